@@ -1,0 +1,16 @@
+// The four decoding routines, one per format and channel layout. Each is the
+// block walker instantiated with its layout.
+#pragma once
+
+#include <cstdint>
+
+#include "decoder/dec_state.h"
+
+namespace adpcmdec_vorn {
+
+void wav_MSADPCMPutDataMono(ADPCM_DecState *st, const uint8_t *in, int16_t *out);
+void wav_MSADPCMPutDataST(ADPCM_DecState *st, const uint8_t *in, int16_t *out);
+void wav_DviADPCMPutDataMono(ADPCM_DecState *st, const uint8_t *in, int16_t *out);
+void wav_DviADPCMPutData_ST(ADPCM_DecState *st, const uint8_t *in, int16_t *out);
+
+}  // namespace adpcmdec_vorn

@@ -1,0 +1,70 @@
+// Block layouts of IMA/DVI ADPCM for the block walker.
+//
+// Mono block:   sample(2) index(1) reserved(1), then data bytes, low nibble
+//               first.
+// Stereo block: the mono header for left, then for right (8 bytes), then
+//               8-byte units: 4 bytes of left codes, 4 bytes of right codes,
+//               each low nibble first.
+#pragma once
+
+#include <cstdint>
+
+#include "decoder/byte_reader.h"
+#include "decoder/dec_state.h"
+#include "imaadpcm/dvi_decode_nibble.h"
+
+namespace adpcmdec_vorn {
+
+inline int16_t dviStartChannel(DviADPCM_ChannelState &ch, const uint8_t *in) {
+    const int16_t first = readS16le(in);
+    ch.sample = first;
+    ch.index = in[2];  // kept as is; an index above 88 acts as 88 at use
+    return first;
+}
+
+struct DviMonoLayout {
+    static constexpr uint32_t headerSize = 4;
+    static constexpr unsigned headerSamples = 1;
+    static constexpr uint32_t unitSize = 1;
+    static constexpr unsigned unitSamples = 2;
+
+    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+        stage[0] = dviStartChannel(st.dvi[0], in);
+    }
+
+    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+        DviADPCM_ChannelState &ch = st.dvi[0];
+        stage[1] = DviADPCM_DecodeNibble(ch, lowNibble(in[0]));
+        stage[0] = DviADPCM_DecodeNibble(ch, highNibble(in[0]));
+    }
+};
+
+struct DviStereoLayout {
+    static constexpr uint32_t headerSize = 8;
+    static constexpr unsigned headerSamples = 2;
+    static constexpr uint32_t unitSize = 8;
+    static constexpr unsigned unitSamples = 16;
+
+    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+        stage[1] = dviStartChannel(st.dvi[0], in);
+        stage[0] = dviStartChannel(st.dvi[1], in + 4);
+    }
+
+    // The k-th left sample goes to slot 15 - 2k, the k-th right one to
+    // 14 - 2k, so the write-out interleaves L0 R0 L1 R1 ... L7 R7.
+    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+        decodeChannel(st.dvi[0], in, stage + 1);
+        decodeChannel(st.dvi[1], in + 4, stage);
+    }
+
+private:
+    static void decodeChannel(DviADPCM_ChannelState &ch, const uint8_t *codes, int16_t *slots) {
+#pragma GCC unroll 4
+        for (unsigned b = 0; b < 4; ++b) {
+            slots[14 - 4 * b] = DviADPCM_DecodeNibble(ch, lowNibble(codes[b]));
+            slots[12 - 4 * b] = DviADPCM_DecodeNibble(ch, highNibble(codes[b]));
+        }
+    }
+};
+
+}  // namespace adpcmdec_vorn
