@@ -2,7 +2,8 @@
 # Installs the Debian packages that building and testing need, if any is
 # missing. Extra package names may be given as arguments.
 set -euo pipefail
-packages=(cmake ninja-build g++ gcc libgtest-dev libgmock-dev "$@")
+# sox, ffmpeg and espeak-ng make and decode the streams of the conformance suite.
+packages=(cmake ninja-build g++ gcc libgtest-dev libgmock-dev sox libsox-fmt-all ffmpeg espeak-ng "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
