@@ -1,0 +1,44 @@
+# What `cmake --install` puts into the prefix: the header, the library (the
+# shared one with its soname, or the static archive when BUILD_SHARED_LIBS
+# is OFF), a pkg-config file, a CMake package and the adpcmdec tool.
+include(CMakePackageConfigHelpers)
+
+set(ADPCMDEC_VORN_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/adpcmdec_vorn" CACHE STRING
+    "Where the CMake package files go, relative to the prefix")
+
+install(TARGETS adpcmdec_vorn EXPORT adpcmdec_vornTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES "${PROJECT_SOURCE_DIR}/include/adpcmdec_vorn.h" DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+if(TARGET adpcmdec)
+  if(BUILD_SHARED_LIBS AND NOT APPLE)
+    # The installed tool finds the library of its own prefix wherever that is.
+    file(RELATIVE_PATH _adpcmdec_bin_to_lib "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_LIBDIR}")
+    set_target_properties(adpcmdec PROPERTIES INSTALL_RPATH "$ORIGIN/${_adpcmdec_bin_to_lib}")
+  endif()
+  install(TARGETS adpcmdec RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# CMake package: find_package(adpcmdec_vorn) gives adpcmdec_vorn::adpcmdec_vorn.
+install(EXPORT adpcmdec_vornTargets NAMESPACE adpcmdec_vorn:: DESTINATION ${ADPCMDEC_VORN_CMAKE_DIR})
+configure_package_config_file("${CMAKE_CURRENT_LIST_DIR}/adpcmdec_vornConfig.cmake.in"
+  "${PROJECT_BINARY_DIR}/adpcmdec_vornConfig.cmake" INSTALL_DESTINATION ${ADPCMDEC_VORN_CMAKE_DIR})
+# The C ABI stays compatible within a major version; the pointer size must match.
+write_basic_package_version_file("${PROJECT_BINARY_DIR}/adpcmdec_vornConfigVersion.cmake"
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES "${PROJECT_BINARY_DIR}/adpcmdec_vornConfig.cmake" "${PROJECT_BINARY_DIR}/adpcmdec_vornConfigVersion.cmake"
+  DESTINATION ${ADPCMDEC_VORN_CMAKE_DIR})
+
+# pkg-config. Paths inside the prefix are written relative to ${prefix} so
+# that a packager may override it; absolute install dirs stay absolute.
+foreach(_dir LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${_dir}}")
+    set(ADPCMDEC_PC_${_dir} "${CMAKE_INSTALL_${_dir}}")
+  else()
+    set(ADPCMDEC_PC_${_dir} "\${prefix}/${CMAKE_INSTALL_${_dir}}")
+  endif()
+endforeach()
+configure_file("${CMAKE_CURRENT_LIST_DIR}/adpcmdec_vorn.pc.in" "${PROJECT_BINARY_DIR}/adpcmdec_vorn.pc" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/adpcmdec_vorn.pc" DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
