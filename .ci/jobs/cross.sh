@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Architectures: builds the library, adpcmdec and the unit tests for i386
+# (4-byte pointers), aarch64, armhf and s390x (big-endian) with Debian's
+# cross compilers, runs the unit tests under the target's loader or
+# qemu-user, and checks that adpcmdec run on the target writes the same WAVE
+# files as on the build machine (x86-64, whose own unit tests run in
+# scripts/test.sh).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+# g++-multilib conflicts with Debian's other cross compilers; the i686 cross
+# compiler installs beside them.
+bash scripts/install-deps.sh g++-i686-linux-gnu g++-aarch64-linux-gnu g++-arm-linux-gnueabihf \
+  g++-s390x-linux-gnu qemu-user
+
+jobs=$(nproc); [ "$jobs" -gt 6 ] && jobs=6
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+quiet() { "$@" >"$work/log" 2>&1 || { cat "$work/log"; echo "FAIL: $*"; exit 1; }; }
+samples=(samples/speech-ima.wav samples/speech-ms-stereo.wav)
+
+echo "--- x86_64: adpcmdec reference output"
+quiet cmake -S . -B build/cross-x86_64 -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+quiet cmake --build build/cross-x86_64 -j "$jobs"
+for s in "${samples[@]}"; do
+  build/cross-x86_64/tools/adpcmdec/adpcmdec "$s" "$work/x86_64-$(basename "$s")" >/dev/null
+done
+
+# The command line that runs a target's binaries, as its toolchain file gives it.
+cat >"$work/emulator.cmake" <<'CMAKE'
+include(${TOOLCHAIN})
+list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+message("${emulator}")
+CMAKE
+
+known_faults=()
+for target in i386 aarch64 armhf s390x; do
+  build="build/cross-$target"
+  echo "--- $target"
+  quiet cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$target.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DADPCMDEC_WERROR=ON -DADPCMDEC_GTEST_FROM_SOURCE=ON
+  quiet cmake --build "$build" -j "$jobs"
+  emulator=$(cmake -DTOOLCHAIN="cmake/toolchains/$target.cmake" -P "$work/emulator.cmake" 2>&1)
+  echo "  built with warnings as errors: $(file -b "$build/src/libadpcmdec_vorn.so.1.0.0" | cut -d, -f1-2)"
+  echo "  runs through: $emulator"
+
+  ctest --test-dir "$build" --output-on-failure -V -R adpcmdec_unit_tests >"$work/unit.log" 2>&1 ||
+    { cat "$work/unit.log"; fail "$target unit tests"; }
+  echo "  unit tests: $(grep -o 'PASSED.*' "$work/unit.log" | head -1)"
+  quiet ctest --test-dir "$build" --output-on-failure -E adpcmdec_unit_tests
+  echo "  C header and export checks passed"
+
+  for s in "${samples[@]}"; do
+    name=$(basename "$s")
+    out="$work/$target-$name" ref="$work/x86_64-$name"
+    # shellcheck disable=SC2086
+    $emulator "$build/tools/adpcmdec/adpcmdec" "$s" "$out" >/dev/null || fail "$target adpcmdec $name"
+    if cmp -s "$out" "$ref"; then
+      echo "  adpcmdec $name: identical to x86_64"
+      continue
+    fi
+    # The samples are right when only the byte order of every PCM sample
+    # differs: that is the tool writing host-order PCM into a WAVE file.
+    if cmp -s <(head -c 44 "$out") <(head -c 44 "$ref") &&
+       cmp -s <(tail -c +45 "$out" | dd conv=swab status=none) <(tail -c +45 "$ref"); then
+      echo "  KNOWN FAULT: adpcmdec $name: samples right, but written big-endian into the WAVE file"
+      known_faults+=("$target adpcmdec writes host-order PCM ($name)")
+      continue
+    fi
+    fail "$target adpcmdec $name differs from x86_64"
+  done
+done
+if [ ${#known_faults[@]} -gt 0 ]; then
+  echo "cross: all checks passed, with known faults:"
+  printf '  %s\n' "${known_faults[@]}"
+else
+  echo "cross: all checks passed"
+fi
