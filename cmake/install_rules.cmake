@@ -13,8 +13,9 @@ install(TARGETS adpcmdec_vorn EXPORT adpcmdec_vornTargets
 install(FILES "${PROJECT_SOURCE_DIR}/include/adpcmdec_vorn.h" DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 if(TARGET adpcmdec)
-  if(BUILD_SHARED_LIBS AND NOT APPLE)
-    # The installed tool finds the library of its own prefix wherever that is.
+  if(BUILD_SHARED_LIBS AND NOT APPLE AND NOT "${CMAKE_INSTALL_FULL_LIBDIR}" IN_LIST CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES)
+    # Outside the system library directories the installed tool finds the
+    # library of its own prefix, wherever the prefix is moved.
     file(RELATIVE_PATH _adpcmdec_bin_to_lib "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_LIBDIR}")
     set_target_properties(adpcmdec PROPERTIES INSTALL_RPATH "$ORIGIN/${_adpcmdec_bin_to_lib}")
   endif()
