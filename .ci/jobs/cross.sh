@@ -11,7 +11,7 @@ cd "$(dirname "$0")/../.."
 # g++-multilib conflicts with Debian's other cross compilers; the i686 cross
 # compiler installs beside them.
 bash scripts/install-deps.sh g++-i686-linux-gnu g++-aarch64-linux-gnu g++-arm-linux-gnueabihf \
-  g++-s390x-linux-gnu qemu-user
+  g++-s390x-linux-gnu qemu-user file
 
 jobs=$(nproc); [ "$jobs" -gt 6 ] && jobs=6
 work=$(mktemp -d)
@@ -19,6 +19,9 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 quiet() { "$@" >"$work/log" 2>&1 || { cat "$work/log"; echo "FAIL: $*"; exit 1; }; }
 samples=(samples/speech-ima.wav samples/speech-ms-stereo.wav)
+# Only the library, the tool and the unit tests are built and run per target.
+targets=(adpcmdec_vorn adpcmdec adpcmdec_unit_tests adpcmdec_c_header_test)
+other_tests='^(c_header_compiles_and_links|shared_library_exports_only_the_five_functions)$'
 
 echo "--- x86_64: adpcmdec reference output"
 quiet cmake -S . -B build/cross-x86_64 -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
@@ -39,16 +42,20 @@ for target in i386 aarch64 armhf s390x; do
   build="build/cross-$target"
   echo "--- $target"
   quiet cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$target.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DADPCMDEC_WERROR=ON -DADPCMDEC_GTEST_FROM_SOURCE=ON
-  quiet cmake --build "$build" -j "$jobs"
+    -DCMAKE_BUILD_TYPE=Release -DADPCMDEC_WERROR=ON
+  quiet cmake --build "$build" -j "$jobs" --target "${targets[@]}"
   emulator=$(cmake -DTOOLCHAIN="cmake/toolchains/$target.cmake" -P "$work/emulator.cmake" 2>&1)
   echo "  built with warnings as errors: $(file -b "$build/src/libadpcmdec_vorn.so.1.0.0" | cut -d, -f1-2)"
   echo "  runs through: $emulator"
 
-  ctest --test-dir "$build" --output-on-failure -V -R adpcmdec_unit_tests >"$work/unit.log" 2>&1 ||
+  ctest --test-dir "$build" --output-on-failure -V -R '^adpcmdec_unit_tests$' >"$work/unit.log" 2>&1 ||
     { cat "$work/unit.log"; fail "$target unit tests"; }
-  echo "  unit tests: $(grep -o 'PASSED.*' "$work/unit.log" | head -1)"
-  quiet ctest --test-dir "$build" --output-on-failure -E adpcmdec_unit_tests
+  passed=$(sed -n 's/.*\[  PASSED  \] \([0-9]*\) tests\?\./\1/p' "$work/unit.log")
+  [ -n "$passed" ] && [ "$passed" -gt 0 ] || { cat "$work/unit.log"; fail "$target: no unit tests ran"; }
+  grep -q '\[  FAILED  \]' "$work/unit.log" && { cat "$work/unit.log"; fail "$target unit tests"; }
+  echo "  unit tests: $passed passed under $target"
+  ctest --test-dir "$build" --output-on-failure -R "$other_tests" >"$work/log" 2>&1 || { cat "$work/log"; fail "$target"; }
+  grep -q "100% tests passed, 0 tests failed out of 2" "$work/log" || { cat "$work/log"; fail "$target: checks missing"; }
   echo "  C header and export checks passed"
 
   for s in "${samples[@]}"; do
