@@ -18,17 +18,33 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 quiet() { "$@" >"$work/log" 2>&1 || { cat "$work/log"; echo "FAIL: $*"; exit 1; }; }
-samples=(samples/speech-ima.wav samples/speech-ms-stereo.wav)
+# A Microsoft ADPCM file whose one block uses predictor 7, the first custom
+# pair (300, -100) of its fmt extra data: decoded right only when the tool
+# hands the library the extra data as host-order words. The bundled samples
+# list just the seven standard pairs, which the library never reads.
+custom_pair_wav="$work/ms-custom-pair.wav"
+{
+  printf 'RIFF\x52\0\0\0WAVEfmt \x36\0\0\0'
+  printf '\x02\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x08\0\x04\0\x24\0'  # tag 2, mono, 8000 Hz, align 8, 4 bits
+  printf '\x04\0\x08\0'                                          # 4 samples per block, 8 pairs
+  printf '\0\x01\0\0\0\x02\0\xff\0\0\0\0\xc0\0\x40\0\xf0\0\0\0\xcc\x01\x30\xff\x88\x01\x18\xff'
+  printf '\x2c\x01\x9c\xff'                                      # pair 7: (300, -100)
+  printf 'data\x08\0\0\0\x07\x64\0\xe8\x03\xd0\x07\x11'
+} >"$custom_pair_wav"
+samples=(samples/speech-ima.wav samples/speech-ms-stereo.wav "$custom_pair_wav")
 # Only the library, the tool and the unit tests are built and run per target.
 targets=(adpcmdec_vorn adpcmdec adpcmdec_unit_tests adpcmdec_c_header_test)
 other_tests='^(c_header_compiles_and_links|shared_library_exports_only_the_five_functions)$'
 
 echo "--- x86_64: adpcmdec reference output"
 quiet cmake -S . -B build/cross-x86_64 -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-quiet cmake --build build/cross-x86_64 -j "$jobs"
+quiet cmake --build build/cross-x86_64 -j "$jobs" --target adpcmdec
 for s in "${samples[@]}"; do
   build/cross-x86_64/tools/adpcmdec/adpcmdec "$s" "$work/x86_64-$(basename "$s")" >/dev/null
 done
+# 2000 and 1000 from the header, then 490 and 272 through pair 7 (little-endian).
+[ "$(tail -c +45 "$work/x86_64-ms-custom-pair.wav" | od -An -tx1 | tr -d ' \n')" = d007e803ea011001 ] ||
+  fail "x86_64 adpcmdec decodes the custom-pair file wrongly"
 
 # The command line that runs a target's binaries, as its toolchain file gives it.
 cat >"$work/emulator.cmake" <<'CMAKE'
@@ -45,7 +61,7 @@ for target in i386 aarch64 armhf s390x; do
     -DCMAKE_BUILD_TYPE=Release -DADPCMDEC_WERROR=ON
   quiet cmake --build "$build" -j "$jobs" --target "${targets[@]}"
   emulator=$(cmake -DTOOLCHAIN="cmake/toolchains/$target.cmake" -P "$work/emulator.cmake" 2>&1)
-  echo "  built with warnings as errors: $(file -b "$build/src/libadpcmdec_vorn.so.1.0.0" | cut -d, -f1-2)"
+  echo "  built with warnings as errors: $(file -bL "$build/src/libadpcmdec_vorn.so" | cut -d, -f1-2)"
   echo "  runs through: $emulator"
 
   ctest --test-dir "$build" --output-on-failure -V -R '^adpcmdec_unit_tests$' >"$work/unit.log" 2>&1 ||
@@ -67,9 +83,10 @@ for target in i386 aarch64 armhf s390x; do
       echo "  adpcmdec $name: identical to x86_64"
       continue
     fi
-    # The samples are right when only the byte order of every PCM sample
-    # differs: that is the tool writing host-order PCM into a WAVE file.
-    if cmp -s <(head -c 44 "$out") <(head -c 44 "$ref") &&
+    # On the big-endian target the samples are right when only the byte
+    # order of every PCM sample differs: the tool wrote host-order PCM into
+    # the WAVE file.
+    if [ "$target" = s390x ] && cmp -s <(head -c 44 "$out") <(head -c 44 "$ref") &&
        cmp -s <(tail -c +45 "$out" | dd conv=swab status=none) <(tail -c +45 "$ref"); then
       echo "  KNOWN FAULT: adpcmdec $name: samples right, but written big-endian into the WAVE file"
       known_faults+=("$target adpcmdec writes host-order PCM ($name)")
