@@ -42,7 +42,13 @@ bool parseTimeToFrames(const std::string &text, uint32_t sampleRate, uint64_t &f
     uint64_t fields[3] = {0, 0, 0};
     int count = 0;
     for (;;) {
-        if (count == 3 || !parseDigits(text, pos, fields[count])) return false;
+        if (count == 3) return false;
+        if (!parseDigits(text, pos, fields[count])) {
+            // ".5": seconds may start at the fraction
+            if (pos >= text.size() || text[pos] != '.') return false;
+            ++count;
+            break;
+        }
         ++count;
         if (pos < text.size() && text[pos] == ':') {
             ++pos;
