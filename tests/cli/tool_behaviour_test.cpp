@@ -441,6 +441,35 @@ TEST_F(Tool, InfoDescribesWithoutDecoding) {
     EXPECT_NE(piped.out.find("fact sample count: none\n"), std::string::npos) << piped.out;
 }
 
+TEST_F(Tool, InfoTellsOfACutDataChunk) {
+    const Stream s = makeStream(0x11, 1, 256, 2, 0, 42);
+    const std::string in = dir.file("in.wav");
+    writeBytes(in, riffWave({fmtChunk(s.fmt), {"data", s.data, 4096u}}));
+    const RunResult r = dir.run(tool("--info " + quote(in)));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("data bytes: 512 (the data chunk claims 4096)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("duration: 0.126 s (1010 samples per channel)\n"), std::string::npos) << r.out;
+}
+
+TEST_F(Tool, AKilledRunLeavesNoPartialFile) {
+    const Stream s = makeStream(0x11, 1, 256, 4, 0, 43);
+    const std::string in = dir.file("in.wav");
+    writeBytes(in, riffWave({fmtChunk(s.fmt), {"data", s.data, 0xFFFFFFFFu}}));  // read to the end
+    const std::string out = dir.file("out.wav");
+    // The shell holds the input pipe open, so the tool waits with its
+    // temporary file in place until it is killed.
+    const std::string fifo = dir.file("input.fifo");
+    const std::string temps = quote(out) + ".??????";
+    const RunResult r = dir.run("mkfifo " + quote(fifo) + "; " + tool(quote(fifo) + " " + quote(out)) +
+                                " & p=$!; exec 3>" + quote(fifo) + "; cat " + quote(in) +
+                                " >&3; i=0; while [ $i -lt 200 ] && ! ls " + temps +
+                                " >/dev/null 2>&1; do sleep 0.05; i=$((i+1)); done; ls " + temps +
+                                " >/dev/null 2>&1 && echo started; kill -TERM $p; wait $p; echo status $?; exec 3>&-");
+    EXPECT_EQ(r.out, "started\nstatus 143\n");
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_NE(entry.path().filename().string().rfind("out.wav", 0), 0u) << entry.path();
+}
+
 TEST_F(Tool, HelpAndVersion) {
     RunResult r = dir.run(tool("--help"));
     EXPECT_EQ(r.status, 0);

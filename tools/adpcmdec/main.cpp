@@ -124,7 +124,7 @@ int run(const Options &opt) {
     if (opt.action == Action::Info) {
         DecodeJob whole = expected;
         whole.range = DecodeRange{};
-        std::fputs(describeStream(inName, wave, layout, {present, plannedFrames(whole)}).c_str(), stdout);
+        std::fputs(describeStream(inName, wave, layout, {present, claimed, plannedFrames(whole)}).c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : kExitIo;
     }
 
@@ -156,7 +156,9 @@ int run(const Options &opt) {
                          "; decoded what is there");
 
     const uint64_t written = result.framesWritten * frameBytes;
-    if (!opt.raw && (!planned || written != plannedBytes) && written <= kUnknownSize - 36 && out.seekable()) {
+    if (!opt.raw && written > kUnknownSize - 36)
+        warn(outName, "more PCM than a WAVE header can count; its sizes say 0xFFFFFFFF (try --raw)");
+    else if (!opt.raw && (!planned || written != plannedBytes) && out.seekable()) {
         if (std::fseek(out.stream(), 0, SEEK_SET) != 0 ||
             !writePcmWaveHeader(out.stream(), f.channels, f.sampleRate, static_cast<uint32_t>(written)))
             return fail(outName, std::strerror(errno), kExitIo);

@@ -1,6 +1,7 @@
 #include "output_file.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +9,27 @@
 #include <vector>
 
 namespace adpcmdec_tool {
+namespace {
+
+// The temporary file a signal handler must remove: a run stopped by Ctrl-C
+// or kill leaves no partial output either. One output per process.
+char pendingTemp[4096];
+
+extern "C" void removeTempAndDie(int sig) {
+    if (pendingTemp[0] != '\0') ::unlink(pendingTemp);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void guardTemp(const std::string &path) {
+    if (path.size() >= sizeof pendingTemp) return;
+    std::memcpy(pendingTemp, path.c_str(), path.size() + 1);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, removeTempAndDie);
+}
+
+void unguardTemp() { pendingTemp[0] = '\0'; }
+
+}  // namespace
 
 OutputFile::~OutputFile() { discard(); }
 
@@ -29,6 +51,7 @@ bool OutputFile::open(const std::string &path, std::string &error) {
         return false;
     }
     tempPath_ = name.data();
+    guardTemp(tempPath_);
     // mkstemp makes the file private; give it the mode a plain fopen would.
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -69,6 +92,7 @@ bool OutputFile::commit(std::string &error) {
         discard();
         return false;
     }
+    unguardTemp();
     tempPath_.clear();
     return true;
 }
@@ -77,6 +101,7 @@ void OutputFile::discard() {
     if (file_ != nullptr && !isStdout_) std::fclose(file_);
     file_ = nullptr;
     if (!tempPath_.empty()) std::remove(tempPath_.c_str());
+    unguardTemp();
     tempPath_.clear();
 }
 

@@ -48,7 +48,10 @@ std::string describeStream(const std::string &path, const WaveStream &stream, co
         std::string blocks = number(whole);
         if (rest != 0) blocks += " and a partial block of " + number(rest) + " bytes";
         text += line("blocks", blocks);
-        text += line("data bytes", number(*facts.dataBytes));
+        std::string bytes = number(*facts.dataBytes);
+        if (facts.claimedBytes && *facts.claimedBytes > *facts.dataBytes)
+            bytes += " (the data chunk claims " + number(*facts.claimedBytes) + ")";
+        text += line("data bytes", bytes);
     } else {
         text += line("blocks", "unknown (the data runs to the end of the stream)");
     }

@@ -12,6 +12,7 @@ namespace adpcmdec_tool {
 
 struct StreamFacts {
     std::optional<uint64_t> dataBytes;     // bytes of ADPCM data present, if known
+    std::optional<uint64_t> claimedBytes;  // what the data chunk's header says, if it gives a size
     std::optional<uint64_t> totalFrames;   // samples per channel a full decode yields, if known
 };
 
