@@ -6,7 +6,7 @@
 
 #include "block_layout.h"
 #include "options.h"
-#include "time_spec.h"
+#include "time_arg.h"
 #include "wav_bytes.h"
 #include "wav_format.h"
 
@@ -22,7 +22,7 @@ struct TimeCase {
     uint64_t frames;
 };
 
-TEST(TimeSpec, SoxSyntaxInSamplesPerChannel) {
+TEST(TimeArg, SoxSyntaxInSamplesPerChannel) {
     const TimeCase cases[] = {
         {"0", 8000, true, 0},
         {"2", 8000, true, 16000},

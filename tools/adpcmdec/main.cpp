@@ -17,7 +17,7 @@
 #include "output_file.h"
 #include "stream_check.h"
 #include "stream_info.h"
-#include "time_spec.h"
+#include "time_arg.h"
 #include "wav_format.h"
 #include "wav_writer.h"
 

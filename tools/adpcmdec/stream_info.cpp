@@ -41,6 +41,8 @@ std::string describeStream(const std::string &path, const WaveStream &stream, co
     text += line("samples per block", perBlock);
     if (f.formatTag == kFormatMsAdpcm)
         text += line("coefficient pairs", f.extra.size() >= 4 ? number(readLe16(f.extra.data() + 2)) : "none given");
+    else
+        text += line("coefficient pairs", "none");
 
     if (facts.dataBytes) {
         const uint64_t whole = *facts.dataBytes / f.blockAlign;

@@ -1,4 +1,4 @@
-#include "time_spec.h"
+#include "time_arg.h"
 
 #include <limits>
 
