@@ -105,34 +105,42 @@ Bytes clicksWave(int rate, int channels) {
     return riffWave({fmt, {"data", pcm, std::nullopt}});
 }
 
-// The 16-bit PCM signal, made once per run and shared by the cases (written
-// under a temporary name and renamed, as cases may run in parallel).
-fs::path signalFile(const Case &c, const ScratchDir &dir) {
-    const std::string name = c.signal + "-" + std::to_string(c.channels) + "-" + std::to_string(c.rate) + ".wav";
-    const fs::path target = kWorkDir / name;
-    if (fs::exists(target)) return target;
-    const std::string tmp = dir.file(name);
+// The shell command that makes a signal as 16-bit PCM in `file` (speech goes
+// through `voice` first); empty for the clicks, which are made here.
+std::string signalRecipe(const Case &c, const std::string &file, const std::string &voice) {
     const std::string fmt = " -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) + " -b 16 -e signed ";
     const bool stereo = c.channels == 2;
-    const std::string sox = quote(kSox) + " -D -n" + fmt + quote(tmp) + " synth 1 ";
-    if (c.signal == "silence") {
-        runOrFail(dir, sox + "sine 440 vol 0");
-    } else if (c.signal == "square") {
-        // Full scale: the encoders' steps overshoot and the decoders saturate.
-        runOrFail(dir, sox + (stereo ? "square 440 square 317 gain -n 0" : "square 440 gain -n 0"));
-    } else if (c.signal == "chirp") {
-        runOrFail(dir, sox + (stereo ? "sine 50-10000 sine 10000-50 vol 0.9" : "sine 50-10000 vol 0.9"));
-    } else if (c.signal == "noise") {
-        runOrFail(dir, sox + (stereo ? "whitenoise pinknoise vol 0.9" : "whitenoise vol 0.9"));
-    } else if (c.signal == "clicks") {
-        writeBytes(tmp, clicksWave(c.rate, c.channels));
-    } else {
-        const std::string voice = dir.file("voice.wav");
-        runOrFail(dir, quote(kEspeak) + " -w " + quote(voice) +
-                           " 'Four bit adaptive differential pulse code modulation, decoded to sixteen bits.'");
-        runOrFail(dir, quote(kSox) + " -D " + quote(voice) + fmt + quote(tmp) + " trim 0 1.5 " +
-                           (stereo ? "remix 1 1v-0.5" : "remix 1"));
+    const std::string sox = quote(kSox) + " -D -n" + fmt + quote(file) + " synth 1 ";
+    // Full scale: the encoders' steps overshoot and the decoders saturate.
+    if (c.signal == "square") return sox + (stereo ? "square 440 square 317" : "square 440") + " gain -n 0";
+    if (c.signal == "silence") return sox + "sine 440 vol 0";
+    if (c.signal == "chirp") return sox + (stereo ? "sine 50-10000 sine 10000-50" : "sine 50-10000") + " vol 0.9";
+    if (c.signal == "noise") return sox + (stereo ? "whitenoise pinknoise" : "whitenoise") + " vol 0.9";
+    if (c.signal == "speech") {
+        return quote(kEspeak) + " -w " + quote(voice) +
+               " 'Four bit adaptive differential pulse code modulation, decoded to sixteen bits.' && " + quote(kSox) +
+               " -D " + quote(voice) + fmt + quote(file) + " trim 0 1.5 " + (stereo ? "remix 1 1v-0.5" : "remix 1");
     }
+    return {};
+}
+
+// The signal, made once and shared by the cases that use it. Its name holds
+// a hash of its recipe, so a changed recipe makes a new file; it is written
+// under a temporary name and renamed, as cases may run in parallel.
+fs::path signalFile(const Case &c, const ScratchDir &dir) {
+    const std::string tmp = dir.file("signal.wav");
+    const std::string recipe = signalRecipe(c, tmp, dir.file("voice.wav"));
+    const std::string key = c.signal == "clicks" ? "clicks, 997 apart, v1" : signalRecipe(c, "OUT", "VOICE");
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016zx", std::hash<std::string>{}(key));
+    const fs::path target = kWorkDir / (c.signal + "-" + std::to_string(c.channels) + "-" + std::to_string(c.rate) + "-" +
+                                        hash + ".wav");
+    if (fs::exists(target)) return target;
+    if (c.signal == "clicks")
+        writeBytes(tmp, clicksWave(c.rate, c.channels));
+    else
+        runOrFail(dir, recipe);
+    if (::testing::Test::HasFatalFailure()) return {};
     fs::create_directories(kWorkDir);
     fs::rename(tmp, target);
     return target;
