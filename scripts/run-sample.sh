@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the library and adpcmdec, then decodes the bundled IMA ADPCM sample.
+# Builds the library and adpcmdec, then decodes the bundled IMA ADPCM sample
+# and prints adpcmdec's one-line summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build/release
+mkdir -p build
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >build/release-build.log 2>&1 &&
+  cmake --build build/release >>build/release-build.log 2>&1 || { cat build/release-build.log; exit 1; }
 build/release/tools/adpcmdec/adpcmdec samples/speech-ima.wav build/speech-ima.pcm.wav
