@@ -53,7 +53,6 @@ list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
 message("${emulator}")
 CMAKE
 
-known_faults=()
 for target in i386 aarch64 armhf s390x; do
   build="build/cross-$target"
   echo "--- $target"
@@ -83,21 +82,7 @@ for target in i386 aarch64 armhf s390x; do
       echo "  adpcmdec $name: identical to x86_64"
       continue
     fi
-    # On the big-endian target the samples are right when only the byte
-    # order of every PCM sample differs: the tool wrote host-order PCM into
-    # the WAVE file.
-    if [ "$target" = s390x ] && cmp -s <(head -c 44 "$out") <(head -c 44 "$ref") &&
-       cmp -s <(tail -c +45 "$out" | dd conv=swab status=none) <(tail -c +45 "$ref"); then
-      echo "  KNOWN FAULT: adpcmdec $name: samples right, but written big-endian into the WAVE file"
-      known_faults+=("$target adpcmdec writes host-order PCM ($name)")
-      continue
-    fi
     fail "$target adpcmdec $name differs from x86_64"
   done
 done
-if [ ${#known_faults[@]} -gt 0 ]; then
-  echo "cross: all checks passed, with known faults:"
-  printf '  %s\n' "${known_faults[@]}"
-else
-  echo "cross: all checks passed"
-fi
+echo "cross: all checks passed"
