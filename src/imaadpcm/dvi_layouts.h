@@ -11,6 +11,7 @@
 
 #include "decoder/byte_reader.h"
 #include "decoder/dec_state.h"
+#include "decoder/fast_walker.h"
 #include "imaadpcm/dvi_decode_nibble.h"
 
 namespace adpcmdec_vorn {
@@ -37,6 +38,21 @@ struct DviMonoLayout {
         stage[1] = DviADPCM_DecodeNibble(ch, lowNibble(in[0]));
         stage[0] = DviADPCM_DecodeNibble(ch, highNibble(in[0]));
     }
+
+    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
+        DviADPCM_ChannelState ch = st.dvi[0];
+        for (uint32_t i = 0; i < n; ++i) {
+            out[2 * i] = DviADPCM_DecodeNibble(ch, lowNibble(in[i]));
+            out[2 * i + 1] = DviADPCM_DecodeNibble(ch, highNibble(in[i]));
+        }
+        st.dvi[0] = ch;
+    }
+
+    static uint32_t samplesPerBlock(uint16_t blockAlign) { return headerSamples + 2u * (blockAlign - headerSize); }
+
+    static void blocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+        decodeBlocksInTurn<DviMonoLayout>(st, in, n, blockAlign, out);
+    }
 };
 
 struct DviStereoLayout {
@@ -55,6 +71,32 @@ struct DviStereoLayout {
     static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
         decodeChannel(st.dvi[0], in, stage + 1);
         decodeChannel(st.dvi[1], in + 4, stage);
+    }
+
+    // Output k of a unit is slot 15 - k of the staged order: left samples at
+    // even positions, right at odd ones.
+    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
+        DviADPCM_ChannelState left = st.dvi[0];
+        DviADPCM_ChannelState right = st.dvi[1];
+        for (uint32_t u = 0; u < n; ++u, in += unitSize, out += unitSamples) {
+#pragma GCC unroll 4
+            for (unsigned b = 0; b < 4; ++b) {
+                out[4 * b] = DviADPCM_DecodeNibble(left, lowNibble(in[b]));
+                out[4 * b + 1] = DviADPCM_DecodeNibble(right, lowNibble(in[4 + b]));
+                out[4 * b + 2] = DviADPCM_DecodeNibble(left, highNibble(in[b]));
+                out[4 * b + 3] = DviADPCM_DecodeNibble(right, highNibble(in[4 + b]));
+            }
+        }
+        st.dvi[0] = left;
+        st.dvi[1] = right;
+    }
+
+    static uint32_t samplesPerBlock(uint16_t blockAlign) {
+        return headerSamples + unitSamples * ((blockAlign - headerSize) / unitSize);
+    }
+
+    static void blocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+        decodeBlocksInTurn<DviStereoLayout>(st, in, n, blockAlign, out);
     }
 
 private:

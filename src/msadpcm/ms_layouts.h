@@ -12,6 +12,7 @@
 
 #include "decoder/byte_reader.h"
 #include "decoder/dec_state.h"
+#include "decoder/fast_walker.h"
 #include "msadpcm/ms_decode_nibble.h"
 #include "msadpcm/ms_header.h"
 
@@ -35,6 +36,21 @@ struct MsMonoLayout {
         stage[1] = MSADPCM_DecodeNibble(ch, highNibble(in[0]));
         stage[0] = MSADPCM_DecodeNibble(ch, lowNibble(in[0]));
     }
+
+    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
+        MSADPCM_ChannelState ch = st.ms[0];
+        for (uint32_t i = 0; i < n; ++i) {
+            out[2 * i] = MSADPCM_DecodeNibble(ch, highNibble(in[i]));
+            out[2 * i + 1] = MSADPCM_DecodeNibble(ch, lowNibble(in[i]));
+        }
+        st.ms[0] = ch;
+    }
+
+    static uint32_t samplesPerBlock(uint16_t blockAlign) { return headerSamples + 2u * (blockAlign - headerSize); }
+
+    static void blocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+        decodeBlocksInTurn<MsMonoLayout>(st, in, n, blockAlign, out);
+    }
 };
 
 struct MsStereoLayout {
@@ -57,6 +73,23 @@ struct MsStereoLayout {
     static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
         stage[1] = MSADPCM_DecodeNibble(st.ms[0], highNibble(in[0]));
         stage[0] = MSADPCM_DecodeNibble(st.ms[1], lowNibble(in[0]));
+    }
+
+    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
+        MSADPCM_ChannelState left = st.ms[0];
+        MSADPCM_ChannelState right = st.ms[1];
+        for (uint32_t i = 0; i < n; ++i) {
+            out[2 * i] = MSADPCM_DecodeNibble(left, highNibble(in[i]));
+            out[2 * i + 1] = MSADPCM_DecodeNibble(right, lowNibble(in[i]));
+        }
+        st.ms[0] = left;
+        st.ms[1] = right;
+    }
+
+    static uint32_t samplesPerBlock(uint16_t blockAlign) { return headerSamples + 2u * (blockAlign - headerSize); }
+
+    static void blocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+        decodeBlocksInTurn<MsStereoLayout>(st, in, n, blockAlign, out);
     }
 };
 
