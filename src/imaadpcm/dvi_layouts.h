@@ -12,6 +12,7 @@
 #include "decoder/byte_reader.h"
 #include "decoder/dec_state.h"
 #include "decoder/fast_walker.h"
+#include "imaadpcm/dvi_blocks_avx2.h"
 #include "imaadpcm/dvi_decode_nibble.h"
 
 namespace adpcmdec_vorn {
@@ -51,6 +52,9 @@ struct DviMonoLayout {
     static uint32_t samplesPerBlock(uint16_t blockAlign) { return headerSamples + 2u * (blockAlign - headerSize); }
 
     static void blocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+#if ADPCMDEC_HAVE_AVX2_PATHS
+        if (st.vectorUnit == kVectorUnitAvx2 && n >= 2) return dviMonoBlocksAvx2(st, in, n, blockAlign, out);
+#endif
         decodeBlocksInTurn<DviMonoLayout>(st, in, n, blockAlign, out);
     }
 };
@@ -96,6 +100,9 @@ struct DviStereoLayout {
     }
 
     static void blocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+#if ADPCMDEC_HAVE_AVX2_PATHS
+        if (st.vectorUnit == kVectorUnitAvx2) return dviStereoBlocksAvx2(st, in, n, blockAlign, out);
+#endif
         decodeBlocksInTurn<DviStereoLayout>(st, in, n, blockAlign, out);
     }
 

@@ -13,6 +13,7 @@
 #include "decoder/byte_reader.h"
 #include "decoder/dec_state.h"
 #include "decoder/fast_walker.h"
+#include "msadpcm/ms_blocks_avx2.h"
 #include "msadpcm/ms_decode_nibble.h"
 #include "msadpcm/ms_header.h"
 
@@ -49,6 +50,9 @@ struct MsMonoLayout {
     static uint32_t samplesPerBlock(uint16_t blockAlign) { return headerSamples + 2u * (blockAlign - headerSize); }
 
     static void blocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+#if ADPCMDEC_HAVE_AVX2_PATHS
+        if (st.vectorUnit == kVectorUnitAvx2 && n >= 2) return msMonoBlocksAvx2(st, in, n, blockAlign, out);
+#endif
         decodeBlocksInTurn<MsMonoLayout>(st, in, n, blockAlign, out);
     }
 };
@@ -89,6 +93,9 @@ struct MsStereoLayout {
     static uint32_t samplesPerBlock(uint16_t blockAlign) { return headerSamples + 2u * (blockAlign - headerSize); }
 
     static void blocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+#if ADPCMDEC_HAVE_AVX2_PATHS
+        if (st.vectorUnit == kVectorUnitAvx2) return msStereoBlocksAvx2(st, in, n, blockAlign, out);
+#endif
         decodeBlocksInTurn<MsStereoLayout>(st, in, n, blockAlign, out);
     }
 };

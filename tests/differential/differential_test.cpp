@@ -51,13 +51,25 @@ std::vector<uint8_t> randomStream(const LayoutCase &l, uint16_t blockAlign, std:
     return s;
 }
 
+// The decoder as set up on this machine (with SIMD where the processor has
+// it) and, as a second case, restricted to the portable code.
+std::vector<uint8_t> vectorUnitsToTest() {
+    StateMemory m;
+    const ADPCM_FormatInfo info = describe(ADPCM_FORMAT_DVIADPCM, 1, 256);
+    ADPCM_InitDecoder(m.mem(), &info);
+    std::vector<uint8_t> units{m.state()->vectorUnit};
+    if (units[0] != 0) units.push_back(0);
+    return units;
+}
+
 struct Decoders {
     StateMemory fast, reference;
-    explicit Decoders(const LayoutCase &l, uint16_t blockAlign) {
+    Decoders(const LayoutCase &l, uint16_t blockAlign, uint8_t vectorUnit) {
         std::vector<uint16_t> extra = kMsExtra;
         const ADPCM_FormatInfo info = describe(l.tag, l.channels, blockAlign, l.tag == ADPCM_FORMAT_MSADPCM ? &extra : nullptr);
         EXPECT_NE(ADPCM_InitDecoder(fast.mem(), &info), nullptr);
         EXPECT_NE(ADPCM_InitDecoder(reference.mem(), &info), nullptr);
+        fast.state()->vectorUnit = vectorUnit;
     }
 };
 
@@ -97,16 +109,31 @@ void feedBoth(Decoders &d, const std::vector<uint8_t> &stream, PieceFn piece, Ro
     }
 }
 
-class Differential : public testing::TestWithParam<LayoutCase> {};
+struct DifferentialCase {
+    LayoutCase layout;
+    uint8_t vectorUnit;
+};
+
+void PrintTo(const DifferentialCase &c, std::ostream *os) { *os << c.layout.name << "/unit" << int{c.vectorUnit}; }
+
+std::vector<DifferentialCase> allCases() {
+    std::vector<DifferentialCase> cases;
+    for (const uint8_t unit : vectorUnitsToTest())
+        for (const LayoutCase &l : kLayouts) cases.push_back({l, unit});
+    return cases;
+}
+
+class Differential : public testing::TestWithParam<DifferentialCase> {};
 
 TEST_P(Differential, OneCallAndFixedPiecesMatchTheReference) {
-    const LayoutCase &l = GetParam();
+    const LayoutCase &l = GetParam().layout;
+    const uint8_t unit = GetParam().vectorUnit;
     for (const uint16_t align : kBlockAligns) {
         const std::size_t size = std::max<std::size_t>(20u * align, 3000);
         const std::vector<uint8_t> stream = randomStream(l, align, size, align * 7u + l.channels);
         for (const std::size_t piece : {size, std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{align} * 3 + 1}) {
             SCOPED_TRACE(testing::Message() << "blockAlign " << align << ", pieces of " << piece);
-            Decoders d(l, align);
+            Decoders d(l, align, unit);
             feedBoth(d, stream, [&] { return piece; }, [](uint32_t offered) { return 4 * offered; });
             if (HasFailure()) return;
         }
@@ -114,14 +141,15 @@ TEST_P(Differential, OneCallAndFixedPiecesMatchTheReference) {
 }
 
 TEST_P(Differential, RandomPiecesAndRoomsMatchTheReference) {
-    const LayoutCase &l = GetParam();
+    const LayoutCase &l = GetParam().layout;
+    const uint8_t unit = GetParam().vectorUnit;
     std::mt19937 rng(99);
     for (const uint16_t align : kBlockAligns) {
         for (int round = 0; round < 4; ++round) {
             const std::size_t size = 12u * align + rng() % 5000;
             const std::vector<uint8_t> stream = randomStream(l, align, size, static_cast<uint32_t>(rng()));
             SCOPED_TRACE(testing::Message() << "blockAlign " << align << ", round " << round);
-            Decoders d(l, align);
+            Decoders d(l, align, unit);
             const uint32_t maxPiece = 1u + static_cast<uint32_t>(rng() % (8u * align + 64));
             feedBoth(
                 d, stream, [&] { return 1 + rng() % maxPiece; },
@@ -137,12 +165,13 @@ TEST_P(Differential, RandomPiecesAndRoomsMatchTheReference) {
 // A flush and a block position that the walker never writes (off the unit
 // grid, past blockAlign): both walkers must still agree.
 TEST_P(Differential, FlushesAndForeignBlockPositionsMatchTheReference) {
-    const LayoutCase &l = GetParam();
+    const LayoutCase &l = GetParam().layout;
+    const uint8_t unit = GetParam().vectorUnit;
     for (const uint16_t align : {uint16_t{256}, uint16_t{512}, uint16_t{15}}) {
         const std::vector<uint8_t> stream = randomStream(l, align, 40000, align);
         for (const uint16_t pos : {uint16_t{0}, uint16_t{3}, uint16_t{300}, uint16_t{65533}, uint16_t{65535}}) {
             SCOPED_TRACE(testing::Message() << "blockAlign " << align << ", blockPos " << pos);
-            Decoders d(l, align);
+            Decoders d(l, align, unit);
             d.fast.state()->blockPos = pos;
             d.reference.state()->blockPos = pos;
             std::mt19937 rng(pos);
@@ -161,7 +190,9 @@ TEST_P(Differential, FlushesAndForeignBlockPositionsMatchTheReference) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllLayouts, Differential, testing::ValuesIn(kLayouts),
-                         [](const testing::TestParamInfo<LayoutCase> &p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(AllLayouts, Differential, testing::ValuesIn(allCases()),
+                         [](const testing::TestParamInfo<DifferentialCase> &p) {
+                             return std::string(p.param.layout.name) + "_unit" + std::to_string(p.param.vectorUnit);
+                         });
 
 }  // namespace

@@ -1,0 +1,119 @@
+// Shared pieces of the AVX2 block decoders. Every block header resets the
+// channel state, so separate blocks, and the two channels of a stereo block,
+// decode independently: each of the eight 32-bit lanes of a register carries
+// one channel of one block. A mono group is eight blocks; a stereo group is
+// four, its left channels in the even lanes and right ones in the odd lanes.
+// A group with fewer blocks repeats its last block in the spare lanes, which
+// then store the same samples to the same places.
+//
+// Only included by the AVX2 translation units; every function carries the
+// target attribute, so the rest of the library stays baseline x86-64.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#define ADPCMDEC_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+namespace adpcmdec_vorn::avx2 {
+
+inline constexpr unsigned kLanes = 8;
+
+// The block of the call that each lane of a group decodes.
+struct LaneBlocks {
+    uint32_t block[kLanes];
+};
+
+inline LaneBlocks laneBlocks(uint32_t first, uint32_t count, unsigned channels) {
+    LaneBlocks lb{};
+    for (unsigned lane = 0; lane < kLanes; ++lane) {
+        const uint32_t k = lane / channels;
+        lb.block[lane] = first + (k < count ? k : count - 1);
+    }
+    return lb;
+}
+
+// Byte offsets from the call's input of each lane's next 32-bit code word.
+ADPCMDEC_AVX2 __m256i laneOffsets(const LaneBlocks &lb, uint32_t blockAlign, const uint32_t (&laneStart)[kLanes]) {
+    alignas(32) int32_t offs[kLanes];
+    for (unsigned lane = 0; lane < kLanes; ++lane)
+        offs[lane] = static_cast<int32_t>(lb.block[lane] * blockAlign + laneStart[lane]);
+    return _mm256_load_si256(reinterpret_cast<const __m256i *>(offs));
+}
+
+// One little-endian code word per lane.
+ADPCMDEC_AVX2 __m256i gatherWords(const uint8_t *in, __m256i offsets) {
+    return _mm256_i32gather_epi32(reinterpret_cast<const int *>(in), offsets, 1);
+}
+
+ADPCMDEC_AVX2 __m256i loadLanes(const int32_t (&v)[kLanes]) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(v));
+}
+
+ADPCMDEC_AVX2 void storeLanes(int32_t (&v)[kLanes], __m256i x) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(v), x);
+}
+
+// The 4-bit code at bit `shift` of each lane's word, as a signed number
+// (-8..7) and with its low three bits in the lowest bits (for vpermd).
+template <int shift>
+ADPCMDEC_AVX2 __m256i signedCode(__m256i words) {
+    return _mm256_srai_epi32(_mm256_slli_epi32(words, 28 - shift), 28);
+}
+template <int shift>
+ADPCMDEC_AVX2 __m256i codeBits(__m256i words) {
+    return shift == 0 ? words : _mm256_srli_epi32(words, shift);
+}
+
+ADPCMDEC_AVX2 __m256i saturate16(__m256i v) {
+    return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_set1_epi32(-32768)), _mm256_set1_epi32(32767));
+}
+
+// Eight steps of eight mono lanes (each lane's samples in int32) to eight
+// consecutive samples at each lane's output.
+ADPCMDEC_AVX2 void storeMonoSteps(const __m256i (&s)[8], int16_t *const (&out)[kLanes]) {
+    // Per 128-bit half (lanes 0-3 low, 4-7 high): a 8x4 -> 4x8 transpose.
+    const __m256i p01 = _mm256_packs_epi32(s[0], s[1]);
+    const __m256i p23 = _mm256_packs_epi32(s[2], s[3]);
+    const __m256i p45 = _mm256_packs_epi32(s[4], s[5]);
+    const __m256i p67 = _mm256_packs_epi32(s[6], s[7]);
+    const __m256i t0 = _mm256_unpacklo_epi16(p01, p23);
+    const __m256i t1 = _mm256_unpackhi_epi16(p01, p23);
+    const __m256i t2 = _mm256_unpacklo_epi16(p45, p67);
+    const __m256i t3 = _mm256_unpackhi_epi16(p45, p67);
+    const __m256i u0 = _mm256_unpacklo_epi16(t0, t1);
+    const __m256i u1 = _mm256_unpackhi_epi16(t0, t1);
+    const __m256i u2 = _mm256_unpacklo_epi16(t2, t3);
+    const __m256i u3 = _mm256_unpackhi_epi16(t2, t3);
+    const __m256i r0 = _mm256_unpacklo_epi64(u0, u2);
+    const __m256i r1 = _mm256_unpackhi_epi64(u0, u2);
+    const __m256i r2 = _mm256_unpacklo_epi64(u1, u3);
+    const __m256i r3 = _mm256_unpackhi_epi64(u1, u3);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0]), _mm256_castsi256_si128(r0));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[1]), _mm256_castsi256_si128(r1));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[2]), _mm256_castsi256_si128(r2));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[3]), _mm256_castsi256_si128(r3));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[4]), _mm256_extracti128_si256(r0, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[5]), _mm256_extracti128_si256(r1, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[6]), _mm256_extracti128_si256(r2, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[7]), _mm256_extracti128_si256(r3, 1));
+}
+
+// Four steps of four stereo blocks (left, right lane pairs) to eight
+// interleaved samples at each block's output.
+ADPCMDEC_AVX2 void storeStereoSteps(const __m256i *s, int16_t *const (&out)[kLanes / 2]) {
+    // Each left-right pair is one 32-bit element after packing.
+    const __m256i p01 = _mm256_packs_epi32(s[0], s[1]);
+    const __m256i p23 = _mm256_packs_epi32(s[2], s[3]);
+    const __m256i t0 = _mm256_unpacklo_epi32(p01, p23);
+    const __m256i t1 = _mm256_unpackhi_epi32(p01, p23);
+    const __m256i r0 = _mm256_unpacklo_epi32(t0, t1);
+    const __m256i r1 = _mm256_unpackhi_epi32(t0, t1);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0]), _mm256_castsi256_si128(r0));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[1]), _mm256_castsi256_si128(r1));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[2]), _mm256_extracti128_si256(r0, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[3]), _mm256_extracti128_si256(r1, 1));
+}
+
+}  // namespace adpcmdec_vorn::avx2

@@ -1,0 +1,140 @@
+#include "imaadpcm/dvi_blocks_avx2.h"
+
+#if ADPCMDEC_HAVE_AVX2_PATHS
+
+#include "decoder/avx2_lanes.h"
+#include "imaadpcm/dvi_diff_table.h"
+#include "imaadpcm/dvi_layouts.h"
+
+namespace adpcmdec_vorn {
+namespace {
+
+using namespace avx2;
+
+struct DviLanes {
+    __m256i index;  // as stored: unclamped
+    __m256i sample;
+};
+
+// DviADPCM_DecodeNibble in eight lanes for the code at bit `shift`.
+template <int shift>
+ADPCMDEC_AVX2 __m256i dviStep(DviLanes &v, __m256i words) {
+    // The adjustment depends on the code's low three bits only.
+    const __m256i indexTable = _mm256_setr_epi32(-1, -1, -1, -1, 2, 4, 6, 8);
+    static_assert(DviADPCM_IndexTable[3] == -1 && DviADPCM_IndexTable[4] == 2 && DviADPCM_IndexTable[15] == 8);
+    const __m256i code = shift == 28 ? _mm256_srli_epi32(words, 28)
+                                     : _mm256_and_si256(codeBits<shift>(words), _mm256_set1_epi32(15));
+    const __m256i i = _mm256_min_epi32(_mm256_max_epi32(v.index, _mm256_setzero_si256()), _mm256_set1_epi32(kDviMaxIndex));
+    const __m256i diff = _mm256_i32gather_epi32(DviADPCM_DiffTable.data(), _mm256_or_si256(_mm256_slli_epi32(i, 4), code), 4);
+    v.sample = saturate16(_mm256_add_epi32(v.sample, diff));
+    v.index = _mm256_add_epi32(i, _mm256_permutevar8x32_epi32(indexTable, code));
+    return v.sample;
+}
+
+ADPCMDEC_AVX2 DviLanes loadLanes(const DviADPCM_ChannelState (&ch)[kLanes]) {
+    int32_t index[kLanes], sample[kLanes];
+    for (unsigned lane = 0; lane < kLanes; ++lane) {
+        index[lane] = ch[lane].index;
+        sample[lane] = ch[lane].sample;
+    }
+    return {avx2::loadLanes(index), avx2::loadLanes(sample)};
+}
+
+ADPCMDEC_AVX2 void storeLanes(const DviLanes &v, DviADPCM_ChannelState (&ch)[kLanes]) {
+    int32_t index[kLanes], sample[kLanes];
+    avx2::storeLanes(index, v.index);
+    avx2::storeLanes(sample, v.sample);
+    for (unsigned lane = 0; lane < kLanes; ++lane) ch[lane] = {index[lane], sample[lane]};
+}
+
+// Decodes the headers of the lanes' blocks, writing their samples, and
+// returns each lane's starting channel state.
+template <class Layout>
+void startLanes(ADPCM_DecState &st, const uint8_t *in, const LaneBlocks &lb, uint16_t blockAlign, int16_t *out,
+                DviADPCM_ChannelState (&ch)[kLanes]) {
+    constexpr unsigned channels = Layout::headerSamples;
+    for (unsigned lane = 0; lane < kLanes; lane += channels) {
+        const uint32_t b = lb.block[lane];
+        if (lane == 0 || b != lb.block[lane - 1]) {
+            Layout::header(st, in + b * blockAlign, st.stage);
+            int16_t *o = out + b * Layout::samplesPerBlock(blockAlign);
+            for (unsigned k = Layout::headerSamples; k > 0; --k) *o++ = st.stage[k - 1];
+        }
+        for (unsigned c = 0; c < channels; ++c) ch[lane + c] = st.dvi[c];
+    }
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void dviMonoBlocksAvx2(ADPCM_DecState &st, const uint8_t *in, uint32_t n,
+                                                       uint16_t blockAlign, int16_t *out) {
+    using Layout = DviMonoLayout;
+    const uint32_t words = (blockAlign - Layout::headerSize) / 4;
+    const uint32_t tail = blockAlign - Layout::headerSize - 4 * words;
+    const uint32_t spb = Layout::samplesPerBlock(blockAlign);
+    static constexpr uint32_t kStart[kLanes] = {4, 4, 4, 4, 4, 4, 4, 4};
+    for (uint32_t first = 0; first < n; first += kLanes) {
+        const uint32_t count = n - first < kLanes ? n - first : kLanes;
+        const LaneBlocks lb = laneBlocks(first, count, 1);
+        DviADPCM_ChannelState ch[kLanes];
+        startLanes<Layout>(st, in, lb, blockAlign, out, ch);
+        DviLanes v = loadLanes(ch);
+        __m256i offsets = laneOffsets(lb, blockAlign, kStart);
+        int16_t *o[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) o[lane] = out + lb.block[lane] * spb + Layout::headerSamples;
+        for (uint32_t w = 0; w < words; ++w) {
+            const __m256i word = gatherWords(in, offsets);
+            offsets = _mm256_add_epi32(offsets, _mm256_set1_epi32(4));
+            // Low nibble of each byte first.
+            const __m256i s[8] = {dviStep<0>(v, word),  dviStep<4>(v, word),  dviStep<8>(v, word),  dviStep<12>(v, word),
+                                  dviStep<16>(v, word), dviStep<20>(v, word), dviStep<24>(v, word), dviStep<28>(v, word)};
+            storeMonoSteps(s, o);
+            for (auto &p : o) p += 8;
+        }
+        storeLanes(v, ch);
+        // The bytes after the last whole word, block by block; the last block
+        // leaves the channel record.
+        for (uint32_t k = 0; k < count; ++k) {
+            st.dvi[0] = ch[k];
+            Layout::units(st, in + (first + k) * blockAlign + Layout::headerSize + 4 * words, tail,
+                          out + (first + k) * spb + Layout::headerSamples + 8 * words);
+        }
+    }
+}
+
+__attribute__((target("avx2"))) void dviStereoBlocksAvx2(ADPCM_DecState &st, const uint8_t *in, uint32_t n,
+                                                         uint16_t blockAlign, int16_t *out) {
+    using Layout = DviStereoLayout;
+    constexpr uint32_t kBlocks = kLanes / 2;
+    const uint32_t units = (blockAlign - Layout::headerSize) / Layout::unitSize;
+    const uint32_t spb = Layout::samplesPerBlock(blockAlign);
+    // A unit holds four bytes of left codes, then four of right codes.
+    static constexpr uint32_t kStart[kLanes] = {8, 12, 8, 12, 8, 12, 8, 12};
+    for (uint32_t first = 0; first < n; first += kBlocks) {
+        const uint32_t count = n - first < kBlocks ? n - first : kBlocks;
+        const LaneBlocks lb = laneBlocks(first, count, 2);
+        DviADPCM_ChannelState ch[kLanes];
+        startLanes<Layout>(st, in, lb, blockAlign, out, ch);
+        DviLanes v = loadLanes(ch);
+        __m256i offsets = laneOffsets(lb, blockAlign, kStart);
+        int16_t *o[kBlocks];
+        for (unsigned k = 0; k < kBlocks; ++k) o[k] = out + lb.block[2 * k] * spb + Layout::headerSamples;
+        for (uint32_t u = 0; u < units; ++u) {
+            const __m256i word = gatherWords(in, offsets);
+            offsets = _mm256_add_epi32(offsets, _mm256_set1_epi32(Layout::unitSize));
+            const __m256i s[8] = {dviStep<0>(v, word),  dviStep<4>(v, word),  dviStep<8>(v, word),  dviStep<12>(v, word),
+                                  dviStep<16>(v, word), dviStep<20>(v, word), dviStep<24>(v, word), dviStep<28>(v, word)};
+            storeStereoSteps(s, o);
+            for (auto &p : o) p += 8;
+            storeStereoSteps(s + 4, o);
+            for (auto &p : o) p += 8;
+        }
+        storeLanes(v, ch);
+        st.dvi[0] = ch[2 * (count - 1)];
+        st.dvi[1] = ch[2 * (count - 1) + 1];
+    }
+}
+
+}  // namespace adpcmdec_vorn
+
+#endif

@@ -1,0 +1,157 @@
+#include "msadpcm/ms_blocks_avx2.h"
+
+#if ADPCMDEC_HAVE_AVX2_PATHS
+
+#include "decoder/avx2_lanes.h"
+#include "msadpcm/ms_layouts.h"
+
+namespace adpcmdec_vorn {
+namespace {
+
+using namespace avx2;
+
+// The channel state of eight lanes: sample1 in the low and sample2 in the
+// high 16 bits of one lane (so that vpmaddwd forms the prediction sum, with
+// the same 32-bit wrap as the scalar step), the coefficients likewise, and
+// delta.
+struct MsLanes {
+    __m256i samples, coefs, delta;
+};
+
+// MSADPCM_DecodeNibble in eight lanes for the code at bit `shift`.
+template <int shift>
+ADPCMDEC_AVX2 __m256i msStep(MsLanes &v, __m256i words) {
+    const __m256i adaptLow = _mm256_setr_epi32(230, 230, 230, 230, 307, 409, 512, 614);
+    const __m256i adaptHigh = _mm256_setr_epi32(768, 614, 512, 409, 307, 230, 230, 230);
+    static_assert(MSADPCM_AdaptTable[0] == 230 && MSADPCM_AdaptTable[7] == 614 && MSADPCM_AdaptTable[8] == 768 &&
+                  MSADPCM_AdaptTable[15] == 230);
+    const __m256i code = signedCode<shift>(words);
+    const __m256i low3 = codeBits<shift>(words);
+    const __m256i prediction = _mm256_srai_epi32(_mm256_madd_epi16(v.samples, v.coefs), 8);
+    const __m256i sample = saturate16(_mm256_add_epi32(prediction, _mm256_mullo_epi32(code, v.delta)));
+    // Codes 8..15 are the negative ones: the sign picks the upper table half.
+    const __m256i adapt =
+        _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(adaptLow, low3), _mm256_permutevar8x32_epi32(adaptHigh, low3), code);
+    const __m256i next = _mm256_max_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(v.delta, adapt), 8), _mm256_set1_epi32(16));
+    v.delta = _mm256_and_si256(next, _mm256_set1_epi32(0xFFFF));
+    v.samples = _mm256_blend_epi16(_mm256_slli_epi32(v.samples, 16), sample, 0x55);
+    return sample;
+}
+
+ADPCMDEC_AVX2 MsLanes loadLanes(const MSADPCM_ChannelState (&ch)[kLanes]) {
+    int32_t samples[kLanes], coefs[kLanes], delta[kLanes];
+    for (unsigned lane = 0; lane < kLanes; ++lane) {
+        samples[lane] = static_cast<int32_t>(static_cast<uint16_t>(ch[lane].sample1) | (static_cast<uint32_t>(static_cast<uint16_t>(ch[lane].sample2)) << 16));
+        coefs[lane] = static_cast<int32_t>(static_cast<uint16_t>(ch[lane].coef1) | (static_cast<uint32_t>(static_cast<uint16_t>(ch[lane].coef2)) << 16));
+        delta[lane] = ch[lane].delta;
+    }
+    return {avx2::loadLanes(samples), avx2::loadLanes(coefs), avx2::loadLanes(delta)};
+}
+
+ADPCMDEC_AVX2 void storeLanes(const MsLanes &v, MSADPCM_ChannelState (&ch)[kLanes]) {
+    int32_t samples[kLanes], delta[kLanes];
+    avx2::storeLanes(samples, v.samples);
+    avx2::storeLanes(delta, v.delta);
+    for (unsigned lane = 0; lane < kLanes; ++lane) {
+        ch[lane].sample1 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) & 0xFFFFu);
+        ch[lane].sample2 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) >> 16);
+        ch[lane].delta = static_cast<uint16_t>(delta[lane]);
+    }
+}
+
+// Decodes the headers of `count` blocks from `first`, writing their samples,
+// and returns each lane's starting channel state.
+template <class Layout>
+void startLanes(ADPCM_DecState &st, const uint8_t *in, const LaneBlocks &lb, uint16_t blockAlign, int16_t *out,
+                MSADPCM_ChannelState (&ch)[kLanes]) {
+    constexpr unsigned channels = Layout::headerSamples / 2;
+    for (unsigned lane = 0; lane < kLanes; lane += channels) {
+        const uint32_t b = lb.block[lane];
+        if (lane == 0 || b != lb.block[lane - 1]) {
+            Layout::header(st, in + b * blockAlign, st.stage);
+            int16_t *o = out + b * Layout::samplesPerBlock(blockAlign);
+            for (unsigned k = Layout::headerSamples; k > 0; --k) *o++ = st.stage[k - 1];
+        }
+        for (unsigned c = 0; c < channels; ++c) ch[lane + c] = st.ms[c];
+    }
+}
+
+// The data bytes after the last whole word of each block, in block order,
+// from the lanes' states; the last block leaves the channel records.
+template <class Layout>
+void finishLanes(ADPCM_DecState &st, const uint8_t *in, uint32_t first, uint32_t count, uint16_t blockAlign,
+                 uint32_t wordBytes, int16_t *out, const MSADPCM_ChannelState (&ch)[kLanes]) {
+    constexpr unsigned channels = Layout::headerSamples / 2;
+    const uint32_t tail = blockAlign - Layout::headerSize - wordBytes;
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t b = first + k;
+        for (unsigned c = 0; c < channels; ++c) st.ms[c] = ch[k * channels + c];
+        Layout::units(st, in + b * blockAlign + Layout::headerSize + wordBytes, tail,
+                      out + b * Layout::samplesPerBlock(blockAlign) + Layout::headerSamples + 2 * wordBytes);
+    }
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void msMonoBlocksAvx2(ADPCM_DecState &st, const uint8_t *in, uint32_t n,
+                                                      uint16_t blockAlign, int16_t *out) {
+    using Layout = MsMonoLayout;
+    const uint32_t words = (blockAlign - Layout::headerSize) / 4;
+    const uint32_t spb = Layout::samplesPerBlock(blockAlign);
+    static constexpr uint32_t kStart[kLanes] = {7, 7, 7, 7, 7, 7, 7, 7};
+    for (uint32_t first = 0; first < n; first += kLanes) {
+        const uint32_t count = n - first < kLanes ? n - first : kLanes;
+        const LaneBlocks lb = laneBlocks(first, count, 1);
+        MSADPCM_ChannelState ch[kLanes];
+        startLanes<Layout>(st, in, lb, blockAlign, out, ch);
+        MsLanes v = loadLanes(ch);
+        __m256i offsets = laneOffsets(lb, blockAlign, kStart);
+        int16_t *o[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) o[lane] = out + lb.block[lane] * spb + Layout::headerSamples;
+        for (uint32_t w = 0; w < words; ++w) {
+            const __m256i word = gatherWords(in, offsets);
+            offsets = _mm256_add_epi32(offsets, _mm256_set1_epi32(4));
+            // High nibble of each byte first.
+            const __m256i s[8] = {msStep<4>(v, word),  msStep<0>(v, word),  msStep<12>(v, word), msStep<8>(v, word),
+                                  msStep<20>(v, word), msStep<16>(v, word), msStep<28>(v, word), msStep<24>(v, word)};
+            storeMonoSteps(s, o);
+            for (auto &p : o) p += 8;
+        }
+        storeLanes(v, ch);
+        finishLanes<Layout>(st, in, first, count, blockAlign, 4 * words, out, ch);
+    }
+}
+
+__attribute__((target("avx2"))) void msStereoBlocksAvx2(ADPCM_DecState &st, const uint8_t *in, uint32_t n,
+                                                        uint16_t blockAlign, int16_t *out) {
+    using Layout = MsStereoLayout;
+    constexpr uint32_t kBlocks = kLanes / 2;
+    const uint32_t words = (blockAlign - Layout::headerSize) / 4;
+    const uint32_t spb = Layout::samplesPerBlock(blockAlign);
+    static constexpr uint32_t kStart[kLanes] = {14, 14, 14, 14, 14, 14, 14, 14};
+    // The right code (bits 0-3) moves up to where the left one sits (4-7).
+    const __m256i alignRight = _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4);
+    for (uint32_t first = 0; first < n; first += kBlocks) {
+        const uint32_t count = n - first < kBlocks ? n - first : kBlocks;
+        const LaneBlocks lb = laneBlocks(first, count, 2);
+        MSADPCM_ChannelState ch[kLanes];
+        startLanes<Layout>(st, in, lb, blockAlign, out, ch);
+        MsLanes v = loadLanes(ch);
+        __m256i offsets = laneOffsets(lb, blockAlign, kStart);
+        int16_t *o[kBlocks];
+        for (unsigned k = 0; k < kBlocks; ++k) o[k] = out + lb.block[2 * k] * spb + Layout::headerSamples;
+        for (uint32_t w = 0; w < words; ++w) {
+            const __m256i word = _mm256_sllv_epi32(gatherWords(in, offsets), alignRight);
+            offsets = _mm256_add_epi32(offsets, _mm256_set1_epi32(4));
+            const __m256i s[4] = {msStep<4>(v, word), msStep<12>(v, word), msStep<20>(v, word), msStep<28>(v, word)};
+            storeStereoSteps(s, o);
+            for (auto &p : o) p += 8;
+        }
+        storeLanes(v, ch);
+        finishLanes<Layout>(st, in, first, count, blockAlign, 4 * words, out, ch);
+    }
+}
+
+}  // namespace adpcmdec_vorn
+
+#endif
