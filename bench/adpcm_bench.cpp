@@ -6,6 +6,7 @@
 // Own flags (before the Google Benchmark ones):
 //   --streams=DIR      where the sox streams are made and kept
 //   --seconds=N        stream length (default 60)
+//   --portable         keep to the portable code (no SIMD)
 //   --whole-blocks=K   decode stream K (ms_mono, ...) once in calls of whole
 //                      blocks, print the sample count, and exit: the run to
 //                      measure under callgrind
@@ -128,6 +129,7 @@ void benchPeer(benchmark::State &state, const Stream *s, Peer peer) {
 // Keeps each run's samples per second for the ratio lines.
 class RateReporter : public benchmark::ConsoleReporter {
 public:
+    RateReporter() : ConsoleReporter(OO_Tabular) {}  // no colour codes in logs
     std::map<std::string, double> rates;
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs) {
@@ -175,6 +177,8 @@ Options parseOwnFlags(int &argc, char **argv) {
             o.streamDir = value;
         else if (takeFlag(argv[i], "--seconds", value))
             o.seconds = static_cast<unsigned>(std::stoul(value));
+        else if (std::strcmp(argv[i], "--portable") == 0)
+            gPortableOnly = true;
         else if (takeFlag(argv[i], "--whole-blocks", value))
             o.wholeBlocks = value;
         else

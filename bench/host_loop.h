@@ -7,9 +7,15 @@
 #include <vector>
 
 #include "adpcmdec_vorn.h"
+#include "decoder/dec_state.h"
+#include "decoder/vector_unit.h"
 #include "streams.h"
 
 namespace adpcmdec_bench {
+
+// Set by --portable: decoders keep to the portable code even where set-up
+// found SIMD, to measure the fallback on the same machine.
+inline bool gPortableOnly = false;
 
 struct Decoder {
     alignas(16) unsigned char mem[160];
@@ -17,6 +23,7 @@ struct Decoder {
     explicit Decoder(const Stream &s) {
         const ADPCM_FormatInfo info = s.formatInfo();
         state = ADPCM_InitDecoder(mem, &info);
+        if (state != nullptr && gPortableOnly) state->vectorUnit = adpcmdec_vorn::kVectorUnitNone;
     }
 };
 
