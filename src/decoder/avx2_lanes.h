@@ -70,14 +70,16 @@ ADPCMDEC_AVX2 __m256i saturate16(__m256i v) {
     return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_set1_epi32(-32768)), _mm256_set1_epi32(32767));
 }
 
-// Eight steps of eight mono lanes (each lane's samples in int32) to eight
+// Two steps' samples as int16, the first step's four lanes of each 128-bit
+// half in words 0-3 of that half and the second step's in words 4-7: from
+// int32 lanes, or from steps already packed into words 0-3.
+ADPCMDEC_AVX2 __m256i packSteps(__m256i first, __m256i second) { return _mm256_packs_epi32(first, second); }
+ADPCMDEC_AVX2 __m256i joinPackedSteps(__m256i first, __m256i second) { return _mm256_unpacklo_epi64(first, second); }
+
+// Eight steps of eight mono lanes, as four packSteps pairs, to eight
 // consecutive samples at each lane's output.
-ADPCMDEC_AVX2 void storeMonoSteps(const __m256i (&s)[8], int16_t *const (&out)[kLanes]) {
+ADPCMDEC_AVX2 void storeMonoSteps(__m256i p01, __m256i p23, __m256i p45, __m256i p67, int16_t *const (&out)[kLanes]) {
     // Per 128-bit half (lanes 0-3 low, 4-7 high): a 8x4 -> 4x8 transpose.
-    const __m256i p01 = _mm256_packs_epi32(s[0], s[1]);
-    const __m256i p23 = _mm256_packs_epi32(s[2], s[3]);
-    const __m256i p45 = _mm256_packs_epi32(s[4], s[5]);
-    const __m256i p67 = _mm256_packs_epi32(s[6], s[7]);
     const __m256i t0 = _mm256_unpacklo_epi16(p01, p23);
     const __m256i t1 = _mm256_unpackhi_epi16(p01, p23);
     const __m256i t2 = _mm256_unpacklo_epi16(p45, p67);
@@ -100,12 +102,10 @@ ADPCMDEC_AVX2 void storeMonoSteps(const __m256i (&s)[8], int16_t *const (&out)[k
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out[7]), _mm256_extracti128_si256(r3, 1));
 }
 
-// Four steps of four stereo blocks (left, right lane pairs) to eight
-// interleaved samples at each block's output.
-ADPCMDEC_AVX2 void storeStereoSteps(const __m256i *s, int16_t *const (&out)[kLanes / 2]) {
+// Four steps of four stereo blocks (left, right lane pairs), as two
+// packSteps pairs, to eight interleaved samples at each block's output.
+ADPCMDEC_AVX2 void storeStereoSteps(__m256i p01, __m256i p23, int16_t *const (&out)[kLanes / 2]) {
     // Each left-right pair is one 32-bit element after packing.
-    const __m256i p01 = _mm256_packs_epi32(s[0], s[1]);
-    const __m256i p23 = _mm256_packs_epi32(s[2], s[3]);
     const __m256i t0 = _mm256_unpacklo_epi32(p01, p23);
     const __m256i t1 = _mm256_unpackhi_epi32(p01, p23);
     const __m256i r0 = _mm256_unpacklo_epi32(t0, t1);

@@ -88,7 +88,7 @@ __attribute__((target("avx2"))) void dviMonoBlocksAvx2(ADPCM_DecState &st, const
             // Low nibble of each byte first.
             const __m256i s[8] = {dviStep<0>(v, word),  dviStep<4>(v, word),  dviStep<8>(v, word),  dviStep<12>(v, word),
                                   dviStep<16>(v, word), dviStep<20>(v, word), dviStep<24>(v, word), dviStep<28>(v, word)};
-            storeMonoSteps(s, o);
+            storeMonoSteps(packSteps(s[0], s[1]), packSteps(s[2], s[3]), packSteps(s[4], s[5]), packSteps(s[6], s[7]), o);
             for (auto &p : o) p += 8;
         }
         storeLanes(v, ch);
@@ -124,9 +124,9 @@ __attribute__((target("avx2"))) void dviStereoBlocksAvx2(ADPCM_DecState &st, con
             offsets = _mm256_add_epi32(offsets, _mm256_set1_epi32(Layout::unitSize));
             const __m256i s[8] = {dviStep<0>(v, word),  dviStep<4>(v, word),  dviStep<8>(v, word),  dviStep<12>(v, word),
                                   dviStep<16>(v, word), dviStep<20>(v, word), dviStep<24>(v, word), dviStep<28>(v, word)};
-            storeStereoSteps(s, o);
+            storeStereoSteps(packSteps(s[0], s[1]), packSteps(s[2], s[3]), o);
             for (auto &p : o) p += 8;
-            storeStereoSteps(s + 4, o);
+            storeStereoSteps(packSteps(s[4], s[5]), packSteps(s[6], s[7]), o);
             for (auto &p : o) p += 8;
         }
         storeLanes(v, ch);

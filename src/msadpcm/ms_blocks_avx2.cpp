@@ -13,12 +13,14 @@ using namespace avx2;
 // The channel state of eight lanes: sample1 in the low and sample2 in the
 // high 16 bits of one lane (so that vpmaddwd forms the prediction sum, with
 // the same 32-bit wrap as the scalar step), the coefficients likewise, and
-// delta.
+// delta. `last` holds sample1 once more, saturated and packed into words 0-3
+// of each 128-bit half: the form in which a step's new sample comes out.
 struct MsLanes {
-    __m256i samples, coefs, delta;
+    __m256i samples, coefs, delta, last;
 };
 
-// MSADPCM_DecodeNibble in eight lanes for the code at bit `shift`.
+// MSADPCM_DecodeNibble in eight lanes for the code at bit `shift`; returns
+// the new samples packed as in `last`.
 template <int shift>
 ADPCMDEC_AVX2 __m256i msStep(MsLanes &v, __m256i words) {
     const __m256i adaptLow = _mm256_setr_epi32(230, 230, 230, 230, 307, 409, 512, 614);
@@ -28,13 +30,17 @@ ADPCMDEC_AVX2 __m256i msStep(MsLanes &v, __m256i words) {
     const __m256i code = signedCode<shift>(words);
     const __m256i low3 = codeBits<shift>(words);
     const __m256i prediction = _mm256_srai_epi32(_mm256_madd_epi16(v.samples, v.coefs), 8);
-    const __m256i sample = saturate16(_mm256_add_epi32(prediction, _mm256_mullo_epi32(code, v.delta)));
+    // vpackssdw saturates to int16; interleaving with the previous sample
+    // gives the next (sample1, sample2) lanes. One instruction shorter on the
+    // serial path than a 32-bit clamp and a blend.
+    const __m256i sample = _mm256_packs_epi32(_mm256_add_epi32(prediction, _mm256_mullo_epi32(code, v.delta)), v.last);
+    v.samples = _mm256_unpacklo_epi16(sample, v.last);
+    v.last = sample;
     // Codes 8..15 are the negative ones: the sign picks the upper table half.
     const __m256i adapt =
         _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(adaptLow, low3), _mm256_permutevar8x32_epi32(adaptHigh, low3), code);
     const __m256i next = _mm256_max_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(v.delta, adapt), 8), _mm256_set1_epi32(16));
     v.delta = _mm256_and_si256(next, _mm256_set1_epi32(0xFFFF));
-    v.samples = _mm256_blend_epi16(_mm256_slli_epi32(v.samples, 16), sample, 0x55);
     return sample;
 }
 
@@ -45,7 +51,9 @@ ADPCMDEC_AVX2 MsLanes loadLanes(const MSADPCM_ChannelState (&ch)[kLanes]) {
         coefs[lane] = static_cast<int32_t>(static_cast<uint16_t>(ch[lane].coef1) | (static_cast<uint32_t>(static_cast<uint16_t>(ch[lane].coef2)) << 16));
         delta[lane] = ch[lane].delta;
     }
-    return {avx2::loadLanes(samples), avx2::loadLanes(coefs), avx2::loadLanes(delta)};
+    const __m256i pairs = avx2::loadLanes(samples);
+    const __m256i sample1 = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
+    return {pairs, avx2::loadLanes(coefs), avx2::loadLanes(delta), _mm256_packs_epi32(sample1, sample1)};
 }
 
 ADPCMDEC_AVX2 void storeLanes(const MsLanes &v, MSADPCM_ChannelState (&ch)[kLanes]) {
@@ -114,7 +122,8 @@ __attribute__((target("avx2"))) void msMonoBlocksAvx2(ADPCM_DecState &st, const 
             // High nibble of each byte first.
             const __m256i s[8] = {msStep<4>(v, word),  msStep<0>(v, word),  msStep<12>(v, word), msStep<8>(v, word),
                                   msStep<20>(v, word), msStep<16>(v, word), msStep<28>(v, word), msStep<24>(v, word)};
-            storeMonoSteps(s, o);
+            storeMonoSteps(joinPackedSteps(s[0], s[1]), joinPackedSteps(s[2], s[3]), joinPackedSteps(s[4], s[5]),
+                           joinPackedSteps(s[6], s[7]), o);
             for (auto &p : o) p += 8;
         }
         storeLanes(v, ch);
@@ -144,7 +153,7 @@ __attribute__((target("avx2"))) void msStereoBlocksAvx2(ADPCM_DecState &st, cons
             const __m256i word = _mm256_sllv_epi32(gatherWords(in, offsets), alignRight);
             offsets = _mm256_add_epi32(offsets, _mm256_set1_epi32(4));
             const __m256i s[4] = {msStep<4>(v, word), msStep<12>(v, word), msStep<20>(v, word), msStep<28>(v, word)};
-            storeStereoSteps(s, o);
+            storeStereoSteps(joinPackedSteps(s[0], s[1]), joinPackedSteps(s[2], s[3]), o);
             for (auto &p : o) p += 8;
         }
         storeLanes(v, ch);
