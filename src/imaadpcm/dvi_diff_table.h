@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "decoder/byte_reader.h"
+#include "imaadpcm/dvi_channel_state.h"
+#include "imaadpcm/dvi_decode_nibble.h"
 #include "imaadpcm/dvi_tables.h"
 
 namespace adpcmdec_vorn {
@@ -29,5 +32,15 @@ inline constexpr std::array<int32_t, 16 * (kDviMaxIndex + 1)> DviADPCM_DiffTable
 // Reference points of the published algorithm: at step 7, code 7 adds 11.
 static_assert(DviADPCM_DiffTable[7] == 11 && DviADPCM_DiffTable[15] == -11 && DviADPCM_DiffTable[8] == 0);
 static_assert(DviADPCM_DiffTable[16 * 88 + 7] == 61436);
+
+// DviADPCM_DecodeNibble with the difference looked up: the same samples and
+// channel state, fewer instructions on the serial path.
+[[gnu::always_inline]] inline int16_t dviDecodeNibbleFromTable(DviADPCM_ChannelState &ch, unsigned code) {
+    const int32_t i = clampDviIndex(ch.index);
+    const int16_t sample = saturateToInt16(ch.sample + DviADPCM_DiffTable[static_cast<std::size_t>(16 * i) + code]);
+    ch.sample = sample;
+    ch.index = i + DviADPCM_IndexTable[code];
+    return sample;
+}
 
 }  // namespace adpcmdec_vorn

@@ -8,12 +8,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "decoder/byte_reader.h"
 #include "decoder/dec_state.h"
 #include "decoder/fast_walker.h"
 #include "imaadpcm/dvi_blocks_avx2.h"
 #include "imaadpcm/dvi_decode_nibble.h"
+#include "imaadpcm/dvi_diff_table.h"
 
 namespace adpcmdec_vorn {
 
@@ -42,9 +44,11 @@ struct DviMonoLayout {
 
     static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
         DviADPCM_ChannelState ch = st.dvi[0];
+        // Each byte read once: the int16 stores could alias the input.
         for (uint32_t i = 0; i < n; ++i) {
-            out[2 * i] = DviADPCM_DecodeNibble(ch, lowNibble(in[i]));
-            out[2 * i + 1] = DviADPCM_DecodeNibble(ch, highNibble(in[i]));
+            const uint8_t byte = in[i];
+            out[2 * i] = dviDecodeNibbleFromTable(ch, lowNibble(byte));
+            out[2 * i + 1] = dviDecodeNibbleFromTable(ch, highNibble(byte));
         }
         st.dvi[0] = ch;
     }
@@ -83,12 +87,15 @@ struct DviStereoLayout {
         DviADPCM_ChannelState left = st.dvi[0];
         DviADPCM_ChannelState right = st.dvi[1];
         for (uint32_t u = 0; u < n; ++u, in += unitSize, out += unitSamples) {
+            // The unit read once: the int16 stores could alias the input.
+            uint8_t unit[unitSize];
+            std::memcpy(unit, in, unitSize);
 #pragma GCC unroll 4
             for (unsigned b = 0; b < 4; ++b) {
-                out[4 * b] = DviADPCM_DecodeNibble(left, lowNibble(in[b]));
-                out[4 * b + 1] = DviADPCM_DecodeNibble(right, lowNibble(in[4 + b]));
-                out[4 * b + 2] = DviADPCM_DecodeNibble(left, highNibble(in[b]));
-                out[4 * b + 3] = DviADPCM_DecodeNibble(right, highNibble(in[4 + b]));
+                out[4 * b] = dviDecodeNibbleFromTable(left, lowNibble(unit[b]));
+                out[4 * b + 1] = dviDecodeNibbleFromTable(right, lowNibble(unit[4 + b]));
+                out[4 * b + 2] = dviDecodeNibbleFromTable(left, highNibble(unit[b]));
+                out[4 * b + 3] = dviDecodeNibbleFromTable(right, highNibble(unit[4 + b]));
             }
         }
         st.dvi[0] = left;

@@ -40,9 +40,11 @@ struct MsMonoLayout {
 
     static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
         MSADPCM_ChannelState ch = st.ms[0];
+        // Each byte read once: the int16 stores could alias the input.
         for (uint32_t i = 0; i < n; ++i) {
-            out[2 * i] = MSADPCM_DecodeNibble(ch, highNibble(in[i]));
-            out[2 * i + 1] = MSADPCM_DecodeNibble(ch, lowNibble(in[i]));
+            const uint8_t byte = in[i];
+            out[2 * i] = MSADPCM_DecodeNibble(ch, highNibble(byte));
+            out[2 * i + 1] = MSADPCM_DecodeNibble(ch, lowNibble(byte));
         }
         st.ms[0] = ch;
     }
@@ -83,8 +85,9 @@ struct MsStereoLayout {
         MSADPCM_ChannelState left = st.ms[0];
         MSADPCM_ChannelState right = st.ms[1];
         for (uint32_t i = 0; i < n; ++i) {
-            out[2 * i] = MSADPCM_DecodeNibble(left, highNibble(in[i]));
-            out[2 * i + 1] = MSADPCM_DecodeNibble(right, lowNibble(in[i]));
+            const uint8_t byte = in[i];
+            out[2 * i] = MSADPCM_DecodeNibble(left, highNibble(byte));
+            out[2 * i + 1] = MSADPCM_DecodeNibble(right, lowNibble(byte));
         }
         st.ms[0] = left;
         st.ms[1] = right;
