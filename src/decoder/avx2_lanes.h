@@ -13,6 +13,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
 #define ADPCMDEC_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
@@ -34,17 +35,24 @@ inline LaneBlocks laneBlocks(uint32_t first, uint32_t count, unsigned channels) 
     return lb;
 }
 
-// Byte offsets from the call's input of each lane's next 32-bit code word.
-ADPCMDEC_AVX2 __m256i laneOffsets(const LaneBlocks &lb, uint32_t blockAlign, const uint32_t (&laneStart)[kLanes]) {
-    alignas(32) int32_t offs[kLanes];
-    for (unsigned lane = 0; lane < kLanes; ++lane)
-        offs[lane] = static_cast<int32_t>(lb.block[lane] * blockAlign + laneStart[lane]);
-    return _mm256_load_si256(reinterpret_cast<const __m256i *>(offs));
+// Byte offsets from the call's input of each lane's first 32-bit code word.
+struct LaneOffsets {
+    uint32_t at[kLanes];
+};
+
+inline LaneOffsets laneOffsets(const LaneBlocks &lb, uint32_t blockAlign, const uint32_t (&laneStart)[kLanes]) {
+    LaneOffsets lo{};
+    for (unsigned lane = 0; lane < kLanes; ++lane) lo.at[lane] = lb.block[lane] * blockAlign + laneStart[lane];
+    return lo;
 }
 
-// One little-endian code word per lane.
-ADPCMDEC_AVX2 __m256i gatherWords(const uint8_t *in, __m256i offsets) {
-    return _mm256_i32gather_epi32(reinterpret_cast<const int *>(in), offsets, 1);
+// One code word per lane, `step` bytes after each lane's first. Eight scalar
+// loads and inserts: on current processors faster than vpgatherdd. x86 is
+// little-endian, as the stream is.
+ADPCMDEC_AVX2 __m256i loadWords(const uint8_t *in, const LaneOffsets &lo, uint32_t step) {
+    int32_t w[kLanes];
+    for (unsigned lane = 0; lane < kLanes; ++lane) std::memcpy(&w[lane], in + lo.at[lane] + step, sizeof w[lane]);
+    return _mm256_setr_epi32(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
 }
 
 ADPCMDEC_AVX2 __m256i loadLanes(const int32_t (&v)[kLanes]) {

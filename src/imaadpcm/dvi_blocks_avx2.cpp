@@ -79,12 +79,11 @@ __attribute__((target("avx2"))) void dviMonoBlocksAvx2(ADPCM_DecState &st, const
         DviADPCM_ChannelState ch[kLanes];
         startLanes<Layout>(st, in, lb, blockAlign, out, ch);
         DviLanes v = loadLanes(ch);
-        __m256i offsets = laneOffsets(lb, blockAlign, kStart);
+        const LaneOffsets offsets = laneOffsets(lb, blockAlign, kStart);
         int16_t *o[kLanes];
         for (unsigned lane = 0; lane < kLanes; ++lane) o[lane] = out + lb.block[lane] * spb + Layout::headerSamples;
         for (uint32_t w = 0; w < words; ++w) {
-            const __m256i word = gatherWords(in, offsets);
-            offsets = _mm256_add_epi32(offsets, _mm256_set1_epi32(4));
+            const __m256i word = loadWords(in, offsets, 4 * w);
             // Low nibble of each byte first.
             const __m256i s[8] = {dviStep<0>(v, word),  dviStep<4>(v, word),  dviStep<8>(v, word),  dviStep<12>(v, word),
                                   dviStep<16>(v, word), dviStep<20>(v, word), dviStep<24>(v, word), dviStep<28>(v, word)};
@@ -116,12 +115,11 @@ __attribute__((target("avx2"))) void dviStereoBlocksAvx2(ADPCM_DecState &st, con
         DviADPCM_ChannelState ch[kLanes];
         startLanes<Layout>(st, in, lb, blockAlign, out, ch);
         DviLanes v = loadLanes(ch);
-        __m256i offsets = laneOffsets(lb, blockAlign, kStart);
+        const LaneOffsets offsets = laneOffsets(lb, blockAlign, kStart);
         int16_t *o[kBlocks];
         for (unsigned k = 0; k < kBlocks; ++k) o[k] = out + lb.block[2 * k] * spb + Layout::headerSamples;
         for (uint32_t u = 0; u < units; ++u) {
-            const __m256i word = gatherWords(in, offsets);
-            offsets = _mm256_add_epi32(offsets, _mm256_set1_epi32(Layout::unitSize));
+            const __m256i word = loadWords(in, offsets, Layout::unitSize * u);
             const __m256i s[8] = {dviStep<0>(v, word),  dviStep<4>(v, word),  dviStep<8>(v, word),  dviStep<12>(v, word),
                                   dviStep<16>(v, word), dviStep<20>(v, word), dviStep<24>(v, word), dviStep<28>(v, word)};
             storeStereoSteps(packSteps(s[0], s[1]), packSteps(s[2], s[3]), o);

@@ -113,12 +113,11 @@ __attribute__((target("avx2"))) void msMonoBlocksAvx2(ADPCM_DecState &st, const 
         MSADPCM_ChannelState ch[kLanes];
         startLanes<Layout>(st, in, lb, blockAlign, out, ch);
         MsLanes v = loadLanes(ch);
-        __m256i offsets = laneOffsets(lb, blockAlign, kStart);
+        const LaneOffsets offsets = laneOffsets(lb, blockAlign, kStart);
         int16_t *o[kLanes];
         for (unsigned lane = 0; lane < kLanes; ++lane) o[lane] = out + lb.block[lane] * spb + Layout::headerSamples;
         for (uint32_t w = 0; w < words; ++w) {
-            const __m256i word = gatherWords(in, offsets);
-            offsets = _mm256_add_epi32(offsets, _mm256_set1_epi32(4));
+            const __m256i word = loadWords(in, offsets, 4 * w);
             // High nibble of each byte first.
             const __m256i s[8] = {msStep<4>(v, word),  msStep<0>(v, word),  msStep<12>(v, word), msStep<8>(v, word),
                                   msStep<20>(v, word), msStep<16>(v, word), msStep<28>(v, word), msStep<24>(v, word)};
@@ -146,12 +145,11 @@ __attribute__((target("avx2"))) void msStereoBlocksAvx2(ADPCM_DecState &st, cons
         MSADPCM_ChannelState ch[kLanes];
         startLanes<Layout>(st, in, lb, blockAlign, out, ch);
         MsLanes v = loadLanes(ch);
-        __m256i offsets = laneOffsets(lb, blockAlign, kStart);
+        const LaneOffsets offsets = laneOffsets(lb, blockAlign, kStart);
         int16_t *o[kBlocks];
         for (unsigned k = 0; k < kBlocks; ++k) o[k] = out + lb.block[2 * k] * spb + Layout::headerSamples;
         for (uint32_t w = 0; w < words; ++w) {
-            const __m256i word = _mm256_sllv_epi32(gatherWords(in, offsets), alignRight);
-            offsets = _mm256_add_epi32(offsets, _mm256_set1_epi32(4));
+            const __m256i word = _mm256_sllv_epi32(loadWords(in, offsets, 4 * w), alignRight);
             const __m256i s[4] = {msStep<4>(v, word), msStep<12>(v, word), msStep<20>(v, word), msStep<28>(v, word)};
             storeStereoSteps(joinPackedSteps(s[0], s[1]), joinPackedSteps(s[2], s[3]), o);
             for (auto &p : o) p += 8;
