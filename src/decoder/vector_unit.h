@@ -6,10 +6,13 @@
 
 #include <cstdint>
 
+// Defining ADPCMDEC_HAVE_AVX2_PATHS as 0 builds without the AVX2 code.
+#ifndef ADPCMDEC_HAVE_AVX2_PATHS
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ADPCMDEC_HAVE_AVX2_PATHS 1
 #else
 #define ADPCMDEC_HAVE_AVX2_PATHS 0
+#endif
 #endif
 
 namespace adpcmdec_vorn {
