@@ -6,14 +6,18 @@
 // A group with fewer blocks repeats its last block in the spare lanes, which
 // then store the same samples to the same places.
 //
-// Only included by the AVX2 translation units; every function carries the
-// target attribute, so the rest of the library stays baseline x86-64.
+// Only included by the AVX2 translation units; the functions with vector
+// instructions carry the target attribute, so the rest of the library stays
+// baseline x86-64.
 #pragma once
 
 #include <immintrin.h>
 
 #include <cstdint>
 #include <cstring>
+
+#include "decoder/dec_state.h"
+#include "decoder/fast_walker.h"
 
 #define ADPCMDEC_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
@@ -33,6 +37,40 @@ inline LaneBlocks laneBlocks(uint32_t first, uint32_t count, unsigned channels) 
         lb.block[lane] = first + (k < count ? k : count - 1);
     }
     return lb;
+}
+
+// Decodes the headers of the lanes' blocks, writing their samples, and
+// gives each lane its channel's starting state from the format's channel
+// records (`ms` or `dvi`).
+template <class Layout, class Channel>
+void startLanes(ADPCM_DecState &st, Channel (ADPCM_DecState::*records)[2], unsigned channels, const uint8_t *in,
+                const LaneBlocks &lb, uint16_t blockAlign, int16_t *out, Channel (&lanes)[kLanes]) {
+    for (unsigned lane = 0; lane < kLanes; lane += channels) {
+        const uint32_t b = lb.block[lane];
+        if (lane == 0 || b != lb.block[lane - 1]) {
+            Layout::header(st, in + b * blockAlign, st.stage);
+            int16_t *o = out + b * blockSamples<Layout>(blockAlign);
+            for (unsigned k = Layout::headerSamples; k > 0; --k) *o++ = st.stage[k - 1];
+        }
+        for (unsigned c = 0; c < channels; ++c) lanes[lane + c] = (st.*records)[c];
+    }
+}
+
+// Continues each of `count` blocks from `first` with the portable code from
+// its lanes' states after the `doneBytes` of data that the lanes decoded,
+// block by block, so that the last block leaves the channel records.
+template <class Layout, class Channel>
+void finishLanes(ADPCM_DecState &st, Channel (ADPCM_DecState::*records)[2], unsigned channels, const uint8_t *in,
+                 uint32_t first, uint32_t count, uint16_t blockAlign, uint32_t doneBytes, int16_t *out,
+                 const Channel (&lanes)[kLanes]) {
+    const uint32_t units = (blockAlign - Layout::headerSize - doneBytes) / Layout::unitSize;
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t b = first + k;
+        for (unsigned c = 0; c < channels; ++c) (st.*records)[c] = lanes[k * channels + c];
+        Layout::units(st, in + b * blockAlign + Layout::headerSize + doneBytes, units,
+                      out + b * blockSamples<Layout>(blockAlign) + Layout::headerSamples +
+                          doneBytes / Layout::unitSize * Layout::unitSamples);
+    }
 }
 
 // Byte offsets from the call's input of each lane's first 32-bit code word.

@@ -9,7 +9,6 @@
 //   blocks(st, in, n, align, out): n whole well-formed blocks of `align`
 //                                  bytes; the channel records end as the
 //                                  last block leaves them
-//   samplesPerBlock(align):        samples of one well-formed block
 #pragma once
 
 #include <concepts>
@@ -25,7 +24,6 @@ concept RunLayout = BlockLayout<Layout> &&
                     requires(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t align, int16_t *out) {
                         Layout::units(st, in, n, out);
                         Layout::blocks(st, in, n, align, out);
-                        { Layout::samplesPerBlock(align) } -> std::convertible_to<uint32_t>;
                     };
 
 // Whether a block of `blockAlign` bytes is a header and at least one whole
@@ -33,6 +31,12 @@ concept RunLayout = BlockLayout<Layout> &&
 template <class Layout>
 constexpr bool isWellFormedBlock(uint32_t blockAlign) {
     return blockAlign >= Layout::headerSize + Layout::unitSize && (blockAlign - Layout::headerSize) % Layout::unitSize == 0;
+}
+
+// The samples of one well-formed block of `blockAlign` bytes.
+template <class Layout>
+constexpr uint32_t blockSamples(uint32_t blockAlign) {
+    return Layout::headerSamples + (blockAlign - Layout::headerSize) / Layout::unitSize * Layout::unitSamples;
 }
 
 // Whole blocks one after another: each header, then its units as one run.
@@ -84,7 +88,7 @@ void walkBlocksFast(ADPCM_DecState *st, const uint8_t *in, int16_t *out) {
                 Layout::blocks(*st, in, n, blockAlign, out);
                 in += n * blockAlign;
                 left -= n * blockAlign;
-                out += n * Layout::samplesPerBlock(blockAlign);
+                out += n * blockSamples<Layout>(blockAlign);
                 continue;
             }
             if (left < H) break;

@@ -47,37 +47,20 @@ ADPCMDEC_AVX2 void storeLanes(const DviLanes &v, DviADPCM_ChannelState (&ch)[kLa
     for (unsigned lane = 0; lane < kLanes; ++lane) ch[lane] = {index[lane], sample[lane]};
 }
 
-// Decodes the headers of the lanes' blocks, writing their samples, and
-// returns each lane's starting channel state.
-template <class Layout>
-void startLanes(ADPCM_DecState &st, const uint8_t *in, const LaneBlocks &lb, uint16_t blockAlign, int16_t *out,
-                DviADPCM_ChannelState (&ch)[kLanes]) {
-    constexpr unsigned channels = Layout::headerSamples;
-    for (unsigned lane = 0; lane < kLanes; lane += channels) {
-        const uint32_t b = lb.block[lane];
-        if (lane == 0 || b != lb.block[lane - 1]) {
-            Layout::header(st, in + b * blockAlign, st.stage);
-            int16_t *o = out + b * Layout::samplesPerBlock(blockAlign);
-            for (unsigned k = Layout::headerSamples; k > 0; --k) *o++ = st.stage[k - 1];
-        }
-        for (unsigned c = 0; c < channels; ++c) ch[lane + c] = st.dvi[c];
-    }
-}
-
 }  // namespace
 
 __attribute__((target("avx2"))) void dviMonoBlocksAvx2(ADPCM_DecState &st, const uint8_t *in, uint32_t n,
                                                        uint16_t blockAlign, int16_t *out) {
     using Layout = DviMonoLayout;
+    constexpr unsigned kChannels = 1;
     const uint32_t words = (blockAlign - Layout::headerSize) / 4;
-    const uint32_t tail = blockAlign - Layout::headerSize - 4 * words;
-    const uint32_t spb = Layout::samplesPerBlock(blockAlign);
+    const uint32_t spb = blockSamples<Layout>(blockAlign);
     static constexpr uint32_t kStart[kLanes] = {4, 4, 4, 4, 4, 4, 4, 4};
     for (uint32_t first = 0; first < n; first += kLanes) {
         const uint32_t count = n - first < kLanes ? n - first : kLanes;
-        const LaneBlocks lb = laneBlocks(first, count, 1);
+        const LaneBlocks lb = laneBlocks(first, count, kChannels);
         DviADPCM_ChannelState ch[kLanes];
-        startLanes<Layout>(st, in, lb, blockAlign, out, ch);
+        startLanes<Layout>(st, &ADPCM_DecState::dvi, kChannels, in, lb, blockAlign, out, ch);
         DviLanes v = loadLanes(ch);
         const LaneOffsets offsets = laneOffsets(lb, blockAlign, kStart);
         int16_t *o[kLanes];
@@ -91,29 +74,24 @@ __attribute__((target("avx2"))) void dviMonoBlocksAvx2(ADPCM_DecState &st, const
             for (auto &p : o) p += 8;
         }
         storeLanes(v, ch);
-        // The bytes after the last whole word, block by block; the last block
-        // leaves the channel record.
-        for (uint32_t k = 0; k < count; ++k) {
-            st.dvi[0] = ch[k];
-            Layout::units(st, in + (first + k) * blockAlign + Layout::headerSize + 4 * words, tail,
-                          out + (first + k) * spb + Layout::headerSamples + 8 * words);
-        }
+        finishLanes<Layout>(st, &ADPCM_DecState::dvi, kChannels, in, first, count, blockAlign, 4 * words, out, ch);
     }
 }
 
 __attribute__((target("avx2"))) void dviStereoBlocksAvx2(ADPCM_DecState &st, const uint8_t *in, uint32_t n,
                                                          uint16_t blockAlign, int16_t *out) {
     using Layout = DviStereoLayout;
+    constexpr unsigned kChannels = 2;
     constexpr uint32_t kBlocks = kLanes / 2;
     const uint32_t units = (blockAlign - Layout::headerSize) / Layout::unitSize;
-    const uint32_t spb = Layout::samplesPerBlock(blockAlign);
+    const uint32_t spb = blockSamples<Layout>(blockAlign);
     // A unit holds four bytes of left codes, then four of right codes.
     static constexpr uint32_t kStart[kLanes] = {8, 12, 8, 12, 8, 12, 8, 12};
     for (uint32_t first = 0; first < n; first += kBlocks) {
         const uint32_t count = n - first < kBlocks ? n - first : kBlocks;
-        const LaneBlocks lb = laneBlocks(first, count, 2);
+        const LaneBlocks lb = laneBlocks(first, count, kChannels);
         DviADPCM_ChannelState ch[kLanes];
-        startLanes<Layout>(st, in, lb, blockAlign, out, ch);
+        startLanes<Layout>(st, &ADPCM_DecState::dvi, kChannels, in, lb, blockAlign, out, ch);
         DviLanes v = loadLanes(ch);
         const LaneOffsets offsets = laneOffsets(lb, blockAlign, kStart);
         int16_t *o[kBlocks];
@@ -128,8 +106,8 @@ __attribute__((target("avx2"))) void dviStereoBlocksAvx2(ADPCM_DecState &st, con
             for (auto &p : o) p += 8;
         }
         storeLanes(v, ch);
-        st.dvi[0] = ch[2 * (count - 1)];
-        st.dvi[1] = ch[2 * (count - 1) + 1];
+        finishLanes<Layout>(st, &ADPCM_DecState::dvi, kChannels, in, first, count, blockAlign, units * Layout::unitSize,
+                            out, ch);
     }
 }
 

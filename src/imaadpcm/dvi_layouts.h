@@ -53,8 +53,6 @@ struct DviMonoLayout {
         st.dvi[0] = ch;
     }
 
-    static uint32_t samplesPerBlock(uint16_t blockAlign) { return headerSamples + 2u * (blockAlign - headerSize); }
-
     static void blocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
 #if ADPCMDEC_HAVE_AVX2_PATHS
         if (st.vectorUnit == kVectorUnitAvx2 && n >= 2) return dviMonoBlocksAvx2(st, in, n, blockAlign, out);
@@ -100,10 +98,6 @@ struct DviStereoLayout {
         }
         st.dvi[0] = left;
         st.dvi[1] = right;
-    }
-
-    static uint32_t samplesPerBlock(uint16_t blockAlign) {
-        return headerSamples + unitSamples * ((blockAlign - headerSize) / unitSize);
     }
 
     static void blocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {

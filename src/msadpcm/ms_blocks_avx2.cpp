@@ -67,51 +67,20 @@ ADPCMDEC_AVX2 void storeLanes(const MsLanes &v, MSADPCM_ChannelState (&ch)[kLane
     }
 }
 
-// Decodes the headers of `count` blocks from `first`, writing their samples,
-// and returns each lane's starting channel state.
-template <class Layout>
-void startLanes(ADPCM_DecState &st, const uint8_t *in, const LaneBlocks &lb, uint16_t blockAlign, int16_t *out,
-                MSADPCM_ChannelState (&ch)[kLanes]) {
-    constexpr unsigned channels = Layout::headerSamples / 2;
-    for (unsigned lane = 0; lane < kLanes; lane += channels) {
-        const uint32_t b = lb.block[lane];
-        if (lane == 0 || b != lb.block[lane - 1]) {
-            Layout::header(st, in + b * blockAlign, st.stage);
-            int16_t *o = out + b * Layout::samplesPerBlock(blockAlign);
-            for (unsigned k = Layout::headerSamples; k > 0; --k) *o++ = st.stage[k - 1];
-        }
-        for (unsigned c = 0; c < channels; ++c) ch[lane + c] = st.ms[c];
-    }
-}
-
-// The data bytes after the last whole word of each block, in block order,
-// from the lanes' states; the last block leaves the channel records.
-template <class Layout>
-void finishLanes(ADPCM_DecState &st, const uint8_t *in, uint32_t first, uint32_t count, uint16_t blockAlign,
-                 uint32_t wordBytes, int16_t *out, const MSADPCM_ChannelState (&ch)[kLanes]) {
-    constexpr unsigned channels = Layout::headerSamples / 2;
-    const uint32_t tail = blockAlign - Layout::headerSize - wordBytes;
-    for (uint32_t k = 0; k < count; ++k) {
-        const uint32_t b = first + k;
-        for (unsigned c = 0; c < channels; ++c) st.ms[c] = ch[k * channels + c];
-        Layout::units(st, in + b * blockAlign + Layout::headerSize + wordBytes, tail,
-                      out + b * Layout::samplesPerBlock(blockAlign) + Layout::headerSamples + 2 * wordBytes);
-    }
-}
-
 }  // namespace
 
 __attribute__((target("avx2"))) void msMonoBlocksAvx2(ADPCM_DecState &st, const uint8_t *in, uint32_t n,
                                                       uint16_t blockAlign, int16_t *out) {
     using Layout = MsMonoLayout;
+    constexpr unsigned kChannels = 1;
     const uint32_t words = (blockAlign - Layout::headerSize) / 4;
-    const uint32_t spb = Layout::samplesPerBlock(blockAlign);
+    const uint32_t spb = blockSamples<Layout>(blockAlign);
     static constexpr uint32_t kStart[kLanes] = {7, 7, 7, 7, 7, 7, 7, 7};
     for (uint32_t first = 0; first < n; first += kLanes) {
         const uint32_t count = n - first < kLanes ? n - first : kLanes;
-        const LaneBlocks lb = laneBlocks(first, count, 1);
+        const LaneBlocks lb = laneBlocks(first, count, kChannels);
         MSADPCM_ChannelState ch[kLanes];
-        startLanes<Layout>(st, in, lb, blockAlign, out, ch);
+        startLanes<Layout>(st, &ADPCM_DecState::ms, kChannels, in, lb, blockAlign, out, ch);
         MsLanes v = loadLanes(ch);
         const LaneOffsets offsets = laneOffsets(lb, blockAlign, kStart);
         int16_t *o[kLanes];
@@ -126,24 +95,25 @@ __attribute__((target("avx2"))) void msMonoBlocksAvx2(ADPCM_DecState &st, const 
             for (auto &p : o) p += 8;
         }
         storeLanes(v, ch);
-        finishLanes<Layout>(st, in, first, count, blockAlign, 4 * words, out, ch);
+        finishLanes<Layout>(st, &ADPCM_DecState::ms, kChannels, in, first, count, blockAlign, 4 * words, out, ch);
     }
 }
 
 __attribute__((target("avx2"))) void msStereoBlocksAvx2(ADPCM_DecState &st, const uint8_t *in, uint32_t n,
                                                         uint16_t blockAlign, int16_t *out) {
     using Layout = MsStereoLayout;
+    constexpr unsigned kChannels = 2;
     constexpr uint32_t kBlocks = kLanes / 2;
     const uint32_t words = (blockAlign - Layout::headerSize) / 4;
-    const uint32_t spb = Layout::samplesPerBlock(blockAlign);
+    const uint32_t spb = blockSamples<Layout>(blockAlign);
     static constexpr uint32_t kStart[kLanes] = {14, 14, 14, 14, 14, 14, 14, 14};
     // The right code (bits 0-3) moves up to where the left one sits (4-7).
     const __m256i alignRight = _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4);
     for (uint32_t first = 0; first < n; first += kBlocks) {
         const uint32_t count = n - first < kBlocks ? n - first : kBlocks;
-        const LaneBlocks lb = laneBlocks(first, count, 2);
+        const LaneBlocks lb = laneBlocks(first, count, kChannels);
         MSADPCM_ChannelState ch[kLanes];
-        startLanes<Layout>(st, in, lb, blockAlign, out, ch);
+        startLanes<Layout>(st, &ADPCM_DecState::ms, kChannels, in, lb, blockAlign, out, ch);
         MsLanes v = loadLanes(ch);
         const LaneOffsets offsets = laneOffsets(lb, blockAlign, kStart);
         int16_t *o[kBlocks];
@@ -155,7 +125,7 @@ __attribute__((target("avx2"))) void msStereoBlocksAvx2(ADPCM_DecState &st, cons
             for (auto &p : o) p += 8;
         }
         storeLanes(v, ch);
-        finishLanes<Layout>(st, in, first, count, blockAlign, 4 * words, out, ch);
+        finishLanes<Layout>(st, &ADPCM_DecState::ms, kChannels, in, first, count, blockAlign, 4 * words, out, ch);
     }
 }
 

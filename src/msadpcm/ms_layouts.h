@@ -49,8 +49,6 @@ struct MsMonoLayout {
         st.ms[0] = ch;
     }
 
-    static uint32_t samplesPerBlock(uint16_t blockAlign) { return headerSamples + 2u * (blockAlign - headerSize); }
-
     static void blocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
 #if ADPCMDEC_HAVE_AVX2_PATHS
         if (st.vectorUnit == kVectorUnitAvx2 && n >= 2) return msMonoBlocksAvx2(st, in, n, blockAlign, out);
@@ -92,8 +90,6 @@ struct MsStereoLayout {
         st.ms[0] = left;
         st.ms[1] = right;
     }
-
-    static uint32_t samplesPerBlock(uint16_t blockAlign) { return headerSamples + 2u * (blockAlign - headerSize); }
 
     static void blocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
 #if ADPCMDEC_HAVE_AVX2_PATHS
