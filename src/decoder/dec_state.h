@@ -44,6 +44,7 @@ struct ADPCM_DecState {
     int16_t customCoef[adpcmdec_vorn::kCustomCoefSlots][2];
     uint16_t blockPos;  // byte position in the current block; 0 = header next
     uint8_t pending;    // staged samples not yet written; 0 between calls
+    uint8_t vectorUnit;  // SIMD code usable here, found at set-up (decoder/vector_unit.h)
     adpcmdec_vorn::DviADPCM_ChannelState dvi[2];  // mono/left, right
     adpcmdec_vorn::MSADPCM_ChannelState ms[2];    // mono/left, right
     adpcmdec_vorn::ADPCM_PutDataFn putData;
@@ -62,6 +63,7 @@ static_assert(offsetof(ADPCM_DecState, stage) == 28);
 static_assert(offsetof(ADPCM_DecState, customCoef) == 60);
 static_assert(offsetof(ADPCM_DecState, blockPos) == 100);
 static_assert(offsetof(ADPCM_DecState, pending) == 102);
+static_assert(offsetof(ADPCM_DecState, vectorUnit) == 103);
 static_assert(offsetof(ADPCM_DecState, dvi) == 104);
 static_assert(offsetof(ADPCM_DecState, ms) == 120);
 static_assert(kFixedPartEnd == 144);

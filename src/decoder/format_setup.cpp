@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "decoder/routines.h"
+#include "decoder/vector_unit.h"
 
 namespace adpcmdec_vorn {
 namespace {
@@ -60,6 +61,7 @@ void setUpState(ADPCM_DecState &st, const ADPCM_FormatInfo &info) {
     st.channels = info.channels;
     st.blockAlign = info.blockAlign;
     st.bitsPerSample = info.bitsPerSample;
+    st.vectorUnit = detectVectorUnit();
     if (info.formatTag == ADPCM_FORMAT_DVIADPCM)
         setUpDvi(st, info);
     else

@@ -8,10 +8,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "decoder/byte_reader.h"
 #include "decoder/dec_state.h"
+#include "decoder/fast_walker.h"
+#include "imaadpcm/dvi_blocks_avx2.h"
 #include "imaadpcm/dvi_decode_nibble.h"
+#include "imaadpcm/dvi_diff_table.h"
 
 namespace adpcmdec_vorn {
 
@@ -37,6 +41,24 @@ struct DviMonoLayout {
         stage[1] = DviADPCM_DecodeNibble(ch, lowNibble(in[0]));
         stage[0] = DviADPCM_DecodeNibble(ch, highNibble(in[0]));
     }
+
+    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
+        DviADPCM_ChannelState ch = st.dvi[0];
+        // Each byte read once: the int16 stores could alias the input.
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t byte = in[i];
+            out[2 * i] = dviDecodeNibbleFromTable(ch, lowNibble(byte));
+            out[2 * i + 1] = dviDecodeNibbleFromTable(ch, highNibble(byte));
+        }
+        st.dvi[0] = ch;
+    }
+
+    static void blocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+#if ADPCMDEC_HAVE_AVX2_PATHS
+        if (st.vectorUnit == kVectorUnitAvx2 && n >= 2) return dviMonoBlocksAvx2(st, in, n, blockAlign, out);
+#endif
+        decodeBlocksInTurn<DviMonoLayout>(st, in, n, blockAlign, out);
+    }
 };
 
 struct DviStereoLayout {
@@ -55,6 +77,34 @@ struct DviStereoLayout {
     static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
         decodeChannel(st.dvi[0], in, stage + 1);
         decodeChannel(st.dvi[1], in + 4, stage);
+    }
+
+    // Output k of a unit is slot 15 - k of the staged order: left samples at
+    // even positions, right at odd ones.
+    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
+        DviADPCM_ChannelState left = st.dvi[0];
+        DviADPCM_ChannelState right = st.dvi[1];
+        for (uint32_t u = 0; u < n; ++u, in += unitSize, out += unitSamples) {
+            // The unit read once: the int16 stores could alias the input.
+            uint8_t unit[unitSize];
+            std::memcpy(unit, in, unitSize);
+#pragma GCC unroll 4
+            for (unsigned b = 0; b < 4; ++b) {
+                out[4 * b] = dviDecodeNibbleFromTable(left, lowNibble(unit[b]));
+                out[4 * b + 1] = dviDecodeNibbleFromTable(right, lowNibble(unit[4 + b]));
+                out[4 * b + 2] = dviDecodeNibbleFromTable(left, highNibble(unit[b]));
+                out[4 * b + 3] = dviDecodeNibbleFromTable(right, highNibble(unit[4 + b]));
+            }
+        }
+        st.dvi[0] = left;
+        st.dvi[1] = right;
+    }
+
+    static void blocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+#if ADPCMDEC_HAVE_AVX2_PATHS
+        if (st.vectorUnit == kVectorUnitAvx2) return dviStereoBlocksAvx2(st, in, n, blockAlign, out);
+#endif
+        decodeBlocksInTurn<DviStereoLayout>(st, in, n, blockAlign, out);
     }
 
 private:

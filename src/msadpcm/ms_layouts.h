@@ -12,6 +12,8 @@
 
 #include "decoder/byte_reader.h"
 #include "decoder/dec_state.h"
+#include "decoder/fast_walker.h"
+#include "msadpcm/ms_blocks_avx2.h"
 #include "msadpcm/ms_decode_nibble.h"
 #include "msadpcm/ms_header.h"
 
@@ -35,6 +37,24 @@ struct MsMonoLayout {
         stage[1] = MSADPCM_DecodeNibble(ch, highNibble(in[0]));
         stage[0] = MSADPCM_DecodeNibble(ch, lowNibble(in[0]));
     }
+
+    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
+        MSADPCM_ChannelState ch = st.ms[0];
+        // Each byte read once: the int16 stores could alias the input.
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t byte = in[i];
+            out[2 * i] = MSADPCM_DecodeNibble(ch, highNibble(byte));
+            out[2 * i + 1] = MSADPCM_DecodeNibble(ch, lowNibble(byte));
+        }
+        st.ms[0] = ch;
+    }
+
+    static void blocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+#if ADPCMDEC_HAVE_AVX2_PATHS
+        if (st.vectorUnit == kVectorUnitAvx2 && n >= 2) return msMonoBlocksAvx2(st, in, n, blockAlign, out);
+#endif
+        decodeBlocksInTurn<MsMonoLayout>(st, in, n, blockAlign, out);
+    }
 };
 
 struct MsStereoLayout {
@@ -57,6 +77,25 @@ struct MsStereoLayout {
     static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
         stage[1] = MSADPCM_DecodeNibble(st.ms[0], highNibble(in[0]));
         stage[0] = MSADPCM_DecodeNibble(st.ms[1], lowNibble(in[0]));
+    }
+
+    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
+        MSADPCM_ChannelState left = st.ms[0];
+        MSADPCM_ChannelState right = st.ms[1];
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t byte = in[i];
+            out[2 * i] = MSADPCM_DecodeNibble(left, highNibble(byte));
+            out[2 * i + 1] = MSADPCM_DecodeNibble(right, lowNibble(byte));
+        }
+        st.ms[0] = left;
+        st.ms[1] = right;
+    }
+
+    static void blocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+#if ADPCMDEC_HAVE_AVX2_PATHS
+        if (st.vectorUnit == kVectorUnitAvx2) return msStereoBlocksAvx2(st, in, n, blockAlign, out);
+#endif
+        decodeBlocksInTurn<MsStereoLayout>(st, in, n, blockAlign, out);
     }
 };
 

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the throughput benchmark with both peers and runs it briefly on short
+# streams, so that it keeps building and its checks keep passing: the peers
+# must agree with our samples where they are bit-exact, and the ratio lines
+# must appear. Speed is not judged here.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+bash scripts/install-deps.sh libbenchmark-dev libavcodec-dev libsndfile1-dev pkg-config sox
+build=build/ci-bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DADPCMDEC_BUILD_TOOLS=OFF \
+  -DADPCMDEC_BUILD_BENCH=ON -DADPCMDEC_WERROR=ON >/dev/null
+cmake --build "$build" -j "$(nproc)"
+log="$build/bench.log"
+"$build/bench/adpcmdec_bench" --seconds=2 --benchmark_min_time=0.01 --benchmark_color=false | tee "$log"
+echo "--- checks"
+fail=0
+for kind in ms_mono ms_stereo ima_mono ima_stereo; do
+  for buffer in host_4KiB host_64KiB; do
+    line=$(grep -E "^ratio $kind +$buffer " "$log" || true)
+    if [[ "$line" == *libavcodec*libsndfile* ]]; then
+      echo "ok: ratio line for $kind $buffer against both peers"
+    else
+      echo "FAIL: no ratio line for $kind $buffer against both peers"
+      fail=1
+    fi
+  done
+done
+for peer in libsndfile libavcodec; do
+  n=$(grep -cE "^check $peer .*: equal" "$log" || true)
+  echo "$peer agreed with our samples on $n streams"
+  [ "$n" -ge 2 ] || { echo "FAIL: expected agreement on at least 2 streams from $peer"; fail=1; }
+done
+exit $fail

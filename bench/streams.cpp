@@ -1,0 +1,109 @@
+#include "streams.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "wav_format.h"
+
+namespace adpcmdec_bench {
+namespace {
+
+bool fileExists(const std::string &path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool run(const std::string &command, std::string &error) {
+    if (std::system(command.c_str()) == 0) return true;
+    error = "failed: " + command;
+    return false;
+}
+
+// Noise and a sweep make the encoder use every code and every predictor.
+bool makeStream(const StreamKind &kind, const std::string &path, unsigned seconds, std::string &error) {
+    const std::string len = std::to_string(seconds);
+    const std::string source = path + ".src.wav";
+    const std::string synth = kind.channels == 2 ? "synth " + len + " sine 100-3000 pinknoise"
+                                                 : "synth " + len + " pinknoise synth " + len + " sine mix 300-2000";
+    return run("sox -q -n -r 44100 -c " + std::to_string(kind.channels) + " -b 16 '" + source + "' " + synth +
+                   " gain -8",
+               error) &&
+           run("sox -q '" + source + "' -e " + kind.soxEncoding + " '" + path + "'", error) &&
+           std::remove(source.c_str()) == 0;
+}
+
+}  // namespace
+
+ADPCM_FormatInfo Stream::formatInfo() const {
+    ADPCM_FormatInfo info{};
+    info.formatTag = kind.formatTag;
+    info.channels = kind.channels;
+    info.sampleRate = sampleRate;
+    info.blockAlign = blockAlign;
+    info.bitsPerSample = 4;
+    info.extraSize = static_cast<uint16_t>(extraWords.size() * 2);
+    info.extraData = extraWords.empty() ? nullptr : extraWords.data();
+    return info;
+}
+
+bool loadStream(const StreamKind &kind, const std::string &dir, unsigned seconds, Stream &out, std::string &error) {
+    const std::string path = dir + "/" + kind.name + "-" + std::to_string(seconds) + "s.wav";
+    if (!fileExists(path) && !makeStream(kind, path, seconds, error)) return false;
+
+    std::FILE *in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) {
+        error = "cannot open " + path;
+        return false;
+    }
+    adpcmdec_tool::WaveStream wave;
+    bool ok = adpcmdec_tool::readWaveHeader(in, wave, error);
+    if (ok) {
+        out.data.resize(wave.dataSize);
+        ok = std::fread(out.data.data(), 1, out.data.size(), in) == out.data.size();
+        if (!ok) error = "short data chunk in " + path;
+    }
+    std::fclose(in);
+    if (!ok) return false;
+    if (wave.format.formatTag != kind.formatTag || wave.format.channels != kind.channels) {
+        error = path + " is not " + kind.name;
+        return false;
+    }
+
+    in = std::fopen(path.c_str(), "rb");
+    std::fseek(in, 0, SEEK_END);
+    out.file.resize(static_cast<std::size_t>(std::ftell(in)));
+    std::rewind(in);
+    ok = std::fread(out.file.data(), 1, out.file.size(), in) == out.file.size();
+    std::fclose(in);
+    if (!ok) {
+        error = "cannot read " + path;
+        return false;
+    }
+
+    out.kind = kind;
+    out.blockAlign = wave.format.blockAlign;
+    out.sampleRate = wave.format.sampleRate;
+    const std::vector<unsigned char> &extra = wave.format.extra;
+    out.extraWords.assign(extra.size() / 2, 0);
+    for (std::size_t i = 0; i < out.extraWords.size(); ++i)
+        out.extraWords[i] = static_cast<uint16_t>(extra[2 * i] | (extra[2 * i + 1] << 8));
+    return true;
+}
+
+Stream withPredictorZero(const Stream &ms) {
+    Stream zeroed = ms;
+    // sox writes the data chunk last.
+    const std::size_t dataStart = ms.file.size() - ms.data.size();
+    if (std::memcmp(ms.file.data() + dataStart, ms.data.data(), ms.data.size()) != 0) std::abort();
+    for (std::size_t block = 0; block < ms.data.size(); block += ms.blockAlign) {
+        for (unsigned ch = 0; ch < ms.kind.channels; ++ch) {
+            zeroed.data[block + ch] = 0;
+            zeroed.file[dataStart + block + ch] = 0;
+        }
+    }
+    return zeroed;
+}
+
+}  // namespace adpcmdec_bench

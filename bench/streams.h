@@ -1,0 +1,46 @@
+// The benchmark's test streams: sox encodes a synthetic signal once into a
+// directory, and the whole WAVE file is then held in memory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "adpcmdec_vorn.h"
+
+namespace adpcmdec_bench {
+
+struct StreamKind {
+    const char *name;  // ms_mono, ms_stereo, ima_mono, ima_stereo
+    uint16_t formatTag;
+    uint16_t channels;
+    const char *soxEncoding;
+};
+
+inline constexpr StreamKind kStreamKinds[] = {
+    {"ms_mono", 0x0002, 1, "ms-adpcm"},
+    {"ms_stereo", 0x0002, 2, "ms-adpcm"},
+    {"ima_mono", 0x0011, 1, "ima-adpcm"},
+    {"ima_stereo", 0x0011, 2, "ima-adpcm"},
+};
+
+struct Stream {
+    StreamKind kind{};
+    std::vector<uint8_t> file;  // the whole WAVE file, for decoders that parse it themselves
+    std::vector<uint8_t> data;  // the data chunk
+    std::vector<uint16_t> extraWords;
+    uint16_t blockAlign = 0;
+    uint32_t sampleRate = 0;
+
+    ADPCM_FormatInfo formatInfo() const;
+};
+
+// Makes (when missing) and loads the stream of `kind`, `seconds` long, in
+// `dir`. On failure returns false with a message in `error`.
+bool loadStream(const StreamKind &kind, const std::string &dir, unsigned seconds, Stream &out, std::string &error);
+
+// The same stream with every block's predictor index set to 0: decoders that
+// round the other predictors differently agree on it.
+Stream withPredictorZero(const Stream &ms);
+
+}  // namespace adpcmdec_bench

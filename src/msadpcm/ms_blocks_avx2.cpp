@@ -1,0 +1,134 @@
+#include "msadpcm/ms_blocks_avx2.h"
+
+#if ADPCMDEC_HAVE_AVX2_PATHS
+
+#include "decoder/avx2_lanes.h"
+#include "msadpcm/ms_layouts.h"
+
+namespace adpcmdec_vorn {
+namespace {
+
+using namespace avx2;
+
+// The channel state of eight lanes: sample1 in the low and sample2 in the
+// high 16 bits of one lane (so that vpmaddwd forms the prediction sum, with
+// the same 32-bit wrap as the scalar step), the coefficients likewise, and
+// delta. `last` holds sample1 once more, saturated and packed into words 0-3
+// of each 128-bit half: the form in which a step's new sample comes out.
+struct MsLanes {
+    __m256i samples, coefs, delta, last;
+};
+
+// MSADPCM_DecodeNibble in eight lanes for the code at bit `shift`; returns
+// the new samples packed as in `last`.
+template <int shift>
+ADPCMDEC_AVX2 __m256i msStep(MsLanes &v, __m256i words) {
+    const __m256i adaptLow = _mm256_setr_epi32(230, 230, 230, 230, 307, 409, 512, 614);
+    const __m256i adaptHigh = _mm256_setr_epi32(768, 614, 512, 409, 307, 230, 230, 230);
+    static_assert(MSADPCM_AdaptTable[0] == 230 && MSADPCM_AdaptTable[7] == 614 && MSADPCM_AdaptTable[8] == 768 &&
+                  MSADPCM_AdaptTable[15] == 230);
+    const __m256i code = signedCode<shift>(words);
+    const __m256i low3 = codeBits<shift>(words);
+    const __m256i prediction = _mm256_srai_epi32(_mm256_madd_epi16(v.samples, v.coefs), 8);
+    // vpackssdw saturates to int16; interleaving with the previous sample
+    // gives the next (sample1, sample2) lanes. One instruction shorter on the
+    // serial path than a 32-bit clamp and a blend.
+    const __m256i sample = _mm256_packs_epi32(_mm256_add_epi32(prediction, _mm256_mullo_epi32(code, v.delta)), v.last);
+    v.samples = _mm256_unpacklo_epi16(sample, v.last);
+    v.last = sample;
+    // Codes 8..15 are the negative ones: the sign picks the upper table half.
+    const __m256i adapt =
+        _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(adaptLow, low3), _mm256_permutevar8x32_epi32(adaptHigh, low3), code);
+    const __m256i next = _mm256_max_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(v.delta, adapt), 8), _mm256_set1_epi32(16));
+    v.delta = _mm256_and_si256(next, _mm256_set1_epi32(0xFFFF));
+    return sample;
+}
+
+ADPCMDEC_AVX2 MsLanes loadLanes(const MSADPCM_ChannelState (&ch)[kLanes]) {
+    int32_t samples[kLanes], coefs[kLanes], delta[kLanes];
+    for (unsigned lane = 0; lane < kLanes; ++lane) {
+        samples[lane] = static_cast<int32_t>(static_cast<uint16_t>(ch[lane].sample1) | (static_cast<uint32_t>(static_cast<uint16_t>(ch[lane].sample2)) << 16));
+        coefs[lane] = static_cast<int32_t>(static_cast<uint16_t>(ch[lane].coef1) | (static_cast<uint32_t>(static_cast<uint16_t>(ch[lane].coef2)) << 16));
+        delta[lane] = ch[lane].delta;
+    }
+    const __m256i pairs = avx2::loadLanes(samples);
+    const __m256i sample1 = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
+    return {pairs, avx2::loadLanes(coefs), avx2::loadLanes(delta), _mm256_packs_epi32(sample1, sample1)};
+}
+
+ADPCMDEC_AVX2 void storeLanes(const MsLanes &v, MSADPCM_ChannelState (&ch)[kLanes]) {
+    int32_t samples[kLanes], delta[kLanes];
+    avx2::storeLanes(samples, v.samples);
+    avx2::storeLanes(delta, v.delta);
+    for (unsigned lane = 0; lane < kLanes; ++lane) {
+        ch[lane].sample1 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) & 0xFFFFu);
+        ch[lane].sample2 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) >> 16);
+        ch[lane].delta = static_cast<uint16_t>(delta[lane]);
+    }
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void msMonoBlocksAvx2(ADPCM_DecState &st, const uint8_t *in, uint32_t n,
+                                                      uint16_t blockAlign, int16_t *out) {
+    using Layout = MsMonoLayout;
+    constexpr unsigned kChannels = 1;
+    const uint32_t words = (blockAlign - Layout::headerSize) / 4;
+    const uint32_t spb = blockSamples<Layout>(blockAlign);
+    static constexpr uint32_t kStart[kLanes] = {7, 7, 7, 7, 7, 7, 7, 7};
+    for (uint32_t first = 0; first < n; first += kLanes) {
+        const uint32_t count = n - first < kLanes ? n - first : kLanes;
+        const LaneBlocks lb = laneBlocks(first, count, kChannels);
+        MSADPCM_ChannelState ch[kLanes];
+        startLanes<Layout>(st, &ADPCM_DecState::ms, kChannels, in, lb, blockAlign, out, ch);
+        MsLanes v = loadLanes(ch);
+        const LaneOffsets offsets = laneOffsets(lb, blockAlign, kStart);
+        int16_t *o[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) o[lane] = out + lb.block[lane] * spb + Layout::headerSamples;
+        for (uint32_t w = 0; w < words; ++w) {
+            const __m256i word = loadWords(in, offsets, 4 * w);
+            // High nibble of each byte first.
+            const __m256i s[8] = {msStep<4>(v, word),  msStep<0>(v, word),  msStep<12>(v, word), msStep<8>(v, word),
+                                  msStep<20>(v, word), msStep<16>(v, word), msStep<28>(v, word), msStep<24>(v, word)};
+            storeMonoSteps(joinPackedSteps(s[0], s[1]), joinPackedSteps(s[2], s[3]), joinPackedSteps(s[4], s[5]),
+                           joinPackedSteps(s[6], s[7]), o);
+            for (auto &p : o) p += 8;
+        }
+        storeLanes(v, ch);
+        finishLanes<Layout>(st, &ADPCM_DecState::ms, kChannels, in, first, count, blockAlign, 4 * words, out, ch);
+    }
+}
+
+__attribute__((target("avx2"))) void msStereoBlocksAvx2(ADPCM_DecState &st, const uint8_t *in, uint32_t n,
+                                                        uint16_t blockAlign, int16_t *out) {
+    using Layout = MsStereoLayout;
+    constexpr unsigned kChannels = 2;
+    constexpr uint32_t kBlocks = kLanes / 2;
+    const uint32_t words = (blockAlign - Layout::headerSize) / 4;
+    const uint32_t spb = blockSamples<Layout>(blockAlign);
+    static constexpr uint32_t kStart[kLanes] = {14, 14, 14, 14, 14, 14, 14, 14};
+    // The right code (bits 0-3) moves up to where the left one sits (4-7).
+    const __m256i alignRight = _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4);
+    for (uint32_t first = 0; first < n; first += kBlocks) {
+        const uint32_t count = n - first < kBlocks ? n - first : kBlocks;
+        const LaneBlocks lb = laneBlocks(first, count, kChannels);
+        MSADPCM_ChannelState ch[kLanes];
+        startLanes<Layout>(st, &ADPCM_DecState::ms, kChannels, in, lb, blockAlign, out, ch);
+        MsLanes v = loadLanes(ch);
+        const LaneOffsets offsets = laneOffsets(lb, blockAlign, kStart);
+        int16_t *o[kBlocks];
+        for (unsigned k = 0; k < kBlocks; ++k) o[k] = out + lb.block[2 * k] * spb + Layout::headerSamples;
+        for (uint32_t w = 0; w < words; ++w) {
+            const __m256i word = _mm256_sllv_epi32(loadWords(in, offsets, 4 * w), alignRight);
+            const __m256i s[4] = {msStep<4>(v, word), msStep<12>(v, word), msStep<20>(v, word), msStep<28>(v, word)};
+            storeStereoSteps(joinPackedSteps(s[0], s[1]), joinPackedSteps(s[2], s[3]), o);
+            for (auto &p : o) p += 8;
+        }
+        storeLanes(v, ch);
+        finishLanes<Layout>(st, &ADPCM_DecState::ms, kChannels, in, first, count, blockAlign, 4 * words, out, ch);
+    }
+}
+
+}  // namespace adpcmdec_vorn
+
+#endif

@@ -1,0 +1,198 @@
+// The decoding routines against the reference walker: for every layout,
+// block sizes from malformed to large, random streams and many ways of
+// dividing them into calls and output rooms, every call must give the same
+// consumption, samples, block position and channel records.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "reference_routines.h"
+#include "test_support.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct LayoutCase {
+    const char *name;
+    uint32_t tag;
+    uint16_t channels;
+};
+
+const LayoutCase kLayouts[] = {
+    {"ms_mono", ADPCM_FORMAT_MSADPCM, 1},
+    {"ms_stereo", ADPCM_FORMAT_MSADPCM, 2},
+    {"ima_mono", ADPCM_FORMAT_DVIADPCM, 1},
+    {"ima_stereo", ADPCM_FORMAT_DVIADPCM, 2},
+};
+
+// Malformed (shorter than a header and a unit, or not on the unit grid),
+// the smallest well-formed ones, and the sizes encoders write.
+const uint16_t kBlockAligns[] = {1, 4, 7, 8, 9, 12, 14, 15, 16, 17, 24, 36, 37, 64, 100, 256, 257, 512, 1024, 2048, 4096, 4104};
+
+// Extra data with custom pairs for predictors 7..9, so that random headers
+// select built-in, custom and unfilled pairs.
+const std::vector<uint16_t> kMsExtra = {500, 10, 256, 0, 512, 0xFF00, 0, 0, 192, 64, 240, 0, 460, 0xFF30, 392, 0xFF18,
+                                        300, 0xFF9C, 0xFFFB, 7, 0x8000, 0x8000};
+
+// Random bytes, with the block headers' predictor bytes mostly small so that
+// the built-in and custom pairs dominate, as in real streams.
+std::vector<uint8_t> randomStream(const LayoutCase &l, uint16_t blockAlign, std::size_t size, uint32_t seed) {
+    std::vector<uint8_t> s = randomBytes(size, seed);
+    if (l.tag == ADPCM_FORMAT_MSADPCM) {
+        std::mt19937 rng(seed);
+        for (std::size_t b = 0; b + l.channels <= size; b += blockAlign)
+            for (unsigned ch = 0; ch < l.channels; ++ch)
+                if (rng() % 8 != 0) s[b + ch] = static_cast<uint8_t>(rng() % 11);
+    }
+    return s;
+}
+
+// The decoder as set up on this machine (with SIMD where the processor has
+// it) and, as a second case, restricted to the portable code.
+std::vector<uint8_t> vectorUnitsToTest() {
+    StateMemory m;
+    const ADPCM_FormatInfo info = describe(ADPCM_FORMAT_DVIADPCM, 1, 256);
+    ADPCM_InitDecoder(m.mem(), &info);
+    std::vector<uint8_t> units{m.state()->vectorUnit};
+    if (units[0] != 0) units.push_back(0);
+    return units;
+}
+
+struct Decoders {
+    StateMemory fast, reference;
+    Decoders(const LayoutCase &l, uint16_t blockAlign, uint8_t vectorUnit) {
+        std::vector<uint16_t> extra = kMsExtra;
+        const ADPCM_FormatInfo info = describe(l.tag, l.channels, blockAlign, l.tag == ADPCM_FORMAT_MSADPCM ? &extra : nullptr);
+        EXPECT_NE(ADPCM_InitDecoder(fast.mem(), &info), nullptr);
+        EXPECT_NE(ADPCM_InitDecoder(reference.mem(), &info), nullptr);
+        fast.state()->vectorUnit = vectorUnit;
+    }
+};
+
+// The observable state after a call: everything but the staging slots.
+void expectSameState(const ADPCM_DecState &a, const ADPCM_DecState &b) {
+    EXPECT_EQ(a.usedBytes, b.usedBytes);
+    EXPECT_EQ(a.outSamples, b.outSamples);
+    EXPECT_EQ(a.blockPos, b.blockPos);
+    EXPECT_EQ(a.pending, b.pending);
+    EXPECT_EQ(std::memcmp(a.dvi, b.dvi, sizeof a.dvi), 0) << "dvi channel records";
+    EXPECT_EQ(std::memcmp(a.ms, b.ms, sizeof a.ms), 0) << "ms channel records";
+}
+
+// Feeds `stream` to both decoders; `piece` and `room` choose each call's new
+// bytes and output room in bytes. Stops at the first difference.
+template <class PieceFn, class RoomFn>
+void feedBoth(Decoders &d, const std::vector<uint8_t> &stream, PieceFn piece, RoomFn room) {
+    std::size_t consumed = 0, offeredEnd = 0;
+    for (int call = 0; consumed < stream.size(); ++call) {
+        offeredEnd = std::min(stream.size(), std::max(offeredEnd, consumed) + piece());
+        const auto offered = static_cast<uint32_t>(offeredEnd - consumed);
+        uint32_t roomBytes = room(offered);
+        std::vector<int16_t> outFast(roomBytes / 2 + 8, 0x1234), outRef(roomBytes / 2 + 8, 0x1234);
+        uint32_t sizeFast = roomBytes, sizeRef = roomBytes;
+        const uint32_t usedFast = ADPCM_Decode(d.fast.state(), stream.data() + consumed, offered, outFast.data(), &sizeFast);
+        const uint32_t usedRef = differential::referenceDecode(d.reference.state(), stream.data() + consumed, offered,
+                                                               outRef.data(), &sizeRef);
+        SCOPED_TRACE(testing::Message() << "call " << call << " at byte " << consumed << ", offered " << offered
+                                        << ", room " << roomBytes);
+        ASSERT_EQ(usedFast, usedRef);
+        ASSERT_EQ(sizeFast, sizeRef);
+        ASSERT_EQ(outFast, outRef);  // the samples and the untouched slots after them
+        expectSameState(*d.fast.state(), *d.reference.state());
+        if (::testing::Test::HasFailure()) return;
+        consumed += usedFast;
+        if (offeredEnd == stream.size() && usedFast == 0) break;
+    }
+}
+
+struct DifferentialCase {
+    LayoutCase layout;
+    uint8_t vectorUnit;
+};
+
+void PrintTo(const DifferentialCase &c, std::ostream *os) { *os << c.layout.name << "/unit" << int{c.vectorUnit}; }
+
+std::vector<DifferentialCase> allCases() {
+    std::vector<DifferentialCase> cases;
+    for (const uint8_t unit : vectorUnitsToTest())
+        for (const LayoutCase &l : kLayouts) cases.push_back({l, unit});
+    return cases;
+}
+
+class Differential : public testing::TestWithParam<DifferentialCase> {};
+
+TEST_P(Differential, OneCallAndFixedPiecesMatchTheReference) {
+    const LayoutCase &l = GetParam().layout;
+    const uint8_t unit = GetParam().vectorUnit;
+    for (const uint16_t align : kBlockAligns) {
+        const std::size_t size = std::max<std::size_t>(20u * align, 3000);
+        const std::vector<uint8_t> stream = randomStream(l, align, size, align * 7u + l.channels);
+        for (const std::size_t piece : {size, std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{align} * 3 + 1}) {
+            SCOPED_TRACE(testing::Message() << "blockAlign " << align << ", pieces of " << piece);
+            Decoders d(l, align, unit);
+            feedBoth(d, stream, [&] { return piece; }, [](uint32_t offered) { return 4 * offered; });
+            if (HasFailure()) return;
+        }
+    }
+}
+
+TEST_P(Differential, RandomPiecesAndRoomsMatchTheReference) {
+    const LayoutCase &l = GetParam().layout;
+    const uint8_t unit = GetParam().vectorUnit;
+    std::mt19937 rng(99);
+    for (const uint16_t align : kBlockAligns) {
+        for (int round = 0; round < 4; ++round) {
+            const std::size_t size = 12u * align + rng() % 5000;
+            const std::vector<uint8_t> stream = randomStream(l, align, size, static_cast<uint32_t>(rng()));
+            SCOPED_TRACE(testing::Message() << "blockAlign " << align << ", round " << round);
+            Decoders d(l, align, unit);
+            const uint32_t maxPiece = 1u + static_cast<uint32_t>(rng() % (8u * align + 64));
+            feedBoth(
+                d, stream, [&] { return 1 + rng() % maxPiece; },
+                [&](uint32_t offered) {
+                    // Mostly enough room; sometimes a cut that ends the call early.
+                    return rng() % 3 == 0 ? static_cast<uint32_t>(rng() % (4 * offered + 64)) : 4 * offered;
+                });
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// A flush and a block position that the walker never writes (off the unit
+// grid, past blockAlign): both walkers must still agree.
+TEST_P(Differential, FlushesAndForeignBlockPositionsMatchTheReference) {
+    const LayoutCase &l = GetParam().layout;
+    const uint8_t unit = GetParam().vectorUnit;
+    for (const uint16_t align : {uint16_t{256}, uint16_t{512}, uint16_t{15}}) {
+        const std::vector<uint8_t> stream = randomStream(l, align, 40000, align);
+        for (const uint16_t pos : {uint16_t{0}, uint16_t{3}, uint16_t{300}, uint16_t{65533}, uint16_t{65535}}) {
+            SCOPED_TRACE(testing::Message() << "blockAlign " << align << ", blockPos " << pos);
+            Decoders d(l, align, unit);
+            d.fast.state()->blockPos = pos;
+            d.reference.state()->blockPos = pos;
+            std::mt19937 rng(pos);
+            feedBoth(
+                d, stream,
+                [&] {
+                    if (rng() % 5 == 0) {
+                        ADPCM_FlushDecoder(d.fast.state());
+                        ADPCM_FlushDecoder(d.reference.state());
+                    }
+                    return 1 + rng() % 3000;
+                },
+                [](uint32_t offered) { return 4 * offered; });
+            if (HasFailure()) return;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllLayouts, Differential, testing::ValuesIn(allCases()),
+                         [](const testing::TestParamInfo<DifferentialCase> &p) {
+                             return std::string(p.param.layout.name) + "_unit" + std::to_string(p.param.vectorUnit);
+                         });
+
+}  // namespace
