@@ -32,8 +32,8 @@ custom_pair_wav="$work/ms-custom-pair.wav"
   printf 'data\x08\0\0\0\x07\x64\0\xe8\x03\xd0\x07\x11'
 } >"$custom_pair_wav"
 samples=(samples/speech-ima.wav samples/speech-ms-stereo.wav "$custom_pair_wav")
-# Only the library, the tool and the unit tests are built and run per target.
-targets=(adpcmdec_vorn adpcmdec adpcmdec_unit_tests adpcmdec_c_header_test)
+# Only the library, the tool, the unit and differential tests are built and run per target.
+targets=(adpcmdec_vorn adpcmdec adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_c_header_test)
 other_tests='^(c_header_compiles_and_links|shared_library_exports_only_the_five_functions)$'
 
 echo "--- x86_64: adpcmdec reference output"
@@ -63,12 +63,14 @@ for target in i386 aarch64 armhf s390x; do
   echo "  built with warnings as errors: $(file -bL "$build/src/libadpcmdec_vorn.so" | cut -d, -f1-2)"
   echo "  runs through: $emulator"
 
-  ctest --test-dir "$build" --output-on-failure -V -R '^adpcmdec_unit_tests$' >"$work/unit.log" 2>&1 ||
-    { cat "$work/unit.log"; fail "$target unit tests"; }
-  passed=$(sed -n 's/.*\[  PASSED  \] \([0-9]*\) tests\?\./\1/p' "$work/unit.log")
-  [ -n "$passed" ] && [ "$passed" -gt 0 ] || { cat "$work/unit.log"; fail "$target: no unit tests ran"; }
-  grep -q '\[  FAILED  \]' "$work/unit.log" && { cat "$work/unit.log"; fail "$target unit tests"; }
-  echo "  unit tests: $passed passed under $target"
+  for suite in adpcmdec_unit_tests adpcmdec_differential_tests; do
+    ctest --test-dir "$build" --output-on-failure -V -R "^$suite\$" >"$work/unit.log" 2>&1 ||
+      { cat "$work/unit.log"; fail "$target $suite"; }
+    passed=$(sed -n 's/.*\[  PASSED  \] \([0-9]*\) tests\?\./\1/p' "$work/unit.log")
+    [ -n "$passed" ] && [ "$passed" -gt 0 ] || { cat "$work/unit.log"; fail "$target: no $suite ran"; }
+    grep -q '\[  FAILED  \]' "$work/unit.log" && { cat "$work/unit.log"; fail "$target $suite"; }
+    echo "  $suite: $passed passed under $target"
+  done
   ctest --test-dir "$build" --output-on-failure -R "$other_tests" >"$work/log" 2>&1 || { cat "$work/log"; fail "$target"; }
   grep -q "100% tests passed, 0 tests failed out of 2" "$work/log" || { cat "$work/log"; fail "$target: checks missing"; }
   echo "  C header and export checks passed"
