@@ -2,6 +2,14 @@
 # "address,undefined" or "thread") compiled into and linked with every target
 # of the build. Any finding aborts the process, so a test that trips one fails.
 set(ADPCMDEC_SANITIZE "" CACHE STRING "Sanitizers for every target, e.g. address,undefined or thread")
+# The fuzz targets need the code they reach built with libFuzzer's coverage
+# instrumentation, and find most with ASan and UBSan.
+if(ADPCMDEC_BUILD_FUZZERS)
+  if(NOT ADPCMDEC_SANITIZE)
+    set(ADPCMDEC_SANITIZE address,undefined)
+  endif()
+  set(ADPCMDEC_SANITIZE "${ADPCMDEC_SANITIZE},fuzzer-no-link")
+endif()
 if(ADPCMDEC_SANITIZE)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang|GNU")
     message(FATAL_ERROR "ADPCMDEC_SANITIZE needs clang or gcc")

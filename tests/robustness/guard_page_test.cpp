@@ -186,7 +186,7 @@ TEST_P(GuardPages, StateMemoryOfTheReportedSizeIsAllThatIsTouched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLayouts, GuardPages, ::testing::ValuesIn(kLayouts),
-                         [](const ::testing::TestParamInfo<Layout> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Layout> &p) { return std::string(p.param.name); });
 
 // Set-up reads no byte of the extra data beyond extraSize, whatever the
 // words there claim, and nothing of the description beyond its end.

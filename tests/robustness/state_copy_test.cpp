@@ -59,4 +59,4 @@ TEST_P(StateCopy, ACopyDecodesOnAsTheOriginal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLayouts, StateCopy, ::testing::ValuesIn(kLayouts),
-                         [](const ::testing::TestParamInfo<Layout> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Layout> &p) { return std::string(p.param.name); });
