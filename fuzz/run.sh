@@ -29,7 +29,8 @@ for target in decode wav_reader; do
       -timeout=10 -print_final_stats=1 -artifact_prefix="build/fuzz/findings/${target}-" \
       "$work" "$seeds" >"$log" 2>&1; then
     runs=$(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -Eo '[0-9]+$' | tail -1 || true)
-    [ -n "$runs" ] || runs=$(grep -Eo 'Done [0-9]+ runs' "$log" | grep -Eo '[0-9]+' | tail -1 || true)
+    # Fork mode prints no final stats; its progress lines start with the count.
+    [ -n "$runs" ] || runs=$(grep -Eo '^#[0-9]+' "$log" | tr -d '#' | tail -1 || true)
     echo "${target}: ${runs:-?} executions, no findings ($(find "$work" -type f | wc -l) inputs in the corpus)"
   else
     echo "${target}: FINDING (log ${log}, inputs in build/fuzz/findings/)"
