@@ -1,0 +1,165 @@
+// Fuzzes set-up and decoding with a description and a stream from the
+// input. The stream is decoded once in a single call and once in pieces with
+// chosen output rooms, re-offering the bytes a call left, and the library's
+// own promises are checked on every call: no more written than the room, no
+// more consumed than a quarter of it, two bytes reported per sample, and in
+// the end the same samples and the same state either way. A refused set-up
+// must leave every byte of the state memory as it was.
+//
+// Every buffer is a heap block of exactly the size the library is told, so
+// AddressSanitizer reports a single byte read or written past it.
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "adpcmdec_vorn.h"
+#include "decode_input.h"
+#include "decoder/dec_state.h"
+
+namespace {
+
+using adpcmdec_fuzz::DecodeInput;
+
+constexpr uint32_t kStateSize = 156;
+
+[[noreturn]] void fail(const char *what) {
+    std::fprintf(stderr, "broken promise: %s\n", what);
+    std::abort();
+}
+
+void check(bool ok, const char *what) {
+    if (!ok) fail(what);
+}
+
+// A heap block of exactly `size` bytes, filled with `fill`.
+struct Exact {
+    explicit Exact(std::size_t n, unsigned char fill = 0xA5) : size(n), bytes(static_cast<unsigned char *>(std::malloc(n))) {
+        if (bytes == nullptr && n != 0) std::abort();
+        if (n != 0) std::memset(bytes, fill, n);
+    }
+    ~Exact() { std::free(bytes); }
+    Exact(const Exact &) = delete;
+    Exact &operator=(const Exact &) = delete;
+    std::size_t size;
+    unsigned char *bytes;
+};
+
+ADPCM_FormatInfo describe(const DecodeInput &in, const void *extra) {
+    ADPCM_FormatInfo info{};
+    const bool raw = (in.flags & 4u) != 0;
+    info.formatTag = raw ? in.rawFormatTag : (in.flags & 1u) != 0 ? ADPCM_FORMAT_MSADPCM : ADPCM_FORMAT_DVIADPCM;
+    info.channels = raw ? in.rawChannels : static_cast<uint16_t>((in.flags & 2u) != 0 ? 2 : 1);
+    info.bitsPerSample = raw ? in.rawBitsPerSample : 4;
+    info.sampleRate = 8000;
+    info.blockAlign = in.blockAlign;
+    info.extraSize = static_cast<uint16_t>(in.extraSize);
+    info.extraData = (in.flags & 8u) != 0 ? nullptr : extra;
+    return info;
+}
+
+// A description that set-up must refuse, made from an accepted one.
+ADPCM_FormatInfo spoiled(ADPCM_FormatInfo info, uint8_t flags) {
+    switch ((flags >> 4) & 3u) {
+    case 0: info.bitsPerSample = static_cast<uint16_t>(info.bitsPerSample + 1); break;
+    case 1: info.blockAlign = 0; break;
+    case 2: info.channels = 3; break;
+    default: info.formatTag |= 0x10000u; break;
+    }
+    return info;
+}
+
+bool sameDecoderState(const unsigned char *a, const unsigned char *b) {
+    ADPCM_DecState x, y;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    x.inBytes = y.inBytes = 0;
+    x.usedBytes = y.usedBytes = 0;
+    x.outSamples = y.outSamples = 0;
+    return std::memcmp(&x, &y, sizeof x) == 0 && std::memcmp(a + sizeof x, b + sizeof x, kStateSize - sizeof x) == 0;
+}
+
+// One ADPCM_Decode call on exact-size copies of the input and the room.
+uint32_t decodeCall(ADPCM_DecState *st, const uint8_t *in, uint32_t inSize, uint32_t room, std::vector<int16_t> &all) {
+    Exact input(inSize);
+    if (inSize != 0) std::memcpy(input.bytes, in, inSize);
+    Exact output(room);
+    uint32_t outSize = room;
+    const uint32_t used = ADPCM_Decode(st, input.bytes, inSize, reinterpret_cast<int16_t *>(output.bytes), &outSize);
+    check(used <= inSize, "consumed more than offered");
+    check(used <= room / 4, "consumed more than a quarter of the room");
+    check(outSize <= room, "wrote more than the room");
+    check(outSize == 2 * st->outSamples, "reported bytes are not twice the samples");
+    check(used == st->usedBytes, "returned count is not usedBytes");
+    check(outSize <= 4 * used, "more than two samples per consumed byte");
+    check(st->pending == 0, "samples left pending");
+    for (std::size_t b = outSize; b < room; ++b) check(output.bytes[b] == 0xA5, "wrote past the reported bytes");
+    const auto *samples = reinterpret_cast<const int16_t *>(output.bytes);
+    all.insert(all.end(), samples, samples + outSize / 2);
+    return used;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
+    DecodeInput in;
+    if (!adpcmdec_fuzz::parseDecodeInput(data, size, in)) return 0;
+
+    // Extra data at an odd address, ending exactly where its size says.
+    Exact extraBlock(in.extraSize + 1);
+    if (in.extraSize != 0) std::memcpy(extraBlock.bytes + 1, in.extra, in.extraSize);
+    const ADPCM_FormatInfo info = describe(in, extraBlock.bytes + 1);
+    const ADPCM_FormatInfo infoBefore = info;
+
+    Exact oneMem(kStateSize, static_cast<unsigned char>(size));
+    Exact pieceMem(kStateSize, 0x3C);
+    std::vector<unsigned char> pristine(oneMem.bytes, oneMem.bytes + kStateSize);
+    ADPCM_DecState *one = ADPCM_InitDecoder(oneMem.bytes, &info);
+    check(std::memcmp(&info, &infoBefore, sizeof info) == 0, "set-up wrote to the description");
+    if (one == nullptr) {
+        check(std::memcmp(oneMem.bytes, pristine.data(), kStateSize) == 0, "a refused set-up changed the state");
+        return 0;
+    }
+    check(one == reinterpret_cast<ADPCM_DecState *>(oneMem.bytes), "set-up returned another address");
+    ADPCM_DecState *pieces = ADPCM_InitDecoder(pieceMem.bytes, &info);
+    check(pieces != nullptr && std::memcmp(oneMem.bytes, pieceMem.bytes, kStateSize) == 0,
+          "the same description set up twice differs");
+
+    // The whole stream in one call with room for all of it.
+    const auto total = static_cast<uint32_t>(in.streamSize);
+    std::vector<int16_t> whole;
+    const uint32_t wholeUsed = decodeCall(one, in.stream, total, 4 * total, whole);
+
+    // The same stream in pieces.
+    std::vector<int16_t> split;
+    std::size_t pos = 0;         // bytes consumed
+    std::size_t offeredEnd = 0;  // bytes offered so far
+    const std::size_t refuseAt = in.calls.size() / 2;
+    for (std::size_t call = 0; pos < in.streamSize; ++call) {
+        const adpcmdec_fuzz::CallEntry &e = in.calls[call % in.calls.size()];
+        if (call == refuseAt) {
+            const ADPCM_FormatInfo bad = spoiled(info, in.flags);
+            const std::vector<unsigned char> before(pieceMem.bytes, pieceMem.bytes + kStateSize);
+            check(ADPCM_InitDecoder(pieceMem.bytes, &bad) == nullptr, "a spoiled description was accepted");
+            check(std::memcmp(pieceMem.bytes, before.data(), kStateSize) == 0, "a refused set-up changed a decoder");
+        }
+        offeredEnd = std::min(in.streamSize, std::max(offeredEnd, pos) + e.extraOffered);
+        const auto offered = static_cast<uint32_t>(offeredEnd - pos);
+        // A room beyond four bytes per offered byte acts as that room; a
+        // few bytes more still show a write past what was consumed.
+        const uint32_t fullRoom = 4 * offered;
+        const uint32_t room = e.room == adpcmdec_fuzz::kRoomForAll ? fullRoom : std::min<uint32_t>(e.room, fullRoom + 8);
+        uint32_t used = decodeCall(pieces, in.stream + pos, offered, room, split);
+        // Stalled by a small room, the host retries with room for all it
+        // offered (so that the bytes held never pile up).
+        if (used == 0 && room < fullRoom) used = decodeCall(pieces, in.stream + pos, offered, fullRoom, split);
+        if (used == 0 && offeredEnd == in.streamSize) break;  // an incomplete header or unit is left
+        pos += used;
+    }
+
+    check(pos == wholeUsed, "pieces consumed another amount than one call");
+    check(split == whole, "pieces decoded other samples than one call");
+    check(sameDecoderState(oneMem.bytes, pieceMem.bytes), "pieces left another state than one call");
+    return 0;
+}
