@@ -6,6 +6,9 @@
 // the end the same samples and the same state either way. A refused set-up
 // must leave every byte of the state memory as it was.
 //
+// The single call is also checked against the plain reference walker, which
+// every faster path must match exactly.
+//
 // Every buffer is a heap block of exactly the size the library is told, so
 // AddressSanitizer reports a single byte read or written past it.
 #include <cstdio>
@@ -17,6 +20,7 @@
 #include "adpcmdec_vorn.h"
 #include "decode_input.h"
 #include "decoder/dec_state.h"
+#include "reference_routines.h"
 
 namespace {
 
@@ -80,6 +84,14 @@ bool sameDecoderState(const unsigned char *a, const unsigned char *b) {
     return std::memcmp(&x, &y, sizeof x) == 0 && std::memcmp(a + sizeof x, b + sizeof x, kStateSize - sizeof x) == 0;
 }
 
+// What a call leaves that the host can rely on; the staging slots are
+// scratch that a faster path need not fill.
+bool sameObservableState(const ADPCM_DecState &a, const ADPCM_DecState &b) {
+    return a.usedBytes == b.usedBytes && a.outSamples == b.outSamples && a.blockPos == b.blockPos &&
+           a.pending == b.pending && std::memcmp(a.ms, b.ms, sizeof a.ms) == 0 &&
+           std::memcmp(a.dvi, b.dvi, sizeof a.dvi) == 0;
+}
+
 // One ADPCM_Decode call on exact-size copies of the input and the room.
 uint32_t decodeCall(ADPCM_DecState *st, const uint8_t *in, uint32_t inSize, uint32_t room, std::vector<int16_t> &all) {
     Exact input(inSize);
@@ -130,6 +142,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     const auto total = static_cast<uint32_t>(in.streamSize);
     std::vector<int16_t> whole;
     const uint32_t wholeUsed = decodeCall(one, in.stream, total, 4 * total, whole);
+
+    // The same call through the reference walker.
+    Exact referenceMem(kStateSize, 0x5A);
+    ADPCM_DecState *reference = ADPCM_InitDecoder(referenceMem.bytes, &info);
+    std::vector<int16_t> referenceSamples(2 * std::size_t{total} + 1);
+    uint32_t referenceBytes = 4 * total;
+    const uint32_t referenceUsed =
+        differential::referenceDecode(reference, in.stream, total, referenceSamples.data(), &referenceBytes);
+    referenceSamples.resize(referenceBytes / 2);
+    check(referenceUsed == wholeUsed, "consumed another amount than the reference walker");
+    check(referenceSamples == whole, "decoded other samples than the reference walker");
+    check(sameObservableState(*reference, *one), "left another state than the reference walker");
 
     // The same stream in pieces.
     std::vector<int16_t> split;
