@@ -149,17 +149,61 @@ ADPCMDEC_AVX2 void storeMonoSteps(__m256i p01, __m256i p23, __m256i p45, __m256i
 }
 
 // Four steps of four stereo blocks (left, right lane pairs), as two
-// packSteps pairs, to eight interleaved samples at each block's output.
-ADPCMDEC_AVX2 void storeStereoSteps(__m256i p01, __m256i p23, int16_t *const (&out)[kLanes / 2]) {
+// packSteps pairs, to eight interleaved samples `at` samples past each
+// block's output.
+ADPCMDEC_AVX2 void storeStereoSteps(__m256i p01, __m256i p23, int16_t *const (&out)[kLanes / 2], unsigned at = 0) {
     // Each left-right pair is one 32-bit element after packing.
     const __m256i t0 = _mm256_unpacklo_epi32(p01, p23);
     const __m256i t1 = _mm256_unpackhi_epi32(p01, p23);
     const __m256i r0 = _mm256_unpacklo_epi32(t0, t1);
     const __m256i r1 = _mm256_unpackhi_epi32(t0, t1);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0]), _mm256_castsi256_si128(r0));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[1]), _mm256_castsi256_si128(r1));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[2]), _mm256_extracti128_si256(r0, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[3]), _mm256_extracti128_si256(r1, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0] + at), _mm256_castsi256_si128(r0));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[1] + at), _mm256_castsi256_si128(r1));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[2] + at), _mm256_extracti128_si256(r0, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[3] + at), _mm256_extracti128_si256(r1, 1));
+}
+
+// Whole blocks of one layout in lane groups: the headers with the portable
+// code, the data eight lanes at a time one 32-bit code word per lane, and
+// the bytes left at the end of each block, too few for a word, with the
+// portable code again. `Group` supplies what is the format's own:
+//   Layout, Channel    the block layout and its channel record
+//   records            the decoder state's channel records (`ms` or `dvi`)
+//   channels           1: a lane a block; 2: a lane a channel of a block
+//   wordBytes          the block's bytes that one pass of the loop covers
+//                      (a word, or a stereo unit of one word per channel)
+//   laneStart          each lane's first word, from the start of its block
+//   State, load, store the lanes' channel state in registers, from and to
+//                      eight channel records
+//   decode(v, w, out)  one word per lane to its samples at the blocks'
+//                      `out` pointers, as the layout orders them
+template <class Group>
+ADPCMDEC_AVX2 void decodeLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign,
+                                    int16_t *out) {
+    using Layout = typename Group::Layout;
+    constexpr unsigned kChannels = Group::channels;
+    constexpr unsigned kBlocks = kLanes / kChannels;
+    constexpr uint32_t kWordBytes = Group::wordBytes;
+    static_assert(kWordBytes % Layout::unitSize == 0);
+    constexpr uint32_t kWordSamples = kWordBytes / Layout::unitSize * Layout::unitSamples;  // per block
+    const uint32_t words = (blockAlign - Layout::headerSize) / kWordBytes;
+    const uint32_t spb = blockSamples<Layout>(blockAlign);
+    for (uint32_t first = 0; first < n; first += kBlocks) {
+        const uint32_t count = n - first < kBlocks ? n - first : kBlocks;
+        const LaneBlocks lb = laneBlocks(first, count, kChannels);
+        typename Group::Channel ch[kLanes];
+        startLanes<Layout>(st, Group::records, kChannels, in, lb, blockAlign, out, ch);
+        typename Group::State v = Group::load(ch);
+        const LaneOffsets offsets = laneOffsets(lb, blockAlign, Group::laneStart);
+        int16_t *o[kBlocks];
+        for (unsigned k = 0; k < kBlocks; ++k) o[k] = out + lb.block[k * kChannels] * spb + Layout::headerSamples;
+        for (uint32_t w = 0; w < words; ++w) {
+            Group::decode(v, loadWords(in, offsets, kWordBytes * w), o);
+            for (auto &p : o) p += kWordSamples;
+        }
+        Group::store(v, ch);
+        finishLanes<Layout>(st, Group::records, kChannels, in, first, count, blockAlign, kWordBytes * words, out, ch);
+    }
 }
 
 }  // namespace adpcmdec_vorn::avx2

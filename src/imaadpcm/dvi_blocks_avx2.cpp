@@ -31,84 +31,80 @@ ADPCMDEC_AVX2 __m256i dviStep(DviLanes &v, __m256i words) {
     return v.sample;
 }
 
-ADPCMDEC_AVX2 DviLanes loadLanes(const DviADPCM_ChannelState (&ch)[kLanes]) {
-    int32_t index[kLanes], sample[kLanes];
-    for (unsigned lane = 0; lane < kLanes; ++lane) {
-        index[lane] = ch[lane].index;
-        sample[lane] = ch[lane].sample;
-    }
-    return {avx2::loadLanes(index), avx2::loadLanes(sample)};
-}
+// What both layouts share: the channel records and their lanes.
+struct DviGroup {
+    using Channel = DviADPCM_ChannelState;
+    using State = DviLanes;
+    static constexpr auto records = &ADPCM_DecState::dvi;
 
-ADPCMDEC_AVX2 void storeLanes(const DviLanes &v, DviADPCM_ChannelState (&ch)[kLanes]) {
-    int32_t index[kLanes], sample[kLanes];
-    avx2::storeLanes(index, v.index);
-    avx2::storeLanes(sample, v.sample);
-    for (unsigned lane = 0; lane < kLanes; ++lane) ch[lane] = {index[lane], sample[lane]};
-}
+    ADPCMDEC_AVX2 static DviLanes load(const DviADPCM_ChannelState (&ch)[kLanes]) {
+        int32_t index[kLanes], sample[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) {
+            index[lane] = ch[lane].index;
+            sample[lane] = ch[lane].sample;
+        }
+        return {loadLanes(index), loadLanes(sample)};
+    }
+
+    ADPCMDEC_AVX2 static void store(const DviLanes &v, DviADPCM_ChannelState (&ch)[kLanes]) {
+        int32_t index[kLanes], sample[kLanes];
+        storeLanes(index, v.index);
+        storeLanes(sample, v.sample);
+        for (unsigned lane = 0; lane < kLanes; ++lane) ch[lane] = {index[lane], sample[lane]};
+    }
+
+    // The eight codes of a word, low nibble of each byte first.
+    ADPCMDEC_AVX2 static void steps(DviLanes &v, __m256i word, __m256i (&s)[8]) {
+        s[0] = dviStep<0>(v, word);
+        s[1] = dviStep<4>(v, word);
+        s[2] = dviStep<8>(v, word);
+        s[3] = dviStep<12>(v, word);
+        s[4] = dviStep<16>(v, word);
+        s[5] = dviStep<20>(v, word);
+        s[6] = dviStep<24>(v, word);
+        s[7] = dviStep<28>(v, word);
+    }
+};
+
+struct DviMonoGroup : DviGroup {
+    using Layout = DviMonoLayout;
+    static constexpr unsigned channels = 1;
+    static constexpr uint32_t wordBytes = 4;
+    static constexpr uint32_t laneStart[kLanes] = {4, 4, 4, 4, 4, 4, 4, 4};
+
+    ADPCMDEC_AVX2 static void decode(DviLanes &v, __m256i word, int16_t *const (&out)[kLanes]) {
+        __m256i s[8];
+        steps(v, word, s);
+        storeMonoSteps(packSteps(s[0], s[1]), packSteps(s[2], s[3]), packSteps(s[4], s[5]), packSteps(s[6], s[7]), out);
+    }
+};
+
+struct DviStereoGroup : DviGroup {
+    using Layout = DviStereoLayout;
+    static constexpr unsigned channels = 2;
+    static constexpr uint32_t wordBytes = Layout::unitSize;
+    // A unit holds four bytes of left codes, then four of right codes.
+    static constexpr uint32_t laneStart[kLanes] = {8, 12, 8, 12, 8, 12, 8, 12};
+
+    ADPCMDEC_AVX2 static void decode(DviLanes &v, __m256i word, int16_t *const (&out)[kLanes / 2]) {
+        __m256i s[8];
+        steps(v, word, s);
+        storeStereoSteps(packSteps(s[0], s[1]), packSteps(s[2], s[3]), out);
+        // The upper two bytes of each channel's codes: samples 8-15 of the unit.
+        storeStereoSteps(packSteps(s[4], s[5]), packSteps(s[6], s[7]), out, 8);
+    }
+};
 
 }  // namespace
 
 __attribute__((target("avx2"))) void dviMonoBlocksAvx2(ADPCM_DecState &st, const uint8_t *in, uint32_t n,
                                                        uint16_t blockAlign, int16_t *out) {
-    using Layout = DviMonoLayout;
-    constexpr unsigned kChannels = 1;
-    const uint32_t words = (blockAlign - Layout::headerSize) / 4;
-    const uint32_t spb = blockSamples<Layout>(blockAlign);
-    static constexpr uint32_t kStart[kLanes] = {4, 4, 4, 4, 4, 4, 4, 4};
-    for (uint32_t first = 0; first < n; first += kLanes) {
-        const uint32_t count = n - first < kLanes ? n - first : kLanes;
-        const LaneBlocks lb = laneBlocks(first, count, kChannels);
-        DviADPCM_ChannelState ch[kLanes];
-        startLanes<Layout>(st, &ADPCM_DecState::dvi, kChannels, in, lb, blockAlign, out, ch);
-        DviLanes v = loadLanes(ch);
-        const LaneOffsets offsets = laneOffsets(lb, blockAlign, kStart);
-        int16_t *o[kLanes];
-        for (unsigned lane = 0; lane < kLanes; ++lane) o[lane] = out + lb.block[lane] * spb + Layout::headerSamples;
-        for (uint32_t w = 0; w < words; ++w) {
-            const __m256i word = loadWords(in, offsets, 4 * w);
-            // Low nibble of each byte first.
-            const __m256i s[8] = {dviStep<0>(v, word),  dviStep<4>(v, word),  dviStep<8>(v, word),  dviStep<12>(v, word),
-                                  dviStep<16>(v, word), dviStep<20>(v, word), dviStep<24>(v, word), dviStep<28>(v, word)};
-            storeMonoSteps(packSteps(s[0], s[1]), packSteps(s[2], s[3]), packSteps(s[4], s[5]), packSteps(s[6], s[7]), o);
-            for (auto &p : o) p += 8;
-        }
-        storeLanes(v, ch);
-        finishLanes<Layout>(st, &ADPCM_DecState::dvi, kChannels, in, first, count, blockAlign, 4 * words, out, ch);
-    }
+    decodeLaneGroups<DviMonoGroup>(st, in, n, blockAlign, out);
 }
 
 __attribute__((target("avx2"))) void dviStereoBlocksAvx2(ADPCM_DecState &st, const uint8_t *in, uint32_t n,
                                                          uint16_t blockAlign, int16_t *out) {
-    using Layout = DviStereoLayout;
-    constexpr unsigned kChannels = 2;
-    constexpr uint32_t kBlocks = kLanes / 2;
-    const uint32_t units = (blockAlign - Layout::headerSize) / Layout::unitSize;
-    const uint32_t spb = blockSamples<Layout>(blockAlign);
-    // A unit holds four bytes of left codes, then four of right codes.
-    static constexpr uint32_t kStart[kLanes] = {8, 12, 8, 12, 8, 12, 8, 12};
-    for (uint32_t first = 0; first < n; first += kBlocks) {
-        const uint32_t count = n - first < kBlocks ? n - first : kBlocks;
-        const LaneBlocks lb = laneBlocks(first, count, kChannels);
-        DviADPCM_ChannelState ch[kLanes];
-        startLanes<Layout>(st, &ADPCM_DecState::dvi, kChannels, in, lb, blockAlign, out, ch);
-        DviLanes v = loadLanes(ch);
-        const LaneOffsets offsets = laneOffsets(lb, blockAlign, kStart);
-        int16_t *o[kBlocks];
-        for (unsigned k = 0; k < kBlocks; ++k) o[k] = out + lb.block[2 * k] * spb + Layout::headerSamples;
-        for (uint32_t u = 0; u < units; ++u) {
-            const __m256i word = loadWords(in, offsets, Layout::unitSize * u);
-            const __m256i s[8] = {dviStep<0>(v, word),  dviStep<4>(v, word),  dviStep<8>(v, word),  dviStep<12>(v, word),
-                                  dviStep<16>(v, word), dviStep<20>(v, word), dviStep<24>(v, word), dviStep<28>(v, word)};
-            storeStereoSteps(packSteps(s[0], s[1]), packSteps(s[2], s[3]), o);
-            for (auto &p : o) p += 8;
-            storeStereoSteps(packSteps(s[4], s[5]), packSteps(s[6], s[7]), o);
-            for (auto &p : o) p += 8;
-        }
-        storeLanes(v, ch);
-        finishLanes<Layout>(st, &ADPCM_DecState::dvi, kChannels, in, first, count, blockAlign, units * Layout::unitSize,
-                            out, ch);
-    }
+    decodeLaneGroups<DviStereoGroup>(st, in, n, blockAlign, out);
 }
 
 }  // namespace adpcmdec_vorn

@@ -44,89 +44,80 @@ ADPCMDEC_AVX2 __m256i msStep(MsLanes &v, __m256i words) {
     return sample;
 }
 
-ADPCMDEC_AVX2 MsLanes loadLanes(const MSADPCM_ChannelState (&ch)[kLanes]) {
-    int32_t samples[kLanes], coefs[kLanes], delta[kLanes];
-    for (unsigned lane = 0; lane < kLanes; ++lane) {
-        samples[lane] = static_cast<int32_t>(static_cast<uint16_t>(ch[lane].sample1) | (static_cast<uint32_t>(static_cast<uint16_t>(ch[lane].sample2)) << 16));
-        coefs[lane] = static_cast<int32_t>(static_cast<uint16_t>(ch[lane].coef1) | (static_cast<uint32_t>(static_cast<uint16_t>(ch[lane].coef2)) << 16));
-        delta[lane] = ch[lane].delta;
-    }
-    const __m256i pairs = avx2::loadLanes(samples);
-    const __m256i sample1 = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
-    return {pairs, avx2::loadLanes(coefs), avx2::loadLanes(delta), _mm256_packs_epi32(sample1, sample1)};
+// Two int16 in one lane, `low` in bits 0-15 and `high` in bits 16-31.
+constexpr int32_t pairLane(int16_t low, int16_t high) {
+    return static_cast<int32_t>(static_cast<uint16_t>(low) | static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16);
 }
 
-ADPCMDEC_AVX2 void storeLanes(const MsLanes &v, MSADPCM_ChannelState (&ch)[kLanes]) {
-    int32_t samples[kLanes], delta[kLanes];
-    avx2::storeLanes(samples, v.samples);
-    avx2::storeLanes(delta, v.delta);
-    for (unsigned lane = 0; lane < kLanes; ++lane) {
-        ch[lane].sample1 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) & 0xFFFFu);
-        ch[lane].sample2 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) >> 16);
-        ch[lane].delta = static_cast<uint16_t>(delta[lane]);
+// What both layouts share: the channel records and their lanes.
+struct MsGroup {
+    using Channel = MSADPCM_ChannelState;
+    using State = MsLanes;
+    static constexpr auto records = &ADPCM_DecState::ms;
+
+    ADPCMDEC_AVX2 static MsLanes load(const MSADPCM_ChannelState (&ch)[kLanes]) {
+        int32_t samples[kLanes], coefs[kLanes], delta[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) {
+            samples[lane] = pairLane(ch[lane].sample1, ch[lane].sample2);
+            coefs[lane] = pairLane(ch[lane].coef1, ch[lane].coef2);
+            delta[lane] = ch[lane].delta;
+        }
+        const __m256i pairs = loadLanes(samples);
+        const __m256i sample1 = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
+        return {pairs, loadLanes(coefs), loadLanes(delta), _mm256_packs_epi32(sample1, sample1)};
     }
-}
+
+    ADPCMDEC_AVX2 static void store(const MsLanes &v, MSADPCM_ChannelState (&ch)[kLanes]) {
+        int32_t samples[kLanes], delta[kLanes];
+        storeLanes(samples, v.samples);
+        storeLanes(delta, v.delta);
+        for (unsigned lane = 0; lane < kLanes; ++lane) {
+            ch[lane].sample1 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) & 0xFFFFu);
+            ch[lane].sample2 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) >> 16);
+            ch[lane].delta = static_cast<uint16_t>(delta[lane]);
+        }
+    }
+};
+
+struct MsMonoGroup : MsGroup {
+    using Layout = MsMonoLayout;
+    static constexpr unsigned channels = 1;
+    static constexpr uint32_t wordBytes = 4;
+    static constexpr uint32_t laneStart[kLanes] = {7, 7, 7, 7, 7, 7, 7, 7};
+
+    ADPCMDEC_AVX2 static void decode(MsLanes &v, __m256i word, int16_t *const (&out)[kLanes]) {
+        // High nibble of each byte first.
+        const __m256i s[8] = {msStep<4>(v, word),  msStep<0>(v, word),  msStep<12>(v, word), msStep<8>(v, word),
+                              msStep<20>(v, word), msStep<16>(v, word), msStep<28>(v, word), msStep<24>(v, word)};
+        storeMonoSteps(joinPackedSteps(s[0], s[1]), joinPackedSteps(s[2], s[3]), joinPackedSteps(s[4], s[5]),
+                       joinPackedSteps(s[6], s[7]), out);
+    }
+};
+
+struct MsStereoGroup : MsGroup {
+    using Layout = MsStereoLayout;
+    static constexpr unsigned channels = 2;
+    static constexpr uint32_t wordBytes = 4;
+    static constexpr uint32_t laneStart[kLanes] = {14, 14, 14, 14, 14, 14, 14, 14};
+
+    ADPCMDEC_AVX2 static void decode(MsLanes &v, __m256i loaded, int16_t *const (&out)[kLanes / 2]) {
+        // The right code (bits 0-3) moves up to where the left one sits (4-7).
+        const __m256i word = _mm256_sllv_epi32(loaded, _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4));
+        const __m256i s[4] = {msStep<4>(v, word), msStep<12>(v, word), msStep<20>(v, word), msStep<28>(v, word)};
+        storeStereoSteps(joinPackedSteps(s[0], s[1]), joinPackedSteps(s[2], s[3]), out);
+    }
+};
 
 }  // namespace
 
 __attribute__((target("avx2"))) void msMonoBlocksAvx2(ADPCM_DecState &st, const uint8_t *in, uint32_t n,
                                                       uint16_t blockAlign, int16_t *out) {
-    using Layout = MsMonoLayout;
-    constexpr unsigned kChannels = 1;
-    const uint32_t words = (blockAlign - Layout::headerSize) / 4;
-    const uint32_t spb = blockSamples<Layout>(blockAlign);
-    static constexpr uint32_t kStart[kLanes] = {7, 7, 7, 7, 7, 7, 7, 7};
-    for (uint32_t first = 0; first < n; first += kLanes) {
-        const uint32_t count = n - first < kLanes ? n - first : kLanes;
-        const LaneBlocks lb = laneBlocks(first, count, kChannels);
-        MSADPCM_ChannelState ch[kLanes];
-        startLanes<Layout>(st, &ADPCM_DecState::ms, kChannels, in, lb, blockAlign, out, ch);
-        MsLanes v = loadLanes(ch);
-        const LaneOffsets offsets = laneOffsets(lb, blockAlign, kStart);
-        int16_t *o[kLanes];
-        for (unsigned lane = 0; lane < kLanes; ++lane) o[lane] = out + lb.block[lane] * spb + Layout::headerSamples;
-        for (uint32_t w = 0; w < words; ++w) {
-            const __m256i word = loadWords(in, offsets, 4 * w);
-            // High nibble of each byte first.
-            const __m256i s[8] = {msStep<4>(v, word),  msStep<0>(v, word),  msStep<12>(v, word), msStep<8>(v, word),
-                                  msStep<20>(v, word), msStep<16>(v, word), msStep<28>(v, word), msStep<24>(v, word)};
-            storeMonoSteps(joinPackedSteps(s[0], s[1]), joinPackedSteps(s[2], s[3]), joinPackedSteps(s[4], s[5]),
-                           joinPackedSteps(s[6], s[7]), o);
-            for (auto &p : o) p += 8;
-        }
-        storeLanes(v, ch);
-        finishLanes<Layout>(st, &ADPCM_DecState::ms, kChannels, in, first, count, blockAlign, 4 * words, out, ch);
-    }
+    decodeLaneGroups<MsMonoGroup>(st, in, n, blockAlign, out);
 }
 
 __attribute__((target("avx2"))) void msStereoBlocksAvx2(ADPCM_DecState &st, const uint8_t *in, uint32_t n,
                                                         uint16_t blockAlign, int16_t *out) {
-    using Layout = MsStereoLayout;
-    constexpr unsigned kChannels = 2;
-    constexpr uint32_t kBlocks = kLanes / 2;
-    const uint32_t words = (blockAlign - Layout::headerSize) / 4;
-    const uint32_t spb = blockSamples<Layout>(blockAlign);
-    static constexpr uint32_t kStart[kLanes] = {14, 14, 14, 14, 14, 14, 14, 14};
-    // The right code (bits 0-3) moves up to where the left one sits (4-7).
-    const __m256i alignRight = _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4);
-    for (uint32_t first = 0; first < n; first += kBlocks) {
-        const uint32_t count = n - first < kBlocks ? n - first : kBlocks;
-        const LaneBlocks lb = laneBlocks(first, count, kChannels);
-        MSADPCM_ChannelState ch[kLanes];
-        startLanes<Layout>(st, &ADPCM_DecState::ms, kChannels, in, lb, blockAlign, out, ch);
-        MsLanes v = loadLanes(ch);
-        const LaneOffsets offsets = laneOffsets(lb, blockAlign, kStart);
-        int16_t *o[kBlocks];
-        for (unsigned k = 0; k < kBlocks; ++k) o[k] = out + lb.block[2 * k] * spb + Layout::headerSamples;
-        for (uint32_t w = 0; w < words; ++w) {
-            const __m256i word = _mm256_sllv_epi32(loadWords(in, offsets, 4 * w), alignRight);
-            const __m256i s[4] = {msStep<4>(v, word), msStep<12>(v, word), msStep<20>(v, word), msStep<28>(v, word)};
-            storeStereoSteps(joinPackedSteps(s[0], s[1]), joinPackedSteps(s[2], s[3]), o);
-            for (auto &p : o) p += 8;
-        }
-        storeLanes(v, ch);
-        finishLanes<Layout>(st, &ADPCM_DecState::ms, kChannels, in, first, count, blockAlign, 4 * words, out, ch);
-    }
+    decodeLaneGroups<MsStereoGroup>(st, in, n, blockAlign, out);
 }
 
 }  // namespace adpcmdec_vorn
