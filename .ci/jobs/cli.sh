@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# adpcmdec under AddressSanitizer and UndefinedBehaviorSanitizer: its own
-# tests and the conformance suite against sox and ffmpeg; then a long stream
-# through pipes, to check that memory stays flat whatever the input's size.
+# A long stream through adpcmdec from a pipe to a pipe, to check that memory
+# stays flat whatever the input's size. (Its tests and the conformance suite
+# run in the main suite and, under ASan+UBSan and TSan, in sanitizers.sh.)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash scripts/install-deps.sh time
@@ -9,22 +9,6 @@ mkdir -p build
 quiet_log=build/ci-cli-step.log
 # Runs a step silently, showing its output only when it fails.
 quiet() { "$@" >"$quiet_log" 2>&1 || { cat "$quiet_log"; return 1; }; }
-
-build=build/ci-cli-sanitize
-echo "cli: building adpcmdec and its tests with ASan and UBSan"
-quiet cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DADPCMDEC_WERROR=ON \
-  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
-  -DCMAKE_C_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all"
-quiet cmake --build "$build" -j "$(( $(nproc) < 6 ? $(nproc) : 6 ))" \
-  --target adpcmdec adpcmdec_cli_tests adpcmdec_peer_conformance adpcmdec_hand_fixtures
-echo "cli: tool tests and conformance (sox and ffmpeg encoders, sox as reference decoder)"
-log="$build/ctest.log"
-if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -L '^(cli|conformance)$' >"$log" 2>&1; then
-  cat "$log"
-  exit 1
-fi
-grep -E 'tests passed|sec\*proc' "$log"
 
 # 64 MiB of IMA ADPCM stereo (2048-byte blocks) after a streaming writer's
 # header: sizes 0xFFFFFFFF, no fact chunk. Decoded from a pipe to a pipe,
