@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Throughput of libadpcmdec_vorn on sox-made streams of the four layouts,
 // driven as a host drives it, beside libavcodec and libsndfile when they are
 // built in. Before timing, every peer that is bit-exact on a stream must give

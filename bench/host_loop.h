@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Driving the library as a media host does: a fixed input buffer refilled
 // from the stream, the unconsumed bytes moved to its front and offered again.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Counts the instructions that ADPCM_Decode runs per output sample, under
 # valgrind's callgrind, for each layout decoded in calls of 16 whole blocks.
 # Usage: bench/instructions-per-sample.sh BENCH_BINARY [SECONDS] [--portable]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>

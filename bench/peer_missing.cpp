@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stands in for a peer whose development package was not found.
 #include "peers.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Other decoders of the same streams, for throughput ratios and for checking
 // that the samples agree where the other decoder is bit-exact. Each decodes
 // the whole stream into interleaved samples; a peer that is not built in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The benchmark's test streams: sox encodes a synthetic signal once into a
 // directory, and the whole WAVE file is then held in memory.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # GoogleTest built from its source tree for the target, for cross builds
 # (Debian's libgtest-dev ships host binaries only, and its sources in
 # /usr/src/googletest). Provides the GTest:: targets that find_package gives.

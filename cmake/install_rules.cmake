@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts into the prefix: the header, the library (the
 # shared one with its soname, or the static archive when BUILD_SHARED_LIBS
 # is OFF), a pkg-config file, a CMake package and the adpcmdec tool.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # ADPCMDEC_SANITIZE: a comma-separated list of sanitizers (for example
 # "address,undefined" or "thread") compiled into and linked with every target
 # of the build. Any finding aborts the process, so a test that trips one fails.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes set-up and decoding with a description and a stream from the
 // input. The stream is decoded once in a single call and once in pieces with
 // chosen output rooms, re-offering the bytes a call left, and the library's

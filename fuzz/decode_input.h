@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the decode fuzzer reads its input. All fields little-endian:
 //
 //   0      flags: bit 0 Microsoft ADPCM (else IMA/DVI), bit 1 stereo,

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Re-creates the seed corpora in fuzz/corpus/ from short tones that sox and
 ffmpeg encode, for every format and channel layout, plus a few hand-made
 descriptions (custom coefficient pairs, a block too short for a data unit,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets (clang, ASan+UBSan) in build/fuzz and runs each one
 # for SECONDS (default 600) from its committed seed corpus, with WORKERS
 # processes (default 1). New inputs collect in build/fuzz/corpus/, findings

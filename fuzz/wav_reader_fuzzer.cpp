@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the adpcmdec WAVE reader with arbitrary files: it must refuse what
 // it cannot read with a reason, and never fault.
 #include <cstdio>

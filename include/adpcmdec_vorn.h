@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * libadpcmdec_vorn: 4-bit ADPCM (Microsoft ADPCM, format tag 2; IMA/DVI
  * ADPCM, format tag 0x11; mono and stereo) to signed 16-bit PCM.

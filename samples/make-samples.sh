@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Re-creates the bundled samples: a short phrase from espeak-ng, encoded with
 # sox as IMA ADPCM (mono) and Microsoft ADPCM (stereo, the right channel a
 # sine tone). Needs espeak-ng and sox.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that building and testing need, if any is
 # missing. Extra package names may be given as arguments.
 set -euo pipefail

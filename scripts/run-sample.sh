@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the library and adpcmdec, then decodes the bundled IMA ADPCM sample
 # and prints adpcmdec's one-line summary.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Framing of the block walker: what a call consumes and writes for each
 // layout, where blocks end, and that any division of a stream into calls
 // gives the same samples and the same final state.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The public header as a C99 host sees it: compile, link, decode a header. */
 #include "adpcmdec_vorn.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails unless LIB's dynamic symbol table defines exactly the five ADPCM_
 # functions. Usage: cmake -DNM=nm -DLIB=path -P check_exports.cmake
 execute_process(COMMAND ${NM} -D --defined-only ${LIB} OUTPUT_VARIABLE out RESULT_VARIABLE rc)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoded samples of hand-worked streams for all four layouts. Each vector
 // was worked out from the published algorithms step by step; the bytes are
 // chosen so that the two nibbles of a data byte differ and the traps show

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The outward contract: size query, set-up and its refusals, extra data,
 // output room limiting, flush and the argument guards.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reference walker (block_walker.h) over the library's own layouts, as
 // test-local routines, and ADPCM_Decode's framing around them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared helpers for the decoder tests: state memory, descriptions, and
 // driving ADPCM_Decode the way a host does.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the throughput benchmark with both peers and runs it briefly on short
 # streams, so that it keeps building and its checks keep passing: the peers
 # must agree with our samples where they are bit-exact, and the ratio lines

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A long stream through adpcmdec from a pipe to a pipe, to check that memory
 # stays flat whatever the input's size. (Its tests and the conformance suite
 # run in the main suite and, under ASan+UBSan and TSan, in sanitizers.sh.)

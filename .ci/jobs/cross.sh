@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Architectures: builds the library, adpcmdec and the unit tests for i386
 # (4-byte pointers), aarch64, armhf and s390x (big-endian) with Debian's
 # cross compilers, runs the unit tests under the target's loader or

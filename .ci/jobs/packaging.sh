@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Packaging: installs the library into a fresh temporary prefix, once shared
 # and once static, checks what landed there (header, soname and version,
 # exports, pkg-config file, CMake package with its version file, tool), and

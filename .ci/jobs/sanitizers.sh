@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The whole test suite built with clang twice more: under AddressSanitizer
 # with UndefinedBehaviorSanitizer (every finding aborts), and under
 # ThreadSanitizer. Each build has its own directory.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 64-bit ARM with Debian's g++-aarch64-linux-gnu; binaries run under qemu-user.
 set(ADPCMDEC_CROSS_TRIPLE aarch64-linux-gnu)
 set(ADPCMDEC_CROSS_PROCESSOR aarch64)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 32-bit ARM, hard-float ABI (armv7), with Debian's g++-arm-linux-gnueabihf;
 # binaries run under qemu-user.
 set(ADPCMDEC_CROSS_TRIPLE arm-linux-gnueabihf)

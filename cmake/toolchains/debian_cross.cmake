@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared part of the cross toolchain files: Debian's cross compilers
 # (g++-TRIPLE), the target's libraries in /usr/TRIPLE, and an emulator that
 # lets CTest run the target's binaries. The including file sets

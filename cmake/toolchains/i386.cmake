@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 32-bit x86 (4-byte pointers) with Debian's g++-i686-linux-gnu, which
 # installs beside the other cross compilers where g++-multilib does not.
 # The binaries run natively, through the target's own dynamic loader.

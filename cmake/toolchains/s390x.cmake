@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # IBM Z, big-endian with 8-byte pointers, with Debian's g++-s390x-linux-gnu;
 # binaries run under qemu-user.
 set(ADPCMDEC_CROSS_TRIPLE s390x-linux-gnu)

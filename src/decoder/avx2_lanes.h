@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the AVX2 block decoders. Every block header resets the
 // channel state, so separate blocks, and the two channels of a stereo block,
 // decode independently: each of the eight 32-bit lanes of a register carries

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one loop behind all four decoding routines.
 //
 // A Layout supplies the framing of its block format:

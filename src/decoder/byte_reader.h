@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Little-endian field reads from compressed input. Block headers put 16-bit
 // fields at odd offsets, so nothing here assumes alignment.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decoder state that lives in caller memory, and the routine type that
 // set-up stores in it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The block walker that the four routines run: the same framing, consumption
 // and block positions as walkBlocks (block_walker.h), which stays the
 // reference, but with no staging. Samples go straight to the output, runs of

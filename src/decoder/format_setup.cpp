@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "decoder/format_setup.h"
 
 #include <cstring>

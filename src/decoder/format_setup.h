@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the stream description into a cleared state.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The five exported functions.
 #include <cstddef>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four decoding routines, one per format and channel layout. Each is the
 // block walker instantiated with its layout.
 #pragma once

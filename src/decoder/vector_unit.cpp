@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "decoder/vector_unit.h"
 
 #if ADPCMDEC_HAVE_AVX2_PATHS

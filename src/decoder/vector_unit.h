@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which SIMD code the decoder may run. Set-up asks the processor once and
 // records the answer in the state, so a decode call needs neither a CPU
 // query (CPUID traps to the hypervisor on virtual machines and costs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole IMA ADPCM blocks decoded eight channels at a time with AVX2
 // (decoder/avx2_lanes.h). Same samples and final channel records as the
 // layouts' block-by-block decoding; only called when set-up found AVX2.

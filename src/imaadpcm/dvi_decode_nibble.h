@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One IMA/DVI ADPCM code to one sample.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The signed difference that DviADPCM_DecodeNibble adds for each clamped
 // step index and 4-bit code, entry 16 * index + code: one load in place of
 // the shifts and adds, for decoders that can look up per lane.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Block layouts of IMA/DVI ADPCM for the block walker.
 //
 // Mono block:   sample(2) index(1) reserved(1), then data bytes, low nibble

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Constant tables of IMA/DVI ADPCM.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "msadpcm/ms_blocks_avx2.h"
 
 #if ADPCMDEC_HAVE_AVX2_PATHS

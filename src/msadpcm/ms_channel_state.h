@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Per-channel decoding state of Microsoft ADPCM.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One Microsoft ADPCM code to one sample.
 #pragma once
 

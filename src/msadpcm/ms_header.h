@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Block-header fields shared by the two Microsoft ADPCM layouts.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Block layouts of Microsoft ADPCM for the block walker.
 //
 // Mono block:   predictor(1) delta(2) sample1(2) sample2(2), then data bytes,

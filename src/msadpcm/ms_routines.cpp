@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "decoder/fast_walker.h"
 #include "decoder/routines.h"
 #include "msadpcm/ms_layouts.h"

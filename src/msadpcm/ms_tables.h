@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Constant tables of Microsoft ADPCM, fixed point with 256 = 1.0.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running adpcmdec and other programs through the shell from tests, with
 // files in a scratch folder that is removed afterwards.
 #pragma once

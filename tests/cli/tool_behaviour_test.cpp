@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // adpcmdec run as a program: bad files and the status and message each
 // gets, RIFF layouts real files have, ranges, pipes and output safety.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pure logic of adpcmdec: times, the command line, the RIFF reader and
 // block arithmetic.
 #include <gtest/gtest.h>

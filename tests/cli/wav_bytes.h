@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Building RIFF WAVE files byte by byte for the tool's tests, independently
 // of the tool's own reader and writer.
 #pragma once

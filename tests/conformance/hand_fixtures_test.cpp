@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Streams no encoder writes: custom Microsoft ADPCM coefficient pairs 7-16,
 // header deltas of 0x8000 and more, IMA step-index bytes above 88. Each
 // fixture is a WAVE file built here from the bytes shown; the expected

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // adpcmdec against sox on streams from real encoders. Signals are made at
 // test time, encoded with sox's and ffmpeg's IMA ADPCM and Microsoft ADPCM
 // encoders, and decoded by both adpcmdec and sox: the samples both produce

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decoding routines against the reference walker: for every layout,
 // block sizes from malformed to large, random streams and many ways of
 // dividing them into calls and output rooms, every call must give the same

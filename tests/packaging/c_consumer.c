@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * A C host built against an installed libadpcmdec_vorn through pkg-config:
  * sets up a Microsoft ADPCM mono decoder from the bytes of a WAVE fmt chunk

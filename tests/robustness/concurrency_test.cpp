@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many decoder instances on many threads at once. The library keeps nothing
 // outside each instance's state, so every thread must get exactly what the
 // same stream gives on one thread. Built with ThreadSanitizer this also shows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every buffer the library touches placed against an inaccessible page: the
 // input, the output room, the state memory and the extra data of set-up. A
 // read or write of a single byte too many faults and fails the test run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Memory next to an inaccessible page, so that a read or write by even one
 // byte past either end of a buffer faults at once instead of passing
 // unnoticed. POSIX only (mmap/mprotect); elsewhere kGuardPagesAvailable is

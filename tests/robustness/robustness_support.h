@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Layouts and reference decoding shared by the robustness tests.
 #pragma once
 

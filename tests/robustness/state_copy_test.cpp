@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The state is plain bytes: copied with memcpy between calls, to memory at
 // another address, it decodes on exactly as the original would, even after
 // the original memory is wiped. It holds no pointer into itself.

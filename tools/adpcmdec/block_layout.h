@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How an ADPCM block divides into a header and data units, the framing the
 // decoder walks by. The tool needs it to count samples, to find the block
 // that holds a given sample, and to refuse block sizes that never end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WAVE files are little-endian whatever the host is: fields are read and
 // written byte by byte, and PCM from the decoder (host order) is swapped on
 // big-endian hosts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drives libadpcmdec_vorn over the data chunk the way a media host does:
 // one input buffer sized through the library, unconsumed bytes offered
 // again first, a flush after repositioning to a block start.

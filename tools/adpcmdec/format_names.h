@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names of WAVE format tags, for messages and --info.
 #pragma once
 

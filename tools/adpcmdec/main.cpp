@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // adpcmdec: decodes a Microsoft or IMA ADPCM WAVE file to 16-bit PCM WAVE
 // (or raw samples) with libadpcmdec_vorn, driving it as a media host does.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output of a run: standard output, or a temporary file next to the
 // destination that becomes the destination only when the run succeeds, so
 // a failed run leaves no partial file behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stream_check.h"
 
 #include "format_names.h"

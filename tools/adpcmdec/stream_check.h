@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether adpcmdec can decode a stream, and if not, why, in words. It asks
 // what the decoder's set-up asks, so that a refusal can be explained.
 #pragma once

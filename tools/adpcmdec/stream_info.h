@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The --info description of an ADPCM WAVE stream.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Positions and lengths on the command line, in sox's syntax: seconds as
 // [[hh:]mm:]ss[.frac], or a count of samples per channel followed by 's'.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a RIFF WAVE file up to the start of its data chunk.
 #pragma once
 

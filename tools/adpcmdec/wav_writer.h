@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 44-byte header of a 16-bit PCM WAVE file.
 #pragma once
 

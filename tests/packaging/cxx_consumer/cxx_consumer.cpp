@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A C++ host built against an installed libadpcmdec_vorn through
 // find_package: decodes an IMA ADPCM stereo stream one byte at a time,
 // re-offering unconsumed bytes, and checks the samples. Exits 0 on a match.
