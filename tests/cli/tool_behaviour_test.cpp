@@ -8,101 +8,11 @@
 #include <random>
 
 #include "adpcmdec_vorn.h"
-#include "process_runner.h"
-#include "wav_bytes.h"
+#include "tool_fixture.h"
 
 using namespace tool_testing;
 
 namespace {
-
-const std::string kTool = ADPCMDEC_EXE;
-
-Bytes randomBytes(std::size_t n, uint32_t seed) {
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto &x : b) x = static_cast<uint8_t>(rng());
-    return b;
-}
-
-// A stream description and data bytes of `blocks` whole blocks plus `tail`
-// bytes of a last, cut block.
-struct Stream {
-    FmtFields fmt;
-    Bytes data;
-};
-
-Stream makeStream(uint16_t tag, uint16_t channels, uint16_t blockAlign, std::size_t blocks, std::size_t tail,
-                  uint32_t seed) {
-    Stream s;
-    s.fmt.tag = tag;
-    s.fmt.channels = channels;
-    s.fmt.rate = 8000;
-    s.fmt.blockAlign = blockAlign;
-    s.data = randomBytes(blocks * blockAlign + tail, seed);
-    uint16_t perBlock = 0;
-    if (tag == 0x11) {
-        perBlock = static_cast<uint16_t>(channels == 1 ? 1 + 2 * (blockAlign - 4) : 1 + (blockAlign - 8));
-        s.fmt.extra = imaExtra(perBlock);
-    } else {
-        perBlock = static_cast<uint16_t>(channels == 1 ? 2 + 2 * (blockAlign - 7) : 2 + (blockAlign - 14));
-        s.fmt.extra = msExtra(perBlock);
-    }
-    return s;
-}
-
-// The whole stream decoded by the library in one call: what the tool must
-// write before any trimming.
-std::vector<int16_t> libraryDecode(const Stream &s) {
-    std::vector<uint16_t> extra(s.fmt.extra.size() / 2);
-    for (std::size_t i = 0; i < extra.size(); ++i) extra[i] = getLe16(&s.fmt.extra[2 * i]);
-    ADPCM_FormatInfo info{};
-    info.formatTag = s.fmt.tag;
-    info.channels = s.fmt.channels;
-    info.sampleRate = s.fmt.rate;
-    info.blockAlign = s.fmt.blockAlign;
-    info.bitsPerSample = 4;
-    info.extraSize = static_cast<uint16_t>(extra.size() * 2);
-    info.extraData = extra.data();
-    alignas(16) unsigned char mem[256];
-    ADPCM_DecState *st = ADPCM_InitDecoder(mem, &info);
-    EXPECT_NE(st, nullptr);
-    std::vector<int16_t> out(s.data.size() * 2 + 16);
-    uint32_t outSize = static_cast<uint32_t>(out.size() * 2);
-    ADPCM_Decode(st, s.data.data(), static_cast<uint32_t>(s.data.size()), out.data(), &outSize);
-    out.resize(outSize / 2);
-    return out;
-}
-
-Bytes plainFile(const Stream &s) { return riffWave({fmtChunk(s.fmt), {"data", s.data, std::nullopt}}); }
-
-// Checks a 16-bit PCM WAVE file's header and returns its samples.
-std::vector<int16_t> pcmWaveSamples(const Bytes &file, uint16_t channels, uint32_t rate) {
-    EXPECT_GE(file.size(), 44u);
-    if (file.size() < 44) return {};
-    EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
-    EXPECT_EQ(getLe32(&file[4]), file.size() - 8);
-    EXPECT_EQ(std::string(file.begin() + 8, file.begin() + 16), "WAVEfmt ");
-    EXPECT_EQ(getLe16(&file[20]), 1);
-    EXPECT_EQ(getLe16(&file[22]), channels);
-    EXPECT_EQ(getLe32(&file[24]), rate);
-    EXPECT_EQ(getLe32(&file[28]), rate * channels * 2);
-    EXPECT_EQ(getLe16(&file[32]), channels * 2);
-    EXPECT_EQ(getLe16(&file[34]), 16);
-    EXPECT_EQ(std::string(file.begin() + 36, file.begin() + 40), "data");
-    EXPECT_EQ(getLe32(&file[40]), file.size() - 44);
-    return samplesFromLe(file, 44);
-}
-
-std::vector<int16_t> firstFrames(std::vector<int16_t> v, std::size_t frames, unsigned channels) {
-    v.resize(std::min(v.size(), frames * channels));
-    return v;
-}
-
-class Tool : public ::testing::Test {
-protected:
-    ScratchDir dir;
-    std::string tool(const std::string &args) const { return quote(kTool) + " " + args; }
-};
 
 // ---- bad input -------------------------------------------------------------
 
@@ -179,8 +89,13 @@ TEST_F(Tool, BadFilesGetOneLineAndTheBadInputStatus) {
         EXPECT_EQ(r.err, "adpcmdec: " + in + ": " + c.message + "\n");
         EXPECT_TRUE(r.out.empty());
         EXPECT_FALSE(std::filesystem::exists(out));
-        // --info judges the file the same way.
+        // --info judges the file the same way, but describes PCM.
         const RunResult info = dir.run(tool("--info " + quote(in)));
+        if (std::string(c.name).find("pcm") != std::string::npos) {
+            EXPECT_EQ(info.status, 0) << info.err;
+            EXPECT_NE(info.out.find("format: PCM (0x0001)"), std::string::npos) << info.out;
+            continue;
+        }
         EXPECT_EQ(info.status, c.status);
         EXPECT_EQ(info.err, r.err);
     }
