@@ -272,6 +272,13 @@ TEST_F(Tool, RangesEqualASliceOfTheFullDecode) {
                 {"0:00.1", nullptr, 800, fact - 800},
                 {midBlock.c_str(), "1:00", 2 * perBlock + 7, fact - 2 * perBlock - 7},  // to the fact count
                 {"0s", "0s", 0, 0},
+                // sox's positions: '-' from the end, '=' an absolute end
+                {"-100s", nullptr, fact - 100, 100},
+                {nullptr, "-100s", 0, fact - 100},
+                {"=50s", "=150s", 50, 100},
+                {"-0.01", "0.005", fact - 80, 40},
+                {"100s", "-0s", 100, fact - 100},
+                {"-999999s", "20s", 0, 20},  // more than the stream: from its start
             };
             for (const RangeCase &c : cases) {
                 std::string args = "--raw ";
@@ -290,6 +297,69 @@ TEST_F(Tool, RangesEqualASliceOfTheFullDecode) {
                 EXPECT_EQ(samplesFromLe(Bytes(piped.out.begin(), piped.out.end())), want);
             }
         }
+    }
+}
+
+TEST_F(Tool, RangesThatCannotBeMetAreUsageErrors) {
+    // Small stereo blocks: 16 bytes hold 9 samples, so the byte offset of a
+    // start grows faster than the start.
+    const Stream s = makeStream(0x11, 2, 16, 40, 0, 25);
+    const std::string in = dir.file("in.wav");
+    writeBytes(in, plainFile(s));
+    const std::string out = dir.file("out.wav");
+    const std::string files = " " + quote(in) + " " + quote(out);
+    struct Case {
+        std::string args, message;
+    };
+    const std::vector<Case> cases = {
+        {"--start 1s --duration 18446744073709551615s" + files,
+         "--duration: '18446744073709551615s' after --start '1s' ends beyond the largest sample position (2^64 - 1)"},
+        {"--start 18194542494576803840s" + files,
+         "--start: '18194542494576803840s' lies beyond any stream a 64-bit byte offset can reach"},
+        {"--start 18446744073709551616s" + files, "--start: '18446744073709551616s' is too large"},
+        {"--start 99999999999999:00:00" + files,
+         "--start: '99999999999999:00:00' is more samples than a 64-bit count holds"},
+        {"--start " + files, "--start: '" + in + "' is not a time"},
+        {"--start 20s --duration =10s" + files, "--duration: '=10s' ends before --start '20s'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        const RunResult r = dir.run(tool(c.args));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), r.err.find("--help") == std::string::npos ? 1 : 2) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    // A position from the end needs the length, which a streamed file lacks.
+    writeBytes(in, riffWave({fmtChunk(s.fmt), {"data", s.data, 0xFFFFFFFFu}}));
+    const RunResult r = dir.run("cat " + quote(in) + " | " + tool("--start -1 - -"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "adpcmdec: standard input: --start: '-1' counts from the end, but the length of the stream is not known\n");
+}
+
+TEST_F(Tool, RangeWarningsTellTheTruth) {
+    const Stream s = makeStream(0x11, 1, 256, 5, 0, 26);
+    const std::string in = dir.file("in.wav");
+    writeBytes(in, plainFile(s));
+    const std::string out = dir.file("out.raw");
+    // A duration that rounds to no sample is not a start beyond the end.
+    RunResult r = dir.run(tool("--raw --start 1s --duration 0.00001 " + quote(in) + " " + quote(out)));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+    EXPECT_TRUE(readBytes(out).empty());
+
+    // A cut file: the warning gives the bytes the file holds, also after a
+    // seek and when the range ends before reading anything.
+    writeBytes(in, riffWave({fmtChunk(s.fmt), {"data", s.data, 4096u}}));
+    const std::string warning = "warning: the data chunk claims 4096 bytes but the file ends after 1280;";
+    for (const std::string args : {"", "--start 600s ", "--start 1s --duration 0s ", "--start 1500s --duration 10s "}) {
+        SCOPED_TRACE(args);
+        r = dir.run(tool("--raw " + args + quote(in) + " " + quote(out)));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.err.find(warning), std::string::npos) << r.err;
+        r = dir.run("cat " + quote(in) + " | " + tool("--raw " + args + "- " + quote(out)));
+        EXPECT_EQ(r.status, 0);
+        if (args.find("0s") == std::string::npos) EXPECT_NE(r.err.find(warning), std::string::npos) << r.err;
     }
 }
 
