@@ -180,7 +180,7 @@ TEST(Json, StringsAreEscapedAndKeptUtf8) {
     EXPECT_EQ(o.text(), "{\"n\":18446744073709551615,\"b\":false,\"z\":null,\"s\":\"x\"}");
 }
 
-TEST(Batch, OutputNamesDropFolderAndExtension) {
+TEST(BatchOutputPath, DropsFolderAndExtension) {
     EXPECT_EQ(batchOutputPath("out", "a/b/song.wav", false), "out/song.wav");
     EXPECT_EQ(batchOutputPath("out/", "song.adpcm", true), "out/song.raw");
     EXPECT_EQ(batchOutputPath("/", "x.y.wav", false), "/x.y.wav");
