@@ -153,17 +153,19 @@ TEST_F(Batch, InfoDescribesEveryFileAndJsonIsOneObjectEach) {
     // A name that needs escaping, and a byte that is not UTF-8.
     const std::string odd = dir.file("in/we\"ird\\na\xffme.wav");
     const Stream s = makeStream(2, 2, 512, 3, 100, 41);
-    writeBytes(odd, riffWave({fmtChunk(s.fmt), factChunk(1400), {"data", s.data, std::nullopt}}));
+    writeBytes(odd, riffWave({fmtChunk(s.fmt), factChunk(1550), {"data", s.data, std::nullopt}}));
     r = dir.run(tool("--info --json " + quote(odd) + " " + quote(inputs[0])));
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string escaped = dir.file("in/we\\\"ird\\\\na\\ufffdme.wav");
     const std::string first = r.out.substr(0, r.out.find('\n') + 1);
     EXPECT_EQ(first, "{\"file\":\"" + escaped +
-                         "\",\"format\":\"Microsoft ADPCM\",\"format_tag\":2,\"extensible\":false,\"channels\":2,"
+                         "\",\"format\":\"Microsoft ADPCM\",\"format_tag\":2,\"extensible\":false,\"container\":\"RIFF\","
+                         "\"channels\":2,"
                          "\"sample_rate\":8000,\"block_align\":512,\"bits_per_sample\":4,\"samples_per_block\":500,"
                          "\"samples_per_block_declared\":500,\"coefficient_pairs\":7,\"blocks\":3,"
                          "\"partial_block_bytes\":100,\"data_bytes\":1636,\"data_bytes_claimed\":1636,"
-                         "\"fact_samples\":1400,\"frames\":1400,\"duration_seconds\":0.175000,\"decodable\":true}\n");
+                         "\"fact_samples\":1550,\"fact_ignored\":false,\"frames\":1550,\"duration_seconds\":0.193750,"
+                         "\"decodable\":true}\n");
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);
     EXPECT_EQ(r.out.find("{\"file\":\"" + inputs[0] + "\""), first.size()) << r.out;
 }
