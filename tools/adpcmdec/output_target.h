@@ -67,8 +67,7 @@ bool isDirectory(const std::string &path);
 
 // Once, before any output: a write into a closed pipe fails with EPIPE
 // instead of killing the process, and SIGINT, SIGTERM and SIGHUP remove the
-// registered temporary files before the process dies of the signal. Call
-// before starting any thread.
+// temporary files that exist before the process dies of the signal.
 void installProcessGuards();
 
 }  // namespace adpcmdec_tool
