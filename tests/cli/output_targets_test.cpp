@@ -39,10 +39,13 @@ protected:
     // are one, setpriv when we are root, nothing possible otherwise.
     std::optional<std::string> unprivileged() const {
         if (::geteuid() != 0) return std::string();
-        if (dir.run("command -v setpriv").status != 0) return std::nullopt;
+        const std::string prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        // setpriv may be missing or not allowed, and the tool not reachable
+        // for that user where the build tree is private.
+        if (dir.run(prefix + tool("--version")).status != 0) return std::nullopt;
         // The scratch folder must be reachable for that user.
         fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-        return std::string("setpriv --reuid=65534 --regid=65534 --clear-groups ");
+        return prefix;
     }
 
     Stream stream;
