@@ -123,6 +123,20 @@ TEST_F(OutputTarget, AReplacedFileKeepsItsMode) {
         EXPECT_EQ(readBytes(out), expected);
         EXPECT_EQ(modeOf(out) & 07777, mode);
     }
+    if (::geteuid() == 0) {
+        // Root gives the replacement the old file's owner and group.
+        const std::string owned = dir.file("owned.wav");
+        writeBytes(owned, {'o', 'l', 'd'});
+        ASSERT_EQ(::chown(owned.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(owned.c_str(), 04750), 0);  // set-id bits survive the chown too
+        ASSERT_EQ(dir.run(tool(quote(in) + " " + quote(owned))).status, 0);
+        struct stat st{};
+        ASSERT_EQ(::stat(owned.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+        EXPECT_EQ(st.st_mode & 07777, 04750u);
+        EXPECT_EQ(readBytes(owned), expected);
+    }
     // A new file gets the mode the umask gives, not mkstemp's 0600.
     const RunResult r = dir.run("umask 027; " + tool(quote(in) + " " + quote(dir.file("new.wav"))));
     ASSERT_EQ(r.status, 0) << r.err;
