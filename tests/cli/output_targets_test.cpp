@@ -247,13 +247,13 @@ TEST_F(OutputTarget, StandardOutputIsRewrittenOnlyWhereThisRunBeganIt) {
 
 TEST_F(OutputTarget, ATemporaryFileThatCannotBeRemovedIsNamed) {
     const std::optional<std::string> user = unprivileged();
-    if (!user || ::geteuid() != 0) GTEST_SKIP() << "needs root to make the folder read-only under a plain user's run";
+    if (!user) GTEST_SKIP() << "root cannot be kept from a read-only folder, and setpriv cannot drop root here";
     // The run reads a FIFO, so the folder can be made read-only while its
     // temporary file exists; then neither the rename nor the removal works.
     writeBytes(in, riffWave({fmtChunk(stream.fmt), {"data", stream.data, 0xFFFFFFFFu}}));  // read to the end
     const std::string sub = dir.file("sub");
     fs::create_directory(sub);
-    ASSERT_EQ(::chown(sub.c_str(), 65534, 65534), 0);
+    if (::geteuid() == 0) ASSERT_EQ(::chown(sub.c_str(), 65534, 65534), 0);  // the user the run drops to
     const std::string fifo = dir.file("in.fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     const std::string out = sub + "/out.wav";
