@@ -53,6 +53,8 @@ bool removeTemp(const std::string &tempPath, std::string &error);
 bool writeAll(int fd, const void *data, std::size_t n, std::string &error);
 bool writeAllAt(int fd, uint64_t offset, const void *data, std::size_t n, std::string &error);
 bool closeFd(int fd, std::string &error);
+// Waits until the file's data is on the storage device.
+bool syncFd(int fd, std::string &error);
 
 struct DescriptorFacts {
     bool regular = false;      // a regular file

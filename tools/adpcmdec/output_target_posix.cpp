@@ -260,6 +260,14 @@ bool closeFd(int fd, std::string &error) {
     return true;
 }
 
+bool syncFd(int fd, std::string &error) {
+    if (::fsync(fd) != 0 && errno != EINVAL) {  // EINVAL: a file that cannot be synced
+        error = systemText(errno);
+        return false;
+    }
+    return true;
+}
+
 DescriptorFacts describeDescriptor(int fd) {
     DescriptorFacts facts;
     struct stat st{};
