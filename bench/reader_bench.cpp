@@ -85,9 +85,10 @@ bool registerReaderBenchmarks(const std::vector<Stream> &streams) {
             std::vector<uint64_t> mem;
             std::vector<int16_t> out, read;
             readAll(s, callbacks, mem, out, [&](const int16_t *p, std::size_t n) { read.insert(read.end(), p, p + n); });
-            // sox's fact count trims the padding of the last block.
+            // sox's fact count trims the padding of the last block: less than a
+            // block, at most four samples a byte.
             if (read.size() > host.size() || std::memcmp(read.data(), host.data(), read.size() * 2) != 0 ||
-                host.size() - read.size() >= s.blockAlign * 2u) {
+                host.size() - read.size() >= s.blockAlign * 4u) {
                 std::fprintf(stderr, "adpcmdec_bench: %s: the WAVE reader's samples differ from the decoder's\n",
                              s.kind.name);
                 return false;
