@@ -250,7 +250,7 @@ int main(int argc, char **argv) {
     RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printRatios(reporter, peers);
-    printReaderCosts(gStreams, reporter.rates);
+    printReaderCosts(gStreams);
     benchmark::Shutdown();
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -85,9 +86,10 @@ bool registerReaderBenchmarks(const std::vector<Stream> &streams) {
             std::vector<uint64_t> mem;
             std::vector<int16_t> out, read;
             readAll(s, callbacks, mem, out, [&](const int16_t *p, std::size_t n) { read.insert(read.end(), p, p + n); });
-            // sox's fact count trims the padding of the last block.
+            // sox's fact count trims the padding of the last block: less than a
+            // block, at most four samples a byte.
             if (read.size() > host.size() || std::memcmp(read.data(), host.data(), read.size() * 2) != 0 ||
-                host.size() - read.size() >= s.blockAlign * 2u) {
+                host.size() - read.size() >= s.blockAlign * 4u) {
                 std::fprintf(stderr, "adpcmdec_bench: %s: the WAVE reader's samples differ from the decoder's\n",
                              s.kind.name);
                 return false;
@@ -100,19 +102,33 @@ bool registerReaderBenchmarks(const std::vector<Stream> &streams) {
     return true;
 }
 
-void printReaderCosts(const std::vector<Stream> &streams, const std::map<std::string, double> &rates) {
-    std::printf("\nWAVE reader, 4096-frame requests, in Msamples/s, and its cost over the bare loop (host_4KiB):\n");
+void printReaderCosts(const std::vector<Stream> &streams) {
+    // Interleaved rounds, the fastest of each kept: on a busy machine the
+    // minimum is what the code costs, the rest is other processes.
+    constexpr int kRounds = 15;
+    std::printf("\nWAVE reader, 4096-frame requests, against the bare loop (host_4KiB), fastest of %d interleaved "
+                "rounds, in Msamples/s:\n", kRounds);
     for (const Stream &s : streams) {
-        const std::string kind = s.kind.name;
-        const auto host = rates.find("vorn/" + kind + "/host_4KiB");
-        if (host == rates.end()) continue;
-        std::printf("reader %-10s host %8.1f", kind.c_str(), host->second / 1e6);
-        for (const char *how : {"memory_4096", "callbacks_4096"}) {
-            const auto it = rates.find("wav/" + kind + "/" + how);
-            if (it == rates.end()) continue;
-            std::printf("  %s %8.1f = %+5.1f%%", how, it->second / 1e6, (host->second / it->second - 1) * 100);
+        std::vector<uint8_t> inbuf;
+        std::vector<int16_t> pcm;
+        std::vector<uint64_t> mem;
+        double best[3] = {1e30, 1e30, 1e30};
+        uint64_t samples = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            for (int variant = 0; variant < 3; ++variant) {
+                const auto start = std::chrono::steady_clock::now();
+                if (variant == 0)
+                    samples = hostDecode(s, 4096, 4096, inbuf, pcm, [](const int16_t *p, uint32_t) { benchmark::DoNotOptimize(p); });
+                else
+                    readAll(s, variant == 2, mem, pcm, [](const int16_t *p, std::size_t) { benchmark::DoNotOptimize(p); });
+                const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+                if (took.count() < best[variant]) best[variant] = took.count();
+            }
         }
-        std::printf("\n");
+        const double host = static_cast<double>(samples) / best[0];
+        std::printf("reader %-10s host %8.1f  memory_4096 %8.1f = %+5.1f%%  callbacks_4096 %8.1f = %+5.1f%%\n",
+                    s.kind.name, host / 1e6, static_cast<double>(samples) / best[1] / 1e6, (best[1] / best[0] - 1) * 100,
+                    static_cast<double>(samples) / best[2] / 1e6, (best[2] / best[0] - 1) * 100);
     }
 }
 

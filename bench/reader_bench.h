@@ -4,7 +4,6 @@
 // through the callbacks, and what that costs over the host loop.
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -16,8 +15,8 @@ namespace adpcmdec_bench {
 // wav/<kind>/memory_4096 and wav/<kind>/callbacks_4096. False on a mismatch.
 bool registerReaderBenchmarks(const std::vector<Stream> &streams);
 
-// One line per stream: the reader's throughput and its cost over
-// vorn/<kind>/host_4KiB, from the reporter's items-per-second rates.
-void printReaderCosts(const std::vector<Stream> &streams, const std::map<std::string, double> &rates);
+// One line per stream: the reader's throughput and its cost over the bare
+// host loop with 4 KiB buffers, timed in interleaved rounds.
+void printReaderCosts(const std::vector<Stream> &streams);
 
 }  // namespace adpcmdec_bench

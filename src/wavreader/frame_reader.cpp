@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Reading and seeking by frame. The decoder is fed straight from the input
-// window; its output goes straight to the caller when the request is large
-// enough and starts where the decoder is, else through the stage, which
-// also drops the leading frames of a block after a seek and the padding
-// after the last frame.
+// window, in calls of whole blocks wherever it can be: its output goes
+// straight to the caller when the request holds enough whole blocks and
+// starts where the decoder is, else to the stage, which also drops the
+// leading frames of a block after a seek and the padding after the last
+// frame.
 #include <cstring>
 
 #include "adpcmdec_vorn.h"
@@ -20,11 +21,10 @@ constexpr size_t kRefillBytes = 8192;
 // Input bytes offered to one decode call, so that four times as many fit
 // the decoder's 32-bit output size.
 constexpr uint32_t kLargestCall = 1u << 28;
-// Whole blocks a request must hold to be decoded straight into it: the
-// decoder's vector code decodes up to eight channel-blocks side by side, and
-// calls of fewer whole blocks cost more per sample than the copy out of the
-// stage.
-constexpr uint64_t kDirectBlocks = 8;
+// Channel-blocks (blocks times channels) a request must hold to be decoded
+// straight into it: the decoder's vector code decodes eight side by side,
+// and calls of fewer cost more per sample than the copy out of the stage.
+constexpr uint64_t kDirectChannelBlocks = 8;
 
 static_assert(kStageSamples % 2 == 0, "the stage must hold whole stereo frames");
 // The decoder needs room for its largest unit (14 bytes, four output bytes
@@ -127,7 +127,8 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
         if (r.endFrame - r.position < room) room = r.endFrame - r.position;
         if (room > kLargestCall / frameBytes) room = kLargestCall / frameBytes;
         const uint64_t blocks = room / blockFrames;
-        if (blocks >= kDirectBlocks || (blocks > 0 && blocks * blockFrames * info.channels >= kStageSamples)) {
+        if (blocks * info.channels >= kDirectChannelBlocks ||
+            (blocks > 0 && blocks * blockFrames * info.channels >= kStageSamples)) {
             auto outBytes = static_cast<uint32_t>(blocks * blockFrames * frameBytes);
             const uint32_t used = ADPCM_Decode(dec, r.input.bytes(), capped(blocks * blockAlign), out, &outBytes);
             const uint64_t produced = outBytes / frameBytes;
