@@ -36,7 +36,7 @@ struct ADPCM_WavReader {
     uint64_t decodedFrame;  // the frame the decoder's next sample belongs to
     uint64_t position;      // the frame the next read hands out
     uint32_t stageHead, stageTail;  // staged samples: stage[stageHead, stageTail) start at `position`
-    alignas(16) unsigned char decoder[adpcmdec_wav::kDecoderRoom];
+    alignas(void *) unsigned char decoder[adpcmdec_wav::kDecoderRoom];  // the decoder asks pointer alignment
     int16_t stage[adpcmdec_wav::kStageSamples];
     adpcmdec_wav::ByteInput input;
 };
