@@ -10,7 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "reference_routines.h"
+#include "reference_walker.h"
+#include "decoder/vector_unit.h"
 #include "test_support.h"
 
 using namespace testing_support;
@@ -52,14 +53,15 @@ std::vector<uint8_t> randomStream(const LayoutCase &l, uint16_t blockAlign, std:
     return s;
 }
 
-// The decoder as set up on this machine (with SIMD where the processor has
-// it) and, as a second case, restricted to the portable code.
+// Every back-end this machine has: the unit that set-up records and each
+// narrower one down to the portable code, forced by lowering the recorded
+// unit after set-up.
 std::vector<uint8_t> vectorUnitsToTest() {
     StateMemory m;
     const ADPCM_FormatInfo info = describe(ADPCM_FORMAT_DVIADPCM, 1, 256);
     ADPCM_InitDecoder(m.mem(), &info);
     std::vector<uint8_t> units{m.state()->vectorUnit};
-    if (units[0] != 0) units.push_back(0);
+    while (units.back() != adpcmdec_vorn::kVectorUnitNone) units.push_back(adpcmdec_vorn::narrowerVectorUnit(units.back()));
     return units;
 }
 
