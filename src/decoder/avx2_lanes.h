@@ -23,16 +23,7 @@
 
 namespace adpcmdec_vorn::avx2 {
 
-inline constexpr unsigned kLanes = 8;
-
-// One code word per lane, `step` bytes after each lane's first. Eight scalar
-// loads and inserts: on current processors faster than vpgatherdd. x86 is
-// little-endian, as the stream is.
-ADPCMDEC_AVX2 __m256i loadWords(const uint8_t *in, const LaneOffsets<kLanes> &lo, uint32_t step) {
-    int32_t w[kLanes];
-    for (unsigned lane = 0; lane < kLanes; ++lane) std::memcpy(&w[lane], in + lo.at[lane] + step, sizeof w[lane]);
-    return _mm256_setr_epi32(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
-}
+inline constexpr unsigned kLanes = 8;  // as the driver below has
 
 ADPCMDEC_AVX2 __m256i loadLanes(const int32_t (&v)[kLanes]) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(v));
@@ -104,32 +95,26 @@ ADPCMDEC_AVX2 void storeStereoSteps(__m256i p01, __m256i p23, int16_t *const (&o
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out[3] + at), _mm256_extracti128_si256(r1, 1));
 }
 
-// A variant's lanes for one layout:
-//   State              the lanes' channel state in registers
-//   load(ch), store(v, ch)  from and to the eight lanes' channel records
-//   decode(v, w, out)  one word per lane to its samples at the blocks'
-//                      `out` pointers, as the layout orders them
+// A variant's lanes for one layout: the kernel of ADPCMDEC_LANE_DRIVER
+// (decoder/lane_groups.h).
 template <class Layout>
 struct Avx2Kernel;
 
-template <class Layout_>
-struct Avx2Driver {
-    using Layout = Layout_;
-    using Kernel = Avx2Kernel<Layout>;
-    using Lanes = typename Layout::Lanes;
-    static constexpr unsigned kLanes = avx2::kLanes;
+// What every AVX2 kernel shares.
+struct Avx2KernelBase {
+    using Word = __m256i;
 
-    __attribute__((target("avx2"))) static void run(typename Lanes::Channel (&ch)[kLanes], const uint8_t *in,
-                                                    const LaneOffsets<kLanes> &lo, uint32_t words,
-                                                    int16_t *(&out)[kLanes / Lanes::channels]) {
-        typename Kernel::State v = Kernel::load(ch);
-        for (uint32_t w = 0; w < words; ++w) {
-            Kernel::decode(v, loadWords(in, lo, Lanes::wordBytes * w), out);
-            for (auto &p : out) p += kWordSamples<Layout>;
-        }
-        Kernel::store(v, ch);
+    // One code word per lane, `step` bytes after each lane's first. Eight scalar
+    // loads and inserts: on current processors faster than vpgatherdd. x86 is
+    // little-endian, as the stream is.
+    ADPCMDEC_AVX2 static __m256i loadWords(const uint8_t *in, const LaneOffsets<kLanes> &lo, uint32_t step) {
+        int32_t w[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) std::memcpy(&w[lane], in + lo.at[lane] + step, sizeof w[lane]);
+        return _mm256_setr_epi32(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
     }
 };
+
+ADPCMDEC_LANE_DRIVER(Avx2Driver, Avx2Kernel, 8, __attribute__((target("avx2"))));
 
 }  // namespace adpcmdec_vorn::avx2
 

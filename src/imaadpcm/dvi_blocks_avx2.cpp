@@ -33,7 +33,7 @@ ADPCMDEC_AVX2 __m256i dviStep(DviRegisters &v, __m256i words) {
 
 // What both layouts share: the lanes' registers and the eight codes of a
 // word, low nibble of each byte first.
-struct DviKernel {
+struct DviKernel : Avx2KernelBase {
     using State = DviRegisters;
 
     ADPCMDEC_AVX2 static DviRegisters load(const DviADPCM_ChannelState (&ch)[kLanes]) {

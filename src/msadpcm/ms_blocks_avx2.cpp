@@ -45,7 +45,7 @@ ADPCMDEC_AVX2 __m256i msStep(MsRegisters &v, __m256i words) {
 }
 
 // What both layouts share: the lanes' registers.
-struct MsKernel {
+struct MsKernel : Avx2KernelBase {
     using State = MsRegisters;
 
     ADPCMDEC_AVX2 static MsRegisters load(const MSADPCM_ChannelState (&ch)[kLanes]) {
