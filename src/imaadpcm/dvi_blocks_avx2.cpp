@@ -5,7 +5,7 @@
 #if ADPCMDEC_HAVE_AVX2_PATHS
 
 #include "decoder/avx2_lanes.h"
-#include "imaadpcm/dvi_diff_table.h"
+#include "imaadpcm/dvi_differences_x86.h"
 #include "imaadpcm/dvi_layouts.h"
 
 namespace adpcmdec_vorn {
@@ -25,7 +25,9 @@ ADPCMDEC_AVX2 __m256i dviStep(DviRegisters &v, __m256i words) {
     const __m256i code = shift == 28 ? _mm256_srli_epi32(words, 28)
                                      : _mm256_and_si256(codeBits<shift>(words), _mm256_set1_epi32(15));
     const __m256i i = _mm256_min_epi32(_mm256_max_epi32(v.index, _mm256_setzero_si256()), _mm256_set1_epi32(kDviMaxIndex));
-    const __m256i diff = _mm256_i32gather_epi32(DviADPCM_DiffTable.data(), _mm256_or_si256(_mm256_slli_epi32(i, 4), code), 4);
+    const __m256i entries = _mm256_or_si256(_mm256_slli_epi32(i, 4), code);
+    const __m256i diff = _mm256_set_m128i(sse41::lookUpDifferences4(_mm256_extracti128_si256(entries, 1)),
+                                          sse41::lookUpDifferences4(_mm256_castsi256_si128(entries)));
     v.sample = saturate16(_mm256_add_epi32(v.sample, diff));
     v.index = _mm256_add_epi32(i, _mm256_permutevar8x32_epi32(indexTable, code));
     return v.sample;
