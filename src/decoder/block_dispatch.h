@@ -36,7 +36,14 @@ template <class Layout>
 void sse41LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
 #endif
 
-enum class LaneDriver : uint8_t { none, avx2, sse41 };
+#if ADPCMDEC_HAVE_NEON_PATHS
+// Eight channel-blocks: 16-bit lanes for IMA, two 32-bit groups for
+// Microsoft ADPCM (decoder/neon_lanes.h).
+template <class Layout>
+void neonLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
+#endif
+
+enum class LaneDriver : uint8_t { none, avx2, sse41, neon };
 
 struct LanePlan {
     LaneDriver driver;
@@ -56,6 +63,10 @@ inline constexpr uint32_t kAvx2MinChannelBlocks = 5;
 // shorter than a lane's; from two channel-blocks on the lanes win.
 inline constexpr uint32_t kSse41Lanes = 4;
 inline constexpr uint32_t kSse41MinChannelBlocks = 2;
+
+// NEON: eight channel-blocks a group. MEASURE
+inline constexpr uint32_t kNeonLanes = 8;
+inline constexpr uint32_t kNeonMinChannelBlocks = 2;
 
 constexpr LanePlan planLaneGroups(uint8_t unit, [[maybe_unused]] uint32_t blocks, [[maybe_unused]] unsigned channels) {
     [[maybe_unused]] const uint32_t channelBlocks = blocks * channels;
@@ -81,6 +92,11 @@ constexpr LanePlan planLaneGroups(uint8_t unit, [[maybe_unused]] uint32_t blocks
         if (channelBlocks >= kSse41MinChannelBlocks) return {LaneDriver::sse41, blocks, kSse41Lanes / channels};
         break;
 #endif
+#if ADPCMDEC_HAVE_NEON_PATHS
+    case kVectorUnitNeon:
+        if (channelBlocks >= kNeonMinChannelBlocks) return {LaneDriver::neon, blocks, kNeonLanes / channels};
+        break;
+#endif
     default:
         break;
     }
@@ -96,6 +112,9 @@ void runLaneDriver(LaneDriver driver, [[maybe_unused]] ADPCM_DecState &st, [[may
 #endif
 #if ADPCMDEC_HAVE_SSE41_PATHS
     case LaneDriver::sse41: return sse41LaneGroups<Layout>(st, in, n, blockAlign, out);
+#endif
+#if ADPCMDEC_HAVE_NEON_PATHS
+    case LaneDriver::neon: return neonLaneGroups<Layout>(st, in, n, blockAlign, out);
 #endif
     default: return;
     }
