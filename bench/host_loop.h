@@ -17,6 +17,9 @@ namespace adpcmdec_bench {
 // Set by --portable: decoders keep to the portable code even where set-up
 // found SIMD, to measure the fallback on the same machine.
 inline bool gPortableOnly = false;
+// How many times decoders lower the vector unit that set-up found, each
+// time to the next narrower one (vector_unit.h), to measure each back-end.
+inline int gNarrowerUnits = 0;
 
 struct Decoder {
     alignas(16) unsigned char mem[160];
@@ -24,7 +27,9 @@ struct Decoder {
     explicit Decoder(const Stream &s) {
         const ADPCM_FormatInfo info = s.formatInfo();
         state = ADPCM_InitDecoder(mem, &info);
-        if (state != nullptr && gPortableOnly) state->vectorUnit = adpcmdec_vorn::kVectorUnitNone;
+        if (state == nullptr) return;
+        if (gPortableOnly) state->vectorUnit = adpcmdec_vorn::kVectorUnitNone;
+        for (int k = 0; k < gNarrowerUnits; ++k) state->vectorUnit = adpcmdec_vorn::narrowerVectorUnit(state->vectorUnit);
     }
 };
 

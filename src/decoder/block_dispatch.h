@@ -37,13 +37,16 @@ void sse41LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t
 #endif
 
 #if ADPCMDEC_HAVE_NEON_PATHS
-// Eight channel-blocks: 16-bit lanes for IMA, two 32-bit groups for
-// Microsoft ADPCM (decoder/neon_lanes.h).
+// Eight channel-blocks a group: 16-bit lanes for IMA, two groups of four
+// 32-bit lanes in lockstep for Microsoft ADPCM; the narrow driver has one
+// such group for Microsoft ADPCM (decoder/neon_lanes.h).
 template <class Layout>
 void neonLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
+template <class Layout>
+void neonNarrowLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
 #endif
 
-enum class LaneDriver : uint8_t { none, avx2, sse41, neon };
+enum class LaneDriver : uint8_t { none, avx2, sse41, neon, neonNarrow };
 
 struct LanePlan {
     LaneDriver driver;
@@ -64,9 +67,15 @@ inline constexpr uint32_t kAvx2MinChannelBlocks = 5;
 inline constexpr uint32_t kSse41Lanes = 4;
 inline constexpr uint32_t kSse41MinChannelBlocks = 2;
 
-// NEON: eight channel-blocks a group. MEASURE
+// NEON: eight channel-blocks a group; with four or fewer left, the narrow
+// driver (for Microsoft ADPCM one group of four 32-bit lanes, half the work
+// of two). Counted under qemu (bench/qemu-instructions-per-sample.sh): two
+// channel-blocks alone (two mono blocks, or one IMA stereo block) take more
+// instructions per sample in the lanes than in the portable code; from
+// three on the lanes win.
 inline constexpr uint32_t kNeonLanes = 8;
-inline constexpr uint32_t kNeonMinChannelBlocks = 2;
+inline constexpr uint32_t kNeonNarrowLanes = 4;
+inline constexpr uint32_t kNeonMinChannelBlocks = 3;
 
 constexpr LanePlan planLaneGroups(uint8_t unit, [[maybe_unused]] uint32_t blocks, [[maybe_unused]] unsigned channels) {
     [[maybe_unused]] const uint32_t channelBlocks = blocks * channels;
@@ -94,7 +103,14 @@ constexpr LanePlan planLaneGroups(uint8_t unit, [[maybe_unused]] uint32_t blocks
 #endif
 #if ADPCMDEC_HAVE_NEON_PATHS
     case kVectorUnitNeon:
-        if (channelBlocks >= kNeonMinChannelBlocks) return {LaneDriver::neon, blocks, kNeonLanes / channels};
+        if (channelBlocks >= kNeonLanes) {
+            const uint32_t perGroup = kNeonLanes / channels;
+            const uint32_t full = blocks / perGroup * perGroup;
+            const bool takeRest = (blocks - full) * channels > kNeonNarrowLanes;
+            return {LaneDriver::neon, takeRest ? blocks : full, perGroup};
+        }
+        if (channelBlocks > kNeonNarrowLanes) return {LaneDriver::neon, blocks, kNeonLanes / channels};
+        if (channelBlocks >= kNeonMinChannelBlocks) return {LaneDriver::neonNarrow, blocks, kNeonNarrowLanes / channels};
         break;
 #endif
     default:
@@ -115,6 +131,7 @@ void runLaneDriver(LaneDriver driver, [[maybe_unused]] ADPCM_DecState &st, [[may
 #endif
 #if ADPCMDEC_HAVE_NEON_PATHS
     case LaneDriver::neon: return neonLaneGroups<Layout>(st, in, n, blockAlign, out);
+    case LaneDriver::neonNarrow: return neonNarrowLaneGroups<Layout>(st, in, n, blockAlign, out);
 #endif
     default: return;
     }

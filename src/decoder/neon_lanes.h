@@ -2,7 +2,7 @@
 // Shared pieces of the NEON lane-group drivers (decoder/lane_groups.h).
 // A group holds eight channel-blocks: eight 16-bit lanes for IMA ADPCM, two
 // registers of four 32-bit lanes in lockstep for Microsoft ADPCM, whose
-// prediction sum needs 32 bits.
+// prediction sum needs 32 bits (or one register, in the narrow kernel).
 //
 // Only included by the NEON translation units, which are built where NEON
 // is part of the target: every aarch64 processor, and 32-bit ARM built with
@@ -24,20 +24,24 @@ namespace adpcmdec_vorn::neon {
 
 inline constexpr unsigned kLanes = 8;
 
-// Each variant specialises this for its layouts: Layout, kLanes and
-// run(ch, in, offsets, words, out) as decodeLaneGroups expects them.
+// Each variant specialises these for its layouts: Layout, kLanes and
+// run(ch, in, offsets, words, out) as decodeLaneGroups expects them. The
+// narrow kernel is for calls with few blocks: four channel-blocks where
+// the lanes are 32 bits wide, otherwise the kernel itself.
 template <class Layout>
 struct NeonKernel;
+template <class Layout>
+struct NeonNarrowKernel : NeonKernel<Layout> {};
 
 // Four bytes at `p`, in the low half of a register; the high half is zero.
-inline uint8x8_t loadLow4(const uint8_t *p) {
+[[gnu::always_inline]] inline uint8x8_t loadLow4(const uint8_t *p) {
     uint32_t w;
     std::memcpy(&w, p, sizeof w);
     return vcreate_u8(w);
 }
 
 // Four 32-bit code words, one from each pointer.
-inline uint32x4_t loadWords4(const uint8_t *p0, const uint8_t *p1, const uint8_t *p2, const uint8_t *p3) {
+[[gnu::always_inline]] inline uint32x4_t loadWords4(const uint8_t *p0, const uint8_t *p1, const uint8_t *p2, const uint8_t *p3) {
     uint32_t w[4];
     std::memcpy(&w[0], p0, 4);
     std::memcpy(&w[1], p1, 4);
@@ -48,7 +52,7 @@ inline uint32x4_t loadWords4(const uint8_t *p0, const uint8_t *p1, const uint8_t
 
 // Eight rows of eight bytes (one a lane) to eight columns: column b holds
 // byte b of every lane, in lane order.
-inline void transposeBytes(uint8x8_t (&r)[8]) {
+[[gnu::always_inline]] inline void transposeBytes(uint8x8_t (&r)[8]) {
     const uint8x8x2_t a0 = vtrn_u8(r[0], r[1]), a1 = vtrn_u8(r[2], r[3]);
     const uint8x8x2_t a2 = vtrn_u8(r[4], r[5]), a3 = vtrn_u8(r[6], r[7]);
     const uint16x4x2_t b0 = vtrn_u16(vreinterpret_u16_u8(a0.val[0]), vreinterpret_u16_u8(a1.val[0]));
@@ -71,7 +75,7 @@ inline void transposeBytes(uint8x8_t (&r)[8]) {
 
 // Four steps whose 32-bit elements are the stereo sample pairs of four
 // blocks, to four consecutive pairs at each block's output.
-inline void storePairSteps(int16x8_t s0, int16x8_t s1, int16x8_t s2, int16x8_t s3, int16_t *o0, int16_t *o1,
+[[gnu::always_inline]] inline void storePairSteps(int16x8_t s0, int16x8_t s1, int16x8_t s2, int16x8_t s3, int16_t *o0, int16_t *o1,
                            int16_t *o2, int16_t *o3) {
     const uint32x4x2_t t01 = vtrnq_u32(vreinterpretq_u32_s16(s0), vreinterpretq_u32_s16(s1));
     const uint32x4x2_t t23 = vtrnq_u32(vreinterpretq_u32_s16(s2), vreinterpretq_u32_s16(s3));
@@ -88,6 +92,11 @@ namespace adpcmdec_vorn {
 template <class Layout>
 void neonLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
     decodeLaneGroups<neon::NeonKernel<Layout>>(st, in, n, blockAlign, out);
+}
+
+template <class Layout>
+void neonNarrowLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+    decodeLaneGroups<neon::NeonNarrowKernel<Layout>>(st, in, n, blockAlign, out);
 }
 
 }  // namespace adpcmdec_vorn

@@ -46,26 +46,28 @@ constexpr bool adjustmentIsArithmetic() {
 }
 static_assert(adjustmentIsArithmetic());
 
+// Steps up to entry 37 are below 256: the high plane is looked up from
+// entry 32 on, and an index below 32 falls outside that table and gives 0.
+static_assert(DviADPCM_StepTable[37] < 256);
+
 struct StepPlanes {
 #if defined(__aarch64__)
-    uint8x16x4_t low0, high0;  // entries 0-63
-    uint8x16x2_t low1, high1;  // entries 64-95
+    uint8x16x4_t low0;   // low bytes of entries 0-63
+    uint8x16x2_t low1;   // of entries 64-95
+    uint8x16x4_t high1;  // high bytes of entries 32-95
 #else
     uint8x8x4_t low[3], high[3];  // entries 0-31, 32-63, 64-95
 #endif
 };
 
-inline StepPlanes loadStepPlanes() {
+[[gnu::always_inline]] inline StepPlanes loadStepPlanes() {
     StepPlanes t;
 #if defined(__aarch64__)
     for (unsigned k = 0; k < 4; ++k) {
         t.low0.val[k] = vld1q_u8(kStepLow.data() + 16 * k);
-        t.high0.val[k] = vld1q_u8(kStepHigh.data() + 16 * k);
+        t.high1.val[k] = vld1q_u8(kStepHigh.data() + 32 + 16 * k);
     }
-    for (unsigned k = 0; k < 2; ++k) {
-        t.low1.val[k] = vld1q_u8(kStepLow.data() + 64 + 16 * k);
-        t.high1.val[k] = vld1q_u8(kStepHigh.data() + 64 + 16 * k);
-    }
+    for (unsigned k = 0; k < 2; ++k) t.low1.val[k] = vld1q_u8(kStepLow.data() + 64 + 16 * k);
 #else
     for (unsigned part = 0; part < 3; ++part)
         for (unsigned k = 0; k < 4; ++k) {
@@ -79,19 +81,18 @@ inline StepPlanes loadStepPlanes() {
 // DviADPCM_StepTable[i] in each lane, for i within 0..88. Out-of-range table
 // indices give 0 (tbl) or keep the lane (tbx), so each part of a plane takes
 // the index minus the part's start.
-inline int16x8_t lookupStep(const StepPlanes &t, int16x8_t i) {
+[[gnu::always_inline]] inline int16x8_t lookupStep(const StepPlanes &t, int16x8_t i) {
 #if defined(__aarch64__)
     const uint16x8_t i16 = vreinterpretq_u16_s16(i);
     const uint8x16_t both = vreinterpretq_u8_u16(vsliq_n_u16(i16, i16, 8));  // the index in both bytes
-    const uint8x16_t above64 = vsubq_u8(both, vdupq_n_u8(64));
-    const uint8x16_t low = vqtbx2q_u8(vqtbl4q_u8(t.low0, both), t.low1, above64);
-    const uint8x16_t high = vqtbx2q_u8(vqtbl4q_u8(t.high0, both), t.high1, above64);
+    const uint8x16_t low = vqtbx2q_u8(vqtbl4q_u8(t.low0, both), t.low1, vsubq_u8(both, vdupq_n_u8(64)));
+    const uint8x16_t high = vqtbl4q_u8(t.high1, vsubq_u8(both, vdupq_n_u8(32)));
     return vreinterpretq_s16_u8(vtrn1q_u8(low, high));
 #else
     const uint8x8_t i8 = vmovn_u16(vreinterpretq_u16_s16(i));
     const uint8x8_t above32 = vsub_u8(i8, vdup_n_u8(32)), above64 = vsub_u8(i8, vdup_n_u8(64));
     const uint8x8_t low = vtbx4_u8(vtbx4_u8(vtbl4_u8(t.low[0], i8), t.low[1], above32), t.low[2], above64);
-    const uint8x8_t high = vtbx4_u8(vtbx4_u8(vtbl4_u8(t.high[0], i8), t.high[1], above32), t.high[2], above64);
+    const uint8x8_t high = vtbx4_u8(vtbl4_u8(t.high[1], above32), t.high[2], above64);
     const uint8x8x2_t steps = vzip_u8(low, high);
     return vreinterpretq_s16_u8(vcombine_u8(steps.val[0], steps.val[1]));
 #endif
@@ -103,7 +104,7 @@ struct DviRegisters {
 };
 
 // DviADPCM_DecodeNibble in eight lanes; `code` holds 0..15.
-inline int16x8_t dviStep(DviRegisters &v, const StepPlanes &t, uint16x8_t code) {
+[[gnu::always_inline]] inline int16x8_t dviStep(DviRegisters &v, const StepPlanes &t, uint16x8_t code) {
     const int16x8_t i = vminq_s16(vmaxq_s16(v.index, vdupq_n_s16(0)), vdupq_n_s16(kDviMaxIndex));
     const int16x8_t step = lookupStep(t, i);
     const int16x8_t bit0 = vreinterpretq_s16_u16(vtstq_u16(code, vdupq_n_u16(1)));
@@ -148,37 +149,44 @@ inline void storeRegisters(const DviRegisters &v, DviADPCM_ChannelState (&ch)[kL
 }
 
 // The codes of `columns` transposed bytes (decoder/neon_lanes.h), low nibble
-// of each first: two steps a column.
-template <unsigned columns>
-inline void decodeColumns(DviRegisters &v, const StepPlanes &t, const uint8x8_t (&byteColumns)[8],
-                          int16x8_t (&s)[2 * columns]) {
-    for (unsigned b = 0; b < columns; ++b) {
-        const uint16x8_t wide = vmovl_u8(byteColumns[b]);
-        s[2 * b] = dviStep(v, t, vandq_u16(wide, vdupq_n_u16(15)));
-        s[2 * b + 1] = dviStep(v, t, vshrq_n_u16(wide, 4));
+// of each first: two steps a column, handed to `store` four at a time as
+// soon as they are there, which keeps the registers free for the tables.
+template <unsigned columns, class Store>
+[[gnu::always_inline]] inline void decodeColumns(DviRegisters &v, const StepPlanes &t, const uint8x8_t (&byteColumns)[8],
+                                                 Store store) {
+    static_assert(columns % 2 == 0);
+    for (unsigned b = 0; b < columns; b += 2) {
+        const uint16x8_t first = vmovl_u8(byteColumns[b]), second = vmovl_u8(byteColumns[b + 1]);
+        int16x8_t s[4];
+        s[0] = dviStep(v, t, vandq_u16(first, vdupq_n_u16(15)));
+        s[1] = dviStep(v, t, vshrq_n_u16(first, 4));
+        s[2] = dviStep(v, t, vandq_u16(second, vdupq_n_u16(15)));
+        s[3] = dviStep(v, t, vshrq_n_u16(second, 4));
+        store(s);
     }
 }
 
-// Four steps of eight mono lanes to four consecutive samples of each.
-inline void storeMonoSteps(const int16x8_t *s, int16_t *(&o)[kLanes]) {
-    const int16x8x4_t q{{s[0], s[1], s[2], s[3]}};
-    vst4q_lane_s16(o[0], q, 0);
-    vst4q_lane_s16(o[1], q, 1);
-    vst4q_lane_s16(o[2], q, 2);
-    vst4q_lane_s16(o[3], q, 3);
-    vst4q_lane_s16(o[4], q, 4);
-    vst4q_lane_s16(o[5], q, 5);
-    vst4q_lane_s16(o[6], q, 6);
-    vst4q_lane_s16(o[7], q, 7);
+// Four steps of eight mono lanes to four consecutive samples of each: a
+// transpose of 16-bit, then 32-bit elements leaves lanes k and k + 4 in the
+// halves of one register. (GCC spills the register tuple of vst4q_lane.)
+[[gnu::always_inline]] inline void storeMonoSteps(const int16x8_t (&s)[4], int16_t *(&o)[kLanes]) {
+    const int16x8x2_t t01 = vtrnq_s16(s[0], s[1]), t23 = vtrnq_s16(s[2], s[3]);
+    const int32x4x2_t even = vtrnq_s32(vreinterpretq_s32_s16(t01.val[0]), vreinterpretq_s32_s16(t23.val[0]));
+    const int32x4x2_t odd = vtrnq_s32(vreinterpretq_s32_s16(t01.val[1]), vreinterpretq_s32_s16(t23.val[1]));
+    const int16x8_t lanes[4] = {vreinterpretq_s16_s32(even.val[0]), vreinterpretq_s16_s32(odd.val[0]),
+                                vreinterpretq_s16_s32(even.val[1]), vreinterpretq_s16_s32(odd.val[1])};
+    for (unsigned k = 0; k < 4; ++k) {
+        vst1_s16(o[k], vget_low_s16(lanes[k]));
+        vst1_s16(o[k + 4], vget_high_s16(lanes[k]));
+    }
     for (auto &p : o) p += 4;
 }
 
-template <unsigned steps>
-inline void storeStereoSteps(const int16x8_t (&s)[steps], int16_t *(&o)[kLanes / 2]) {
-    static_assert(steps % 4 == 0);
-    for (unsigned k = 0; k < steps; k += 4)
-        storePairSteps(s[k], s[k + 1], s[k + 2], s[k + 3], o[0] + 2 * k, o[1] + 2 * k, o[2] + 2 * k, o[3] + 2 * k);
-    for (auto &p : o) p += 2 * steps;
+// Four steps of four stereo blocks (left, right lane pairs) to four
+// consecutive sample pairs of each.
+[[gnu::always_inline]] inline void storeStereoSteps(const int16x8_t (&s)[4], int16_t *(&o)[kLanes / 2]) {
+    storePairSteps(s[0], s[1], s[2], s[3], o[0], o[1], o[2], o[3]);
+    for (auto &p : o) p += 8;
 }
 
 }  // namespace
@@ -191,7 +199,11 @@ struct NeonKernel<DviMonoLayout> {
     static_assert(Layout::Lanes::wordBytes == 4);
 
     static void run(DviADPCM_ChannelState (&ch)[kLanes], const uint8_t *in, const LaneOffsets<kLanes> &lo,
-                    uint32_t words, int16_t *(&out)[kLanes]) {
+                    uint32_t words, int16_t *(&to)[kLanes]) {
+        // Local copies stay in registers; the caller's array would be
+        // written back after every store of samples.
+        int16_t *out[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) out[lane] = to[lane];
         const StepPlanes t = loadStepPlanes();
         DviRegisters v = loadRegisters(ch);
         const uint8_t *p[kLanes];
@@ -201,18 +213,13 @@ struct NeonKernel<DviMonoLayout> {
             uint8x8_t r[kLanes];
             for (unsigned lane = 0; lane < kLanes; ++lane) r[lane] = vld1_u8(p[lane] + 4 * w);
             transposeBytes(r);
-            int16x8_t s[16];
-            decodeColumns<8>(v, t, r, s);
-            for (unsigned k = 0; k < 16; k += 4) storeMonoSteps(s + k, out);
+            decodeColumns<8>(v, t, r, [&](const int16x8_t(&s)[4]) { storeMonoSteps(s, out); });
         }
         if (w < words) {
             uint8x8_t r[kLanes];
             for (unsigned lane = 0; lane < kLanes; ++lane) r[lane] = loadLow4(p[lane] + 4 * w);
             transposeBytes(r);
-            int16x8_t s[8];
-            decodeColumns<4>(v, t, r, s);
-            storeMonoSteps(s, out);
-            storeMonoSteps(s + 4, out);
+            decodeColumns<4>(v, t, r, [&](const int16x8_t(&s)[4]) { storeMonoSteps(s, out); });
         }
         storeRegisters(v, ch);
     }
@@ -227,7 +234,9 @@ struct NeonKernel<DviStereoLayout> {
     static_assert(Layout::Lanes::wordBytes == 8 && Layout::Lanes::wordStart(1) == Layout::Lanes::wordStart(0) + 4);
 
     static void run(DviADPCM_ChannelState (&ch)[kLanes], const uint8_t *in, const LaneOffsets<kLanes> &lo,
-                    uint32_t words, int16_t *(&out)[kLanes / 2]) {
+                    uint32_t words, int16_t *(&to)[kLanes / 2]) {
+        int16_t *out[kLanes / 2];
+        for (unsigned k = 0; k < kLanes / 2; ++k) out[k] = to[k];
         const StepPlanes t = loadStepPlanes();
         DviRegisters v = loadRegisters(ch);
         const uint8_t *p[kLanes / 2];
@@ -242,9 +251,7 @@ struct NeonKernel<DviStereoLayout> {
                 r[2 * k + 1] = vreinterpret_u8_u32(channels.val[1]);
             }
             transposeBytes(r);
-            int16x8_t s[16];
-            decodeColumns<8>(v, t, r, s);
-            storeStereoSteps(s, out);
+            decodeColumns<8>(v, t, r, [&](const int16x8_t(&s)[4]) { storeStereoSteps(s, out); });
         }
         if (w < words) {
             uint8x8_t r[kLanes];
@@ -254,9 +261,7 @@ struct NeonKernel<DviStereoLayout> {
                 r[2 * k + 1] = vext_u8(unit, unit, 4);
             }
             transposeBytes(r);
-            int16x8_t s[8];
-            decodeColumns<4>(v, t, r, s);
-            storeStereoSteps(s, out);
+            decodeColumns<4>(v, t, r, [&](const int16x8_t(&s)[4]) { storeStereoSteps(s, out); });
         }
         storeRegisters(v, ch);
     }
@@ -264,6 +269,9 @@ struct NeonKernel<DviStereoLayout> {
 
 }  // namespace neon
 
+// The narrow kernel is the kernel: eight 16-bit lanes fill one register.
+template void neonNarrowLaneGroups<DviMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+template void neonNarrowLaneGroups<DviStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
 template void neonLaneGroups<DviMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
 template void neonLaneGroups<DviStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
 

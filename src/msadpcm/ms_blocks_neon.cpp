@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Microsoft ADPCM in NEON lanes (decoder/neon_lanes.h): two groups of four
-// 32-bit lanes in lockstep, so that two independent serial chains overlap.
+// Microsoft ADPCM in NEON lanes (decoder/neon_lanes.h): groups of four
+// 32-bit lanes, two of them in lockstep where a call has the blocks, so that
+// two independent serial chains overlap.
 // The prediction sum is formed by a widening multiply and multiply-add of
 // the 16-bit samples and coefficients, which wraps at 32 bits as the scalar
 // step does; the narrowing that saturates gives the new 16-bit sample.
@@ -18,8 +19,7 @@ namespace adpcmdec_vorn {
 namespace neon {
 namespace {
 
-constexpr unsigned kGroups = 2;
-constexpr unsigned kGroupLanes = kLanes / kGroups;
+constexpr unsigned kGroupLanes = 4;
 
 // The adaptation table for a byte table lookup by the signed code e
 // (-8..7): byte e + 8 holds the low byte of the entry for code e & 15, byte
@@ -57,7 +57,7 @@ inline AdaptTable loadAdaptTable() {
     return t;
 }
 
-inline uint32x4_t lookupAdapt(const AdaptTable &t, int32x4_t code) {
+[[gnu::always_inline]] inline uint32x4_t lookupAdapt(const AdaptTable &t, int32x4_t code) {
     const uint8x16_t index = vreinterpretq_u8_s32(vmlaq_n_s32(vdupq_n_s32(kAdaptIndexBase), code, 0x0101));
 #if defined(__aarch64__)
     return vreinterpretq_u32_u8(vqtbl2q_u8(t.bytes, index));
@@ -71,12 +71,13 @@ struct MsGroupRegisters {
     uint32x4_t delta;  // 0..65535
 };
 
+template <unsigned kGroups>
 struct MsRegisters {
     MsGroupRegisters g[kGroups];
 };
 
 // MSADPCM_DecodeNibble in four lanes; `code` holds the signed code, -8..7.
-inline int16x4_t msStep(MsGroupRegisters &v, const AdaptTable &t, int32x4_t code) {
+[[gnu::always_inline]] inline int16x4_t msStep(MsGroupRegisters &v, const AdaptTable &t, int32x4_t code) {
     const int32x4_t sum = vmlal_s16(vmull_s16(v.sample1, v.coef1), v.sample2, v.coef2);
     // The arithmetic shift rounds toward minus infinity; the product of the
     // code and delta (at most 8 * 65535) cannot overflow the addition.
@@ -92,11 +93,12 @@ inline int16x4_t msStep(MsGroupRegisters &v, const AdaptTable &t, int32x4_t code
 
 // The 4-bit code at bit `shift` of each lane's word, as a signed number.
 template <int shift>
-inline int32x4_t signedCode(uint32x4_t words) {
+[[gnu::always_inline]] inline int32x4_t signedCode(uint32x4_t words) {
     return vshrq_n_s32(vshlq_n_s32(vreinterpretq_s32_u32(words), 28 - shift), 28);
 }
 
-inline MsRegisters loadRegisters(const MSADPCM_ChannelState (&ch)[kLanes]) {
+template <unsigned kGroups, unsigned kLanes = kGroups * kGroupLanes>
+inline MsRegisters<kGroups> loadRegisters(const MSADPCM_ChannelState (&ch)[kLanes]) {
     int16_t s1[kLanes], s2[kLanes], c1[kLanes], c2[kLanes];
     uint32_t delta[kLanes];
     for (unsigned lane = 0; lane < kLanes; ++lane) {
@@ -106,7 +108,7 @@ inline MsRegisters loadRegisters(const MSADPCM_ChannelState (&ch)[kLanes]) {
         c2[lane] = ch[lane].coef2;
         delta[lane] = ch[lane].delta;
     }
-    MsRegisters v;
+    MsRegisters<kGroups> v;
     for (unsigned g = 0; g < kGroups; ++g) {
         const unsigned at = g * kGroupLanes;
         v.g[g] = {vld1_s16(s1 + at), vld1_s16(s2 + at), vld1_s16(c1 + at), vld1_s16(c2 + at), vld1q_u32(delta + at)};
@@ -115,7 +117,8 @@ inline MsRegisters loadRegisters(const MSADPCM_ChannelState (&ch)[kLanes]) {
 }
 
 // Back into the records; the coefficients do not change within a block.
-inline void storeRegisters(const MsRegisters &v, MSADPCM_ChannelState (&ch)[kLanes]) {
+template <unsigned kGroups, unsigned kLanes>
+inline void storeRegisters(const MsRegisters<kGroups> &v, MSADPCM_ChannelState (&ch)[kLanes]) {
     int16_t s1[kLanes], s2[kLanes];
     uint32_t delta[kLanes];
     for (unsigned g = 0; g < kGroups; ++g) {
@@ -132,7 +135,8 @@ inline void storeRegisters(const MsRegisters &v, MSADPCM_ChannelState (&ch)[kLan
 }
 
 // The code words of the lanes of both groups.
-inline void loadGroupWords(const uint8_t *const *p, uint32_t offset, uint32x4_t (&w)[kGroups]) {
+template <unsigned kGroups>
+[[gnu::always_inline]] inline void loadGroupWords(const uint8_t *const *p, uint32_t offset, uint32x4_t (&w)[kGroups]) {
     for (unsigned g = 0; g < kGroups; ++g) {
         const unsigned at = g * kGroupLanes;
         w[g] = loadWords4(p[at] + offset, p[at + 1] + offset, p[at + 2] + offset, p[at + 3] + offset);
@@ -140,31 +144,43 @@ inline void loadGroupWords(const uint8_t *const *p, uint32_t offset, uint32x4_t 
 }
 
 // One step of both groups for the code at bit `shift`.
-template <int shift>
-inline void stepGroups(MsRegisters &v, const AdaptTable &t, const uint32x4_t (&w)[kGroups], int16x4_t (&s)[kGroups]) {
+template <int shift, unsigned kGroups>
+[[gnu::always_inline]] inline void stepGroups(MsRegisters<kGroups> &v, const AdaptTable &t, const uint32x4_t (&w)[kGroups], int16x4_t (&s)[kGroups]) {
     for (unsigned g = 0; g < kGroups; ++g) s[g] = msStep(v.g[g], t, signedCode<shift>(w[g]));
 }
 
-// Four steps of four mono lanes to four consecutive samples of each.
-inline void storeMonoSteps(int16x4_t s0, int16x4_t s1, int16x4_t s2, int16x4_t s3, int16_t *const *o) {
-    const int16x4x4_t q{{s0, s1, s2, s3}};
-    vst4_lane_s16(o[0], q, 0);
-    vst4_lane_s16(o[1], q, 1);
-    vst4_lane_s16(o[2], q, 2);
-    vst4_lane_s16(o[3], q, 3);
+// Four steps of four mono lanes to four consecutive samples of each, by a
+// transpose of 16-bit, then 32-bit elements. (GCC spills the register tuple
+// of vst4_lane.)
+[[gnu::always_inline]] inline void storeMonoSteps(int16x4_t s0, int16x4_t s1, int16x4_t s2, int16x4_t s3,
+                                                  int16_t *const *o) {
+    const int16x4x2_t t01 = vtrn_s16(s0, s1), t23 = vtrn_s16(s2, s3);
+    const int32x2x2_t even = vtrn_s32(vreinterpret_s32_s16(t01.val[0]), vreinterpret_s32_s16(t23.val[0]));
+    const int32x2x2_t odd = vtrn_s32(vreinterpret_s32_s16(t01.val[1]), vreinterpret_s32_s16(t23.val[1]));
+    vst1_s16(o[0], vreinterpret_s16_s32(even.val[0]));
+    vst1_s16(o[1], vreinterpret_s16_s32(odd.val[0]));
+    vst1_s16(o[2], vreinterpret_s16_s32(even.val[1]));
+    vst1_s16(o[3], vreinterpret_s16_s32(odd.val[1]));
 }
 
 }  // namespace
 
-template <>
-struct NeonKernel<MsMonoLayout> {
+template <class Layout, unsigned kGroups>
+struct MsKernel;
+
+template <unsigned kGroups>
+struct MsKernel<MsMonoLayout, kGroups> {
     using Layout = MsMonoLayout;
-    static constexpr unsigned kLanes = neon::kLanes;
+    static constexpr unsigned kLanes = kGroups * kGroupLanes;
 
     static void run(MSADPCM_ChannelState (&ch)[kLanes], const uint8_t *in, const LaneOffsets<kLanes> &lo,
-                    uint32_t words, int16_t *(&out)[kLanes]) {
+                    uint32_t words, int16_t *(&to)[kLanes]) {
+        // Local copies stay in registers; the caller's array would be
+        // written back after every store of samples.
+        int16_t *out[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) out[lane] = to[lane];
         const AdaptTable t = loadAdaptTable();
-        MsRegisters v = loadRegisters(ch);
+        MsRegisters<kGroups> v = loadRegisters<kGroups>(ch);
         const uint8_t *p[kLanes];
         for (unsigned lane = 0; lane < kLanes; ++lane) p[lane] = in + lo.at[lane];
         for (uint32_t w = 0; w < words; ++w) {
@@ -195,15 +211,17 @@ struct NeonKernel<MsMonoLayout> {
 // A group is two blocks: left, right, left, right. Both lanes of a block
 // read the same bytes; the right lane's word moves up four bits, so that
 // its code (bits 0-3 of each byte) sits where the left one does (4-7).
-template <>
-struct NeonKernel<MsStereoLayout> {
+template <unsigned kGroups>
+struct MsKernel<MsStereoLayout, kGroups> {
     using Layout = MsStereoLayout;
-    static constexpr unsigned kLanes = neon::kLanes;
+    static constexpr unsigned kLanes = kGroups * kGroupLanes;
 
     static void run(MSADPCM_ChannelState (&ch)[kLanes], const uint8_t *in, const LaneOffsets<kLanes> &lo,
-                    uint32_t words, int16_t *(&out)[kLanes / 2]) {
+                    uint32_t words, int16_t *(&to)[kLanes / 2]) {
+        int16_t *out[kLanes / 2];
+        for (unsigned k = 0; k < kLanes / 2; ++k) out[k] = to[k];
         const AdaptTable t = loadAdaptTable();
-        MsRegisters v = loadRegisters(ch);
+        MsRegisters<kGroups> v = loadRegisters<kGroups>(ch);
         const uint8_t *p[kLanes];
         for (unsigned lane = 0; lane < kLanes; ++lane) p[lane] = in + lo.at[lane];
         const int32_t rightUp[4] = {0, 4, 0, 4};
@@ -230,8 +248,19 @@ struct NeonKernel<MsStereoLayout> {
     }
 };
 
+template <>
+struct NeonKernel<MsMonoLayout> : MsKernel<MsMonoLayout, 2> {};
+template <>
+struct NeonKernel<MsStereoLayout> : MsKernel<MsStereoLayout, 2> {};
+template <>
+struct NeonNarrowKernel<MsMonoLayout> : MsKernel<MsMonoLayout, 1> {};
+template <>
+struct NeonNarrowKernel<MsStereoLayout> : MsKernel<MsStereoLayout, 1> {};
+
 }  // namespace neon
 
+template void neonNarrowLaneGroups<MsMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+template void neonNarrowLaneGroups<MsStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
 template void neonLaneGroups<MsMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
 template void neonLaneGroups<MsStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
 
