@@ -36,7 +36,17 @@ template <class Layout>
 void sse41LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
 #endif
 
-enum class LaneDriver : uint8_t { none, avx2, sse41 };
+#if ADPCMDEC_HAVE_NEON_PATHS
+// Eight channel-blocks a group: 16-bit lanes for IMA, two groups of four
+// 32-bit lanes in lockstep for Microsoft ADPCM; the narrow driver has one
+// such group for Microsoft ADPCM (decoder/neon_lanes.h).
+template <class Layout>
+void neonLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
+template <class Layout>
+void neonNarrowLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
+#endif
+
+enum class LaneDriver : uint8_t { none, avx2, sse41, neon, neonNarrow };
 
 struct LanePlan {
     LaneDriver driver;
@@ -51,16 +61,26 @@ struct LanePlan {
 // group than in a 128-bit group and a portable block.
 inline constexpr uint32_t kAvx2Lanes = 8;
 inline constexpr uint32_t kAvx2MinChannelBlocks = 5;
+// Not done: two AVX2 groups in lockstep (sixteen channel-blocks, one group's
+// steps filling the other's wait on its serial path) reached only 0.75 to
+// 0.96 times the throughput of one group at a time, for both variants: the
+// two groups' state and constants do not fit the sixteen registers.
 // SSE4.1 (and the rest of a call on AVX2 processors): four lanes. One mono
 // block alone decodes faster by the portable code, whose serial step is
 // shorter than a lane's; from two channel-blocks on the lanes win.
 inline constexpr uint32_t kSse41Lanes = 4;
 inline constexpr uint32_t kSse41MinChannelBlocks = 2;
 
-// Not done: two AVX2 groups in lockstep (sixteen channel-blocks, one group's
-// steps filling the other's wait on its serial path) reached only 0.75 to
-// 0.96 times the throughput of one group at a time, for both variants: the
-// two groups' state and constants do not fit the sixteen registers.
+// NEON: eight channel-blocks a group; with four or fewer left, the narrow
+// driver (for Microsoft ADPCM one group of four 32-bit lanes, half the work
+// of two). Counted under qemu (bench/qemu-instructions-per-sample.sh): two
+// channel-blocks alone (two mono blocks, or one IMA stereo block) take more
+// instructions per sample in the lanes than in the portable code; from
+// three on the lanes win.
+inline constexpr uint32_t kNeonLanes = 8;
+inline constexpr uint32_t kNeonNarrowLanes = 4;
+inline constexpr uint32_t kNeonMinChannelBlocks = 3;
+
 constexpr LanePlan planLaneGroups(uint8_t unit, [[maybe_unused]] uint32_t blocks, [[maybe_unused]] unsigned channels) {
     [[maybe_unused]] const uint32_t channelBlocks = blocks * channels;
     switch (unit) {
@@ -85,6 +105,18 @@ constexpr LanePlan planLaneGroups(uint8_t unit, [[maybe_unused]] uint32_t blocks
         if (channelBlocks >= kSse41MinChannelBlocks) return {LaneDriver::sse41, blocks, kSse41Lanes / channels};
         break;
 #endif
+#if ADPCMDEC_HAVE_NEON_PATHS
+    case kVectorUnitNeon:
+        if (channelBlocks >= kNeonLanes) {
+            const uint32_t perGroup = kNeonLanes / channels;
+            const uint32_t full = blocks / perGroup * perGroup;
+            const bool takeRest = (blocks - full) * channels > kNeonNarrowLanes;
+            return {LaneDriver::neon, takeRest ? blocks : full, perGroup};
+        }
+        if (channelBlocks > kNeonNarrowLanes) return {LaneDriver::neon, blocks, kNeonLanes / channels};
+        if (channelBlocks >= kNeonMinChannelBlocks) return {LaneDriver::neonNarrow, blocks, kNeonNarrowLanes / channels};
+        break;
+#endif
     default:
         break;
     }
@@ -100,6 +132,10 @@ void runLaneDriver(LaneDriver driver, [[maybe_unused]] ADPCM_DecState &st, [[may
 #endif
 #if ADPCMDEC_HAVE_SSE41_PATHS
     case LaneDriver::sse41: return sse41LaneGroups<Layout>(st, in, n, blockAlign, out);
+#endif
+#if ADPCMDEC_HAVE_NEON_PATHS
+    case LaneDriver::neon: return neonLaneGroups<Layout>(st, in, n, blockAlign, out);
+    case LaneDriver::neonNarrow: return neonNarrowLaneGroups<Layout>(st, in, n, blockAlign, out);
 #endif
     default: return;
     }

@@ -38,6 +38,8 @@ uint8_t detectVectorUnit() {
 #endif
     return kVectorUnitNone;
 }
+#elif ADPCMDEC_HAVE_NEON_PATHS
+uint8_t detectVectorUnit() { return kVectorUnitNeon; }
 #else
 uint8_t detectVectorUnit() { return kVectorUnitNone; }
 #endif

@@ -23,12 +23,26 @@
 #ifndef ADPCMDEC_HAVE_SSE41_PATHS
 #define ADPCMDEC_HAVE_SSE41_PATHS ADPCMDEC_X86_64_VECTOR_BUILD
 #endif
+// NEON where the target has it for certain: every aarch64 processor, and
+// 32-bit ARM built with -mfpu=neon. Asking a 32-bit ARM processor at run time
+// (getauxval) would take the C library, which the decoder does without, so
+// other 32-bit ARM builds keep to the portable code. Little-endian targets
+// only. Defining ADPCMDEC_HAVE_NEON_PATHS as 0 builds without it.
+#ifndef ADPCMDEC_HAVE_NEON_PATHS
+#if (defined(__aarch64__) || defined(__arm__)) && defined(__ARM_NEON) && defined(__BYTE_ORDER__) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && (defined(__GNUC__) || defined(__clang__))
+#define ADPCMDEC_HAVE_NEON_PATHS 1
+#else
+#define ADPCMDEC_HAVE_NEON_PATHS 0
+#endif
+#endif
 
 namespace adpcmdec_vorn {
 
 inline constexpr uint8_t kVectorUnitNone = 0;   // the portable code only
 inline constexpr uint8_t kVectorUnitAvx2 = 1;   // AVX2 usable (processor and OS); implies SSE4.1
 inline constexpr uint8_t kVectorUnitSse41 = 2;  // SSE4.1 and SSSE3, no usable AVX2
+inline constexpr uint8_t kVectorUnitNeon = 3;   // ARM Advanced SIMD, known at build time
 
 // The next narrower unit that a processor with `unit` also has; the portable
 // code is the last.
