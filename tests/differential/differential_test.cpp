@@ -222,7 +222,7 @@ TEST_P(Differential, InPlaceDecodingMatchesSeparateBuffers) {
                                                                        static_cast<uint32_t>(n), separate.data(), &sizeRef);
                 ASSERT_EQ(usedInPlace, usedRef);
                 ASSERT_EQ(sizeInPlace, sizeRef);
-                ASSERT_TRUE(std::equal(separate.begin(), separate.begin() + sizeRef / 2, buffer.begin()));
+                ASSERT_TRUE(std::equal(separate.begin(), separate.begin() + static_cast<std::ptrdiff_t>(sizeRef / 2), buffer.begin()));
                 expectSameState(*d.fast.state(), *d.reference.state());
                 if (HasFailure()) return;
             }
