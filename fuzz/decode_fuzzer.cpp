@@ -209,9 +209,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     std::size_t pos = 0;         // bytes consumed
     std::size_t offeredEnd = 0;  // bytes offered so far
     const std::size_t refuseAt = in.calls.size() / 2;
-    // Long streams in larger pieces, so that an input takes a few hundred
-    // calls at most.
+    // Long streams in larger pieces and rooms, and after kMaxSmallCalls calls
+    // with room for all that is offered, so that an input takes a few
+    // thousand calls at most.
     const std::size_t pieceScale = 1 + in.stream.size() / 16384;
+    constexpr std::size_t kMaxSmallCalls = 2048;
     for (std::size_t call = 0; pos < in.stream.size(); ++call) {
         const adpcmdec_fuzz::CallEntry &e = in.calls[call % in.calls.size()];
         if (call == refuseAt) {
@@ -225,7 +227,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         // A room beyond four bytes per offered byte acts as that room; a
         // few bytes more still show a write past what was consumed.
         const uint32_t fullRoom = 4 * offered;
-        const uint32_t room = e.room == adpcmdec_fuzz::kRoomForAll ? fullRoom : std::min<uint32_t>(e.room, fullRoom + 8);
+        const bool small = e.room != adpcmdec_fuzz::kRoomForAll && call < kMaxSmallCalls;
+        const uint32_t room = small ? std::min<uint32_t>(static_cast<uint32_t>(e.room * pieceScale), fullRoom + 8) : fullRoom;
         uint32_t used = decodeCall(pieces, in.stream.data() + pos, offered, room, split);
         // Stalled by a small room, the host retries with room for all it
         // offered (so that the bytes held never pile up).
