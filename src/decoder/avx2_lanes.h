@@ -18,6 +18,7 @@
 #include "decoder/block_dispatch.h"
 #include "decoder/dec_state.h"
 #include "decoder/lane_groups.h"
+#include "decoder/sse41_lanes.h"
 
 #define ADPCMDEC_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
@@ -111,6 +112,35 @@ struct Avx2KernelBase {
         int32_t w[kLanes];
         for (unsigned lane = 0; lane < kLanes; ++lane) std::memcpy(&w[lane], in + at[lane] + step, sizeof w[lane]);
         return _mm256_setr_epi32(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+    }
+};
+
+// Eight lanes as two groups of four SSE4.1 lanes (decoder/sse41_lanes.h),
+// for a variant whose steps gain nothing from 256-bit registers: its
+// Avx2Kernel derives from this.
+template <class Layout>
+struct Avx2FromSse41Kernel {
+    using K = sse41::Sse41Kernel<Layout>;
+    using Channel = typename Layout::Lanes::Channel;
+    static constexpr unsigned kHalf = sse41::kLanes;
+    struct State {
+        typename K::State low, high;
+    };
+    struct Word {
+        __m128i low, high;
+    };
+
+    ADPCMDEC_AVX2 static State load(const Channel *ch) { return {K::load(ch), K::load(ch + kHalf)}; }
+    ADPCMDEC_AVX2 static void store(const State &v, Channel *ch) {
+        K::store(v.low, ch);
+        K::store(v.high, ch + kHalf);
+    }
+    ADPCMDEC_AVX2 static Word loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
+        return {K::loadWords(in, at, step), K::loadWords(in, at + kHalf, step)};
+    }
+    ADPCMDEC_AVX2 static void decode(State &v, const Word &w, int16_t *const *out) {
+        K::decode(v.low, w.low, out);
+        K::decode(v.high, w.high, out + kHalf / Layout::Lanes::channels);
     }
 };
 
