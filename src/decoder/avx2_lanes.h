@@ -10,14 +10,8 @@
 // baseline x86-64.
 #pragma once
 
-#include <immintrin.h>
-
-#include <cstdint>
-#include <cstring>
-
-#include "decoder/block_dispatch.h"
-#include "decoder/dec_state.h"
-#include "decoder/lane_groups.h"
+// The SSE4.1 lanes bring the intrinsics, the lane groups and the dispatch
+// point's declarations with them.
 #include "decoder/sse41_lanes.h"
 
 #define ADPCMDEC_AVX2 __attribute__((target("avx2"), always_inline)) inline
