@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Architectures: builds the library, adpcmdec and the unit tests for i386
-# (4-byte pointers), aarch64, armhf and s390x (big-endian) with Debian's
-# cross compilers, runs the unit tests under the target's loader or
-# qemu-user, and checks that adpcmdec run on the target writes the same WAVE
-# files as on the build machine (x86-64, whose own unit tests run in
-# scripts/test.sh).
+# (4-byte pointers), aarch64 (with its NEON code), armhf (without NEON, as
+# Debian's armhf baseline is), armhf-neon (-mfpu=neon, with the NEON code)
+# and s390x (big-endian) with Debian's cross compilers, runs the unit tests
+# and the differential tests, these with every back-end the target has
+# forced in turn, under the target's loader or qemu-user, and checks that
+# adpcmdec run on the target writes the same WAVE files as on the build
+# machine (x86-64, whose own unit tests run in scripts/test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -54,7 +56,13 @@ list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
 message("${emulator}")
 CMAKE
 
-for target in i386 aarch64 armhf s390x; do
+# The back-ends (vector units, decoder/vector_unit.h) whose differential
+# tests must have run on each target, by the suffix of the tests' names.
+declare -A expected_units=([i386]="portable" [aarch64]="neon portable" [armhf]="portable" [armhf-neon]="neon portable"
+  [s390x]="portable")
+unit_name() { case $1 in 0) echo portable ;; 1) echo avx2 ;; 2) echo sse4.1 ;; 3) echo neon ;; *) echo "unit$1" ;; esac; }
+
+for target in i386 aarch64 armhf armhf-neon s390x; do
   build="build/cross-$target"
   echo "--- $target"
   quiet cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$target.cmake" \
@@ -71,6 +79,15 @@ for target in i386 aarch64 armhf s390x; do
     [ -n "$passed" ] && [ "$passed" -gt 0 ] || { cat "$work/unit.log"; fail "$target: no $suite ran"; }
     grep -q '\[  FAILED  \]' "$work/unit.log" && { cat "$work/unit.log"; fail "$target $suite"; }
     echo "  $suite: $passed passed under $target"
+    if [ "$suite" = adpcmdec_differential_tests ]; then
+      units=""
+      for u in $(sed -n 's/.*\[       OK \] .*_unit\([0-9]*\) .*/\1/p' "$work/unit.log" | awk '!seen[$0]++'); do
+        units="${units:+$units }$(unit_name "$u")"
+      done
+      [ "$units" = "${expected_units[$target]}" ] ||
+        fail "$target: differential tests ran back-ends '$units', expected '${expected_units[$target]}'"
+      echo "  back-ends compared with the reference walker: $units"
+    fi
   done
   ctest --test-dir "$build" --output-on-failure -R "$other_tests" >"$work/log" 2>&1 || { cat "$work/log"; fail "$target"; }
   grep -q "100% tests passed, 0 tests failed out of 2" "$work/log" || { cat "$work/log"; fail "$target: checks missing"; }
