@@ -14,12 +14,11 @@
 
 namespace adpcmdec_bench {
 
-// Set by --portable: decoders keep to the portable code even where set-up
-// found SIMD, to measure the fallback on the same machine.
-inline bool gPortableOnly = false;
-// How many times decoders lower the vector unit that set-up found, each
-// time to the next narrower one (vector_unit.h), to measure each back-end.
-inline int gNarrowerUnits = 0;
+// Set by --vector-unit=N (--portable is 0): decoders run that back-end,
+// which must be the one set-up finds or a narrower one
+// (adpcmdec_vorn::narrowerVectorUnit), to measure each on the same machine.
+// -1 keeps set-up's choice.
+inline int gVectorUnit = -1;
 
 struct Decoder {
     alignas(16) unsigned char mem[160];
@@ -27,9 +26,7 @@ struct Decoder {
     explicit Decoder(const Stream &s) {
         const ADPCM_FormatInfo info = s.formatInfo();
         state = ADPCM_InitDecoder(mem, &info);
-        if (state == nullptr) return;
-        if (gPortableOnly) state->vectorUnit = adpcmdec_vorn::kVectorUnitNone;
-        for (int k = 0; k < gNarrowerUnits; ++k) state->vectorUnit = adpcmdec_vorn::narrowerVectorUnit(state->vectorUnit);
+        if (state != nullptr && gVectorUnit >= 0) state->vectorUnit = static_cast<uint8_t>(gVectorUnit);
     }
 };
 

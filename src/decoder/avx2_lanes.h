@@ -18,21 +18,13 @@
 #include "decoder/block_dispatch.h"
 #include "decoder/dec_state.h"
 #include "decoder/lane_groups.h"
+#include "decoder/sse41_lanes.h"
 
 #define ADPCMDEC_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
 namespace adpcmdec_vorn::avx2 {
 
-inline constexpr unsigned kLanes = 8;
-
-// One code word per lane, `step` bytes after each lane's first. Eight scalar
-// loads and inserts: on current processors faster than vpgatherdd. x86 is
-// little-endian, as the stream is.
-ADPCMDEC_AVX2 __m256i loadWords(const uint8_t *in, const LaneOffsets<kLanes> &lo, uint32_t step) {
-    int32_t w[kLanes];
-    for (unsigned lane = 0; lane < kLanes; ++lane) std::memcpy(&w[lane], in + lo.at[lane] + step, sizeof w[lane]);
-    return _mm256_setr_epi32(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
-}
+inline constexpr unsigned kLanes = 8;  // as the driver below has
 
 ADPCMDEC_AVX2 __m256i loadLanes(const int32_t (&v)[kLanes]) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(v));
@@ -65,7 +57,7 @@ ADPCMDEC_AVX2 __m256i joinPackedSteps(__m256i first, __m256i second) { return _m
 
 // Eight steps of eight mono lanes, as four packSteps pairs, to eight
 // consecutive samples at each lane's output.
-ADPCMDEC_AVX2 void storeMonoSteps(__m256i p01, __m256i p23, __m256i p45, __m256i p67, int16_t *const (&out)[kLanes]) {
+ADPCMDEC_AVX2 void storeMonoSteps(__m256i p01, __m256i p23, __m256i p45, __m256i p67, int16_t *const *out) {
     // Per 128-bit half (lanes 0-3 low, 4-7 high): a 8x4 -> 4x8 transpose.
     const __m256i t0 = _mm256_unpacklo_epi16(p01, p23);
     const __m256i t1 = _mm256_unpackhi_epi16(p01, p23);
@@ -92,7 +84,7 @@ ADPCMDEC_AVX2 void storeMonoSteps(__m256i p01, __m256i p23, __m256i p45, __m256i
 // Four steps of four stereo blocks (left, right lane pairs), as two
 // packSteps pairs, to eight interleaved samples `at` samples past each
 // block's output.
-ADPCMDEC_AVX2 void storeStereoSteps(__m256i p01, __m256i p23, int16_t *const (&out)[kLanes / 2], unsigned at = 0) {
+ADPCMDEC_AVX2 void storeStereoSteps(__m256i p01, __m256i p23, int16_t *const *out, unsigned at = 0) {
     // Each left-right pair is one 32-bit element after packing.
     const __m256i t0 = _mm256_unpacklo_epi32(p01, p23);
     const __m256i t1 = _mm256_unpackhi_epi32(p01, p23);
@@ -104,32 +96,55 @@ ADPCMDEC_AVX2 void storeStereoSteps(__m256i p01, __m256i p23, int16_t *const (&o
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out[3] + at), _mm256_extracti128_si256(r1, 1));
 }
 
-// A variant's lanes for one layout:
-//   State              the lanes' channel state in registers
-//   load(ch), store(v, ch)  from and to the eight lanes' channel records
-//   decode(v, w, out)  one word per lane to its samples at the blocks'
-//                      `out` pointers, as the layout orders them
+// A variant's lanes for one layout: the kernel of ADPCMDEC_LANE_DRIVER
+// (decoder/lane_groups.h).
 template <class Layout>
 struct Avx2Kernel;
 
-template <class Layout_>
-struct Avx2Driver {
-    using Layout = Layout_;
-    using Kernel = Avx2Kernel<Layout>;
-    using Lanes = typename Layout::Lanes;
-    static constexpr unsigned kLanes = avx2::kLanes;
+// What every AVX2 kernel shares.
+struct Avx2KernelBase {
+    using Word = __m256i;
 
-    __attribute__((target("avx2"))) static void run(typename Lanes::Channel (&ch)[kLanes], const uint8_t *in,
-                                                    const LaneOffsets<kLanes> &lo, uint32_t words,
-                                                    int16_t *(&out)[kLanes / Lanes::channels]) {
-        typename Kernel::State v = Kernel::load(ch);
-        for (uint32_t w = 0; w < words; ++w) {
-            Kernel::decode(v, loadWords(in, lo, Lanes::wordBytes * w), out);
-            for (auto &p : out) p += kWordSamples<Layout>;
-        }
-        Kernel::store(v, ch);
+    // One code word per lane, `step` bytes after each lane's first. Eight scalar
+    // loads and inserts: on current processors faster than vpgatherdd. x86 is
+    // little-endian, as the stream is.
+    ADPCMDEC_AVX2 static __m256i loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
+        int32_t w[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) std::memcpy(&w[lane], in + at[lane] + step, sizeof w[lane]);
+        return _mm256_setr_epi32(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
     }
 };
+
+// Eight lanes as two groups of four SSE4.1 lanes (decoder/sse41_lanes.h),
+// for a variant whose steps gain nothing from 256-bit registers: its
+// Avx2Kernel derives from this.
+template <class Layout>
+struct Avx2FromSse41Kernel {
+    using K = sse41::Sse41Kernel<Layout>;
+    using Channel = typename Layout::Lanes::Channel;
+    static constexpr unsigned kHalf = sse41::kLanes;
+    struct State {
+        typename K::State low, high;
+    };
+    struct Word {
+        __m128i low, high;
+    };
+
+    ADPCMDEC_AVX2 static State load(const Channel *ch) { return {K::load(ch), K::load(ch + kHalf)}; }
+    ADPCMDEC_AVX2 static void store(const State &v, Channel *ch) {
+        K::store(v.low, ch);
+        K::store(v.high, ch + kHalf);
+    }
+    ADPCMDEC_AVX2 static Word loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
+        return {K::loadWords(in, at, step), K::loadWords(in, at + kHalf, step)};
+    }
+    ADPCMDEC_AVX2 static void decode(State &v, const Word &w, int16_t *const *out) {
+        K::decode(v.low, w.low, out);
+        K::decode(v.high, w.high, out + kHalf / Layout::Lanes::channels);
+    }
+};
+
+ADPCMDEC_LANE_DRIVER(Avx2Driver, Avx2Kernel, 8, __attribute__((target("avx2"))));
 
 }  // namespace adpcmdec_vorn::avx2
 

@@ -61,6 +61,10 @@ struct LanePlan {
 // group than in a 128-bit group and a portable block.
 inline constexpr uint32_t kAvx2Lanes = 8;
 inline constexpr uint32_t kAvx2MinChannelBlocks = 5;
+// Not done: two AVX2 groups in lockstep (sixteen channel-blocks, one group's
+// steps filling the other's wait on its serial path) reached only 0.75 to
+// 0.96 times the throughput of one group at a time, for both variants: the
+// two groups' state and constants do not fit the sixteen registers.
 // SSE4.1 (and the rest of a call on AVX2 processors): four lanes. One mono
 // block alone decodes faster by the portable code, whose serial step is
 // shorter than a lane's; from two channel-blocks on the lanes win.

@@ -24,6 +24,7 @@
 //   run(ch, in, offsets, words, out)  `words` passes over the group's lanes
 //                     from and back to their channel records `ch`, writing
 //                     each block's samples from its `out` pointer on
+// ADPCMDEC_LANE_DRIVER below makes one from a back-end's kernel.
 #pragma once
 
 #include <cstdint>
@@ -127,3 +128,32 @@ void decodeLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_
 }
 
 }  // namespace adpcmdec_vorn
+
+// A lane-group driver from a back-end's kernel template `Kernel<Layout>`,
+// whose members are:
+//   Word                  one code word a lane in a register
+//   State                 the lanes' channel state in registers
+//   load(ch), store(v, ch)  from and to the lanes' channel records
+//   loadWords(in, offsets, step)  each lane's word `step` bytes after its first
+//   decode(v, word, out)  one word a lane to its samples at the blocks' `out`
+//                         pointers, as the layout orders them
+// `TARGET` is the attribute that lets the loop use the back-end's
+// instructions: a macro, since an attribute cannot be a template argument.
+#define ADPCMDEC_LANE_DRIVER(Name, Kernel, lanes, TARGET)                                                              \
+    template <class Layout_>                                                                                           \
+    struct Name {                                                                                                      \
+        using Layout = Layout_;                                                                                        \
+        using Lanes = typename Layout::Lanes;                                                                          \
+        using K = Kernel<Layout>;                                                                                      \
+        static constexpr unsigned kLanes = lanes;                                                                      \
+        TARGET static void run(typename Lanes::Channel (&ch)[kLanes], const uint8_t *in,                               \
+                               const ::adpcmdec_vorn::LaneOffsets<kLanes> &lo, uint32_t words,                         \
+                               int16_t *(&out)[kLanes / Lanes::channels]) {                                            \
+            typename K::State v = K::load(ch);                                                                         \
+            for (uint32_t w = 0; w < words; ++w) {                                                                     \
+                K::decode(v, K::loadWords(in, lo.at, Lanes::wordBytes * w), out);                                         \
+                for (auto &p : out) p += ::adpcmdec_vorn::kWordSamples<Layout>;                                        \
+            }                                                                                                          \
+            K::store(v, ch);                                                                                           \
+        }                                                                                                              \
+    }

@@ -21,7 +21,7 @@
 #define ADPCMDEC_HAVE_AVX2_PATHS ADPCMDEC_X86_64_VECTOR_BUILD
 #endif
 #ifndef ADPCMDEC_HAVE_SSE41_PATHS
-#define ADPCMDEC_HAVE_SSE41_PATHS 0
+#define ADPCMDEC_HAVE_SSE41_PATHS ADPCMDEC_X86_64_VECTOR_BUILD
 #endif
 // NEON where the target has it for certain: every aarch64 processor, and
 // 32-bit ARM built with -mfpu=neon. Asking a 32-bit ARM processor at run time
