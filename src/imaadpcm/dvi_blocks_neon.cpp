@@ -2,10 +2,10 @@
 // IMA ADPCM in eight NEON 16-bit lanes (decoder/neon_lanes.h). Everything a
 // lane holds fits 16 bits: the sample, and the index (a header's byte, or a
 // clamped index plus its adjustment). The difference does not (up to
-// 61436): aarch64 adds its magnitude as an unsigned number with signed
-// saturation (suqadd); 32-bit ARM adds it in two parts of the same sign
-// that each fit, the whole step and the rest, and saturating twice in the
-// same direction gives the sum saturated once.
+// 61436): aarch64 looks up the step in byte tables held in registers and
+// adds the difference's magnitude as an unsigned number with signed
+// saturation (suqadd); 32-bit ARM, with half the registers, looks up the
+// whole difference by scalar loads and saturates the sum from 32 bits.
 #include "decoder/vector_unit.h"
 
 #if ADPCMDEC_HAVE_NEON_PATHS
@@ -36,7 +36,6 @@ constexpr std::array<uint8_t, kPlaneBytes> stepPlane(unsigned shift) {
 }
 constexpr std::array<uint8_t, kPlaneBytes> kStepLow = stepPlane(0);
 constexpr std::array<uint8_t, kPlaneBytes> kStepHigh = stepPlane(8);
-#endif
 
 // The index adjustment computed in the lanes: 2, 4, 6, 8 by the low two
 // bits where bit 2 is set, else -1.
@@ -52,10 +51,11 @@ static_assert(adjustmentIsArithmetic());
 // Steps up to entry 37 are below 256: the high plane is looked up from
 // entry 32 on, and an index below 32 falls outside that table and gives 0.
 static_assert(DviADPCM_StepTable[37] < 256);
+#endif
 
 // The tables a step reads from registers: on aarch64 the step table's
-// planes; on 32-bit ARM, which looks up the step by scalar loads
-// (lookupStep), the index adjustment by code.
+// planes; on 32-bit ARM, which looks up the difference by scalar loads
+// (dviStep), the index adjustment by code.
 struct StepPlanes {
 #if defined(__aarch64__)
     uint8x16x4_t low0;   // low bytes of entries 0-63
