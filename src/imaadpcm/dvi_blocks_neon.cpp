@@ -12,10 +12,12 @@
 
 #include <array>
 
-#include "decoder/neon_lanes.h"
 #include "imaadpcm/dvi_diff_table.h"
 #include "imaadpcm/dvi_layouts.h"
 #include "imaadpcm/dvi_tables.h"
+
+// Last: what follows it compiles for NEON (decoder/neon_lanes.h).
+#include "decoder/neon_lanes.h"
 
 namespace adpcmdec_vorn {
 namespace neon {

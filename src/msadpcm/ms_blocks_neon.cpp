@@ -11,9 +11,11 @@
 
 #include <array>
 
-#include "decoder/neon_lanes.h"
 #include "msadpcm/ms_layouts.h"
 #include "msadpcm/ms_tables.h"
+
+// Last: what follows it compiles for NEON (decoder/neon_lanes.h).
+#include "decoder/neon_lanes.h"
 
 namespace adpcmdec_vorn {
 namespace neon {
