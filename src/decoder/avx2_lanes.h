@@ -10,14 +10,8 @@
 // baseline x86-64.
 #pragma once
 
-#include <immintrin.h>
-
-#include <cstdint>
-#include <cstring>
-
-#include "decoder/block_dispatch.h"
-#include "decoder/dec_state.h"
-#include "decoder/lane_groups.h"
+// The SSE4.1 lanes bring the intrinsics, the lane groups and the dispatch
+// point's declarations with them.
 #include "decoder/sse41_lanes.h"
 
 #define ADPCMDEC_AVX2 __attribute__((target("avx2"), always_inline)) inline
@@ -45,17 +39,11 @@ ADPCMDEC_AVX2 __m256i codeBits(__m256i words) {
     return shift == 0 ? words : _mm256_srli_epi32(words, shift);
 }
 
-ADPCMDEC_AVX2 __m256i saturate16(__m256i v) {
-    return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_set1_epi32(-32768)), _mm256_set1_epi32(32767));
-}
-
-// Two steps' samples as int16, the first step's four lanes of each 128-bit
-// half in words 0-3 of that half and the second step's in words 4-7: from
-// int32 lanes, or from steps already packed into words 0-3.
-ADPCMDEC_AVX2 __m256i packSteps(__m256i first, __m256i second) { return _mm256_packs_epi32(first, second); }
+// Two steps' samples, each already packed into words 0-3 of each 128-bit
+// half, side by side: the first step's in words 0-3 and the second's in 4-7.
 ADPCMDEC_AVX2 __m256i joinPackedSteps(__m256i first, __m256i second) { return _mm256_unpacklo_epi64(first, second); }
 
-// Eight steps of eight mono lanes, as four packSteps pairs, to eight
+// Eight steps of eight mono lanes, as four joinPackedSteps pairs, to eight
 // consecutive samples at each lane's output.
 ADPCMDEC_AVX2 void storeMonoSteps(__m256i p01, __m256i p23, __m256i p45, __m256i p67, int16_t *const *out) {
     // Per 128-bit half (lanes 0-3 low, 4-7 high): a 8x4 -> 4x8 transpose.
@@ -82,7 +70,7 @@ ADPCMDEC_AVX2 void storeMonoSteps(__m256i p01, __m256i p23, __m256i p45, __m256i
 }
 
 // Four steps of four stereo blocks (left, right lane pairs), as two
-// packSteps pairs, to eight interleaved samples `at` samples past each
+// joinPackedSteps pairs, to eight interleaved samples `at` samples past each
 // block's output.
 ADPCMDEC_AVX2 void storeStereoSteps(__m256i p01, __m256i p23, int16_t *const *out, unsigned at = 0) {
     // Each left-right pair is one 32-bit element after packing.
