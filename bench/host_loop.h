@@ -19,9 +19,6 @@ namespace adpcmdec_bench {
 // (adpcmdec_vorn::narrowerVectorUnit), to measure each on the same machine.
 // -1 keeps set-up's choice.
 inline int gVectorUnit = -1;
-// How many times decoders lower the vector unit, after --vector-unit, each
-// time to the next narrower one (vector_unit.h), to measure each back-end.
-inline int gNarrowerUnits = 0;
 
 struct Decoder {
     alignas(16) unsigned char mem[160];
@@ -30,7 +27,6 @@ struct Decoder {
         const ADPCM_FormatInfo info = s.formatInfo();
         state = ADPCM_InitDecoder(mem, &info);
         if (state != nullptr && gVectorUnit >= 0) state->vectorUnit = static_cast<uint8_t>(gVectorUnit);
-        for (int k = 0; k < gNarrowerUnits; ++k) state->vectorUnit = adpcmdec_vorn::narrowerVectorUnit(state->vectorUnit);
     }
 };
 

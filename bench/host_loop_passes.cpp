@@ -5,14 +5,15 @@
 // start-up, file reading and set-up. No dependencies beyond the library, so
 // it builds for every cross target.
 //
-// Usage: adpcmdec_host_loop DIR KIND SECONDS PASSES MODE [NARROWER]
+// Usage: adpcmdec_host_loop DIR KIND SECONDS PASSES MODE [UNIT]
 //        adpcmdec_host_loop --units
 //   DIR/KIND-SECONDSs.wav is the stream (made with sox when missing, as the
 //   benchmark makes it; under qemu, make it on the build machine first).
 //   MODE blocks=N: calls of N whole blocks; host: a 4 KiB input buffer
 //   refilled as a media host does (host_loop.h).
-//   NARROWER lowers the vector unit that set-up found that many times
-//   (0: as found); --units lists the units in that order.
+//   UNIT is the vector unit to run (decoder/vector_unit.h): the one set-up
+//   finds or a narrower one; --units lists them, number and name, from the
+//   one set-up finds down to the portable code.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,7 +49,7 @@ int listUnits() {
     if (st == nullptr) return 1;
     uint8_t unit = st->vectorUnit;
     for (;;) {
-        std::printf("%s\n", unitName(unit));
+        std::printf("%d %s\n", unit, unitName(unit));
         if (unit == adpcmdec_vorn::kVectorUnitNone) return 0;
         unit = adpcmdec_vorn::narrowerVectorUnit(unit);
     }
@@ -73,7 +74,7 @@ uint64_t decodeWholeBlocks(const Stream &s, uint32_t blocks) {
 int main(int argc, char **argv) {
     if (argc == 2 && std::strcmp(argv[1], "--units") == 0) return listUnits();
     if (argc != 6 && argc != 7) {
-        std::fprintf(stderr, "usage: %s DIR KIND SECONDS PASSES blocks=N|host [NARROWER] | --units\n", argv[0]);
+        std::fprintf(stderr, "usage: %s DIR KIND SECONDS PASSES blocks=N|host [UNIT] | --units\n", argv[0]);
         return 1;
     }
     const StreamKind *kind = nullptr;
@@ -85,7 +86,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s: unknown stream kind or mode\n", argv[0]);
         return 1;
     }
-    gNarrowerUnits = argc == 7 ? std::atoi(argv[6]) : 0;
+    if (argc == 7) gVectorUnit = std::atoi(argv[6]);
     Stream s;
     std::string error;
     if (!loadStream(*kind, argv[1], static_cast<unsigned>(std::atoi(argv[3])), s, error)) {

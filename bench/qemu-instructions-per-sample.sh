@@ -15,7 +15,7 @@
 #   armhf-neon (32-bit ARM built with -mfpu=neon), armhf, i386, s390x
 #   (default: all). MODES="blocks=1 blocks=2 host" picks other call shapes
 #   (blocks=N: calls of N whole blocks; host: the 4 KiB buffer).
-# Needs sox, qemu-user, gcc and the cross compilers (scripts/install-deps.sh).
+# Needs sox, ffmpeg, qemu-user, gcc and the cross compilers (scripts/install-deps.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-2}
@@ -26,7 +26,7 @@ read -r -a modes <<<"${MODES:-blocks=16 host}"
 
 plugin_src=../shared/tools/qemu-insn-count/insncount.c
 [ -f "$plugin_src" ] || { echo "missing $plugin_src (the qemu instruction-count plugin)" >&2; exit 1; }
-bash scripts/install-deps.sh sox qemu-user gcc g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu \
+bash scripts/install-deps.sh sox ffmpeg qemu-user gcc g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu \
   g++-s390x-linux-gnu >/dev/null
 
 jobs=$(nproc); [ "$jobs" -gt 4 ] && jobs=4
@@ -34,7 +34,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 gcc -O2 -shared -fPIC -o "$work/libinsncount.so" "$plugin_src"
 
-kinds=(ms_mono ms_stereo ima_mono ima_stereo)
+kinds=(ms_mono ms_stereo ms_st512 ima_mono ima_stereo ima_st2048)
 configure() {  # build dir, extra cmake arguments...
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DADPCMDEC_BUILD_TOOLS=OFF \
@@ -79,16 +79,16 @@ for target in "${targets[@]}"; do
   qemu=$(qemu_for "$target")
   prog="$build/bench/adpcmdec_host_loop"
   # shellcheck disable=SC2086
-  mapfile -t units < <($qemu "$prog" --units)
+  mapfile -t units < <($qemu "$prog" --units)  # "number name" lines
   for kind in "${kinds[@]}"; do
-    for narrower in "${!units[@]}"; do
+    for unit in "${units[@]}"; do
       figures=()
       for mode in "${modes[@]}"; do
-        read -r one samples < <(count "$qemu" "$prog" "$streams" "$kind" "$seconds" 1 "$mode" "$narrower")
-        read -r three _ < <(count "$qemu" "$prog" "$streams" "$kind" "$seconds" 3 "$mode" "$narrower")
+        read -r one samples < <(count "$qemu" "$prog" "$streams" "$kind" "$seconds" 1 "$mode" "${unit%% *}")
+        read -r three _ < <(count "$qemu" "$prog" "$streams" "$kind" "$seconds" 3 "$mode" "${unit%% *}")
         figures+=("$(awk -v a="$one" -v b="$three" -v s="$samples" 'BEGIN { printf "%.2f", (b - a) / (2 * s) }')")
       done
-      line=$(printf '%-11s %-10s %-9s' "$target" "$kind" "${units[$narrower]}")
+      line=$(printf '%-11s %-10s %-9s' "$target" "$kind" "${unit#* }")
       for f in "${figures[@]}"; do line+=$(printf ' %13s' "$f"); done
       echo "$line"
     done

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
-# 32-bit ARM, hard-float ABI (armv7) with NEON (-mfpu=neon): the decoder's
-# NEON code is built in, as it is only for targets where NEON is certain.
+# 32-bit ARM, hard-float ABI (armv7) with NEON (-mfpu=neon): NEON is part
+# of the target, so the decoder uses it without asking the processor (on
+# Debian's armhf baseline, cmake/toolchains/armhf.cmake, set-up asks).
 # Debian's g++-arm-linux-gnueabihf; binaries run under qemu-user, whose
 # default CPU has NEON.
 set(ADPCMDEC_CROSS_TRIPLE arm-linux-gnueabihf)

@@ -73,15 +73,23 @@ inline constexpr uint32_t kSse41MinChannelBlocks = 2;
 
 // NEON: eight channel-blocks a group; with four or fewer left, the narrow
 // driver (for Microsoft ADPCM one group of four 32-bit lanes, half the work
-// of two). Counted under qemu (bench/qemu-instructions-per-sample.sh): two
-// channel-blocks alone (two mono blocks, or one IMA stereo block) take more
-// instructions per sample in the lanes than in the portable code; from
-// three on the lanes win.
+// of two). Counted under qemu (bench/qemu-instructions-per-sample.sh), the
+// 32-bit lanes take fewer instructions per sample than the portable code
+// from two channel-blocks on. The 16-bit lanes (IMA) fill a register only
+// with eight: on aarch64 they win from three channel-blocks on; on 32-bit
+// ARM, whose IMA lanes look up the difference by scalar loads (too few
+// registers for the byte tables), from four.
 inline constexpr uint32_t kNeonLanes = 8;
 inline constexpr uint32_t kNeonNarrowLanes = 4;
-inline constexpr uint32_t kNeonMinChannelBlocks = 3;
+inline constexpr uint32_t kNeonMinChannelBlocks32 = 2;
+#if defined(__aarch64__)
+inline constexpr uint32_t kNeonMinChannelBlocks16 = 3;
+#else
+inline constexpr uint32_t kNeonMinChannelBlocks16 = 4;
+#endif
 
-constexpr LanePlan planLaneGroups(uint8_t unit, [[maybe_unused]] uint32_t blocks, [[maybe_unused]] unsigned channels) {
+constexpr LanePlan planLaneGroups(uint8_t unit, [[maybe_unused]] uint32_t blocks, [[maybe_unused]] unsigned channels,
+                                  [[maybe_unused]] unsigned laneBits) {
     [[maybe_unused]] const uint32_t channelBlocks = blocks * channels;
     switch (unit) {
 #if ADPCMDEC_HAVE_AVX2_PATHS
@@ -107,15 +115,17 @@ constexpr LanePlan planLaneGroups(uint8_t unit, [[maybe_unused]] uint32_t blocks
 #endif
 #if ADPCMDEC_HAVE_NEON_PATHS
     case kVectorUnitNeon:
+        if (channelBlocks < (laneBits == 16 ? kNeonMinChannelBlocks16 : kNeonMinChannelBlocks32)) break;
         if (channelBlocks >= kNeonLanes) {
+            // Whole groups; a rest that the narrow driver would take is
+            // planned on its own next.
             const uint32_t perGroup = kNeonLanes / channels;
             const uint32_t full = blocks / perGroup * perGroup;
             const bool takeRest = (blocks - full) * channels > kNeonNarrowLanes;
             return {LaneDriver::neon, takeRest ? blocks : full, perGroup};
         }
         if (channelBlocks > kNeonNarrowLanes) return {LaneDriver::neon, blocks, kNeonLanes / channels};
-        if (channelBlocks >= kNeonMinChannelBlocks) return {LaneDriver::neonNarrow, blocks, kNeonNarrowLanes / channels};
-        break;
+        return {LaneDriver::neonNarrow, blocks, kNeonNarrowLanes / channels};
 #endif
     default:
         break;
@@ -175,7 +185,7 @@ void decodeWholeBlocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16
     const uint8_t *const unreadEnd = in + n * blockAlign + tailBytes;
     uint32_t done = 0;
     while (done < n) {
-        LanePlan plan = planLaneGroups(st.vectorUnit, n - done, Layout::Lanes::channels);
+        LanePlan plan = planLaneGroups(st.vectorUnit, n - done, Layout::Lanes::channels, Layout::Lanes::laneBits);
         if (plan.driver == LaneDriver::none) break;
         const uint8_t *from = in + done * blockAlign;
         int16_t *to = out + done * spb;

@@ -4,12 +4,11 @@
 // registers of four 32-bit lanes in lockstep for Microsoft ADPCM, whose
 // prediction sum needs 32 bits (or one register, in the narrow kernel).
 //
-// Only included by the NEON translation units, which are built where NEON
-// is part of the target: every aarch64 processor, and 32-bit ARM built with
-// -mfpu=neon. A run-time check on other 32-bit ARM builds would need
-// getauxval, and with it the C library, which the decoder otherwise does
-// without. Little-endian only: the lanes take the stream's bytes in memory
-// order.
+// Only included by the NEON translation units, last of their headers: on
+// 32-bit ARM builds that ask the processor at set-up (vector_unit.h),
+// everything after these includes compiles for NEON, and no inline code
+// that the portable paths share may come after them. Little-endian only:
+// the lanes take the stream's bytes in memory order.
 #pragma once
 
 #include <arm_neon.h>
@@ -19,6 +18,11 @@
 
 #include "decoder/dec_state.h"
 #include "decoder/lane_groups.h"
+#include "decoder/vector_unit.h"
+
+#if ADPCMDEC_NEON_ASKED_AT_SETUP
+#pragma GCC target("fpu=neon")
+#endif
 
 namespace adpcmdec_vorn::neon {
 

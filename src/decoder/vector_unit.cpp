@@ -3,6 +3,8 @@
 
 #if ADPCMDEC_HAVE_AVX2_PATHS || ADPCMDEC_HAVE_SSE41_PATHS
 #include <cpuid.h>
+#elif ADPCMDEC_HAVE_NEON_PATHS && ADPCMDEC_NEON_ASKED_AT_SETUP
+#include <sys/auxv.h>
 #endif
 
 namespace adpcmdec_vorn {
@@ -38,6 +40,8 @@ uint8_t detectVectorUnit() {
 #endif
     return kVectorUnitNone;
 }
+#elif ADPCMDEC_HAVE_NEON_PATHS && ADPCMDEC_NEON_ASKED_AT_SETUP
+uint8_t detectVectorUnit() { return (getauxval(AT_HWCAP) & HWCAP_ARM_NEON) != 0 ? kVectorUnitNeon : kVectorUnitNone; }
 #elif ADPCMDEC_HAVE_NEON_PATHS
 uint8_t detectVectorUnit() { return kVectorUnitNeon; }
 #else

@@ -23,18 +23,29 @@
 #ifndef ADPCMDEC_HAVE_SSE41_PATHS
 #define ADPCMDEC_HAVE_SSE41_PATHS ADPCMDEC_X86_64_VECTOR_BUILD
 #endif
-// NEON where the target has it for certain: every aarch64 processor, and
-// 32-bit ARM built with -mfpu=neon. Asking a 32-bit ARM processor at run time
-// (getauxval) would take the C library, which the decoder does without, so
-// other 32-bit ARM builds keep to the portable code. Little-endian targets
-// only. Defining ADPCMDEC_HAVE_NEON_PATHS as 0 builds without it.
-#ifndef ADPCMDEC_HAVE_NEON_PATHS
-#if (defined(__aarch64__) || defined(__arm__)) && defined(__ARM_NEON) && defined(__BYTE_ORDER__) && \
-    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && (defined(__GNUC__) || defined(__clang__))
-#define ADPCMDEC_HAVE_NEON_PATHS 1
-#else
-#define ADPCMDEC_HAVE_NEON_PATHS 0
+// NEON: every aarch64 processor has it; 32-bit ARM built with -mfpu=neon
+// has it for certain; other 32-bit ARM builds (hard-float ARMv7 and later,
+// with GCC, on Linux or Android) compile the NEON code for it alone and
+// set-up asks the processor by getauxval(AT_HWCAP). The 32-bit ARM library
+// calls into the C library already (memset, and libgcc's division), so the
+// question adds no dependency. Little-endian targets only. Defining
+// ADPCMDEC_HAVE_NEON_PATHS as 0 builds without it.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && (defined(__GNUC__) || defined(__clang__))
+#if defined(__aarch64__) || (defined(__arm__) && defined(__ARM_NEON))
+#define ADPCMDEC_NEON_BUILD 1
+#define ADPCMDEC_NEON_ASKED_AT_SETUP 0
+#elif defined(__arm__) && defined(__ARM_PCS_VFP) && __ARM_ARCH >= 7 && !defined(__clang__) && \
+    (defined(__linux__) || defined(__ANDROID__))
+#define ADPCMDEC_NEON_BUILD 1
+#define ADPCMDEC_NEON_ASKED_AT_SETUP 1
 #endif
+#endif
+#ifndef ADPCMDEC_NEON_BUILD
+#define ADPCMDEC_NEON_BUILD 0
+#define ADPCMDEC_NEON_ASKED_AT_SETUP 0
+#endif
+#ifndef ADPCMDEC_HAVE_NEON_PATHS
+#define ADPCMDEC_HAVE_NEON_PATHS ADPCMDEC_NEON_BUILD
 #endif
 
 namespace adpcmdec_vorn {
@@ -42,7 +53,7 @@ namespace adpcmdec_vorn {
 inline constexpr uint8_t kVectorUnitNone = 0;   // the portable code only
 inline constexpr uint8_t kVectorUnitAvx2 = 1;   // AVX2 usable (processor and OS); implies SSE4.1
 inline constexpr uint8_t kVectorUnitSse41 = 2;  // SSE4.1 and SSSE3, no usable AVX2
-inline constexpr uint8_t kVectorUnitNeon = 3;   // ARM Advanced SIMD, known at build time
+inline constexpr uint8_t kVectorUnitNeon = 3;   // ARM Advanced SIMD
 
 // The next narrower unit that a processor with `unit` also has; the portable
 // code is the last.

@@ -2,27 +2,31 @@
 // IMA ADPCM in eight NEON 16-bit lanes (decoder/neon_lanes.h). Everything a
 // lane holds fits 16 bits: the sample, and the index (a header's byte, or a
 // clamped index plus its adjustment). The difference does not (up to
-// 61436), so it is added in two parts of the same sign that each fit, the
-// whole step and the rest; saturating twice in the same direction gives the
-// sum saturated once.
+// 61436): aarch64 looks up the step in byte tables held in registers and
+// adds the difference's magnitude as an unsigned number with signed
+// saturation (suqadd); 32-bit ARM, with half the registers, looks up the
+// whole difference by scalar loads and saturates the sum from 32 bits.
 #include "decoder/vector_unit.h"
 
 #if ADPCMDEC_HAVE_NEON_PATHS
 
 #include <array>
 
-#include "decoder/neon_lanes.h"
+#include "imaadpcm/dvi_diff_table.h"
 #include "imaadpcm/dvi_layouts.h"
 #include "imaadpcm/dvi_tables.h"
+
+// Last: what follows it compiles for NEON (decoder/neon_lanes.h).
+#include "decoder/neon_lanes.h"
 
 namespace adpcmdec_vorn {
 namespace neon {
 namespace {
 
+#if defined(__aarch64__)
 // The step table as two planes of bytes, low and high, for byte table
-// lookups, padded to 96 entries (three 32-byte or one 64- and one 32-byte
-// table); indices are clamped before the lookup, so the padding is never
-// read.
+// lookups, padded to 96 entries (a 64- and a 32-byte table); indices are
+// clamped before the lookup, so the padding is never read.
 constexpr unsigned kPlaneBytes = 96;
 constexpr std::array<uint8_t, kPlaneBytes> stepPlane(unsigned shift) {
     std::array<uint8_t, kPlaneBytes> plane{};
@@ -49,14 +53,18 @@ static_assert(adjustmentIsArithmetic());
 // Steps up to entry 37 are below 256: the high plane is looked up from
 // entry 32 on, and an index below 32 falls outside that table and gives 0.
 static_assert(DviADPCM_StepTable[37] < 256);
+#endif
 
+// The tables a step reads from registers: on aarch64 the step table's
+// planes; on 32-bit ARM, which looks up the difference by scalar loads
+// (dviStep), the index adjustment by code.
 struct StepPlanes {
 #if defined(__aarch64__)
     uint8x16x4_t low0;   // low bytes of entries 0-63
     uint8x16x2_t low1;   // of entries 64-95
     uint8x16x4_t high1;  // high bytes of entries 32-95
 #else
-    uint8x8x4_t low[3], high[3];  // entries 0-31, 32-63, 64-95
+    int8x8x2_t adjust;
 #endif
 };
 
@@ -69,11 +77,9 @@ struct StepPlanes {
     }
     for (unsigned k = 0; k < 2; ++k) t.low1.val[k] = vld1q_u8(kStepLow.data() + 64 + 16 * k);
 #else
-    for (unsigned part = 0; part < 3; ++part)
-        for (unsigned k = 0; k < 4; ++k) {
-            t.low[part].val[k] = vld1_u8(kStepLow.data() + 32 * part + 8 * k);
-            t.high[part].val[k] = vld1_u8(kStepHigh.data() + 32 * part + 8 * k);
-        }
+    int8_t adjust[16];
+    for (unsigned c = 0; c < 16; ++c) adjust[c] = static_cast<int8_t>(DviADPCM_IndexTable[c]);
+    t.adjust = {{vld1_s8(adjust), vld1_s8(adjust + 8)}};
 #endif
     return t;
 }
@@ -81,55 +87,80 @@ struct StepPlanes {
 // DviADPCM_StepTable[i] in each lane, for i within 0..88. Out-of-range table
 // indices give 0 (tbl) or keep the lane (tbx), so each part of a plane takes
 // the index minus the part's start.
-[[gnu::always_inline]] inline int16x8_t lookupStep(const StepPlanes &t, int16x8_t i) {
 #if defined(__aarch64__)
+[[gnu::always_inline]] inline int16x8_t lookupStep(const StepPlanes &t, int16x8_t i) {
     const uint16x8_t i16 = vreinterpretq_u16_s16(i);
     const uint8x16_t both = vreinterpretq_u8_u16(vsliq_n_u16(i16, i16, 8));  // the index in both bytes
     const uint8x16_t low = vqtbx2q_u8(vqtbl4q_u8(t.low0, both), t.low1, vsubq_u8(both, vdupq_n_u8(64)));
     const uint8x16_t high = vqtbl4q_u8(t.high1, vsubq_u8(both, vdupq_n_u8(32)));
     return vreinterpretq_s16_u8(vtrn1q_u8(low, high));
-#else
-    const uint8x8_t i8 = vmovn_u16(vreinterpretq_u16_s16(i));
-    const uint8x8_t above32 = vsub_u8(i8, vdup_n_u8(32)), above64 = vsub_u8(i8, vdup_n_u8(64));
-    const uint8x8_t low = vtbx4_u8(vtbx4_u8(vtbl4_u8(t.low[0], i8), t.low[1], above32), t.low[2], above64);
-    const uint8x8_t high = vtbx4_u8(vtbl4_u8(t.high[1], above32), t.high[2], above64);
-    const uint8x8x2_t steps = vzip_u8(low, high);
-    return vreinterpretq_s16_u8(vcombine_u8(steps.val[0], steps.val[1]));
-#endif
 }
+#endif
 
 struct DviRegisters {
     int16x8_t index;  // as stored: unclamped
     int16x8_t sample;
 };
 
-// DviADPCM_DecodeNibble in eight lanes; `code` holds 0..15.
-[[gnu::always_inline]] inline int16x8_t dviStep(DviRegisters &v, const StepPlanes &t, uint16x8_t code) {
+#if defined(__aarch64__)
+using Codes = uint16x8_t;  // 0..15 a 16-bit lane
+#else
+using Codes = uint8x8_t;  // 0..15 a byte
+#endif
+
+// DviADPCM_DecodeNibble in eight lanes.
+[[gnu::always_inline]] inline int16x8_t dviStep(DviRegisters &v, const StepPlanes &t, Codes code) {
     const int16x8_t i = vminq_s16(vmaxq_s16(v.index, vdupq_n_s16(0)), vdupq_n_s16(kDviMaxIndex));
+#if defined(__aarch64__)
     const int16x8_t step = lookupStep(t, i);
     const int16x8_t bit0 = vreinterpretq_s16_u16(vtstq_u16(code, vdupq_n_u16(1)));
     const int16x8_t bit1 = vreinterpretq_s16_u16(vtstq_u16(code, vdupq_n_u16(2)));
-    const uint16x8_t bit2 = vtstq_u16(code, vdupq_n_u16(4));
+    const int16x8_t bit2 = vreinterpretq_s16_u16(vtstq_u16(code, vdupq_n_u16(4)));
     const int16x8_t negative = vreinterpretq_s16_u16(vtstq_u16(code, vdupq_n_u16(8)));
     // Each term truncated on its own: (step & mask) >> k == (step >> k) & mask.
-    const int16x8_t whole = vandq_s16(step, vreinterpretq_s16_u16(bit2));
+    const int16x8_t whole = vandq_s16(step, bit2);
     int16x8_t rest = vshrq_n_s16(step, 3);
     rest = vsraq_n_s16(rest, vandq_s16(step, bit1), 1);
     rest = vsraq_n_s16(rest, vandq_s16(step, bit0), 2);
-#if defined(__aarch64__)
     // The magnitude fits 16 unsigned bits. For negative codes, s - m is
     // ~(~s + m), and the saturation at the top of ~s + m is the one at the
     // bottom of s - m.
     const uint16x8_t magnitude = vreinterpretq_u16_s16(vaddq_s16(whole, rest));
     v.sample = veorq_s16(vuqaddq_s16(veorq_s16(v.sample, negative), magnitude), negative);
-#else
-    const int16x8_t signedWhole = vsubq_s16(veorq_s16(whole, negative), negative);
-    const int16x8_t signedRest = vsubq_s16(veorq_s16(rest, negative), negative);
-    v.sample = vqaddq_s16(vqaddq_s16(v.sample, signedWhole), signedRest);
-#endif
     const int16x8_t up = vmlaq_n_s16(vdupq_n_s16(2), vandq_s16(vreinterpretq_s16_u16(code), vdupq_n_s16(3)), 2);
-    v.index = vaddq_s16(i, vbslq_s16(bit2, up, vdupq_n_s16(-1)));
+    v.index = vaddq_s16(i, vbslq_s16(vreinterpretq_u16_s16(bit2), up, vdupq_n_s16(-1)));
+#else
+    // Sixteen registers cannot hold the step table's byte planes beside the
+    // lanes: the whole difference comes from DviADPCM_DiffTable by scalar
+    // loads, and the sum saturates from 32 bits.
+    (void)t;
+    const int16x8_t entry = vsliq_n_s16(vreinterpretq_s16_u16(vmovl_u8(code)), i, 4);  // 16 * i + code
+    int16_t at[8];
+    int32_t diff[8];
+    vst1q_s16(at, entry);
+    for (unsigned lane = 0; lane < 8; ++lane) diff[lane] = DviADPCM_DiffTable[static_cast<std::size_t>(at[lane])];
+    const int32x4_t low = vaddw_s16(vld1q_s32(diff), vget_low_s16(v.sample));
+    const int32x4_t high = vaddw_s16(vld1q_s32(diff + 4), vget_high_s16(v.sample));
+    v.sample = vcombine_s16(vqmovn_s32(low), vqmovn_s32(high));
+    v.index = vaddw_s8(i, vtbl2_s8(t.adjust, vreinterpret_s8_u8(code)));
+#endif
     return v.sample;
+}
+
+// The low and the high nibbles of a column of bytes, as dviStep takes them.
+[[gnu::always_inline]] inline Codes lowCodes(uint8x8_t bytes) {
+#if defined(__aarch64__)
+    return vandq_u16(vmovl_u8(bytes), vdupq_n_u16(15));
+#else
+    return vand_u8(bytes, vdup_n_u8(15));
+#endif
+}
+[[gnu::always_inline]] inline Codes highCodes(uint8x8_t bytes) {
+#if defined(__aarch64__)
+    return vshrq_n_u16(vmovl_u8(bytes), 4);
+#else
+    return vshr_n_u8(bytes, 4);
+#endif
 }
 
 inline DviRegisters loadRegisters(const DviADPCM_ChannelState (&ch)[kLanes]) {
@@ -156,12 +187,11 @@ template <unsigned columns, class Store>
                                                  Store store) {
     static_assert(columns % 2 == 0);
     for (unsigned b = 0; b < columns; b += 2) {
-        const uint16x8_t first = vmovl_u8(byteColumns[b]), second = vmovl_u8(byteColumns[b + 1]);
         int16x8_t s[4];
-        s[0] = dviStep(v, t, vandq_u16(first, vdupq_n_u16(15)));
-        s[1] = dviStep(v, t, vshrq_n_u16(first, 4));
-        s[2] = dviStep(v, t, vandq_u16(second, vdupq_n_u16(15)));
-        s[3] = dviStep(v, t, vshrq_n_u16(second, 4));
+        s[0] = dviStep(v, t, lowCodes(byteColumns[b]));
+        s[1] = dviStep(v, t, highCodes(byteColumns[b]));
+        s[2] = dviStep(v, t, lowCodes(byteColumns[b + 1]));
+        s[3] = dviStep(v, t, highCodes(byteColumns[b + 1]));
         store(s);
     }
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Microsoft ADPCM in NEON lanes (decoder/neon_lanes.h): groups of four
-// 32-bit lanes, two of them in lockstep where a call has the blocks, so that
-// two independent serial chains overlap.
+// 32-bit lanes, on aarch64 two of them in lockstep where a call has the
+// blocks, so that two independent serial chains overlap.
 // The prediction sum is formed by a widening multiply and multiply-add of
 // the 16-bit samples and coefficients, which wraps at 32 bits as the scalar
 // step does; the narrowing that saturates gives the new 16-bit sample.
@@ -11,9 +11,11 @@
 
 #include <array>
 
-#include "decoder/neon_lanes.h"
 #include "msadpcm/ms_layouts.h"
 #include "msadpcm/ms_tables.h"
+
+// Last: what follows it compiles for NEON (decoder/neon_lanes.h).
+#include "decoder/neon_lanes.h"
 
 namespace adpcmdec_vorn {
 namespace neon {
@@ -248,10 +250,17 @@ struct MsKernel<MsStereoLayout, kGroups> {
     }
 };
 
+// 32-bit ARM has half the registers: two groups would spill, so its
+// kernel runs one group, as the narrow one does.
+#if defined(__aarch64__)
+constexpr unsigned kFullGroups = 2;
+#else
+constexpr unsigned kFullGroups = 1;
+#endif
 template <>
-struct NeonKernel<MsMonoLayout> : MsKernel<MsMonoLayout, 2> {};
+struct NeonKernel<MsMonoLayout> : MsKernel<MsMonoLayout, kFullGroups> {};
 template <>
-struct NeonKernel<MsStereoLayout> : MsKernel<MsStereoLayout, 2> {};
+struct NeonKernel<MsStereoLayout> : MsKernel<MsStereoLayout, kFullGroups> {};
 template <>
 struct NeonNarrowKernel<MsMonoLayout> : MsKernel<MsMonoLayout, 1> {};
 template <>
