@@ -2,14 +2,15 @@
 # SPDX-License-Identifier: MIT
 # Counts the instructions that ADPCM_Decode runs per output sample, under
 # valgrind's callgrind, for each layout decoded in calls of 16 whole blocks.
-# Usage: bench/instructions-per-sample.sh BENCH_BINARY [SECONDS] [--portable]
+# Usage: bench/instructions-per-sample.sh BENCH_BINARY [SECONDS] [--portable | --vector-unit=N]
+# KINDS="ima_mono ms_stereo" limits the streams.
 set -euo pipefail
 bench=$1
 seconds=${2:-10}
 extra=${3:-}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-for kind in ms_mono ms_stereo ima_mono ima_stereo; do
+for kind in ${KINDS:-ms_mono ms_stereo ms_st512 ima_mono ima_stereo ima_st2048}; do
   "$bench" --seconds="$seconds" --whole-blocks="$kind" >/dev/null  # makes the stream outside valgrind
   samples=$(valgrind --tool=callgrind --callgrind-out-file="$out/$kind.cg" --toggle-collect=ADPCM_Decode \
               "$bench" --seconds="$seconds" --whole-blocks="$kind" $extra 2>/dev/null | sed -n 's/^samples //p')

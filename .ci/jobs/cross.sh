@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Architectures: builds the library, adpcmdec and the unit tests for i386
-# (4-byte pointers), aarch64, armhf and s390x (big-endian) with Debian's
-# cross compilers, runs the unit tests under the target's loader or
-# qemu-user, and checks that adpcmdec run on the target writes the same WAVE
-# files as on the build machine (x86-64, whose own unit tests run in
-# scripts/test.sh).
+# (4-byte pointers), aarch64, armhf (Debian's baseline, without NEON: set-up
+# asks the processor for it), armhf-neon (-mfpu=neon) and s390x (big-endian)
+# with Debian's cross compilers, runs the unit tests and the differential
+# tests, these with every back-end the target has forced in turn (armhf
+# also on a processor without NEON), under the target's loader or
+# qemu-user, and checks that
+# adpcmdec run on the target writes the same WAVE files as on the build
+# machine (x86-64, whose own unit tests run in scripts/test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -55,7 +58,35 @@ list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
 message("${emulator}")
 CMAKE
 
-for target in i386 aarch64 armhf s390x; do
+# The back-ends (vector units, decoder/vector_unit.h) whose differential
+# tests must have run on each target, by the suffix of the tests' names.
+declare -A expected_units=([i386]="portable" [aarch64]="neon portable" [armhf]="neon portable" [armhf-neon]="neon portable"
+  [s390x]="portable")
+unit_name() { case $1 in 0) echo portable ;; 1) echo avx2 ;; 2) echo sse4.1 ;; 3) echo neon ;; *) echo "unit$1" ;; esac; }
+
+# Runs the unit and differential tests of $build; the latter must have
+# compared the back-ends $2 with the reference walker.
+run_suites() {
+  local label=$1 expected=$2 suite passed units u
+  for suite in adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_wav_tests; do
+    ctest --test-dir "$build" --output-on-failure -V -R "^$suite\$" >"$work/unit.log" 2>&1 ||
+      { cat "$work/unit.log"; fail "$label $suite"; }
+    passed=$(sed -n 's/.*\[  PASSED  \] \([0-9]*\) tests\?\./\1/p' "$work/unit.log")
+    [ -n "$passed" ] && [ "$passed" -gt 0 ] || { cat "$work/unit.log"; fail "$label: no $suite ran"; }
+    grep -q '\[  FAILED  \]' "$work/unit.log" && { cat "$work/unit.log"; fail "$label $suite"; }
+    echo "  $suite: $passed passed under $label"
+    if [ "$suite" = adpcmdec_differential_tests ]; then
+      units=""
+      for u in $(sed -n 's/.*\[       OK \] .*_unit\([0-9]*\) .*/\1/p' "$work/unit.log" | awk '!seen[$0]++'); do
+        units="${units:+$units }$(unit_name "$u")"
+      done
+      [ "$units" = "$expected" ] || fail "$label: differential tests ran back-ends '$units', expected '$expected'"
+      echo "  back-ends compared with the reference walker: $units"
+    fi
+  done
+}
+
+for target in i386 aarch64 armhf armhf-neon s390x; do
   build="build/cross-$target"
   echo "--- $target"
   quiet cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$target.cmake" \
@@ -65,14 +96,10 @@ for target in i386 aarch64 armhf s390x; do
   echo "  built with warnings as errors: $(file -bL "$build/src/libadpcmdec_vorn.so" | cut -d, -f1-2)"
   echo "  runs through: $emulator"
 
-  for suite in adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_wav_tests; do
-    ctest --test-dir "$build" --output-on-failure -V -R "^$suite\$" >"$work/unit.log" 2>&1 ||
-      { cat "$work/unit.log"; fail "$target $suite"; }
-    passed=$(sed -n 's/.*\[  PASSED  \] \([0-9]*\) tests\?\./\1/p' "$work/unit.log")
-    [ -n "$passed" ] && [ "$passed" -gt 0 ] || { cat "$work/unit.log"; fail "$target: no $suite ran"; }
-    grep -q '\[  FAILED  \]' "$work/unit.log" && { cat "$work/unit.log"; fail "$target $suite"; }
-    echo "  $suite: $passed passed under $target"
-  done
+  run_suites "$target" "${expected_units[$target]}"
+  # Debian's armhf baseline has no NEON: set-up asks the processor, and on
+  # one without NEON (qemu's Cortex-R5F) the NEON code must stay unused.
+  [ "$target" = armhf ] && QEMU_CPU=cortex-r5f run_suites "$target on a processor without NEON" portable
   ctest --test-dir "$build" --output-on-failure -R "$other_tests" >"$work/log" 2>&1 || { cat "$work/log"; fail "$target"; }
   grep -q "100% tests passed, 0 tests failed out of 4" "$work/log" || { cat "$work/log"; fail "$target: checks missing"; }
   echo "  C header and export checks passed"

@@ -1,112 +1,27 @@
 // SPDX-License-Identifier: MIT
-#include "imaadpcm/dvi_blocks_avx2.h"
+// IMA ADPCM in eight AVX2 lanes (decoder/avx2_lanes.h): two groups of the
+// four SSE4.1 lanes side by side. The step waits on table lookups, which no
+// vector instruction makes faster than scalar loads (vpgatherdd is slower),
+// so 256-bit registers would only add the moves between their halves.
+#include "decoder/vector_unit.h"
 
 #if ADPCMDEC_HAVE_AVX2_PATHS
 
 #include "decoder/avx2_lanes.h"
-#include "imaadpcm/dvi_diff_table.h"
-#include "imaadpcm/dvi_layouts.h"
+#include "imaadpcm/dvi_lanes_sse41.h"
 
 namespace adpcmdec_vorn {
-namespace {
+namespace avx2 {
 
-using namespace avx2;
+template <>
+struct Avx2Kernel<DviMonoLayout> : Avx2FromSse41Kernel<DviMonoLayout> {};
+template <>
+struct Avx2Kernel<DviStereoLayout> : Avx2FromSse41Kernel<DviStereoLayout> {};
 
-struct DviLanes {
-    __m256i index;  // as stored: unclamped
-    __m256i sample;
-};
+}  // namespace avx2
 
-// DviADPCM_DecodeNibble in eight lanes for the code at bit `shift`.
-template <int shift>
-ADPCMDEC_AVX2 __m256i dviStep(DviLanes &v, __m256i words) {
-    // The adjustment depends on the code's low three bits only.
-    const __m256i indexTable = _mm256_setr_epi32(-1, -1, -1, -1, 2, 4, 6, 8);
-    static_assert(DviADPCM_IndexTable[3] == -1 && DviADPCM_IndexTable[4] == 2 && DviADPCM_IndexTable[15] == 8);
-    const __m256i code = shift == 28 ? _mm256_srli_epi32(words, 28)
-                                     : _mm256_and_si256(codeBits<shift>(words), _mm256_set1_epi32(15));
-    const __m256i i = _mm256_min_epi32(_mm256_max_epi32(v.index, _mm256_setzero_si256()), _mm256_set1_epi32(kDviMaxIndex));
-    const __m256i diff = _mm256_i32gather_epi32(DviADPCM_DiffTable.data(), _mm256_or_si256(_mm256_slli_epi32(i, 4), code), 4);
-    v.sample = saturate16(_mm256_add_epi32(v.sample, diff));
-    v.index = _mm256_add_epi32(i, _mm256_permutevar8x32_epi32(indexTable, code));
-    return v.sample;
-}
-
-// What both layouts share: the channel records and their lanes.
-struct DviGroup {
-    using Channel = DviADPCM_ChannelState;
-    using State = DviLanes;
-    static constexpr auto records = &ADPCM_DecState::dvi;
-
-    ADPCMDEC_AVX2 static DviLanes load(const DviADPCM_ChannelState (&ch)[kLanes]) {
-        int32_t index[kLanes], sample[kLanes];
-        for (unsigned lane = 0; lane < kLanes; ++lane) {
-            index[lane] = ch[lane].index;
-            sample[lane] = ch[lane].sample;
-        }
-        return {loadLanes(index), loadLanes(sample)};
-    }
-
-    ADPCMDEC_AVX2 static void store(const DviLanes &v, DviADPCM_ChannelState (&ch)[kLanes]) {
-        int32_t index[kLanes], sample[kLanes];
-        storeLanes(index, v.index);
-        storeLanes(sample, v.sample);
-        for (unsigned lane = 0; lane < kLanes; ++lane) ch[lane] = {index[lane], sample[lane]};
-    }
-
-    // The eight codes of a word, low nibble of each byte first.
-    ADPCMDEC_AVX2 static void steps(DviLanes &v, __m256i word, __m256i (&s)[8]) {
-        s[0] = dviStep<0>(v, word);
-        s[1] = dviStep<4>(v, word);
-        s[2] = dviStep<8>(v, word);
-        s[3] = dviStep<12>(v, word);
-        s[4] = dviStep<16>(v, word);
-        s[5] = dviStep<20>(v, word);
-        s[6] = dviStep<24>(v, word);
-        s[7] = dviStep<28>(v, word);
-    }
-};
-
-struct DviMonoGroup : DviGroup {
-    using Layout = DviMonoLayout;
-    static constexpr unsigned channels = 1;
-    static constexpr uint32_t wordBytes = 4;
-    static constexpr uint32_t laneStart[kLanes] = {4, 4, 4, 4, 4, 4, 4, 4};
-
-    ADPCMDEC_AVX2 static void decode(DviLanes &v, __m256i word, int16_t *const (&out)[kLanes]) {
-        __m256i s[8];
-        steps(v, word, s);
-        storeMonoSteps(packSteps(s[0], s[1]), packSteps(s[2], s[3]), packSteps(s[4], s[5]), packSteps(s[6], s[7]), out);
-    }
-};
-
-struct DviStereoGroup : DviGroup {
-    using Layout = DviStereoLayout;
-    static constexpr unsigned channels = 2;
-    static constexpr uint32_t wordBytes = Layout::unitSize;
-    // A unit holds four bytes of left codes, then four of right codes.
-    static constexpr uint32_t laneStart[kLanes] = {8, 12, 8, 12, 8, 12, 8, 12};
-
-    ADPCMDEC_AVX2 static void decode(DviLanes &v, __m256i word, int16_t *const (&out)[kLanes / 2]) {
-        __m256i s[8];
-        steps(v, word, s);
-        storeStereoSteps(packSteps(s[0], s[1]), packSteps(s[2], s[3]), out);
-        // The upper two bytes of each channel's codes: samples 8-15 of the unit.
-        storeStereoSteps(packSteps(s[4], s[5]), packSteps(s[6], s[7]), out, 8);
-    }
-};
-
-}  // namespace
-
-__attribute__((target("avx2"))) void dviMonoBlocksAvx2(ADPCM_DecState &st, const uint8_t *in, uint32_t n,
-                                                       uint16_t blockAlign, int16_t *out) {
-    decodeLaneGroups<DviMonoGroup>(st, in, n, blockAlign, out);
-}
-
-__attribute__((target("avx2"))) void dviStereoBlocksAvx2(ADPCM_DecState &st, const uint8_t *in, uint32_t n,
-                                                         uint16_t blockAlign, int16_t *out) {
-    decodeLaneGroups<DviStereoGroup>(st, in, n, blockAlign, out);
-}
+template void avx2LaneGroups<DviMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+template void avx2LaneGroups<DviStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
 
 }  // namespace adpcmdec_vorn
 

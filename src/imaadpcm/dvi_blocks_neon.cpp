@@ -1,0 +1,310 @@
+// SPDX-License-Identifier: MIT
+// IMA ADPCM in eight NEON 16-bit lanes (decoder/neon_lanes.h). Everything a
+// lane holds fits 16 bits: the sample, and the index (a header's byte, or a
+// clamped index plus its adjustment). The difference does not (up to
+// 61436): aarch64 looks up the step in byte tables held in registers and
+// adds the difference's magnitude as an unsigned number with signed
+// saturation (suqadd); 32-bit ARM, with half the registers, looks up the
+// whole difference by scalar loads and saturates the sum from 32 bits.
+#include "decoder/vector_unit.h"
+
+#if ADPCMDEC_HAVE_NEON_PATHS
+
+#include <array>
+
+#include "imaadpcm/dvi_diff_table.h"
+#include "imaadpcm/dvi_layouts.h"
+#include "imaadpcm/dvi_tables.h"
+
+// Last: what follows it compiles for NEON (decoder/neon_lanes.h).
+#include "decoder/neon_lanes.h"
+
+namespace adpcmdec_vorn {
+namespace neon {
+namespace {
+
+#if defined(__aarch64__)
+// The step table as two planes of bytes, low and high, for byte table
+// lookups, padded to 96 entries (a 64- and a 32-byte table); indices are
+// clamped before the lookup, so the padding is never read.
+constexpr unsigned kPlaneBytes = 96;
+constexpr std::array<uint8_t, kPlaneBytes> stepPlane(unsigned shift) {
+    std::array<uint8_t, kPlaneBytes> plane{};
+    for (unsigned i = 0; i < kPlaneBytes; ++i) {
+        const unsigned step = static_cast<uint16_t>(DviADPCM_StepTable[i <= kDviMaxIndex ? i : kDviMaxIndex]);
+        plane[i] = static_cast<uint8_t>(step >> shift);
+    }
+    return plane;
+}
+constexpr std::array<uint8_t, kPlaneBytes> kStepLow = stepPlane(0);
+constexpr std::array<uint8_t, kPlaneBytes> kStepHigh = stepPlane(8);
+
+// The index adjustment computed in the lanes: 2, 4, 6, 8 by the low two
+// bits where bit 2 is set, else -1.
+constexpr bool adjustmentIsArithmetic() {
+    for (unsigned c = 0; c < 16; ++c) {
+        const int expected = (c & 4u) != 0 ? 2 * static_cast<int>(c & 3u) + 2 : -1;
+        if (DviADPCM_IndexTable[c] != expected) return false;
+    }
+    return true;
+}
+static_assert(adjustmentIsArithmetic());
+
+// Steps up to entry 37 are below 256: the high plane is looked up from
+// entry 32 on, and an index below 32 falls outside that table and gives 0.
+static_assert(DviADPCM_StepTable[37] < 256);
+#endif
+
+// The tables a step reads from registers: on aarch64 the step table's
+// planes; on 32-bit ARM, which looks up the difference by scalar loads
+// (dviStep), the index adjustment by code.
+struct StepPlanes {
+#if defined(__aarch64__)
+    uint8x16x4_t low0;   // low bytes of entries 0-63
+    uint8x16x2_t low1;   // of entries 64-95
+    uint8x16x4_t high1;  // high bytes of entries 32-95
+#else
+    int8x8x2_t adjust;
+#endif
+};
+
+[[gnu::always_inline]] inline StepPlanes loadStepPlanes() {
+    StepPlanes t;
+#if defined(__aarch64__)
+    for (unsigned k = 0; k < 4; ++k) {
+        t.low0.val[k] = vld1q_u8(kStepLow.data() + 16 * k);
+        t.high1.val[k] = vld1q_u8(kStepHigh.data() + 32 + 16 * k);
+    }
+    for (unsigned k = 0; k < 2; ++k) t.low1.val[k] = vld1q_u8(kStepLow.data() + 64 + 16 * k);
+#else
+    int8_t adjust[16];
+    for (unsigned c = 0; c < 16; ++c) adjust[c] = static_cast<int8_t>(DviADPCM_IndexTable[c]);
+    t.adjust = {{vld1_s8(adjust), vld1_s8(adjust + 8)}};
+#endif
+    return t;
+}
+
+// DviADPCM_StepTable[i] in each lane, for i within 0..88. Out-of-range table
+// indices give 0 (tbl) or keep the lane (tbx), so each part of a plane takes
+// the index minus the part's start.
+#if defined(__aarch64__)
+[[gnu::always_inline]] inline int16x8_t lookupStep(const StepPlanes &t, int16x8_t i) {
+    const uint16x8_t i16 = vreinterpretq_u16_s16(i);
+    const uint8x16_t both = vreinterpretq_u8_u16(vsliq_n_u16(i16, i16, 8));  // the index in both bytes
+    const uint8x16_t low = vqtbx2q_u8(vqtbl4q_u8(t.low0, both), t.low1, vsubq_u8(both, vdupq_n_u8(64)));
+    const uint8x16_t high = vqtbl4q_u8(t.high1, vsubq_u8(both, vdupq_n_u8(32)));
+    return vreinterpretq_s16_u8(vtrn1q_u8(low, high));
+}
+#endif
+
+struct DviRegisters {
+    int16x8_t index;  // as stored: unclamped
+    int16x8_t sample;
+};
+
+#if defined(__aarch64__)
+using Codes = uint16x8_t;  // 0..15 a 16-bit lane
+#else
+using Codes = uint8x8_t;  // 0..15 a byte
+#endif
+
+// DviADPCM_DecodeNibble in eight lanes.
+[[gnu::always_inline]] inline int16x8_t dviStep(DviRegisters &v, const StepPlanes &t, Codes code) {
+    const int16x8_t i = vminq_s16(vmaxq_s16(v.index, vdupq_n_s16(0)), vdupq_n_s16(kDviMaxIndex));
+#if defined(__aarch64__)
+    const int16x8_t step = lookupStep(t, i);
+    const int16x8_t bit0 = vreinterpretq_s16_u16(vtstq_u16(code, vdupq_n_u16(1)));
+    const int16x8_t bit1 = vreinterpretq_s16_u16(vtstq_u16(code, vdupq_n_u16(2)));
+    const int16x8_t bit2 = vreinterpretq_s16_u16(vtstq_u16(code, vdupq_n_u16(4)));
+    const int16x8_t negative = vreinterpretq_s16_u16(vtstq_u16(code, vdupq_n_u16(8)));
+    // Each term truncated on its own: (step & mask) >> k == (step >> k) & mask.
+    const int16x8_t whole = vandq_s16(step, bit2);
+    int16x8_t rest = vshrq_n_s16(step, 3);
+    rest = vsraq_n_s16(rest, vandq_s16(step, bit1), 1);
+    rest = vsraq_n_s16(rest, vandq_s16(step, bit0), 2);
+    // The magnitude fits 16 unsigned bits. For negative codes, s - m is
+    // ~(~s + m), and the saturation at the top of ~s + m is the one at the
+    // bottom of s - m.
+    const uint16x8_t magnitude = vreinterpretq_u16_s16(vaddq_s16(whole, rest));
+    v.sample = veorq_s16(vuqaddq_s16(veorq_s16(v.sample, negative), magnitude), negative);
+    const int16x8_t up = vmlaq_n_s16(vdupq_n_s16(2), vandq_s16(vreinterpretq_s16_u16(code), vdupq_n_s16(3)), 2);
+    v.index = vaddq_s16(i, vbslq_s16(vreinterpretq_u16_s16(bit2), up, vdupq_n_s16(-1)));
+#else
+    // Sixteen registers cannot hold the step table's byte planes beside the
+    // lanes: the whole difference comes from DviADPCM_DiffTable by scalar
+    // loads, and the sum saturates from 32 bits.
+    (void)t;
+    const int16x8_t entry = vsliq_n_s16(vreinterpretq_s16_u16(vmovl_u8(code)), i, 4);  // 16 * i + code
+    int16_t at[8];
+    int32_t diff[8];
+    vst1q_s16(at, entry);
+    for (unsigned lane = 0; lane < 8; ++lane) diff[lane] = DviADPCM_DiffTable[static_cast<std::size_t>(at[lane])];
+    const int32x4_t low = vaddw_s16(vld1q_s32(diff), vget_low_s16(v.sample));
+    const int32x4_t high = vaddw_s16(vld1q_s32(diff + 4), vget_high_s16(v.sample));
+    v.sample = vcombine_s16(vqmovn_s32(low), vqmovn_s32(high));
+    v.index = vaddw_s8(i, vtbl2_s8(t.adjust, vreinterpret_s8_u8(code)));
+#endif
+    return v.sample;
+}
+
+// The low and the high nibbles of a column of bytes, as dviStep takes them.
+[[gnu::always_inline]] inline Codes lowCodes(uint8x8_t bytes) {
+#if defined(__aarch64__)
+    return vandq_u16(vmovl_u8(bytes), vdupq_n_u16(15));
+#else
+    return vand_u8(bytes, vdup_n_u8(15));
+#endif
+}
+[[gnu::always_inline]] inline Codes highCodes(uint8x8_t bytes) {
+#if defined(__aarch64__)
+    return vshrq_n_u16(vmovl_u8(bytes), 4);
+#else
+    return vshr_n_u8(bytes, 4);
+#endif
+}
+
+inline DviRegisters loadRegisters(const DviADPCM_ChannelState (&ch)[kLanes]) {
+    int16_t index[kLanes], sample[kLanes];
+    for (unsigned lane = 0; lane < kLanes; ++lane) {
+        index[lane] = static_cast<int16_t>(ch[lane].index);  // a header byte: 0..255
+        sample[lane] = static_cast<int16_t>(ch[lane].sample);
+    }
+    return {vld1q_s16(index), vld1q_s16(sample)};
+}
+
+inline void storeRegisters(const DviRegisters &v, DviADPCM_ChannelState (&ch)[kLanes]) {
+    int16_t index[kLanes], sample[kLanes];
+    vst1q_s16(index, v.index);
+    vst1q_s16(sample, v.sample);
+    for (unsigned lane = 0; lane < kLanes; ++lane) ch[lane] = {index[lane], sample[lane]};
+}
+
+// The codes of `columns` transposed bytes (decoder/neon_lanes.h), low nibble
+// of each first: two steps a column, handed to `store` four at a time as
+// soon as they are there, which keeps the registers free for the tables.
+template <unsigned columns, class Store>
+[[gnu::always_inline]] inline void decodeColumns(DviRegisters &v, const StepPlanes &t, const uint8x8_t (&byteColumns)[8],
+                                                 Store store) {
+    static_assert(columns % 2 == 0);
+    for (unsigned b = 0; b < columns; b += 2) {
+        int16x8_t s[4];
+        s[0] = dviStep(v, t, lowCodes(byteColumns[b]));
+        s[1] = dviStep(v, t, highCodes(byteColumns[b]));
+        s[2] = dviStep(v, t, lowCodes(byteColumns[b + 1]));
+        s[3] = dviStep(v, t, highCodes(byteColumns[b + 1]));
+        store(s);
+    }
+}
+
+// Four steps of eight mono lanes to four consecutive samples of each: a
+// transpose of 16-bit, then 32-bit elements leaves lanes k and k + 4 in the
+// halves of one register. (GCC spills the register tuple of vst4q_lane.)
+[[gnu::always_inline]] inline void storeMonoSteps(const int16x8_t (&s)[4], int16_t *(&o)[kLanes]) {
+    const int16x8x2_t t01 = vtrnq_s16(s[0], s[1]), t23 = vtrnq_s16(s[2], s[3]);
+    const int32x4x2_t even = vtrnq_s32(vreinterpretq_s32_s16(t01.val[0]), vreinterpretq_s32_s16(t23.val[0]));
+    const int32x4x2_t odd = vtrnq_s32(vreinterpretq_s32_s16(t01.val[1]), vreinterpretq_s32_s16(t23.val[1]));
+    const int16x8_t lanes[4] = {vreinterpretq_s16_s32(even.val[0]), vreinterpretq_s16_s32(odd.val[0]),
+                                vreinterpretq_s16_s32(even.val[1]), vreinterpretq_s16_s32(odd.val[1])};
+    for (unsigned k = 0; k < 4; ++k) {
+        vst1_s16(o[k], vget_low_s16(lanes[k]));
+        vst1_s16(o[k + 4], vget_high_s16(lanes[k]));
+    }
+    for (auto &p : o) p += 4;
+}
+
+// Four steps of four stereo blocks (left, right lane pairs) to four
+// consecutive sample pairs of each.
+[[gnu::always_inline]] inline void storeStereoSteps(const int16x8_t (&s)[4], int16_t *(&o)[kLanes / 2]) {
+    storePairSteps(s[0], s[1], s[2], s[3], o[0], o[1], o[2], o[3]);
+    for (auto &p : o) p += 8;
+}
+
+}  // namespace
+
+// Two code words a lane at a time: eight bytes, 16 codes.
+template <>
+struct NeonKernel<DviMonoLayout> {
+    using Layout = DviMonoLayout;
+    static constexpr unsigned kLanes = neon::kLanes;
+    static_assert(Layout::Lanes::wordBytes == 4);
+
+    static void run(DviADPCM_ChannelState (&ch)[kLanes], const uint8_t *in, const LaneOffsets<kLanes> &lo,
+                    uint32_t words, int16_t *(&to)[kLanes]) {
+        // Local copies stay in registers; the caller's array would be
+        // written back after every store of samples.
+        int16_t *out[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) out[lane] = to[lane];
+        const StepPlanes t = loadStepPlanes();
+        DviRegisters v = loadRegisters(ch);
+        const uint8_t *p[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) p[lane] = in + lo.at[lane];
+        uint32_t w = 0;
+        for (; w + 2 <= words; w += 2) {
+            uint8x8_t r[kLanes];
+            for (unsigned lane = 0; lane < kLanes; ++lane) r[lane] = vld1_u8(p[lane] + 4 * w);
+            transposeBytes(r);
+            decodeColumns<8>(v, t, r, [&](const int16x8_t(&s)[4]) { storeMonoSteps(s, out); });
+        }
+        if (w < words) {
+            uint8x8_t r[kLanes];
+            for (unsigned lane = 0; lane < kLanes; ++lane) r[lane] = loadLow4(p[lane] + 4 * w);
+            transposeBytes(r);
+            decodeColumns<4>(v, t, r, [&](const int16x8_t(&s)[4]) { storeMonoSteps(s, out); });
+        }
+        storeRegisters(v, ch);
+    }
+};
+
+// Two stereo units a block at a time: the left lane takes the first four
+// bytes of each unit, the right lane the last four.
+template <>
+struct NeonKernel<DviStereoLayout> {
+    using Layout = DviStereoLayout;
+    static constexpr unsigned kLanes = neon::kLanes;
+    static_assert(Layout::Lanes::wordBytes == 8 && Layout::Lanes::wordStart(1) == Layout::Lanes::wordStart(0) + 4);
+
+    static void run(DviADPCM_ChannelState (&ch)[kLanes], const uint8_t *in, const LaneOffsets<kLanes> &lo,
+                    uint32_t words, int16_t *(&to)[kLanes / 2]) {
+        int16_t *out[kLanes / 2];
+        for (unsigned k = 0; k < kLanes / 2; ++k) out[k] = to[k];
+        const StepPlanes t = loadStepPlanes();
+        DviRegisters v = loadRegisters(ch);
+        const uint8_t *p[kLanes / 2];
+        for (unsigned k = 0; k < kLanes / 2; ++k) p[k] = in + lo.at[2 * k];
+        uint32_t w = 0;
+        for (; w + 2 <= words; w += 2) {
+            uint8x8_t r[kLanes];
+            for (unsigned k = 0; k < kLanes / 2; ++k) {
+                const uint32x4_t units = vreinterpretq_u32_u8(vld1q_u8(p[k] + 8 * w));
+                const uint32x2x2_t channels = vuzp_u32(vget_low_u32(units), vget_high_u32(units));
+                r[2 * k] = vreinterpret_u8_u32(channels.val[0]);
+                r[2 * k + 1] = vreinterpret_u8_u32(channels.val[1]);
+            }
+            transposeBytes(r);
+            decodeColumns<8>(v, t, r, [&](const int16x8_t(&s)[4]) { storeStereoSteps(s, out); });
+        }
+        if (w < words) {
+            uint8x8_t r[kLanes];
+            for (unsigned k = 0; k < kLanes / 2; ++k) {
+                const uint8x8_t unit = vld1_u8(p[k] + 8 * w);
+                r[2 * k] = unit;
+                r[2 * k + 1] = vext_u8(unit, unit, 4);
+            }
+            transposeBytes(r);
+            decodeColumns<4>(v, t, r, [&](const int16x8_t(&s)[4]) { storeStereoSteps(s, out); });
+        }
+        storeRegisters(v, ch);
+    }
+};
+
+}  // namespace neon
+
+// The narrow kernel is the kernel: eight 16-bit lanes fill one register.
+template void neonNarrowLaneGroups<DviMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+template void neonNarrowLaneGroups<DviStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+template void neonLaneGroups<DviMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+template void neonLaneGroups<DviStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+
+}  // namespace adpcmdec_vorn
+
+#endif
