@@ -69,7 +69,9 @@ extension = Pybind11Extension(
     sorted(str(p.relative_to(HERE)) for p in (HERE / "src").glob("*.cpp")),
     include_dirs=[str(LIB_INCLUDE), str(HERE / "src")],
     cxx_std=20,
-    depends=sorted(str(p.relative_to(HERE)) for p in (HERE / "src").glob("*.h")),
+    # The library's files too, so that a change there rebuilds the extension.
+    depends=sorted(str(p.relative_to(HERE)) for p in (HERE / "src").glob("*.h")) + library_sources()
+    + sorted(str(p) for p in LIB_SOURCES.rglob("*.h")) + sorted(str(p) for p in LIB_INCLUDE.glob("*.h")),
 )
 
 def build_options():

@@ -1,0 +1,142 @@
+# SPDX-License-Identifier: MIT
+"""Malformed files through read(): the fuzz seeds mutated, cut at every
+chunk boundary and beyond, and hand-made bad headers. Each must give int16
+samples or raise adpcmdec.Error, never anything else, and never crash."""
+import io
+import random
+import struct
+
+import numpy as np
+import pytest
+
+import adpcmdec
+from conftest import FUZZ_WAV
+from test_read import Unseekable
+
+SEEDS = sorted(FUZZ_WAV.glob("*.wav"))
+
+
+def outcome(src, **kwargs):
+    try:
+        pcm, rate = adpcmdec.read(src, **kwargs)
+    except adpcmdec.Error as e:
+        assert str(e), "an error without a message"
+        return None
+    assert pcm.dtype == np.int16 and pcm.ndim in (1, 2)
+    assert isinstance(rate, int)
+    return pcm
+
+
+def mutate(data, rng):
+    b = bytearray(data)
+    for _ in range(rng.randint(1, 8)):
+        kind = rng.random()
+        at = rng.randrange(len(b))
+        if kind < 0.5:
+            b[at] = rng.randrange(256)
+        elif kind < 0.7:
+            # A size or count field: a 32-bit word at a random place.
+            struct.pack_into("<I", b, min(at, len(b) - 4), rng.choice([0, 1, 0xFFFFFFFF, 0x7FFFFFFF, rng.randrange(1 << 32)]))
+        elif kind < 0.85:
+            del b[at:at + rng.randint(1, 64)]
+        else:
+            b[at:at] = bytes(rng.randrange(256) for _ in range(rng.randint(1, 32)))
+    return bytes(b)
+
+
+@pytest.mark.filterwarnings("ignore::adpcmdec.CutShortWarning")
+@pytest.mark.parametrize("seed", SEEDS, ids=[s.name for s in SEEDS])
+def test_mutated_seeds(seed):
+    data = seed.read_bytes()
+    rng = random.Random(seed.name)
+    decoded = 0
+    for _ in range(150):
+        bad = mutate(data, rng)
+        a = outcome(bad)
+        b = outcome(Unseekable(bad))
+        if a is not None:
+            decoded += 1
+            assert b is not None
+            # Without seek support the same bytes may decode further (no
+            # size to trust), never differently.
+            n = min(len(a), len(b))
+            np.testing.assert_array_equal(a[:n], b[:n])
+        outcome(bad, start=rng.randrange(2000), frames=rng.randrange(3000))
+    assert decoded > 0
+
+
+@pytest.mark.filterwarnings("ignore::adpcmdec.CutShortWarning")
+@pytest.mark.parametrize("seed", SEEDS[:4], ids=[s.name for s in SEEDS[:4]])
+def test_every_cut_gives_a_prefix(seed):
+    data = seed.read_bytes()
+    full, _ = adpcmdec.read(data)
+    for end in list(range(0, 200)) + list(range(200, len(data), 37)):
+        pcm = outcome(data[:end])
+        if pcm is not None:
+            np.testing.assert_array_equal(pcm, full[:len(pcm)])
+        pcm = outcome(io.BytesIO(data[:end]))
+        if pcm is not None:
+            np.testing.assert_array_equal(pcm, full[:len(pcm)])
+
+
+def riff(*chunks, form=b"WAVE", riff_id=b"RIFF"):
+    body = form + b"".join(chunks)
+    return riff_id + struct.pack("<I", len(body)) + body
+
+
+def chunk(cid, payload, size=None):
+    size = len(payload) if size is None else size
+    return cid + struct.pack("<I", size) + payload + (b"\0" if len(payload) & 1 else b"")
+
+
+def fmt(tag=0x11, channels=1, rate=8000, align=256, bits=4, extra=b"\xf9\x01"):
+    return chunk(b"fmt ", struct.pack("<HHIIHHH", tag, channels, rate, rate, align, bits, len(extra)) + extra)
+
+
+DATA = chunk(b"data", bytes(range(256)) * 2)
+HAND_MADE = {
+    "only riff": b"RIFF",
+    "riff of rifx": riff(fmt(), DATA, riff_id=b"RIFX"),
+    "not wave": riff(fmt(), DATA, form=b"AVI "),
+    "no fmt": riff(DATA),
+    "no data": riff(fmt()),
+    "fmt too short": riff(chunk(b"fmt ", b"\x11\x00\x01\x00"), DATA),
+    "fmt size huge": riff(chunk(b"fmt ", b"\x11\x00", size=0xFFFFFFF0)),
+    "list huge": riff(fmt(), chunk(b"LIST", b"", size=0xFFFFFFFF), DATA),
+    "channels 0": riff(fmt(channels=0), DATA),
+    "channels 3": riff(fmt(channels=3), DATA),
+    "align 0": riff(fmt(align=0), DATA),
+    "align 1": riff(fmt(align=1), DATA),
+    "bits 8": riff(fmt(bits=8), DATA),
+    "rate 0": riff(fmt(rate=0), DATA),
+    "mp3": riff(fmt(tag=0x55), DATA),
+    "extensible short": riff(fmt(tag=0xFFFE, extra=b"\x04\x00"), DATA),
+    "extensible pcm guid": riff(fmt(tag=0xFFFE, extra=struct.pack("<HI", 4, 4) +
+                                    bytes.fromhex("0100000000001000800000aa00389b71")), DATA),
+    "ms coefficients cut": riff(fmt(tag=2, align=256, extra=struct.pack("<HH", 500, 17)), DATA),
+    "rf64 without ds64": riff(fmt(), DATA, riff_id=b"RF64"),
+    "fact cut": riff(fmt(), chunk(b"fact", b"\x01"), DATA),
+    "data before fmt": riff(DATA, fmt()),
+}
+
+
+@pytest.mark.filterwarnings("ignore::adpcmdec.CutShortWarning")
+@pytest.mark.parametrize("name", sorted(HAND_MADE))
+def test_hand_made_bad_files(name):
+    data = HAND_MADE[name]
+    for src in (data, io.BytesIO(data), Unseekable(data)):
+        outcome(src)
+    try:
+        adpcmdec.info(data)
+    except adpcmdec.Error:
+        pass
+
+
+MUST_REFUSE = ["only riff", "riff of rifx", "not wave", "no fmt", "no data", "fmt too short", "channels 0",
+               "channels 3", "align 0", "bits 8", "mp3", "extensible pcm guid", "data before fmt"]
+
+
+@pytest.mark.parametrize("name", MUST_REFUSE)
+def test_clearly_broken_files_are_refused(name):
+    with pytest.raises(adpcmdec.Error):
+        adpcmdec.read(HAND_MADE[name])
