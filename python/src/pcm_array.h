@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 namespace adpcmdec_py {
 
@@ -51,11 +52,9 @@ public:
         int16_t *data = data_;
         data_ = nullptr;
         capacity_ = 0;
-        if (twoD) {
-            return pybind11::array_t<int16_t>({static_cast<pybind11::ssize_t>(frames), static_cast<pybind11::ssize_t>(channels)},
-                                              data, owner);
-        }
-        return pybind11::array_t<int16_t>({static_cast<pybind11::ssize_t>(samples)}, data, owner);
+        std::vector<pybind11::ssize_t> shape{static_cast<pybind11::ssize_t>(twoD ? frames : samples)};
+        if (twoD) shape.push_back(static_cast<pybind11::ssize_t>(channels));
+        return pybind11::array_t<int16_t>(shape, data, owner);
     }
 
 private:

@@ -25,8 +25,6 @@ namespace py = pybind11;
 namespace adpcmdec_py {
 namespace {
 
-// The state size ADPCM_GetDecBufferSize reports, checked at construction.
-constexpr uint32_t kStateBytes = 156;
 // The largest unit the decoder consumes whole: the Microsoft ADPCM stereo
 // block header. A chunk can leave fewer bytes than this unconsumed.
 constexpr size_t kLargestUnit = 14;

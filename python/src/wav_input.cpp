@@ -20,6 +20,7 @@ class MemoryInput final : public WavInput {
 public:
     explicit MemoryInput(py::handle obj) : view_(obj) {}
     const BufferView *memory() const override { return &view_; }
+    bool sizeKnown() const override { return true; }
     void close() override { view_.release(); }
 
 private:
@@ -61,6 +62,8 @@ public:
     ~PathInput() override {
         if (fd_ >= 0) ::close(fd_);
     }
+
+    bool sizeKnown() const override { return seekable_; }
 
     ADPCM_WavIO io() override {
         ADPCM_WavIO io{};
@@ -136,6 +139,8 @@ public:
             size_ = end > base_ ? end - base_ : 0;
         }
     }
+
+    bool sizeKnown() const override { return size_ != UINT64_MAX; }
 
     ADPCM_WavIO io() override {
         ADPCM_WavIO io{};

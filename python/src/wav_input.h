@@ -23,6 +23,9 @@ public:
     virtual const BufferView *memory() const { return nullptr; }
     // Callback input: the I/O to open with.
     virtual ADPCM_WavIO io() { return ADPCM_WavIO{}; }
+    // Whether the reader can know the input's size, so that the frame count
+    // it reports at open is bounded by the bytes really there.
+    virtual bool sizeKnown() const = 0;
     // After a library call, with the GIL: raises what a callback met (an
     // OSError with errno, or the file object's own exception), if anything.
     virtual void raisePending() {}

@@ -55,6 +55,7 @@ public:
                 reader_ = ADPCM_WavOpen(mem_.get(), &io_, &info, &error);
             }
         }
+        sizeKnown_ = input_->sizeKnown();
         if (!reader_) {
             input_->raisePending();
             input_->close();
@@ -152,7 +153,10 @@ private:
         const uint64_t at = ADPCM_WavTellFrame(reader_);
         uint64_t want = frames < 0 ? kUnknown : static_cast<uint64_t>(frames);
         if (info.frames != kUnknown) want = std::min(want, info.frames > at ? info.frames - at : 0);
-        const bool sized = want != kUnknown && (info.frames != kUnknown || want <= kGrowFrames);
+        // One exact allocation when the count is bounded by bytes really
+        // there; otherwise (a pipe whose header claims any size) the output
+        // grows with what is decoded.
+        const bool sized = want != kUnknown && ((info.frames != kUnknown && sizeKnown_) || want <= kGrowFrames);
         size_t got = 0;
         if (sized) {
             if (want > SIZE_MAX / 2 / channels) throw std::bad_alloc();
@@ -206,6 +210,7 @@ private:
     std::unique_ptr<WavInput> input_;
     std::unique_ptr<void, FreeDeleter> mem_;
     ADPCM_WavIO io_{};
+    bool sizeKnown_ = false;
     // Read without the lock only to tell whether the reader is closed.
     std::atomic<ADPCM_WavReader *> reader_{nullptr};
     std::mutex busy_;

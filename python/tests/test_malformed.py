@@ -3,8 +3,10 @@
 chunk boundary and beyond, and hand-made bad headers. Each must give int16
 samples or raise adpcmdec.Error, never anything else, and never crash."""
 import io
+import os
 import random
 import struct
+from pathlib import Path
 
 import numpy as np
 import pytest
@@ -14,6 +16,8 @@ from conftest import FUZZ_WAV
 from test_read import Unseekable
 
 SEEDS = sorted(FUZZ_WAV.glob("*.wav"))
+# Mutations per seed; raise it for a longer local run.
+ROUNDS = int(os.environ.get("ADPCMDEC_PY_FUZZ_ROUNDS", "150"))
 
 
 def outcome(src, **kwargs):
@@ -50,7 +54,7 @@ def test_mutated_seeds(seed):
     data = seed.read_bytes()
     rng = random.Random(seed.name)
     decoded = 0
-    for _ in range(150):
+    for _ in range(ROUNDS):
         bad = mutate(data, rng)
         a = outcome(bad)
         b = outcome(Unseekable(bad))
@@ -140,3 +144,58 @@ MUST_REFUSE = ["only riff", "riff of rifx", "not wave", "no fmt", "no data", "fm
 def test_clearly_broken_files_are_refused(name):
     with pytest.raises(adpcmdec.Error):
         adpcmdec.read(HAND_MADE[name])
+
+
+def test_a_pipe_claiming_a_huge_data_chunk_costs_only_what_it_holds(wav_file, tmp_path):
+    # Through a pipe the claimed size cannot be checked at open; the output
+    # must grow with what is decoded, not be allocated for the claim. Run
+    # under a 1 GiB address-space limit that an 8 GB allocation would break.
+    import subprocess
+    import sys
+    if "asan" in os.environ.get("LD_PRELOAD", ""):
+        pytest.skip("AddressSanitizer's shadow memory needs more address space than the limit")
+    data = bytearray(wav_file("ima_mono_sox").read_bytes())
+    at = data.index(b"data")
+    struct.pack_into("<I", data, at + 4, 0x7FFFFFF0)
+    cut = tmp_path / "claims.wav"
+    cut.write_bytes(bytes(data))
+    script = f"""
+import resource, sys, warnings
+sys.path.insert(0, {str(Path(__file__).parent)!r})
+import adpcmdec
+from test_read import Unseekable
+resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+with warnings.catch_warnings(record=True) as caught:
+    warnings.simplefilter("always")
+    pcm, rate = adpcmdec.read(Unseekable(open({str(cut)!r}, "rb").read()))
+print(len(pcm), [str(w.category.__name__) for w in caught])
+"""
+    run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    frames, categories = run.stdout.split(" ", 1)
+    # The fact count no longer falls in the last block, so all blocks decode.
+    full = len(adpcmdec.read(wav_file("ima_mono_sox"))[0])
+    assert full <= int(frames) < full + adpcmdec.info(wav_file("ima_mono_sox")).frames_per_block
+    assert "CutShortWarning" in categories
+
+
+def test_decoder_on_random_descriptions_and_bytes():
+    # Any accepted description and any bytes: no crash, at most two samples
+    # per byte, and chunked input decodes like one call.
+    rng = random.Random(12)
+    for _ in range(ROUNDS):
+        tag = rng.choice([0x02, 0x11])
+        channels = rng.choice([1, 2])
+        align = rng.choice([1, 2, 7, 8, 13, 14, 15, 16, 36, 256, rng.randrange(1, 3000)])
+        extra = bytes(rng.randrange(256) for _ in range(rng.choice([0, 1, 2, 4, 32, 36, 72, 80])))
+        body = bytes(rng.randrange(256) for _ in range(rng.randrange(0, 5000)))
+        whole = adpcmdec.Decoder(tag, channels, 8000, align, extra).decode(body)
+        assert whole.size <= 2 * len(body)
+        dec = adpcmdec.Decoder(tag, channels, 8000, align, extra)
+        pieces, pos = [], 0
+        while pos < len(body):
+            n = rng.randrange(1, 300)
+            pieces.append(dec.decode(body[pos:pos + n]))
+            pos += n
+        if pieces:
+            np.testing.assert_array_equal(np.concatenate(pieces), whole)
