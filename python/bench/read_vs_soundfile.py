@@ -7,7 +7,8 @@ stereo, 44.1 kHz, noise and a sweep, as bench/ does) into a cache folder,
 then for each: checks that both decode the same samples over the length they
 share (libsndfile pads ADPCM to whole blocks, so its length may exceed the
 exact one), and times both reading the whole file from its path to int16, the
-best of several runs. Prints one line per layout and exits 1 when a layout
+best of several runs. Prints one line per layout, then the time of reading
+the files on threads against one after the other, and exits 1 when a layout
 disagrees, or misses the goal with --check-goal.
 
     python3 python/bench/read_vs_soundfile.py [--seconds 60] [--repeat 7] [--dir DIR] [--goal 5] [--check-goal]
@@ -22,6 +23,7 @@ import subprocess
 import sys
 import tempfile
 import time
+from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 
@@ -81,8 +83,10 @@ def main():
           f"{soundfile.__version__} (libsndfile {soundfile.__libsndfile_version__}), "
           f"{args.seconds} s streams, best of {args.repeat}")
     failed = False
+    paths = []
     for name, encoding, channels in LAYOUTS:
         path = make_stream(directory, name, encoding, channels, args.seconds)
+        paths.append(path)
         ours, rate = adpcmdec.read(path)
         theirs, their_rate = soundfile.read(path, dtype="int16")
         common = min(len(ours), len(theirs))
@@ -97,6 +101,14 @@ def main():
               f"frames {len(ours)} vs {len(theirs)}  "
               f"{'samples agree' if agree else 'SAMPLES DIFFER'} over {common} frames")
         failed |= not agree or (args.check_goal and ratio < args.goal)
+    # The GIL is released while decoding: files read on threads overlap.
+    jobs = paths * 4
+    workers = min(4, os.cpu_count() or 1)
+    with ThreadPoolExecutor(max_workers=workers) as pool:
+        t_serial = best_time(lambda: [adpcmdec.read(p) for p in jobs], max(1, args.repeat // 2))
+        t_threads = best_time(lambda: list(pool.map(adpcmdec.read, jobs)), max(1, args.repeat // 2))
+    print(f"threads    {len(jobs)} reads: serial {t_serial * 1e3:.1f} ms, {workers} threads {t_threads * 1e3:.1f} ms "
+          f"({t_serial / t_threads:.1f}x)")
     if tmp:
         tmp.cleanup()
     return 1 if failed else 0
