@@ -75,8 +75,9 @@ extension = Pybind11Extension(
 )
 
 def build_options():
-    # ADPCMDEC_PY_BUILD_DIR keeps the build's intermediate files out of the
-    # checkout (the CTest test builds in its own build directory).
+    # ADPCMDEC_PY_BUILD_DIR (an absolute path) keeps the build's intermediate
+    # files out of the checkout (the CTest test builds in its own build
+    # directory).
     where = os.environ.get("ADPCMDEC_PY_BUILD_DIR")
     if not where:
         return {}

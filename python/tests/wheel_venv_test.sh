@@ -33,6 +33,8 @@ if ! "$python" -c "import sysconfig, os, sys; sys.exit(not os.path.isfile(os.pat
   exit 77
 fi
 
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
 rm -rf "$work"
 mkdir -p "$work"
 echo "building the wheel with $python"
@@ -46,6 +48,7 @@ echo "installing $(basename "$wheel_file") into a venv"
 "$venv_python" -m pip install --no-deps --no-index -q "$wheel_file"
 
 if [ -n "$tool" ]; then
+  case $tool in /*) ;; *) tool="$PWD/$tool" ;; esac
   export ADPCMDEC_CLI="$tool"
 fi
 cd "$work"
