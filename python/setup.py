@@ -12,7 +12,7 @@ import re
 import sys
 from pathlib import Path
 
-from pybind11.setup_helpers import Pybind11Extension
+from pybind11.setup_helpers import ParallelCompile, Pybind11Extension
 from setuptools import setup
 from setuptools.command.build_ext import build_ext
 
@@ -38,8 +38,12 @@ def library_sources():
     return sorted(str(p) for p in LIB_SOURCES.rglob("*.cpp"))
 
 
+# Sources compile in parallel: as many jobs as processors, at most 4, or
+# ADPCMDEC_BUILD_JOBS.
+ParallelCompile("ADPCMDEC_BUILD_JOBS", default=0, max=4).install()
+
 UNIX_LIBRARY_FLAGS = ["-std=c++20", "-O3", "-fno-exceptions", "-fno-rtti", "-fvisibility=hidden",
-                      "-fvisibility-inlines-hidden", "-DNDEBUG"]
+                      "-fvisibility-inlines-hidden", "-DNDEBUG", "-g0"]
 
 
 class BuildWithLibrary(build_ext):
