@@ -242,3 +242,30 @@ def test_no_descriptors_leak(wav_file, tmp_path):
         adpcmdec.read(good, frames=10)
         adpcmdec.open(good)          # dropped without close()
     assert len(os.listdir(fd_dir)) <= before + 1
+
+
+def test_no_memory_leaks(wav_file):
+    # Output arrays, held buffers, readers and errors are all released: a
+    # thousand rounds of each would otherwise add hundreds of megabytes.
+    import resource
+    data = wav_file("ms_stereo_sox").read_bytes()
+    bad = data[:40] + b"\xff" * 200
+
+    def rounds(n):
+        for _ in range(n):
+            pcm, _ = adpcmdec.read(data)
+            with adpcmdec.open(io.BytesIO(data)) as r:
+                r.seek(1000)
+                r.read(5000)
+            adpcmdec.Decoder(2, 2, 22050, 1024).decode(data[100:60000])
+            try:
+                adpcmdec.read(bad)
+            except adpcmdec.Error:
+                pass
+    rounds(50)
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    rounds(1000)
+    grown_kib = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before
+    output_bytes = adpcmdec.read(data)[0].nbytes
+    assert output_bytes * 1000 > 100 * 1024 * 1024     # what a leak of the output alone would add
+    assert grown_kib < 32 * 1024
