@@ -19,6 +19,9 @@ SAMPLES = ROOT / "samples"
 FUZZ_WAV = ROOT / "fuzz" / "corpus" / "wav"
 
 MS, IMA = 0x0002, 0x0011
+# A run with AddressSanitizer preloaded (a local check of the extension built
+# with it): its shadow memory and quarantine defeat the memory-size tests.
+UNDER_ASAN = "asan" in os.environ.get("LD_PRELOAD", "")
 
 
 def _tool(name):

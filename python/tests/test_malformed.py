@@ -12,7 +12,7 @@ import numpy as np
 import pytest
 
 import adpcmdec
-from conftest import FUZZ_WAV
+from conftest import FUZZ_WAV, UNDER_ASAN
 from test_read import Unseekable
 
 SEEDS = sorted(FUZZ_WAV.glob("*.wav"))
@@ -152,7 +152,7 @@ def test_a_pipe_claiming_a_huge_data_chunk_costs_only_what_it_holds(wav_file, tm
     # under a 1 GiB address-space limit that an 8 GB allocation would break.
     import subprocess
     import sys
-    if "asan" in os.environ.get("LD_PRELOAD", ""):
+    if UNDER_ASAN:
         pytest.skip("AddressSanitizer's shadow memory needs more address space than the limit")
     data = bytearray(wav_file("ima_mono_sox").read_bytes())
     at = data.index(b"data")

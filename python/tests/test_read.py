@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 
 import adpcmdec
-from conftest import ALL_FILES, STREAMS
+from conftest import ALL_FILES, STREAMS, UNDER_ASAN
 
 
 class ReadOnly:
@@ -248,6 +248,8 @@ def test_no_memory_leaks(wav_file):
     # Output arrays, held buffers, readers and errors are all released: a
     # thousand rounds of each would otherwise add hundreds of megabytes.
     import resource
+    if UNDER_ASAN:
+        pytest.skip("AddressSanitizer keeps freed memory in quarantine")
     data = wav_file("ms_stereo_sox").read_bytes()
     bad = data[:40] + b"\xff" * 200
 
