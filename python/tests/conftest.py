@@ -45,6 +45,7 @@ STREAMS = {
     "ms_stereo_ffmpeg_1024": ("ffmpeg", 2, ["adpcm_ms", "1024"]),
     "ima_stereo_ffmpeg_piped": ("ffmpeg-piped", 2, ["adpcm_ima_wav", "1024"]),
     "ms_mono_ffmpeg_piped": ("ffmpeg-piped", 1, ["adpcm_ms", "512"]),
+    "ima_mono_ffmpeg_rf64": ("ffmpeg", 1, ["adpcm_ima_wav", "256", "-rf64", "always"]),
 }
 SAMPLE_FILES = ["speech-ima.wav", "speech-ms-stereo.wav"]
 ALL_FILES = sorted(STREAMS) + SAMPLE_FILES
@@ -68,9 +69,9 @@ def make_stream(name, directory):
     if maker == "sox":
         subprocess.run([_tool("sox"), "-D", str(pcm), *args, str(out)], check=True)
     else:
-        codec, block = args
+        codec, block, *muxer = args
         cmd = [_tool("ffmpeg"), "-nostdin", "-v", "error", "-y", "-i", str(pcm), "-c:a", codec,
-               "-block_size", block, "-f", "wav"]
+               "-block_size", block, *muxer, "-f", "wav"]
         if maker == "ffmpeg-piped":
             # Through a pipe, so that ffmpeg cannot go back to fill in sizes.
             out.write_bytes(subprocess.run(cmd + ["-"], check=True, stdout=subprocess.PIPE).stdout)
