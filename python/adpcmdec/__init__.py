@@ -81,6 +81,10 @@ def _make_info(d):
     )
 
 
+# Beyond any stream's length, and within the library's 64-bit frame numbers.
+_MAX_FRAME = (1 << 63) - 1
+
+
 def _count(value, name):
     if isinstance(value, bool) or not isinstance(value, int):
         try:
@@ -131,7 +135,7 @@ class Reader:
             raise ValueError(f"whence must be SEEK_SET, SEEK_CUR or SEEK_END, not {whence!r}")
         if frame < 0:
             raise ValueError(f"cannot seek to frame {frame}, before the start")
-        self._r.seek(frame)
+        self._r.seek(min(frame, _MAX_FRAME))
         return frame
 
     def read(self, frames=None, always_2d=False):
@@ -139,7 +143,7 @@ class Reader:
         negative) from the current position: an int16 array of shape
         (frames,) for mono, (frames, channels) for stereo or with
         ``always_2d``. Fewer frames only at the end."""
-        frames = -1 if frames is None else _count(frames, "frames")
+        frames = -1 if frames is None else min(_count(frames, "frames"), _MAX_FRAME)
         return self._r.read(frames, bool(always_2d))
 
     def blocks(self, frames=None, always_2d=False):

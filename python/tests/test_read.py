@@ -110,7 +110,7 @@ def test_start_and_frames_bounds(name, wav_file):
     cases = [
         (0, None, full), (1, None, full[1:]), (fpb - 1, 3, full[fpb - 1:fpb + 2]), (fpb, fpb + 1, full[fpb:2 * fpb + 1]),
         (total - 1, None, full[-1:]), (total, None, full[:0]), (total + 5, None, full[:0]), (10**15, 4, full[:0]),
-        (-10, None, full[-10:]), (-total, 5, full[:5]), (0, 0, full[:0]), (3, -1, full[3:]), (3, 10**12, full[3:]),
+        (-10, None, full[-10:]), (-total, 5, full[:5]), (0, 0, full[:0]), (3, -1, full[3:]), (3, 10**12, full[3:]), (7, 10**30, full[7:]), (10**30, None, full[:0]),
     ]
     data = path.read_bytes()
     for start, frames, expected in cases:

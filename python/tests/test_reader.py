@@ -32,8 +32,9 @@ def test_seek_then_read_equals_slices(name, wav_file):
         r.seek(fpb)
         assert r.seek(2, adpcmdec.SEEK_CUR) == fpb + 2
         np.testing.assert_array_equal(r.read(4), full[fpb + 2:fpb + 6])
-        with pytest.raises(adpcmdec.Error):
-            r.seek(total + 1)
+        for beyond in (total + 1, 2**64, 10**30):
+            with pytest.raises(adpcmdec.Error):
+                r.seek(beyond)
         np.testing.assert_array_equal(r.read(2), full[fpb + 6:fpb + 8])   # a failed seek moves nothing
         np.testing.assert_array_equal(r.read(), full[fpb + 8:])           # and leaves no error behind
         with pytest.raises(ValueError, match="before the start"):
