@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -95,10 +96,7 @@ public:
     }
 
     void raisePending() override {
-        if (const int e = errno_) {
-            errno_ = 0;
-            raiseErrno(e);
-        }
+        if (const int e = errno_.exchange(0)) raiseErrno(e);
     }
 
     void close() override {
@@ -115,7 +113,9 @@ private:
 
     py::object name_;
     int fd_ = -1;
-    int errno_ = 0;
+    // Set by the callbacks (under the reader's lock, without the GIL), taken
+    // by raisePending (with the GIL).
+    std::atomic<int> errno_{0};
     bool seekable_ = false;
     uint64_t size_ = UINT64_MAX;
 };
