@@ -4,8 +4,11 @@
 # missing. Extra package names may be given as arguments.
 set -euo pipefail
 # sox, ffmpeg, espeak-ng and sndfile-programs make and decode the streams of
-# the conformance suite.
-packages=(cmake ninja-build g++ gcc libgtest-dev libgmock-dev sox libsox-fmt-all ffmpeg espeak-ng sndfile-programs "$@")
+# the conformance suite. Debian's python3 with these builds and tests the
+# Python package (python/); python3-soundfile is the peer of its benchmark.
+packages=(cmake ninja-build g++ gcc libgtest-dev libgmock-dev sox libsox-fmt-all ffmpeg espeak-ng sndfile-programs
+          python3 python3-dev python3-numpy python3-pytest python3-setuptools python3-wheel python3-pip
+          pybind11-dev python3-pybind11 python3-soundfile "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,254 @@
+// SPDX-License-Identifier: MIT
+#include "wav_input.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace py = pybind11;
+
+namespace adpcmdec_py {
+namespace {
+
+constexpr size_t kReadError = static_cast<size_t>(-1);
+
+class MemoryInput final : public WavInput {
+public:
+    explicit MemoryInput(py::handle obj) : view_(obj) {}
+    const BufferView *memory() const override { return &view_; }
+    bool sizeKnown() const override { return true; }
+    void close() override { view_.release(); }
+
+private:
+    BufferView view_;
+};
+
+// A file the package opens itself. The callbacks run without the GIL.
+class PathInput final : public WavInput {
+public:
+    explicit PathInput(py::handle path) : name_(py::reinterpret_borrow<py::object>(path)) {
+        PyObject *encoded = nullptr;
+        if (!PyUnicode_FSConverter(path.ptr(), &encoded)) throw py::error_already_set();
+        const std::string file = PyBytes_AS_STRING(encoded);
+        Py_DECREF(encoded);
+        int error = 0;
+        {
+            py::gil_scoped_release unlocked;
+            do {
+                fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            } while (fd_ < 0 && errno == EINTR);
+            struct stat st {};
+            if (fd_ < 0) {
+                error = errno;
+            } else if (fstat(fd_, &st) != 0) {
+                error = errno;
+            } else if (S_ISDIR(st.st_mode)) {
+                error = EISDIR;
+            } else if (S_ISREG(st.st_mode)) {
+                size_ = static_cast<uint64_t>(st.st_size);
+                seekable_ = true;
+            }
+            if (error && fd_ >= 0) {
+                ::close(fd_);
+                fd_ = -1;
+            }
+        }
+        if (error) raiseErrno(error);
+    }
+    ~PathInput() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    bool sizeKnown() const override { return seekable_; }
+
+    ADPCM_WavIO io() override {
+        ADPCM_WavIO io{};
+        io.user = this;
+        io.read = [](void *user, void *buf, size_t n) -> size_t {
+            auto *self = static_cast<PathInput *>(user);
+            for (;;) {
+                const ssize_t got = ::read(self->fd_, buf, n);
+                if (got >= 0) return static_cast<size_t>(got);
+                if (errno == EINTR) continue;
+                self->errno_ = errno;
+                return kReadError;
+            }
+        };
+        if (seekable_) {
+            io.seek = [](void *user, uint64_t offset) -> int {
+                auto *self = static_cast<PathInput *>(user);
+                if (offset > static_cast<uint64_t>(INT64_MAX) ||
+                    ::lseek(self->fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+                    self->errno_ = offset > static_cast<uint64_t>(INT64_MAX) ? EINVAL : errno;
+                    return -1;
+                }
+                return 0;
+            };
+            io.size = [](void *user) -> uint64_t { return static_cast<PathInput *>(user)->size_; };
+        }
+        return io;
+    }
+
+    void raisePending() override {
+        if (const int e = errno_.exchange(0)) raiseErrno(e);
+    }
+
+    void close() override {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    [[noreturn]] void raiseErrno(int e) {
+        errno = e;
+        PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name_.ptr());
+        throw py::error_already_set();
+    }
+
+    py::object name_;
+    int fd_ = -1;
+    // Set by the callbacks (under the reader's lock, without the GIL), taken
+    // by raisePending (with the GIL).
+    std::atomic<int> errno_{0};
+    bool seekable_ = false;
+    uint64_t size_ = UINT64_MAX;
+};
+
+// A Python binary file object. Offsets the reader asks for count from the
+// object's position when the reader was opened. The callbacks take the GIL;
+// an exception they meet is kept and raised when the library call returns.
+class FileObjectInput final : public WavInput {
+public:
+    explicit FileObjectInput(py::handle file) : file_(py::reinterpret_borrow<py::object>(file)) {
+        read_ = file_.attr("read");
+        if (py::hasattr(file_, "readinto")) readinto_ = file_.attr("readinto");
+        bool seekable = false;
+        if (py::hasattr(file_, "seekable") && py::hasattr(file_, "seek") && py::hasattr(file_, "tell")) {
+            seekable = file_.attr("seekable")().cast<bool>();
+        }
+        if (seekable) {
+            seek_ = file_.attr("seek");
+            base_ = file_.attr("tell")().cast<uint64_t>();
+            const auto end = seek_(0, 2).cast<uint64_t>();
+            seek_(base_, 0);
+            size_ = end > base_ ? end - base_ : 0;
+        }
+    }
+
+    bool sizeKnown() const override { return size_ != UINT64_MAX; }
+
+    ADPCM_WavIO io() override {
+        ADPCM_WavIO io{};
+        io.user = this;
+        io.read = [](void *user, void *buf, size_t n) -> size_t {
+            auto *self = static_cast<FileObjectInput *>(user);
+            py::gil_scoped_acquire locked;
+            try {
+                return self->readInto(buf, n);
+            } catch (py::error_already_set &e) {
+                self->keep(e);
+            } catch (py::builtin_exception &e) {
+                self->keepBuiltin(e);
+            } catch (std::exception &e) {
+                self->keepText(e.what());
+            }
+            return kReadError;
+        };
+        if (seek_) {
+            io.seek = [](void *user, uint64_t offset) -> int {
+                auto *self = static_cast<FileObjectInput *>(user);
+                py::gil_scoped_acquire locked;
+                try {
+                    self->seek_(py::int_(self->base_ + offset), 0);
+                    return 0;
+                } catch (py::error_already_set &e) {
+                    self->keep(e);
+                } catch (std::exception &e) {
+                    self->keepText(e.what());
+                }
+                return -1;
+            };
+            io.size = [](void *user) -> uint64_t { return static_cast<FileObjectInput *>(user)->size_; };
+        }
+        return io;
+    }
+
+    void raisePending() override {
+        if (pending_) {
+            py::error_already_set e = std::move(*pending_);
+            pending_.reset();
+            throw e;
+        }
+    }
+
+    void close() override {
+        // The caller's file object stays open; only our references go.
+        read_ = py::object();
+        readinto_ = py::object();
+        seek_ = py::object();
+        file_ = py::object();
+    }
+
+private:
+    size_t readInto(void *buf, size_t n) {
+        if (!file_) throw std::runtime_error("the reader is closed");
+        if (n > static_cast<size_t>(PY_SSIZE_T_MAX)) n = static_cast<size_t>(PY_SSIZE_T_MAX);
+        if (readinto_) {
+            py::object view = py::reinterpret_steal<py::object>(
+                PyMemoryView_FromMemory(static_cast<char *>(buf), static_cast<Py_ssize_t>(n), PyBUF_WRITE));
+            if (!view) throw py::error_already_set();
+            py::object got = readinto_(view);
+            // The object must not keep a way into our buffer.
+            view.attr("release")();
+            if (got.is_none()) throw py::value_error("the file object is non-blocking and has no data ready");
+            const auto count = got.cast<Py_ssize_t>();
+            if (count < 0 || static_cast<size_t>(count) > n)
+                throw py::value_error("the file object's readinto returned an impossible count");
+            return static_cast<size_t>(count);
+        }
+        py::object got = read_(py::int_(n));
+        if (got.is_none()) throw py::value_error("the file object is non-blocking and has no data ready");
+        if (PyUnicode_Check(got.ptr())) throw py::type_error("the file object must be opened in binary mode");
+        BufferView data(got);
+        if (data.size() > n) throw py::value_error("the file object's read returned more bytes than asked for");
+        std::memcpy(buf, data.data(), data.size());
+        return data.size();
+    }
+
+    void keep(py::error_already_set &e) {
+        if (!pending_) pending_ = std::make_unique<py::error_already_set>(std::move(e));
+    }
+    void keepBuiltin(const py::builtin_exception &e) {
+        e.set_error();
+        py::error_already_set set;
+        keep(set);
+    }
+    void keepText(const char *what) {
+        PyErr_SetString(PyExc_RuntimeError, what);
+        py::error_already_set e;
+        keep(e);
+    }
+
+    py::object file_, read_, readinto_, seek_;
+    uint64_t base_ = 0;
+    uint64_t size_ = UINT64_MAX;
+    std::unique_ptr<py::error_already_set> pending_;
+};
+
+}  // namespace
+
+std::unique_ptr<WavInput> makeWavInput(py::handle src) {
+    if (PyUnicode_Check(src.ptr()) || py::hasattr(src, "__fspath__")) return std::make_unique<PathInput>(src);
+    if (PyObject_CheckBuffer(src.ptr())) return std::make_unique<MemoryInput>(src);
+    if (py::hasattr(src, "read")) return std::make_unique<FileObjectInput>(src);
+    throw py::type_error("src must be a path (str or os.PathLike), a bytes-like object or a binary file object, not " +
+                         std::string(Py_TYPE(src.ptr())->tp_name));
+}
+
+}  // namespace adpcmdec_py
