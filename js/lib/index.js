@@ -52,7 +52,10 @@ async function instantiate(options) {
   let source = options.module;
   if (source === undefined) source = await moduleBytes(wantSimd);
   else if (typeof source === 'string' || source instanceof URL) source = await fetchBytes(source);
-  else if (typeof Response !== 'undefined' && source instanceof Response) source = new Uint8Array(await source.arrayBuffer());
+  else if (!(source instanceof WebAssembly.Module) && !ArrayBuffer.isView(source) && !(source instanceof ArrayBuffer) &&
+      typeof source?.arrayBuffer === 'function') {
+    source = new Uint8Array(await source.arrayBuffer()); // a fetch Response
+  }
   const imports = { env: { emscripten_notify_memory_growth() {} } };
   const instance =
     source instanceof WebAssembly.Module
@@ -61,7 +64,7 @@ async function instantiate(options) {
   const ex = instance.exports;
   if (typeof ex._initialize === 'function') ex._initialize();
   wasm = ex;
-  usingSimd = wantSimd;
+  usingSimd = options.module === undefined ? wantSimd : options.simd === true;
   return { simd: usingSimd };
 }
 
