@@ -245,3 +245,135 @@ export class Decoder {
     this.#stream = 0;
   }
 }
+
+// ---------------------------------------------------------------------------
+// WAVE files
+
+const WARNING_TEXTS = [
+  [0x01, "the file ends before the data chunk's claimed size"],
+  [0x02, 'the fact sample count does not fall inside the last block; every block is decoded'],
+  [0x04, 'the data size is not given (0 or 0xFFFFFFFF); the data runs to the end of the file'],
+  [0x08, 'the data ends inside a block'],
+  [0x10, "the declared samples per block differ from the block align's"],
+];
+const WAV_ERR_FORMAT = 14;
+const FACT_COUNT = 12;
+
+function wavReader(ex) {
+  if (typeof ex.adj_wav_open !== 'function') throw new Error('adpcmdec: this build has no WAVE reader');
+  return ex;
+}
+
+function readerMessage(ex, code, facts) {
+  const text = cString(ex, ex.adj_wav_error_text(code));
+  if (code !== WAV_ERR_FORMAT || !facts) return text;
+  const tag = facts[0];
+  return `${text}: ${cString(ex, ex.adj_wav_format_name(tag))} (0x${tag.toString(16).padStart(4, '0')})`;
+}
+
+// Runs body(ex, handle, facts) on a reader opened over a copy of the file and
+// frees the copy and the reader whatever happens.
+function withReader(bytes, body) {
+  const ex = wavReader(ready());
+  const data = asBytes(bytes);
+  const input = copyIn(ex, data);
+  let handle = 0;
+  let factsAt = 0;
+  try {
+    handle = ex.adj_wav_open(input, data.length);
+    if (handle === 0) throw new Error('adpcmdec: out of WebAssembly memory');
+    factsAt = alloc(ex, 8 * FACT_COUNT);
+    const factsOf = () => {
+      ex.adj_wav_facts(handle, factsAt);
+      return Array.from(new Float64Array(ex.memory.buffer, factsAt, FACT_COUNT));
+    };
+    const facts = factsOf();
+    const error = ex.adj_wav_error(handle);
+    if (error !== 0) throw new Error(readerMessage(ex, error, facts));
+    return body(ex, handle, facts, factsOf);
+  } finally {
+    if (factsAt) ex.adj_free(factsAt);
+    if (handle) ex.adj_wav_close(handle);
+    ex.adj_free(input);
+  }
+}
+
+function infoFrom(facts) {
+  const [formatTag, channels, sampleRate, blockAlign, framesPerBlock, frames, dataOffset, dataBytes, warnings] = facts;
+  return {
+    format: formatName(formatTag),
+    formatTag,
+    channels,
+    sampleRate,
+    blockAlign,
+    framesPerBlock,
+    frames,
+    blocks: dataBytes > 0 ? Math.ceil(dataBytes / blockAlign) : 0,
+    duration: frames / sampleRate,
+    dataOffset,
+    dataBytes,
+    warnings: WARNING_TEXTS.filter(([bit]) => (warnings & bit) !== 0).map(([, text]) => text),
+  };
+}
+
+/** Describes an ADPCM WAVE file without decoding it. */
+export function wavInfo(bytes) {
+  return withReader(bytes, (ex, handle, facts) => infoFrom(facts));
+}
+
+/** Decodes an ADPCM WAVE file (options.start, options.frames: a range of frames). */
+export function decodeWav(bytes, options = {}) {
+  const start = frameCount(options.start ?? 0, 'start');
+  const limit = options.frames === undefined ? Infinity : frameCount(options.frames, 'frames');
+  return withReader(bytes, (ex, handle, facts) => {
+    const [, channels, sampleRate] = facts;
+    const total = facts[5];
+    if (start > 0) {
+      const error = ex.adj_wav_seek(handle, start);
+      if (error !== 0) throw new Error(readerMessage(ex, error, null));
+    }
+    // From memory the length is known; should it not be, grow as we go.
+    let room = Math.min(limit, total >= 0 ? total - start : READ_PIECE);
+    let samples = new Int16Array(room * channels);
+    const piece = alloc(ex, READ_PIECE * channels * 2);
+    let frames = 0;
+    try {
+      while (frames < limit) {
+        const want = Math.min(READ_PIECE, limit - frames);
+        const got = ex.adj_wav_read(handle, piece, want);
+        if (frames + got > room) {
+          room = Math.max(frames + got, Math.min(limit, 2 * room + READ_PIECE));
+          const grown = new Int16Array(room * channels);
+          grown.set(samples.subarray(0, frames * channels));
+          samples = grown;
+        }
+        samples.set(new Int16Array(ex.memory.buffer, piece, got * channels), frames * channels);
+        frames += got;
+        if (got < want) {
+          const error = ex.adj_wav_error(handle);
+          if (error !== 0) throw new Error(readerMessage(ex, error, null));
+          break;
+        }
+      }
+    } finally {
+      ex.adj_free(piece);
+    }
+    return { sampleRate, channels, frames, samples: frames * channels === samples.length ? samples : samples.slice(0, frames * channels) };
+  });
+}
+
+/**
+ * Decodes a file into a Web Audio buffer made by ctx.createBuffer: planar
+ * Float32 channels, each sample / 32768.
+ */
+export function toAudioBuffer(ctx, bytes, options = {}) {
+  const { sampleRate, channels, frames, samples } = decodeWav(bytes, options);
+  if (frames === 0) throw new Error('adpcmdec: the file holds no samples to play');
+  const buffer = ctx.createBuffer(channels, frames, sampleRate);
+  const plane = new Float32Array(frames);
+  for (let c = 0; c < channels; ++c) {
+    for (let f = 0, i = c; f < frames; ++f, i += channels) plane[f] = samples[i] / 32768;
+    buffer.copyToChannel(plane, c);
+  }
+  return buffer;
+}

@@ -82,7 +82,10 @@ async function buildVariant(variant, sources) {
 
 const sources = [];
 for (const dir of libraryDirs) sources.push(...(await sourcesIn(dir)));
-sources.push(...(await sourcesIn('js/src')));
+const readerBuilt = sources.some((s) => s.includes(`${join('src', 'wavreader')}`));
+// The binding's reader part needs the reader library beside it.
+sources.push(...(await sourcesIn('js/src')).filter((s) => readerBuilt || !s.endsWith('wav.c')));
+if (!readerBuilt) console.log('note: src/wavreader/ has no sources yet: built without wavInfo() and decodeWav()');
 await mkdir(dist, { recursive: true });
 for (const variant of variants) await buildVariant(variant, sources);
 for (const name of await readdir(join(pkgDir, 'lib'))) await copyFile(join(pkgDir, 'lib', name), join(dist, name));

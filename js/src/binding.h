@@ -30,4 +30,21 @@ BINDING_EXPORT uint32_t adj_stream_held(const AdjStream *s);
 BINDING_EXPORT void adj_stream_flush(AdjStream *s);
 BINDING_EXPORT void adj_stream_free(AdjStream *s);
 
+// A WAVE reader over a file in the module's memory (wav.c). The open always
+// gives a handle (null only when memory runs out); adj_wav_error tells
+// whether the file was refused.
+typedef struct AdjWav AdjWav;
+enum { kAdjWavFacts = 12 };
+BINDING_EXPORT AdjWav *adj_wav_open(const uint8_t *data, uint32_t size);
+BINDING_EXPORT int32_t adj_wav_error(const AdjWav *w);
+// Fills kAdjWavFacts doubles: formatTag, channels, sampleRate, blockAlign,
+// framesPerBlock, frames, dataOffset, dataBytes, warnings, bitsPerSample,
+// fileFormatTag, container; -1 for a count that is not known.
+BINDING_EXPORT void adj_wav_facts(const AdjWav *w, double *out);
+BINDING_EXPORT int32_t adj_wav_seek(AdjWav *w, double frame);
+BINDING_EXPORT uint32_t adj_wav_read(AdjWav *w, int16_t *out, uint32_t frames);
+BINDING_EXPORT void adj_wav_close(AdjWav *w);
+BINDING_EXPORT const char *adj_wav_error_text(int32_t error);
+BINDING_EXPORT const char *adj_wav_format_name(uint32_t formatTag);
+
 #endif
