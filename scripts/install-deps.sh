@@ -5,6 +5,11 @@
 set -euo pipefail
 # sox, ffmpeg and espeak-ng make and decode the streams of the conformance suite.
 packages=(cmake ninja-build g++ gcc libgtest-dev libgmock-dev sox libsox-fmt-all ffmpeg espeak-ng "$@")
+# The npm package (js/) builds with emscripten, whose optimizer needs acorn;
+# its page test drives chromium. Node and npm come from Debian unless a node
+# with npm is already on the machine.
+packages+=(emscripten node-acorn chromium)
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
