@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Decode speed in Node: the package's decodeWav on sox-made 60-second streams
 // of the four layouts (44.1 kHz, noise and a sweep, as bench/ makes them),
-// against wavefile's JavaScript IMA ADPCM decoder (fromIMAADPCM) where it is
-// exact: wavefile decodes every block as mono, so it is compared on IMA mono
-// only, after checking that its samples equal ours.
+// against wavefile's JavaScript IMA ADPCM decoder (fromIMAADPCM). wavefile
+// decodes every block as mono, so it is compared on IMA mono only. Its output
+// is not exact: it writes each block's header sample twice, leaves the last
+// block out and pads with zeros; the check below maps its blocks onto ours
+// and requires every other sample to be equal, so that both did the same work.
 //
 //   node bench/decode-speed.js [--seconds=60] [--runs=5] [--streams=DIR]
 // Prints one line per stream and build, and a `ratio` line for IMA mono.
@@ -83,10 +85,16 @@ for (const kind of kinds) {
   console.log(`${kind.name.padEnd(11)} wavefile         ${mega(wf.result.length, wf.seconds).padStart(7)} Msamples/s  ${(wf.seconds * 1000).toFixed(2)} ms`);
   const a = ours.simd.result.samples;
   const b = wf.result;
-  // wavefile decodes whole blocks; ours stops at the fact chunk's length.
-  let same = b.length >= a.length;
-  for (let i = 0; same && i < a.length; ++i) same = a[i] === b[i];
-  console.log(`check wavefile ${kind.name}: ${same ? 'equal' : 'DIFFERENT'} samples (${a.length} of ours, ${b.length} of wavefile's)`);
+  const { framesPerBlock, blocks } = builds[0].pkg.wavInfo(bytes);
+  let same = true;
+  for (let block = 0; same && block < blocks - 1; ++block) {
+    const o = block * framesPerBlock;
+    const w = block * (framesPerBlock + 1);
+    same = b[w] === a[o];
+    for (let i = 0; same && i < framesPerBlock; ++i) same = a[o + i] === b[w + 1 + i];
+  }
+  console.log(`check wavefile ${kind.name}: ${same ? 'equal' : 'DIFFERENT'} samples in the ${blocks - 1} blocks it decodes` +
+    ' (less its repeated header samples)');
   if (!same) failed = true;
   for (const variant of ['simd', 'plain']) {
     console.log(`ratio ${kind.name} ${variant}: ${(wf.seconds / ours[variant].seconds).toFixed(1)}x wavefile`);
