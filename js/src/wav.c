@@ -6,18 +6,23 @@
 #include <adpcmdec_wav.h>
 #include <stddef.h>
 
+// The reader keeps a decoder state aligned to 16 bytes inside it, and asks
+// for its memory to be aligned as strictly; this heap gives 8.
+enum { kReaderAlign = 16 };
+
 struct AdjWav {
     int32_t error;
     ADPCM_WavReader *reader;  // null when the open failed
     ADPCM_WavInfo info;
-    uint64_t readerMem[];  // ADPCM_WavGetReaderSize() bytes: pointer and 64-bit alignment
+    unsigned char space[];  // ADPCM_WavGetReaderSize() bytes from the first aligned address on
 };
 
 AdjWav *adj_wav_open(const uint8_t *data, uint32_t size) {
-    AdjWav *w = adj_alloc((uint32_t)offsetof(AdjWav, readerMem) + ADPCM_WavGetReaderSize());
+    AdjWav *w = adj_alloc((uint32_t)offsetof(AdjWav, space) + ADPCM_WavGetReaderSize() + kReaderAlign - 1);
     if (w == NULL) return NULL;
+    const uintptr_t at = ((uintptr_t)w->space + kReaderAlign - 1) & ~(uintptr_t)(kReaderAlign - 1);
     w->error = ADPCM_WAV_OK;
-    w->reader = ADPCM_WavOpenMemory(w->readerMem, data, size, &w->info, &w->error);
+    w->reader = ADPCM_WavOpenMemory((void *)at, data, size, &w->info, &w->error);
     if (w->reader == NULL && w->error == ADPCM_WAV_OK) w->error = ADPCM_WAV_ERR_ARGUMENT;
     return w;
 }

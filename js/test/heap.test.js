@@ -9,7 +9,7 @@ import { bundledSamples, loadPackage, readBytes, riffChunks } from './support.js
 test('10,000 decodes do not grow the wasm heap', async () => {
   const pkg = await loadPackage();
   const good = bundledSamples.map(readBytes);
-  const bad = [new Uint8Array(0), good[0].subarray(0, 60), good[1].slice().fill(0x55, 20, 22)];
+  const bad = [new Uint8Array(0), good[0].subarray(0, 52), good[1].slice().fill(0x55, 20, 22)];
   const stream = riffChunks(good[1]);
   const round = (i) => {
     const bytes = good[i % good.length];

@@ -113,13 +113,13 @@ describe('bad input', () => {
       ['text', new TextEncoder().encode('hello, this is not audio at all'), /not a RIFF/i],
       ['header only', readBytes(ima).subarray(0, 12), /fmt/],
       ['cut in fmt', readBytes(ima).subarray(0, 30), /fmt/],
-      ['no data', readBytes(ima).subarray(0, 60), /data/],
+      ['no data', readBytes(ima).subarray(0, 52), /no data chunk/],
       ['MP3 tag', patched(ima, [20, [0x55, 0x00]]), /MPEG layer 3 \(0x0055\)/],
       ['PCM tag', patched(ima, [20, [0x01, 0x00]]), /PCM \(0x0001\)/],
-      ['3 channels', patched(ima, [22, [3, 0]]), /channels/],
-      ['8 bits', patched(ima, [34, [8, 0]]), /bits/],
-      ['block align 0', patched(ima, [32, [0, 0]]), /block align/],
-      ['block align 3', patched(ima, [32, [3, 0]]), /block/],
+      ['3 channels', patched(ima, [22, [3, 0]]), /channel count not supported/],
+      ['8 bits', patched(ima, [34, [8, 0]]), /bits per sample not supported/],
+      ['block align 0', patched(ima, [32, [0, 0]]), /block align is 0/],
+      ['block align 3', patched(ima, [32, [3, 0]]), /block align does not hold/],
     ];
     for (const [what, bytes, message] of table) {
       for (const call of [() => pkg.wavInfo(bytes), () => pkg.decodeWav(bytes)]) {
