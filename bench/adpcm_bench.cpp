@@ -8,6 +8,8 @@
 //   --streams=DIR      where the sox streams are made and kept
 //   --seconds=N        stream length (default 60)
 //   --portable         keep to the portable code (no SIMD)
+//   --vector-unit=N    run back-end N (0 portable, 1 AVX2, 2 SSE4.1, ...;
+//                      this machine's or a narrower one)
 //   --whole-blocks=K   decode stream K (ms_mono, ...) once in calls of whole
 //                      blocks, print the sample count, and exit: the run to
 //                      measure under callgrind
@@ -179,7 +181,9 @@ Options parseOwnFlags(int &argc, char **argv) {
         else if (takeFlag(argv[i], "--seconds", value))
             o.seconds = static_cast<unsigned>(std::stoul(value));
         else if (std::strcmp(argv[i], "--portable") == 0)
-            gPortableOnly = true;
+            gVectorUnit = adpcmdec_vorn::kVectorUnitNone;
+        else if (takeFlag(argv[i], "--vector-unit", value))
+            gVectorUnit = std::stoi(value);
         else if (takeFlag(argv[i], "--whole-blocks", value))
             o.wholeBlocks = value;
         else
@@ -189,19 +193,36 @@ Options parseOwnFlags(int &argc, char **argv) {
     return o;
 }
 
-// One call per 16 whole blocks, with room for all of them.
-int decodeWholeBlocks(const Stream &s) {
+// The stream in calls of `blocks` whole blocks, with room for all of them.
+uint64_t decodeInBlocks(const Stream &s, uint32_t blocks, std::vector<int16_t> &pcm) {
     Decoder dec(s);
-    const uint32_t callBytes = 16u * s.blockAlign;
-    std::vector<int16_t> pcm(2u * callBytes);
+    const uint32_t callBytes = blocks * s.blockAlign;
+    pcm.resize(2u * callBytes);
     uint64_t samples = 0;
     for (std::size_t pos = 0; pos + callBytes <= s.data.size(); pos += callBytes) {
         uint32_t outBytes = 4 * callBytes;
         ADPCM_Decode(dec.state, s.data.data() + pos, callBytes, pcm.data(), &outBytes);
+        benchmark::DoNotOptimize(pcm.data());
         samples += outBytes / 2;
     }
-    std::printf("samples %llu\n", static_cast<unsigned long long>(samples));
+    return samples;
+}
+
+int decodeWholeBlocks(const Stream &s) {
+    std::vector<int16_t> pcm;
+    std::printf("samples %llu\n", static_cast<unsigned long long>(decodeInBlocks(s, 16, pcm)));
     return 0;
+}
+
+// Call shapes: every call holds `blocks` whole blocks.
+void benchBlocks(benchmark::State &state, const Stream *s, uint32_t blocks) {
+    std::vector<int16_t> pcm;
+    uint64_t samples = 0;
+    for (auto _ : state) {
+        samples += decodeInBlocks(*s, blocks, pcm);
+        benchmark::ClobberMemory();
+    }
+    setRates(state, *s, samples);
 }
 
 }  // namespace
@@ -240,6 +261,9 @@ int main(int argc, char **argv) {
         benchmark::RegisterBenchmark(("vorn/" + kind + "/host_64KiB").c_str(), benchHost, &s, 65536u, 65536u);
         benchmark::RegisterBenchmark(("vorn/" + kind + "/calls_7B").c_str(), benchHost, &s, 4096u, 7u);
         benchmark::RegisterBenchmark(("vorn/" + kind + "/calls_1B").c_str(), benchHost, &s, 4096u, 1u);
+        for (const uint32_t blocks : {1u, 2u, 3u, 4u, 6u, 8u, 16u})
+            benchmark::RegisterBenchmark(("vorn/" + kind + "/blocks_" + std::to_string(blocks)).c_str(), benchBlocks, &s,
+                                         blocks);
         for (const Peer &peer : peers)
             if (peer.available) benchmark::RegisterBenchmark((std::string(peer.name) + "/" + kind).c_str(), benchPeer, &s, peer);
     }

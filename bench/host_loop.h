@@ -14,9 +14,11 @@
 
 namespace adpcmdec_bench {
 
-// Set by --portable: decoders keep to the portable code even where set-up
-// found SIMD, to measure the fallback on the same machine.
-inline bool gPortableOnly = false;
+// Set by --vector-unit=N (--portable is 0): decoders run that back-end,
+// which must be the one set-up finds or a narrower one
+// (adpcmdec_vorn::narrowerVectorUnit), to measure each on the same machine.
+// -1 keeps set-up's choice.
+inline int gVectorUnit = -1;
 
 struct Decoder {
     alignas(16) unsigned char mem[160];
@@ -24,7 +26,7 @@ struct Decoder {
     explicit Decoder(const Stream &s) {
         const ADPCM_FormatInfo info = s.formatInfo();
         state = ADPCM_InitDecoder(mem, &info);
-        if (state != nullptr && gPortableOnly) state->vectorUnit = adpcmdec_vorn::kVectorUnitNone;
+        if (state != nullptr && gVectorUnit >= 0) state->vectorUnit = static_cast<uint8_t>(gVectorUnit);
     }
 };
 

@@ -9,7 +9,7 @@ seconds=${2:-10}
 extra=${3:-}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-for kind in ms_mono ms_stereo ima_mono ima_stereo; do
+for kind in ms_mono ms_stereo ms_st512 ima_mono ima_stereo ima_st2048; do
   "$bench" --seconds="$seconds" --whole-blocks="$kind" >/dev/null  # makes the stream outside valgrind
   samples=$(valgrind --tool=callgrind --callgrind-out-file="$out/$kind.cg" --toggle-collect=ADPCM_Decode \
               "$bench" --seconds="$seconds" --whole-blocks="$kind" $extra 2>/dev/null | sed -n 's/^samples //p')

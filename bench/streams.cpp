@@ -31,7 +31,11 @@ bool makeStream(const StreamKind &kind, const std::string &path, unsigned second
     return run("sox -q -n -r 44100 -c " + std::to_string(kind.channels) + " -b 16 '" + source + "' " + synth +
                    " gain -8",
                error) &&
-           run("sox -q '" + source + "' -e " + kind.soxEncoding + " '" + path + "'", error) &&
+           run(kind.soxEncoding != nullptr
+                   ? "sox -q '" + source + "' -e " + kind.soxEncoding + " '" + path + "'"
+                   : "ffmpeg -nostdin -loglevel error -y -i '" + source + "' -c:a " + kind.ffmpegCodec +
+                         " -block_size " + std::to_string(kind.blockSize) + " -fflags +bitexact '" + path + "'",
+               error) &&
            std::remove(source.c_str()) == 0;
 }
 
@@ -95,7 +99,7 @@ bool loadStream(const StreamKind &kind, const std::string &dir, unsigned seconds
 
 Stream withPredictorZero(const Stream &ms) {
     Stream zeroed = ms;
-    // sox writes the data chunk last.
+    // sox and ffmpeg write the data chunk last.
     const std::size_t dataStart = ms.file.size() - ms.data.size();
     if (std::memcmp(ms.file.data() + dataStart, ms.data.data(), ms.data.size()) != 0) std::abort();
     for (std::size_t block = 0; block < ms.data.size(); block += ms.blockAlign) {

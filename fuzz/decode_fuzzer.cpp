@@ -21,7 +21,7 @@
 #include "adpcmdec_vorn.h"
 #include "decode_input.h"
 #include "decoder/dec_state.h"
-#include "reference_routines.h"
+#include "reference_walker.h"
 
 namespace {
 

@@ -15,7 +15,7 @@ log="$build/bench.log"
 "$build/bench/adpcmdec_bench" --seconds=2 --benchmark_min_time=0.01 --benchmark_color=false | tee "$log"
 echo "--- checks"
 fail=0
-for kind in ms_mono ms_stereo ima_mono ima_stereo; do
+for kind in ms_mono ms_stereo ms_st512 ima_mono ima_stereo ima_st2048; do
   for buffer in host_4KiB host_64KiB; do
     line=$(grep -E "^ratio $kind +$buffer " "$log" || true)
     if [[ "$line" == *libavcodec*libsndfile* ]]; then

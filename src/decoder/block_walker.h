@@ -1,78 +1,85 @@
 // SPDX-License-Identifier: MIT
-// The one loop behind all four decoding routines.
-//
-// A Layout supplies the framing of its block format:
-//   headerSize, headerSamples: bytes and samples of a block header
-//   unitSize, unitSamples:     bytes and samples of a data unit
-//   header(st, in, stage), unit(st, in, stage): decode one header or unit,
-//     updating the channel records and staging the samples so that the first
-//     in output order sits in the highest slot.
+// The block walker that the four decoding routines run. It frames the input
+// into block headers and data units exactly as a byte-by-byte walk with a
+// 16-bit block position would (tests/reference_walker.h holds that walk, and
+// tests/differential/ compares the two), but writes samples straight to the
+// output, decodes runs of data units with the channel state in registers, and
+// hands runs of whole blocks to the dispatch point (block_dispatch.h).
 #pragma once
 
-#include <concepts>
 #include <cstdint>
 
+#include "decoder/block_dispatch.h"
+#include "decoder/block_layout.h"
 #include "decoder/dec_state.h"
 
 namespace adpcmdec_vorn {
 
+// Where a run of data units from `pos` (not 0) returns the position to 0:
+// the first point at or past which the 16-bit position, moving in steps of
+// U, equals blockAlign or wraps to 0. In a well-formed block that is
+// blockAlign; in a block that never matches it, the wrap. Positions off the
+// unit grid (only a state that the walker did not write holds one) may match
+// blockAlign after the wrap, or never end.
 template <class Layout>
-concept BlockLayout = requires(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-    { Layout::headerSize } -> std::convertible_to<uint32_t>;
-    { Layout::unitSize } -> std::convertible_to<uint32_t>;
-    Layout::header(st, in, stage);
-    Layout::unit(st, in, stage);
-};
+constexpr uint32_t unitRunEnd(uint32_t pos, uint32_t blockAlign) {
+    constexpr uint32_t U = Layout::unitSize;
+    if (blockAlign > pos && (blockAlign - pos) % U == 0) return blockAlign;
+    if ((0x10000u - pos) % U == 0) return 0x10000u;
+    if ((blockAlign + 0x10000u - pos) % U == 0) return blockAlign + 0x10000u;
+    return UINT32_MAX;
+}
 
-template <BlockLayout Layout>
+template <RunLayout Layout>
 void walkBlocks(ADPCM_DecState *st, const uint8_t *in, int16_t *out) {
-    static_assert(Layout::headerSamples <= kStageSlots && Layout::unitSamples <= kStageSlots);
-    // The output bound that ADPCM_Decode relies on: at most two samples per
-    // consumed byte.
-    static_assert(Layout::headerSamples <= 2 * Layout::headerSize);
-    static_assert(Layout::unitSamples <= 2 * Layout::unitSize);
+    static_assert(FramingChecks<Layout>::ok);
+    constexpr uint32_t H = Layout::headerSize;
+    constexpr uint32_t U = Layout::unitSize;
 
     const uint32_t inBytes = st->inBytes;
     const uint16_t blockAlign = st->blockAlign;
+    const bool wellFormed = isWellFormedBlock<Layout>(blockAlign);
     uint32_t left = inBytes;
-    uint16_t pos = st->blockPos;
-    uint32_t written = 0;
-    // Nothing is ever staged between calls (pending is 0 whenever a call
-    // returns), so a call starts with an empty stage.
-    unsigned staged = 0;
+    uint32_t pos = st->blockPos;
+    int16_t *const outStart = out;
 
     for (;;) {
-        while (staged > 0) {
-            --staged;
-            out[written++] = st->stage[staged];
-        }
         if (pos == 0) {
-            if (left < Layout::headerSize) break;
+            if (wellFormed && left >= blockAlign) {
+                const uint32_t n = left / blockAlign;
+                decodeWholeBlocks<Layout>(*st, in, n, blockAlign, out, left - n * blockAlign);
+                in += n * blockAlign;
+                left -= n * blockAlign;
+                out += n * blockSamples<Layout>(blockAlign);
+                continue;
+            }
+            if (left < H) break;
             Layout::header(*st, in, st->stage);
-            in += Layout::headerSize;
-            left -= Layout::headerSize;
+            out = writeStagedHeader<Layout>(*st, out);
+            in += H;
+            left -= H;
             // No end-of-block test after a header: a block must hold at least
             // one data unit to end where blockAlign says.
-            pos = Layout::headerSize;
-            staged = Layout::headerSamples;
-        } else {
-            if (left < Layout::unitSize) break;
-            Layout::unit(*st, in, st->stage);
-            in += Layout::unitSize;
-            left -= Layout::unitSize;
-            staged = Layout::unitSamples;
-            // 16-bit position: in a block that never matches blockAlign (too
-            // short, or not header + whole units) it wraps to 0 after 64 KiB
-            // and the next bytes are read as a header.
-            pos = static_cast<uint16_t>(pos + Layout::unitSize);
-            if (pos == blockAlign) pos = 0;
+            pos = H;
         }
+        const uint32_t end = unitRunEnd<Layout>(pos, blockAlign);
+        uint32_t n = (end - pos) / U;
+        if (left / U < n) n = left / U;
+        if (n == 0) break;
+        Layout::units(*st, in, n, out);
+        in += n * U;
+        left -= n * U;
+        out += n * Layout::unitSamples;
+        pos += n * U;
+        if (pos == end) pos = 0;
+        pos &= 0xFFFFu;
     }
 
-    st->blockPos = pos;
+    // Nothing is staged between calls: pending is 0 whenever a call returns.
+    st->blockPos = static_cast<uint16_t>(pos);
     st->pending = 0;
     st->usedBytes = inBytes - left;
-    st->outSamples = written;
+    st->outSamples = static_cast<uint32_t>(out - outStart);
 }
 
 }  // namespace adpcmdec_vorn

@@ -1,23 +1,42 @@
 // SPDX-License-Identifier: MIT
 #include "decoder/vector_unit.h"
 
-#if ADPCMDEC_HAVE_AVX2_PATHS
+#if ADPCMDEC_HAVE_AVX2_PATHS || ADPCMDEC_HAVE_SSE41_PATHS
 #include <cpuid.h>
 #endif
 
 namespace adpcmdec_vorn {
 
+#if ADPCMDEC_HAVE_AVX2_PATHS || ADPCMDEC_HAVE_SSE41_PATHS
 #if ADPCMDEC_HAVE_AVX2_PATHS
+namespace {
+
+// AVX2 needs the processor's feature bit and an OS that saves the YMM
+// registers on a context switch (OSXSAVE, then XCR0 bits 1 and 2).
+bool hasUsableAvx2(unsigned leaf1Ecx) {
+    if ((leaf1Ecx & bit_OSXSAVE) == 0 || (leaf1Ecx & bit_AVX) == 0) return false;
+    unsigned xcr0Low = 0, xcr0High = 0;
+    __asm__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
+    if ((xcr0Low & 6u) != 6u) return false;
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
+    return (ebx & bit_AVX2) != 0;
+}
+
+}  // namespace
+#endif
+
 uint8_t detectVectorUnit() {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return kVectorUnitNone;
-    if ((ecx & bit_OSXSAVE) == 0 || (ecx & bit_AVX) == 0) return kVectorUnitNone;
-    // The OS must save the YMM registers on a context switch (XCR0 bits 1, 2).
-    unsigned xcr0Low = 0, xcr0High = 0;
-    __asm__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
-    if ((xcr0Low & 6u) != 6u) return kVectorUnitNone;
-    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return kVectorUnitNone;
-    return (ebx & bit_AVX2) != 0 ? kVectorUnitAvx2 : kVectorUnitNone;
+#if ADPCMDEC_HAVE_AVX2_PATHS
+    if (hasUsableAvx2(ecx)) return kVectorUnitAvx2;
+#endif
+#if ADPCMDEC_HAVE_SSE41_PATHS
+    // The SSE4.1 code also shuffles bytes with SSSE3's pshufb.
+    if ((ecx & bit_SSE4_1) != 0 && (ecx & bit_SSSE3) != 0) return kVectorUnitSse41;
+#endif
+    return kVectorUnitNone;
 }
 #else
 uint8_t detectVectorUnit() { return kVectorUnitNone; }

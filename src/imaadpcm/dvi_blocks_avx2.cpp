@@ -1,61 +1,56 @@
 // SPDX-License-Identifier: MIT
-#include "imaadpcm/dvi_blocks_avx2.h"
+// IMA ADPCM in the eight AVX2 lanes (decoder/avx2_lanes.h).
+#include "decoder/vector_unit.h"
 
 #if ADPCMDEC_HAVE_AVX2_PATHS
 
 #include "decoder/avx2_lanes.h"
-#include "imaadpcm/dvi_diff_table.h"
+#include "imaadpcm/dvi_differences_x86.h"
 #include "imaadpcm/dvi_layouts.h"
 
 namespace adpcmdec_vorn {
-namespace {
+namespace avx2 {
 
-using namespace avx2;
-
-struct DviLanes {
+struct DviRegisters {
     __m256i index;  // as stored: unclamped
     __m256i sample;
 };
 
 // DviADPCM_DecodeNibble in eight lanes for the code at bit `shift`.
 template <int shift>
-ADPCMDEC_AVX2 __m256i dviStep(DviLanes &v, __m256i words) {
+ADPCMDEC_AVX2 __m256i dviStep(DviRegisters &v, __m256i words) {
     // The adjustment depends on the code's low three bits only.
     const __m256i indexTable = _mm256_setr_epi32(-1, -1, -1, -1, 2, 4, 6, 8);
     static_assert(DviADPCM_IndexTable[3] == -1 && DviADPCM_IndexTable[4] == 2 && DviADPCM_IndexTable[15] == 8);
     const __m256i code = shift == 28 ? _mm256_srli_epi32(words, 28)
                                      : _mm256_and_si256(codeBits<shift>(words), _mm256_set1_epi32(15));
     const __m256i i = _mm256_min_epi32(_mm256_max_epi32(v.index, _mm256_setzero_si256()), _mm256_set1_epi32(kDviMaxIndex));
-    const __m256i diff = _mm256_i32gather_epi32(DviADPCM_DiffTable.data(), _mm256_or_si256(_mm256_slli_epi32(i, 4), code), 4);
+    const __m256i entries = _mm256_or_si256(_mm256_slli_epi32(i, 4), code);
+    const __m256i diff = _mm256_set_m128i(sse41::lookUpDifferences4(_mm256_extracti128_si256(entries, 1)),
+                                          sse41::lookUpDifferences4(_mm256_castsi256_si128(entries)));
     v.sample = saturate16(_mm256_add_epi32(v.sample, diff));
     v.index = _mm256_add_epi32(i, _mm256_permutevar8x32_epi32(indexTable, code));
     return v.sample;
 }
 
-// What both layouts share: the channel records and their lanes.
-struct DviGroup {
-    using Channel = DviADPCM_ChannelState;
-    using State = DviLanes;
-    static constexpr auto records = &ADPCM_DecState::dvi;
+// What both layouts share: the lanes' registers and the eight codes of a
+// word, low nibble of each byte first.
+struct DviKernel : Avx2KernelBase {
+    using State = DviRegisters;
 
-    ADPCMDEC_AVX2 static DviLanes load(const DviADPCM_ChannelState (&ch)[kLanes]) {
-        int32_t index[kLanes], sample[kLanes];
-        for (unsigned lane = 0; lane < kLanes; ++lane) {
-            index[lane] = ch[lane].index;
-            sample[lane] = ch[lane].sample;
-        }
-        return {loadLanes(index), loadLanes(sample)};
+    ADPCMDEC_AVX2 static DviRegisters load(const DviADPCM_ChannelState (&ch)[kLanes]) {
+        const auto v = DviLaneValues<kLanes>::of(ch);
+        return {loadLanes(v.index), loadLanes(v.sample)};
     }
 
-    ADPCMDEC_AVX2 static void store(const DviLanes &v, DviADPCM_ChannelState (&ch)[kLanes]) {
-        int32_t index[kLanes], sample[kLanes];
-        storeLanes(index, v.index);
-        storeLanes(sample, v.sample);
-        for (unsigned lane = 0; lane < kLanes; ++lane) ch[lane] = {index[lane], sample[lane]};
+    ADPCMDEC_AVX2 static void store(const DviRegisters &r, DviADPCM_ChannelState (&ch)[kLanes]) {
+        DviLaneValues<kLanes> v;
+        storeLanes(v.index, r.index);
+        storeLanes(v.sample, r.sample);
+        v.to(ch);
     }
 
-    // The eight codes of a word, low nibble of each byte first.
-    ADPCMDEC_AVX2 static void steps(DviLanes &v, __m256i word, __m256i (&s)[8]) {
+    ADPCMDEC_AVX2 static void steps(DviRegisters &v, __m256i word, __m256i (&s)[8]) {
         s[0] = dviStep<0>(v, word);
         s[1] = dviStep<4>(v, word);
         s[2] = dviStep<8>(v, word);
@@ -67,27 +62,18 @@ struct DviGroup {
     }
 };
 
-struct DviMonoGroup : DviGroup {
-    using Layout = DviMonoLayout;
-    static constexpr unsigned channels = 1;
-    static constexpr uint32_t wordBytes = 4;
-    static constexpr uint32_t laneStart[kLanes] = {4, 4, 4, 4, 4, 4, 4, 4};
-
-    ADPCMDEC_AVX2 static void decode(DviLanes &v, __m256i word, int16_t *const (&out)[kLanes]) {
+template <>
+struct Avx2Kernel<DviMonoLayout> : DviKernel {
+    ADPCMDEC_AVX2 static void decode(DviRegisters &v, __m256i word, int16_t *const (&out)[kLanes]) {
         __m256i s[8];
         steps(v, word, s);
         storeMonoSteps(packSteps(s[0], s[1]), packSteps(s[2], s[3]), packSteps(s[4], s[5]), packSteps(s[6], s[7]), out);
     }
 };
 
-struct DviStereoGroup : DviGroup {
-    using Layout = DviStereoLayout;
-    static constexpr unsigned channels = 2;
-    static constexpr uint32_t wordBytes = Layout::unitSize;
-    // A unit holds four bytes of left codes, then four of right codes.
-    static constexpr uint32_t laneStart[kLanes] = {8, 12, 8, 12, 8, 12, 8, 12};
-
-    ADPCMDEC_AVX2 static void decode(DviLanes &v, __m256i word, int16_t *const (&out)[kLanes / 2]) {
+template <>
+struct Avx2Kernel<DviStereoLayout> : DviKernel {
+    ADPCMDEC_AVX2 static void decode(DviRegisters &v, __m256i word, int16_t *const (&out)[kLanes / 2]) {
         __m256i s[8];
         steps(v, word, s);
         storeStereoSteps(packSteps(s[0], s[1]), packSteps(s[2], s[3]), out);
@@ -96,17 +82,10 @@ struct DviStereoGroup : DviGroup {
     }
 };
 
-}  // namespace
+}  // namespace avx2
 
-__attribute__((target("avx2"))) void dviMonoBlocksAvx2(ADPCM_DecState &st, const uint8_t *in, uint32_t n,
-                                                       uint16_t blockAlign, int16_t *out) {
-    decodeLaneGroups<DviMonoGroup>(st, in, n, blockAlign, out);
-}
-
-__attribute__((target("avx2"))) void dviStereoBlocksAvx2(ADPCM_DecState &st, const uint8_t *in, uint32_t n,
-                                                         uint16_t blockAlign, int16_t *out) {
-    decodeLaneGroups<DviStereoGroup>(st, in, n, blockAlign, out);
-}
+template void avx2LaneGroups<DviMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+template void avx2LaneGroups<DviStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
 
 }  // namespace adpcmdec_vorn
 

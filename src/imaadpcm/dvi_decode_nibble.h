@@ -7,6 +7,7 @@
 
 #include "decoder/byte_reader.h"
 #include "imaadpcm/dvi_channel_state.h"
+#include "imaadpcm/dvi_diff_table.h"
 #include "imaadpcm/dvi_tables.h"
 
 namespace adpcmdec_vorn {
@@ -17,16 +18,11 @@ inline int32_t clampDviIndex(int32_t index) {
     return index;
 }
 
+// The difference comes from DviADPCM_DiffTable (the step's shift-and-add
+// terms, summed at compile time): one load on the serial path.
 [[gnu::always_inline]] inline int16_t DviADPCM_DecodeNibble(DviADPCM_ChannelState &ch, unsigned code) {
     const int32_t i = clampDviIndex(ch.index);
-    const int32_t step = DviADPCM_StepTable[static_cast<std::size_t>(i)];
-    // Each term is truncated on its own; the sum is not (2m + 1) * step / 8.
-    int32_t diff = step >> 3;
-    if (code & 4u) diff += step;
-    if (code & 2u) diff += step >> 1;
-    if (code & 1u) diff += step >> 2;
-    if (code & 8u) diff = -diff;
-    const int16_t sample = saturateToInt16(ch.sample + diff);
+    const int16_t sample = saturateToInt16(ch.sample + DviADPCM_DiffTable[static_cast<std::size_t>(16 * i) + code]);
     ch.sample = sample;
     ch.index = i + DviADPCM_IndexTable[code];  // stored unclamped
     return sample;

@@ -13,10 +13,8 @@
 
 #include "decoder/byte_reader.h"
 #include "decoder/dec_state.h"
-#include "decoder/fast_walker.h"
-#include "imaadpcm/dvi_blocks_avx2.h"
+#include "imaadpcm/dvi_channel_state.h"
 #include "imaadpcm/dvi_decode_nibble.h"
-#include "imaadpcm/dvi_diff_table.h"
 
 namespace adpcmdec_vorn {
 
@@ -26,6 +24,31 @@ inline int16_t dviStartChannel(DviADPCM_ChannelState &ch, const uint8_t *in) {
     ch.index = in[2];  // kept as is; an index above 88 acts as 88 at use
     return first;
 }
+
+// What the lanes of both layouts decode from and to.
+struct DviLanes {
+    using Channel = DviADPCM_ChannelState;
+    static constexpr auto records = &ADPCM_DecState::dvi;
+};
+
+// The lanes' channel records as int32 arrays, for vector loads and stores.
+template <unsigned kLanes>
+struct DviLaneValues {
+    int32_t index[kLanes];  // as stored: unclamped
+    int32_t sample[kLanes];
+
+    static DviLaneValues of(const DviADPCM_ChannelState (&ch)[kLanes]) {
+        DviLaneValues v;
+        for (unsigned lane = 0; lane < kLanes; ++lane) {
+            v.index[lane] = ch[lane].index;
+            v.sample[lane] = ch[lane].sample;
+        }
+        return v;
+    }
+    void to(DviADPCM_ChannelState (&ch)[kLanes]) const {
+        for (unsigned lane = 0; lane < kLanes; ++lane) ch[lane] = {index[lane], sample[lane]};
+    }
+};
 
 struct DviMonoLayout {
     static constexpr uint32_t headerSize = 4;
@@ -48,18 +71,18 @@ struct DviMonoLayout {
         // Each byte read once: the int16 stores could alias the input.
         for (uint32_t i = 0; i < n; ++i) {
             const uint8_t byte = in[i];
-            out[2 * i] = dviDecodeNibbleFromTable(ch, lowNibble(byte));
-            out[2 * i + 1] = dviDecodeNibbleFromTable(ch, highNibble(byte));
+            out[2 * i] = DviADPCM_DecodeNibble(ch, lowNibble(byte));
+            out[2 * i + 1] = DviADPCM_DecodeNibble(ch, highNibble(byte));
         }
         st.dvi[0] = ch;
     }
 
-    static void blocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-#if ADPCMDEC_HAVE_AVX2_PATHS
-        if (st.vectorUnit == kVectorUnitAvx2 && n >= 2) return dviMonoBlocksAvx2(st, in, n, blockAlign, out);
-#endif
-        decodeBlocksInTurn<DviMonoLayout>(st, in, n, blockAlign, out);
-    }
+    // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
+    struct Lanes : DviLanes {
+        static constexpr unsigned channels = 1;
+        static constexpr uint32_t wordBytes = 4;
+        static constexpr uint32_t wordStart(unsigned) { return headerSize; }
+    };
 };
 
 struct DviStereoLayout {
@@ -91,22 +114,23 @@ struct DviStereoLayout {
             std::memcpy(unit, in, unitSize);
 #pragma GCC unroll 4
             for (unsigned b = 0; b < 4; ++b) {
-                out[4 * b] = dviDecodeNibbleFromTable(left, lowNibble(unit[b]));
-                out[4 * b + 1] = dviDecodeNibbleFromTable(right, lowNibble(unit[4 + b]));
-                out[4 * b + 2] = dviDecodeNibbleFromTable(left, highNibble(unit[b]));
-                out[4 * b + 3] = dviDecodeNibbleFromTable(right, highNibble(unit[4 + b]));
+                out[4 * b] = DviADPCM_DecodeNibble(left, lowNibble(unit[b]));
+                out[4 * b + 1] = DviADPCM_DecodeNibble(right, lowNibble(unit[4 + b]));
+                out[4 * b + 2] = DviADPCM_DecodeNibble(left, highNibble(unit[b]));
+                out[4 * b + 3] = DviADPCM_DecodeNibble(right, highNibble(unit[4 + b]));
             }
         }
         st.dvi[0] = left;
         st.dvi[1] = right;
     }
 
-    static void blocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-#if ADPCMDEC_HAVE_AVX2_PATHS
-        if (st.vectorUnit == kVectorUnitAvx2) return dviStereoBlocksAvx2(st, in, n, blockAlign, out);
-#endif
-        decodeBlocksInTurn<DviStereoLayout>(st, in, n, blockAlign, out);
-    }
+    // Whole blocks in lanes: a lane a channel, one unit (a word of codes for
+    // each channel: four bytes of left codes, then four of right) a pass.
+    struct Lanes : DviLanes {
+        static constexpr unsigned channels = 2;
+        static constexpr uint32_t wordBytes = unitSize;
+        static constexpr uint32_t wordStart(unsigned channel) { return headerSize + 4 * channel; }
+    };
 
 private:
     static void decodeChannel(DviADPCM_ChannelState &ch, const uint8_t *codes, int16_t *slots) {

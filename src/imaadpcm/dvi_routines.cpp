@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
-#include "decoder/fast_walker.h"
+#include "decoder/block_walker.h"
 #include "decoder/routines.h"
 #include "imaadpcm/dvi_layouts.h"
 
 namespace adpcmdec_vorn {
 
 void wav_DviADPCMPutDataMono(ADPCM_DecState *st, const uint8_t *in, int16_t *out) {
-    walkBlocksFast<DviMonoLayout>(st, in, out);
+    walkBlocks<DviMonoLayout>(st, in, out);
 }
 
 void wav_DviADPCMPutData_ST(ADPCM_DecState *st, const uint8_t *in, int16_t *out) {
-    walkBlocksFast<DviStereoLayout>(st, in, out);
+    walkBlocks<DviStereoLayout>(st, in, out);
 }
 
 }  // namespace adpcmdec_vorn

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "msadpcm/ms_blocks_avx2.h"
+// Microsoft ADPCM in the eight AVX2 lanes (decoder/avx2_lanes.h).
+#include "decoder/vector_unit.h"
 
 #if ADPCMDEC_HAVE_AVX2_PATHS
 
@@ -7,23 +8,21 @@
 #include "msadpcm/ms_layouts.h"
 
 namespace adpcmdec_vorn {
-namespace {
-
-using namespace avx2;
+namespace avx2 {
 
 // The channel state of eight lanes: sample1 in the low and sample2 in the
 // high 16 bits of one lane (so that vpmaddwd forms the prediction sum, with
 // the same 32-bit wrap as the scalar step), the coefficients likewise, and
 // delta. `last` holds sample1 once more, saturated and packed into words 0-3
 // of each 128-bit half: the form in which a step's new sample comes out.
-struct MsLanes {
+struct MsRegisters {
     __m256i samples, coefs, delta, last;
 };
 
 // MSADPCM_DecodeNibble in eight lanes for the code at bit `shift`; returns
 // the new samples packed as in `last`.
 template <int shift>
-ADPCMDEC_AVX2 __m256i msStep(MsLanes &v, __m256i words) {
+ADPCMDEC_AVX2 __m256i msStep(MsRegisters &v, __m256i words) {
     const __m256i adaptLow = _mm256_setr_epi32(230, 230, 230, 230, 307, 409, 512, 614);
     const __m256i adaptHigh = _mm256_setr_epi32(768, 614, 512, 409, 307, 230, 230, 230);
     static_assert(MSADPCM_AdaptTable[0] == 230 && MSADPCM_AdaptTable[7] == 614 && MSADPCM_AdaptTable[8] == 768 &&
@@ -45,48 +44,28 @@ ADPCMDEC_AVX2 __m256i msStep(MsLanes &v, __m256i words) {
     return sample;
 }
 
-// Two int16 in one lane, `low` in bits 0-15 and `high` in bits 16-31.
-constexpr int32_t pairLane(int16_t low, int16_t high) {
-    return static_cast<int32_t>(static_cast<uint16_t>(low) | static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16);
-}
+// What both layouts share: the lanes' registers.
+struct MsKernel : Avx2KernelBase {
+    using State = MsRegisters;
 
-// What both layouts share: the channel records and their lanes.
-struct MsGroup {
-    using Channel = MSADPCM_ChannelState;
-    using State = MsLanes;
-    static constexpr auto records = &ADPCM_DecState::ms;
-
-    ADPCMDEC_AVX2 static MsLanes load(const MSADPCM_ChannelState (&ch)[kLanes]) {
-        int32_t samples[kLanes], coefs[kLanes], delta[kLanes];
-        for (unsigned lane = 0; lane < kLanes; ++lane) {
-            samples[lane] = pairLane(ch[lane].sample1, ch[lane].sample2);
-            coefs[lane] = pairLane(ch[lane].coef1, ch[lane].coef2);
-            delta[lane] = ch[lane].delta;
-        }
-        const __m256i pairs = loadLanes(samples);
+    ADPCMDEC_AVX2 static MsRegisters load(const MSADPCM_ChannelState (&ch)[kLanes]) {
+        const auto v = MsLaneValues<kLanes>::of(ch);
+        const __m256i pairs = loadLanes(v.samples);
         const __m256i sample1 = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
-        return {pairs, loadLanes(coefs), loadLanes(delta), _mm256_packs_epi32(sample1, sample1)};
+        return {pairs, loadLanes(v.coefs), loadLanes(v.delta), _mm256_packs_epi32(sample1, sample1)};
     }
 
-    ADPCMDEC_AVX2 static void store(const MsLanes &v, MSADPCM_ChannelState (&ch)[kLanes]) {
-        int32_t samples[kLanes], delta[kLanes];
-        storeLanes(samples, v.samples);
-        storeLanes(delta, v.delta);
-        for (unsigned lane = 0; lane < kLanes; ++lane) {
-            ch[lane].sample1 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) & 0xFFFFu);
-            ch[lane].sample2 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) >> 16);
-            ch[lane].delta = static_cast<uint16_t>(delta[lane]);
-        }
+    ADPCMDEC_AVX2 static void store(const MsRegisters &r, MSADPCM_ChannelState (&ch)[kLanes]) {
+        MsLaneValues<kLanes> v;
+        storeLanes(v.samples, r.samples);
+        storeLanes(v.delta, r.delta);
+        v.to(ch);
     }
 };
 
-struct MsMonoGroup : MsGroup {
-    using Layout = MsMonoLayout;
-    static constexpr unsigned channels = 1;
-    static constexpr uint32_t wordBytes = 4;
-    static constexpr uint32_t laneStart[kLanes] = {7, 7, 7, 7, 7, 7, 7, 7};
-
-    ADPCMDEC_AVX2 static void decode(MsLanes &v, __m256i word, int16_t *const (&out)[kLanes]) {
+template <>
+struct Avx2Kernel<MsMonoLayout> : MsKernel {
+    ADPCMDEC_AVX2 static void decode(MsRegisters &v, __m256i word, int16_t *const (&out)[kLanes]) {
         // High nibble of each byte first.
         const __m256i s[8] = {msStep<4>(v, word),  msStep<0>(v, word),  msStep<12>(v, word), msStep<8>(v, word),
                               msStep<20>(v, word), msStep<16>(v, word), msStep<28>(v, word), msStep<24>(v, word)};
@@ -95,13 +74,9 @@ struct MsMonoGroup : MsGroup {
     }
 };
 
-struct MsStereoGroup : MsGroup {
-    using Layout = MsStereoLayout;
-    static constexpr unsigned channels = 2;
-    static constexpr uint32_t wordBytes = 4;
-    static constexpr uint32_t laneStart[kLanes] = {14, 14, 14, 14, 14, 14, 14, 14};
-
-    ADPCMDEC_AVX2 static void decode(MsLanes &v, __m256i loaded, int16_t *const (&out)[kLanes / 2]) {
+template <>
+struct Avx2Kernel<MsStereoLayout> : MsKernel {
+    ADPCMDEC_AVX2 static void decode(MsRegisters &v, __m256i loaded, int16_t *const (&out)[kLanes / 2]) {
         // The right code (bits 0-3) moves up to where the left one sits (4-7).
         const __m256i word = _mm256_sllv_epi32(loaded, _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4));
         const __m256i s[4] = {msStep<4>(v, word), msStep<12>(v, word), msStep<20>(v, word), msStep<28>(v, word)};
@@ -109,17 +84,10 @@ struct MsStereoGroup : MsGroup {
     }
 };
 
-}  // namespace
+}  // namespace avx2
 
-__attribute__((target("avx2"))) void msMonoBlocksAvx2(ADPCM_DecState &st, const uint8_t *in, uint32_t n,
-                                                      uint16_t blockAlign, int16_t *out) {
-    decodeLaneGroups<MsMonoGroup>(st, in, n, blockAlign, out);
-}
-
-__attribute__((target("avx2"))) void msStereoBlocksAvx2(ADPCM_DecState &st, const uint8_t *in, uint32_t n,
-                                                        uint16_t blockAlign, int16_t *out) {
-    decodeLaneGroups<MsStereoGroup>(st, in, n, blockAlign, out);
-}
+template void avx2LaneGroups<MsMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+template void avx2LaneGroups<MsStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
 
 }  // namespace adpcmdec_vorn
 

@@ -13,12 +13,52 @@
 
 #include "decoder/byte_reader.h"
 #include "decoder/dec_state.h"
-#include "decoder/fast_walker.h"
-#include "msadpcm/ms_blocks_avx2.h"
 #include "msadpcm/ms_decode_nibble.h"
 #include "msadpcm/ms_header.h"
 
 namespace adpcmdec_vorn {
+
+// What the lanes of both layouts decode from and to: a 32-bit code word a
+// pass, from the end of the header.
+struct MsLanes {
+    using Channel = MSADPCM_ChannelState;
+    static constexpr auto records = &ADPCM_DecState::ms;
+    static constexpr uint32_t wordBytes = 4;
+};
+
+// Two int16 in one 32-bit lane, `low` in bits 0-15 and `high` in bits 16-31.
+constexpr int32_t pairLane(int16_t low, int16_t high) {
+    return static_cast<int32_t>(static_cast<uint16_t>(low) | static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16);
+}
+
+// The lanes' channel records as int32 arrays, for vector loads and stores:
+// sample1 in the low and sample2 in the high half of one lane (so that a
+// 16-bit multiply-add forms the prediction sum, with the same 32-bit wrap as
+// the scalar step), the coefficients likewise, and delta.
+template <unsigned kLanes>
+struct MsLaneValues {
+    int32_t samples[kLanes];
+    int32_t coefs[kLanes];
+    int32_t delta[kLanes];
+
+    static MsLaneValues of(const MSADPCM_ChannelState (&ch)[kLanes]) {
+        MsLaneValues v;
+        for (unsigned lane = 0; lane < kLanes; ++lane) {
+            v.samples[lane] = pairLane(ch[lane].sample1, ch[lane].sample2);
+            v.coefs[lane] = pairLane(ch[lane].coef1, ch[lane].coef2);
+            v.delta[lane] = ch[lane].delta;
+        }
+        return v;
+    }
+    // Back into the records; the coefficients do not change within a block.
+    void to(MSADPCM_ChannelState (&ch)[kLanes]) const {
+        for (unsigned lane = 0; lane < kLanes; ++lane) {
+            ch[lane].sample1 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) & 0xFFFFu);
+            ch[lane].sample2 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) >> 16);
+            ch[lane].delta = static_cast<uint16_t>(delta[lane]);
+        }
+    }
+};
 
 struct MsMonoLayout {
     static constexpr uint32_t headerSize = 7;
@@ -50,12 +90,11 @@ struct MsMonoLayout {
         st.ms[0] = ch;
     }
 
-    static void blocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-#if ADPCMDEC_HAVE_AVX2_PATHS
-        if (st.vectorUnit == kVectorUnitAvx2 && n >= 2) return msMonoBlocksAvx2(st, in, n, blockAlign, out);
-#endif
-        decodeBlocksInTurn<MsMonoLayout>(st, in, n, blockAlign, out);
-    }
+    // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
+    struct Lanes : MsLanes {
+        static constexpr unsigned channels = 1;
+        static constexpr uint32_t wordStart(unsigned) { return headerSize; }
+    };
 };
 
 struct MsStereoLayout {
@@ -92,12 +131,13 @@ struct MsStereoLayout {
         st.ms[1] = right;
     }
 
-    static void blocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-#if ADPCMDEC_HAVE_AVX2_PATHS
-        if (st.vectorUnit == kVectorUnitAvx2) return msStereoBlocksAvx2(st, in, n, blockAlign, out);
-#endif
-        decodeBlocksInTurn<MsStereoLayout>(st, in, n, blockAlign, out);
-    }
+    // Whole blocks in lanes: a lane a channel, both reading the same four
+    // bytes (the left codes in the high nibbles, the right ones in the low)
+    // a pass.
+    struct Lanes : MsLanes {
+        static constexpr unsigned channels = 2;
+        static constexpr uint32_t wordStart(unsigned) { return headerSize; }
+    };
 };
 
 }  // namespace adpcmdec_vorn

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
-#include "decoder/fast_walker.h"
+#include "decoder/block_walker.h"
 #include "decoder/routines.h"
 #include "msadpcm/ms_layouts.h"
 
 namespace adpcmdec_vorn {
 
 void wav_MSADPCMPutDataMono(ADPCM_DecState *st, const uint8_t *in, int16_t *out) {
-    walkBlocksFast<MsMonoLayout>(st, in, out);
+    walkBlocks<MsMonoLayout>(st, in, out);
 }
 
 void wav_MSADPCMPutDataST(ADPCM_DecState *st, const uint8_t *in, int16_t *out) {
-    walkBlocksFast<MsStereoLayout>(st, in, out);
+    walkBlocks<MsStereoLayout>(st, in, out);
 }
 
 }  // namespace adpcmdec_vorn

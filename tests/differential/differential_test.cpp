@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The decoding routines against the reference walker: for every layout,
+// The decoding routines against the reference walker, on every back-end the
+// machine has: for every layout,
 // block sizes from malformed to large, random streams and many ways of
 // dividing them into calls and output rooms, every call must give the same
 // consumption, samples, block position and channel records.
@@ -10,7 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "reference_routines.h"
+#include "reference_walker.h"
+#include "decoder/vector_unit.h"
 #include "test_support.h"
 
 using namespace testing_support;
@@ -52,14 +54,15 @@ std::vector<uint8_t> randomStream(const LayoutCase &l, uint16_t blockAlign, std:
     return s;
 }
 
-// The decoder as set up on this machine (with SIMD where the processor has
-// it) and, as a second case, restricted to the portable code.
+// Every back-end this machine has: the unit that set-up records and each
+// narrower one down to the portable code, forced by lowering the recorded
+// unit after set-up.
 std::vector<uint8_t> vectorUnitsToTest() {
     StateMemory m;
     const ADPCM_FormatInfo info = describe(ADPCM_FORMAT_DVIADPCM, 1, 256);
     ADPCM_InitDecoder(m.mem(), &info);
     std::vector<uint8_t> units{m.state()->vectorUnit};
-    if (units[0] != 0) units.push_back(0);
+    while (units.back() != adpcmdec_vorn::kVectorUnitNone) units.push_back(adpcmdec_vorn::narrowerVectorUnit(units.back()));
     return units;
 }
 
@@ -187,6 +190,42 @@ TEST_P(Differential, FlushesAndForeignBlockPositionsMatchTheReference) {
                 },
                 [](uint32_t offered) { return 4 * offered; });
             if (HasFailure()) return;
+        }
+    }
+}
+
+// Decoding in place: the input at the tail of the output buffer (at
+// out + 3 n bytes for n input bytes, room 4 n). The samples overwrite only
+// consumed input, so every back-end must give the samples and state of
+// separate buffers, also where lane groups write ahead of the blocks they
+// read (many blocks, a few, and pieces that end inside blocks).
+TEST_P(Differential, InPlaceDecodingMatchesSeparateBuffers) {
+    const LayoutCase &l = GetParam().layout;
+    const uint8_t unit = GetParam().vectorUnit;
+    for (const uint16_t align : {uint16_t{36}, uint16_t{256}, uint16_t{512}, uint16_t{2048}, uint16_t{4104}}) {
+        for (const std::size_t blocks : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{8}, std::size_t{17},
+                                         std::size_t{40}}) {
+            for (const std::size_t extra : {std::size_t{0}, std::size_t{align} / 2 + 1}) {
+                const std::size_t n = blocks * align + extra;
+                const std::vector<uint8_t> stream = randomStream(l, align, n, static_cast<uint32_t>(n + align));
+                SCOPED_TRACE(testing::Message() << "blockAlign " << align << ", " << n << " bytes");
+                Decoders d(l, align, unit);
+                std::vector<int16_t> buffer(2 * n + 1);
+                auto *bytes = reinterpret_cast<uint8_t *>(buffer.data());
+                std::memcpy(bytes + 3 * n, stream.data(), n);
+                uint32_t sizeInPlace = static_cast<uint32_t>(4 * n);
+                const uint32_t usedInPlace =
+                    ADPCM_Decode(d.fast.state(), bytes + 3 * n, static_cast<uint32_t>(n), buffer.data(), &sizeInPlace);
+                std::vector<int16_t> separate(2 * n + 1);
+                uint32_t sizeRef = static_cast<uint32_t>(4 * n);
+                const uint32_t usedRef = differential::referenceDecode(d.reference.state(), stream.data(),
+                                                                       static_cast<uint32_t>(n), separate.data(), &sizeRef);
+                ASSERT_EQ(usedInPlace, usedRef);
+                ASSERT_EQ(sizeInPlace, sizeRef);
+                ASSERT_TRUE(std::equal(separate.begin(), separate.begin() + sizeRef / 2, buffer.begin()));
+                expectSameState(*d.fast.state(), *d.reference.state());
+                if (HasFailure()) return;
+            }
         }
     }
 }
