@@ -13,7 +13,10 @@ export interface InitOptions {
 }
 
 /** Loads the WebAssembly module once; later calls return the same promise. Must finish before any other call. */
-export function init(options?: InitOptions): Promise<{ simd: boolean }>;
+export function init(options?: InitOptions): Promise<{ simd: boolean; vectorCode: 'sse4.1' | 'portable' }>;
+
+/** The decoder's code for whole blocks: 'sse4.1' (its SSE4.1 lanes, compiled to WebAssembly SIMD) or 'portable'. */
+export function vectorCode(): 'sse4.1' | 'portable';
 
 /** Whether this engine validates WebAssembly 128-bit SIMD. */
 export function simdSupported(): boolean;

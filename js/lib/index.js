@@ -65,12 +65,20 @@ async function instantiate(options) {
   if (typeof ex._initialize === 'function') ex._initialize();
   wasm = ex;
   usingSimd = options.module === undefined ? wantSimd : options.simd === true;
-  return { simd: usingSimd };
+  return { simd: usingSimd, vectorCode: vectorCode() };
 }
 
 /** Whether the loaded module is the SIMD build (false before init()). */
 export function simdEnabled() {
   return wasm !== null && usingSimd;
+}
+
+/**
+ * The decoder's code for whole blocks in the loaded module: 'sse4.1' (its
+ * SSE4.1 lanes, compiled to WebAssembly SIMD) or 'portable'.
+ */
+export function vectorCode() {
+  return ready().adj_vector_unit() === 2 ? 'sse4.1' : 'portable';
 }
 
 /** Heap figures, for leak checks: the module's memory size and its live blocks. */

@@ -30,7 +30,8 @@ const libraryDirs = ['src/decoder', 'src/msadpcm', 'src/imaadpcm', 'src/wavreade
 
 const variants = [
   { name: 'adpcmdec', flags: [] },
-  { name: 'adpcmdec-simd', flags: ['-msimd128'] },
+  // emscripten compiles the decoder's SSE4.1 back-end to WebAssembly SIMD.
+  { name: 'adpcmdec-simd', flags: ['-msimd128', '-msse4.1'] },
 ];
 
 async function sourcesIn(dir) {

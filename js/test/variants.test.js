@@ -16,6 +16,9 @@ test('SIMD and non-SIMD builds give identical samples', async () => {
   const plain = await loadPackage('plain');
   assert.equal(simd.simdEnabled(), true);
   assert.equal(plain.simdEnabled(), false);
+  // The SIMD build runs the decoder's vector code, the plain one the portable code.
+  assert.equal(simd.vectorCode(), 'sse4.1');
+  assert.equal(plain.vectorCode(), 'portable');
   for (const file of [...bundledSamples, ...encoded.files.map((f) => f.file)]) {
     const bytes = readBytes(file);
     assertSamplesEqual(assert, simd.decodeWav(bytes).samples, plain.decodeWav(bytes).samples, file);
@@ -33,5 +36,5 @@ test('the default choice follows the engine\'s SIMD support; init is idempotent'
   assert.equal(pkg.simdEnabled(), pkg.simdSupported());
   const first = pkg.init();
   assert.equal(pkg.init({ simd: false }), first);
-  assert.deepEqual(await first, { simd: pkg.simdSupported() });
+  assert.deepEqual(await first, { simd: pkg.simdSupported(), vectorCode: pkg.simdSupported() ? 'sse4.1' : 'portable' });
 });
