@@ -191,7 +191,7 @@ export class Decoder {
     const extra = description.extra === undefined || description.extra === null ? new Uint8Array(0) : asBytes(description.extra, 'extra');
     if (extra.length > 0xffff) throw new RangeError('adpcmdec: extra data longer than 65535 bytes');
     const refusal = describeRefusal(formatTag, channels, blockAlign, bitsPerSample);
-    if (refusal !== null) throw new Error(`adpcmdec: unsupported stream: ${refusal}`);
+    if (refusal !== null) throw new Error(`unsupported stream: ${refusal}`);
     const extraAddress = copyIn(ex, extra);
     let stream;
     try {
@@ -199,7 +199,7 @@ export class Decoder {
     } finally {
       ex.adj_free(extraAddress);
     }
-    if (stream === 0) throw new Error('adpcmdec: the decoder refused the stream description');
+    if (stream === 0) throw new Error('the decoder refuses the stream');
     this.#ex = ex;
     this.#stream = stream;
     this.#channels = channels;
