@@ -148,3 +148,19 @@ test('a malformed file shows the reader\'s message, and the other files stay', a
   assert.equal(await page.$eval('#page-error', (e) => e.hidden), true);
   assert.deepEqual(problems, []);
 });
+
+test('a file dropped on the page opens like one from the file input', async () => {
+  const before = await page.$$eval('.file', (els) => els.length);
+  const b64 = readFileSync(bundledSamples[1]).toString('base64');
+  await page.evaluate((data) => {
+    const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes], 'dropped.wav', { type: 'audio/wav' }));
+    document.querySelector('#drop-zone').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, b64);
+  await waitForSections(before + 1);
+  const last = await page.$eval('.file:last-of-type', (s) => ({
+    name: s.querySelector('.file-name').textContent, state: s.dataset.state, channels: s.querySelector('.fact-channels').textContent,
+  }));
+  assert.deepEqual(last, { name: 'dropped.wav', state: 'ready', channels: '2 (stereo)' });
+});
