@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+// An input file opened with libadpcmdec_wav: a FILE* read through the
+// reader's callbacks (with seeking and its size when it is a regular file),
+// its description, and why it cannot be decoded when it cannot.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "adpcmdec_wav.h"
+
+namespace adpcmdec_tool {
+
+struct StreamSource {
+    StreamSource() = default;
+    StreamSource(const StreamSource &) = delete;
+    StreamSource &operator=(const StreamSource &) = delete;
+    ~StreamSource();
+
+    std::string path;  // as given, "-" for standard input
+    std::string name;  // for messages
+    std::FILE *in = nullptr;
+    uint64_t base = 0;      // offset of the file's start in `in` (standard input may not start at 0)
+    bool regular = false;   // a regular file: seekable, its size known
+    std::unique_ptr<uint64_t[]> memory;  // the reader's
+    ADPCM_WavReader *reader = nullptr;   // null when not decodable
+    ADPCM_WavInfo info{};
+    bool decodable = false;
+    std::string whyNot;  // why it is not decodable
+
+    std::optional<uint64_t> claimedBytes() const { return known(info.dataBytesClaimed); }
+    std::optional<uint64_t> presentBytes() const { return known(info.dataBytes); }
+    // Samples per channel a full decode yields, if known.
+    std::optional<uint64_t> totalFrames() const { return known(info.frames); }
+    // The reader's view now: reading fixes what the header could not tell.
+    void refreshInfo();
+
+private:
+    static std::optional<uint64_t> known(uint64_t v) {
+        return v == UINT64_MAX ? std::nullopt : std::optional<uint64_t>(v);
+    }
+};
+
+// Opens `path` and reads its header. On failure returns the exit status
+// with `error` set: kExitIo for a file that cannot be read, kExitBadInput
+// for one that is not a WAVE file. A WAVE file adpcmdec cannot decode opens,
+// with `decodable` false and the reason in `whyNot`.
+int openStreamSource(const std::string &path, StreamSource &source, std::string &error);
+
+// The line that a warning bit of the reader gets, or empty when the bit
+// needs no word (data size unknown, partial block).
+std::string factWarning(const ADPCM_WavInfo &info);
+std::string cutShortWarning(const ADPCM_WavInfo &info);
+
+}  // namespace adpcmdec_tool
