@@ -7,8 +7,14 @@
 // the end the same samples and the same state either way. A refused set-up
 // must leave every byte of the state memory as it was.
 //
-// The single call is also checked against the plain reference walker, which
-// every faster path must match exactly.
+// The single call is made on every back-end the machine has (the vector unit
+// that set-up records and each narrower one down to the portable code), and
+// each must match the reference walker exactly; the pieces run on one of
+// them, chosen by the input. The input describes the stream as a pattern
+// repeated to any length (decode_input.h), so blocks of up to 64 KiB and the
+// wrap of the 16-bit block position are in reach. ADPCMDEC_FUZZ_VECTOR_UNIT
+// (an environment variable read by this harness, not by the library) caps
+// the back-ends, to fuzz each one on its own.
 //
 // Every buffer is a heap block of exactly the size the library is told, so
 // AddressSanitizer reports a single byte read or written past it.
@@ -21,6 +27,7 @@
 #include "adpcmdec_vorn.h"
 #include "decode_input.h"
 #include "decoder/dec_state.h"
+#include "decoder/vector_unit.h"
 #include "reference_walker.h"
 
 namespace {
@@ -113,7 +120,34 @@ uint32_t decodeCall(ADPCM_DecState *st, const uint8_t *in, uint32_t inSize, uint
     return used;
 }
 
+// The back-ends to compare, widest first.
+std::vector<uint8_t> gUnits;
+
+std::vector<uint8_t> machineUnits(int cap) {
+    alignas(16) unsigned char mem[kStateSize];
+    ADPCM_FormatInfo info{};
+    info.formatTag = ADPCM_FORMAT_DVIADPCM;
+    info.channels = 1;
+    info.blockAlign = 256;
+    info.bitsPerSample = 4;
+    std::vector<uint8_t> units{ADPCM_InitDecoder(mem, &info)->vectorUnit};
+    while (units.back() != adpcmdec_vorn::kVectorUnitNone)
+        units.push_back(adpcmdec_vorn::narrowerVectorUnit(units.back()));
+    if (cap >= 0)
+        while (units.size() > 1 && units.front() != cap) units.erase(units.begin());
+    return units;
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    const char *cap = std::getenv("ADPCMDEC_FUZZ_VECTOR_UNIT");
+    gUnits = machineUnits(cap != nullptr ? std::atoi(cap) : -1);
+    std::fprintf(stderr, "decode fuzzer: back-ends");
+    for (const uint8_t u : gUnits) std::fprintf(stderr, " %u", unsigned{u});
+    std::fprintf(stderr, "\n");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     DecodeInput in;
@@ -139,29 +173,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     check(pieces != nullptr && std::memcmp(oneMem.bytes, pieceMem.bytes, kStateSize) == 0,
           "the same description set up twice differs");
 
-    // The whole stream in one call with room for all of it.
-    const auto total = static_cast<uint32_t>(in.streamSize);
-    std::vector<int16_t> whole;
-    const uint32_t wholeUsed = decodeCall(one, in.stream, total, 4 * total, whole);
-
-    // The same call through the reference walker.
+    // The reference walker over the whole stream in one call.
+    const auto total = static_cast<uint32_t>(in.stream.size());
     Exact referenceMem(kStateSize, 0x5A);
     ADPCM_DecState *reference = ADPCM_InitDecoder(referenceMem.bytes, &info);
     std::vector<int16_t> referenceSamples(2 * std::size_t{total} + 1);
     uint32_t referenceBytes = 4 * total;
     const uint32_t referenceUsed =
-        differential::referenceDecode(reference, in.stream, total, referenceSamples.data(), &referenceBytes);
+        differential::referenceDecode(reference, in.stream.data(), total, referenceSamples.data(), &referenceBytes);
     referenceSamples.resize(referenceBytes / 2);
-    check(referenceUsed == wholeUsed, "consumed another amount than the reference walker");
-    check(referenceSamples == whole, "decoded other samples than the reference walker");
-    check(sameObservableState(*reference, *one), "left another state than the reference walker");
+
+    // The same call on every back-end; the one the pieces run on is kept.
+    const uint8_t piecesUnit = gUnits[((in.flags >> 6) & 3u) % gUnits.size()];
+    std::vector<int16_t> whole;
+    uint32_t wholeUsed = 0;
+    std::vector<unsigned char> wholeState;
+    for (const uint8_t unit : gUnits) {
+        if (unit != gUnits.front()) check(ADPCM_InitDecoder(oneMem.bytes, &info) == one, "set-up again failed");
+        one->vectorUnit = unit;
+        std::vector<int16_t> samples;
+        const uint32_t used = decodeCall(one, in.stream.data(), total, 4 * total, samples);
+        check(used == referenceUsed, "consumed another amount than the reference walker");
+        check(samples == referenceSamples, "decoded other samples than the reference walker");
+        check(sameObservableState(*reference, *one), "left another state than the reference walker");
+        if (unit == piecesUnit) {
+            whole = std::move(samples);
+            wholeUsed = used;
+            wholeState.assign(oneMem.bytes, oneMem.bytes + kStateSize);
+        }
+    }
+    pieces->vectorUnit = piecesUnit;
 
     // The same stream in pieces.
     std::vector<int16_t> split;
     std::size_t pos = 0;         // bytes consumed
     std::size_t offeredEnd = 0;  // bytes offered so far
     const std::size_t refuseAt = in.calls.size() / 2;
-    for (std::size_t call = 0; pos < in.streamSize; ++call) {
+    for (std::size_t call = 0; pos < in.stream.size(); ++call) {
         const adpcmdec_fuzz::CallEntry &e = in.calls[call % in.calls.size()];
         if (call == refuseAt) {
             const ADPCM_FormatInfo bad = spoiled(info, in.flags);
@@ -169,22 +217,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
             check(ADPCM_InitDecoder(pieceMem.bytes, &bad) == nullptr, "a spoiled description was accepted");
             check(std::memcmp(pieceMem.bytes, before.data(), kStateSize) == 0, "a refused set-up changed a decoder");
         }
-        offeredEnd = std::min(in.streamSize, std::max(offeredEnd, pos) + e.extraOffered);
+        offeredEnd = std::min(in.stream.size(), std::max(offeredEnd, pos) + e.extraOffered);
         const auto offered = static_cast<uint32_t>(offeredEnd - pos);
         // A room beyond four bytes per offered byte acts as that room; a
         // few bytes more still show a write past what was consumed.
         const uint32_t fullRoom = 4 * offered;
         const uint32_t room = e.room == adpcmdec_fuzz::kRoomForAll ? fullRoom : std::min<uint32_t>(e.room, fullRoom + 8);
-        uint32_t used = decodeCall(pieces, in.stream + pos, offered, room, split);
+        uint32_t used = decodeCall(pieces, in.stream.data() + pos, offered, room, split);
         // Stalled by a small room, the host retries with room for all it
         // offered (so that the bytes held never pile up).
-        if (used == 0 && room < fullRoom) used = decodeCall(pieces, in.stream + pos, offered, fullRoom, split);
-        if (used == 0 && offeredEnd == in.streamSize) break;  // an incomplete header or unit is left
+        if (used == 0 && room < fullRoom) used = decodeCall(pieces, in.stream.data() + pos, offered, fullRoom, split);
+        if (used == 0 && offeredEnd == in.stream.size()) break;  // an incomplete header or unit is left
         pos += used;
     }
 
     check(pos == wholeUsed, "pieces consumed another amount than one call");
     check(split == whole, "pieces decoded other samples than one call");
-    check(sameDecoderState(oneMem.bytes, pieceMem.bytes), "pieces left another state than one call");
+    check(sameDecoderState(wholeState.data(), pieceMem.bytes), "pieces left another state than one call");
     return 0;
 }

@@ -54,12 +54,15 @@ def cut_wave(data, keep):
     return bytes(out)
 
 
-def decode_seed(tag, channels, align, extra, stream, calls, raw=None, flags_extra=0):
+def decode_seed(tag, channels, align, extra, stream, calls, raw=None, flags_extra=0, length=0, step=0):
+    """`stream` is the pattern; a non-zero `length` repeats it to that many
+    bytes, repetition r XORed with r * step."""
     flags = (1 if tag == MS else 0) | (2 if channels == 2 else 0) | flags_extra
     raw_tag, raw_channels, raw_bits = raw if raw else (tag, channels, 4)
     if raw:
         flags |= 4
-    head = struct.pack("<BHBIHHB", flags, align, len(extra), raw_tag, raw_channels, raw_bits, len(calls))
+    head = struct.pack("<BHBIHH", flags, align, len(extra), raw_tag, raw_channels, raw_bits)
+    head += struct.pack("<I", length)[:3] + struct.pack("<BB", step, len(calls))
     return head + b"".join(struct.pack("<BH", piece - 1, room) for piece, room in calls) + extra + stream
 
 
@@ -110,6 +113,18 @@ def main():
     ima = bytes.fromhex("00 80 C8 FF 77 88 00 FF FF 7F 58 00 88 77")
     write(os.path.join(DECODE, "ima_mono_short_block"), decode_seed(IMA, 1, 3, b"", ima, [(1, 0xFFFF)]))
     write(os.path.join(DECODE, "ima_stereo_uneven_block"), decode_seed(IMA, 2, 20, b"\xf9\x01", ima * 3, calls))
+    # Long streams from short patterns: blocks beyond 8 KiB, and blocks that
+    # never end where blockAlign says, so that the 16-bit position wraps.
+    big = [(256, 0xFFFF), (255, 0xFFFF), (97, 40000)]
+    pattern = bytes.fromhex("00 10 58 00") + bytes(range(1, 60))
+    write(os.path.join(DECODE, "ima_mono_wrap"), decode_seed(IMA, 1, 3, b"", pattern, big, length=140000, step=37))
+    write(os.path.join(DECODE, "ima_stereo_wrap"),
+          decode_seed(IMA, 2, 65535, b"", pattern, big, length=150000, step=11, flags_extra=0x40))
+    write(os.path.join(DECODE, "ms_stereo_16k_blocks"),
+          decode_seed(MS, 2, 16384, b"", bytes.fromhex("01 02 20 00 30 00") + bytes(range(200)), big,
+                      length=120000, step=5, flags_extra=0x80))
+    write(os.path.join(DECODE, "ms_mono_wrap"), decode_seed(MS, 1, 6, b"", bytes(range(7, 50)), big,
+                                                            length=70000, step=3))
     # Descriptions set-up refuses.
     write(os.path.join(DECODE, "refused_format_code"),
           decode_seed(IMA, 1, 256, b"", ima, calls, raw=(0x00010011, 1, 4)))

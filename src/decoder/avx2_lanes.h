@@ -56,7 +56,7 @@ ADPCMDEC_AVX2 __m256i joinPackedSteps(__m256i first, __m256i second) { return _m
 
 // Eight steps of eight mono lanes, as four packSteps pairs, to eight
 // consecutive samples at each lane's output.
-ADPCMDEC_AVX2 void storeMonoSteps(__m256i p01, __m256i p23, __m256i p45, __m256i p67, int16_t *const (&out)[kLanes]) {
+ADPCMDEC_AVX2 void storeMonoSteps(__m256i p01, __m256i p23, __m256i p45, __m256i p67, int16_t *const *out) {
     // Per 128-bit half (lanes 0-3 low, 4-7 high): a 8x4 -> 4x8 transpose.
     const __m256i t0 = _mm256_unpacklo_epi16(p01, p23);
     const __m256i t1 = _mm256_unpackhi_epi16(p01, p23);
@@ -83,7 +83,7 @@ ADPCMDEC_AVX2 void storeMonoSteps(__m256i p01, __m256i p23, __m256i p45, __m256i
 // Four steps of four stereo blocks (left, right lane pairs), as two
 // packSteps pairs, to eight interleaved samples `at` samples past each
 // block's output.
-ADPCMDEC_AVX2 void storeStereoSteps(__m256i p01, __m256i p23, int16_t *const (&out)[kLanes / 2], unsigned at = 0) {
+ADPCMDEC_AVX2 void storeStereoSteps(__m256i p01, __m256i p23, int16_t *const *out, unsigned at = 0) {
     // Each left-right pair is one 32-bit element after packing.
     const __m256i t0 = _mm256_unpacklo_epi32(p01, p23);
     const __m256i t1 = _mm256_unpackhi_epi32(p01, p23);
@@ -107,9 +107,9 @@ struct Avx2KernelBase {
     // One code word per lane, `step` bytes after each lane's first. Eight scalar
     // loads and inserts: on current processors faster than vpgatherdd. x86 is
     // little-endian, as the stream is.
-    ADPCMDEC_AVX2 static __m256i loadWords(const uint8_t *in, const LaneOffsets<kLanes> &lo, uint32_t step) {
+    ADPCMDEC_AVX2 static __m256i loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
         int32_t w[kLanes];
-        for (unsigned lane = 0; lane < kLanes; ++lane) std::memcpy(&w[lane], in + lo.at[lane] + step, sizeof w[lane]);
+        for (unsigned lane = 0; lane < kLanes; ++lane) std::memcpy(&w[lane], in + at[lane] + step, sizeof w[lane]);
         return _mm256_setr_epi32(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
     }
 };

@@ -57,6 +57,10 @@ inline constexpr uint32_t kAvx2MinChannelBlocks = 5;
 inline constexpr uint32_t kSse41Lanes = 4;
 inline constexpr uint32_t kSse41MinChannelBlocks = 2;
 
+// Not done: two AVX2 groups in lockstep (sixteen channel-blocks, one group's
+// steps filling the other's wait on its serial path) reached only 0.75 to
+// 0.96 times the throughput of one group at a time, for both variants: the
+// two groups' state and constants do not fit the sixteen registers.
 constexpr LanePlan planLaneGroups(uint8_t unit, [[maybe_unused]] uint32_t blocks, [[maybe_unused]] unsigned channels) {
     [[maybe_unused]] const uint32_t channelBlocks = blocks * channels;
     switch (unit) {

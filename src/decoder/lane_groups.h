@@ -151,7 +151,7 @@ void decodeLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_
                                int16_t *(&out)[kLanes / Lanes::channels]) {                                            \
             typename K::State v = K::load(ch);                                                                         \
             for (uint32_t w = 0; w < words; ++w) {                                                                     \
-                K::decode(v, K::loadWords(in, lo, Lanes::wordBytes * w), out);                                         \
+                K::decode(v, K::loadWords(in, lo.at, Lanes::wordBytes * w), out);                                         \
                 for (auto &p : out) p += ::adpcmdec_vorn::kWordSamples<Layout>;                                        \
             }                                                                                                          \
             K::store(v, ch);                                                                                           \

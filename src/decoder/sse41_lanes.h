@@ -55,7 +55,7 @@ ADPCMDEC_SSE41 __m128i clamp32(__m128i v, int32_t low, int32_t high) {
 // Eight steps of four mono lanes, each pair of steps packed to int16 (the
 // first step's lanes in words 0-3, the second's in 4-7), to eight
 // consecutive samples at each lane's output: an 8 x 4 -> 4 x 8 transpose.
-ADPCMDEC_SSE41 void storeMonoSteps(__m128i p01, __m128i p23, __m128i p45, __m128i p67, int16_t *const (&out)[kLanes]) {
+ADPCMDEC_SSE41 void storeMonoSteps(__m128i p01, __m128i p23, __m128i p45, __m128i p67, int16_t *const *out) {
     const __m128i lanes01of0123 = _mm_unpacklo_epi16(_mm_unpacklo_epi16(p01, p23), _mm_unpackhi_epi16(p01, p23));
     const __m128i lanes23of0123 = _mm_unpackhi_epi16(_mm_unpacklo_epi16(p01, p23), _mm_unpackhi_epi16(p01, p23));
     const __m128i lanes01of4567 = _mm_unpacklo_epi16(_mm_unpacklo_epi16(p45, p67), _mm_unpackhi_epi16(p45, p67));
@@ -69,7 +69,7 @@ ADPCMDEC_SSE41 void storeMonoSteps(__m128i p01, __m128i p23, __m128i p45, __m128
 // Four steps of two stereo blocks (left, right lane pairs), packed as for
 // storeMonoSteps, to eight interleaved samples `at` samples past each
 // block's output. After packing each left-right pair is one 32-bit element.
-ADPCMDEC_SSE41 void storeStereoSteps(__m128i p01, __m128i p23, int16_t *const (&out)[kLanes / 2], unsigned at = 0) {
+ADPCMDEC_SSE41 void storeStereoSteps(__m128i p01, __m128i p23, int16_t *const *out, unsigned at = 0) {
     constexpr int kBlockMajor = _MM_SHUFFLE(3, 1, 2, 0);
     const __m128i steps01 = _mm_shuffle_epi32(p01, kBlockMajor);  // block 0 steps 0, 1; block 1 steps 0, 1
     const __m128i steps23 = _mm_shuffle_epi32(p23, kBlockMajor);
@@ -86,9 +86,9 @@ struct Sse41KernelBase {
 
     // One code word per lane, `step` bytes after each lane's first (x86 is
     // little-endian, as the stream is).
-    ADPCMDEC_SSE41 static __m128i loadWords(const uint8_t *in, const LaneOffsets<kLanes> &lo, uint32_t step) {
+    ADPCMDEC_SSE41 static __m128i loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
         int32_t w[kLanes];
-        for (unsigned lane = 0; lane < kLanes; ++lane) std::memcpy(&w[lane], in + lo.at[lane] + step, sizeof w[lane]);
+        for (unsigned lane = 0; lane < kLanes; ++lane) std::memcpy(&w[lane], in + at[lane] + step, sizeof w[lane]);
         return loadLanes(w);
     }
 };

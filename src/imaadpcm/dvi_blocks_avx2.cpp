@@ -38,12 +38,12 @@ ADPCMDEC_AVX2 __m256i dviStep(DviRegisters &v, __m256i words) {
 struct DviKernel : Avx2KernelBase {
     using State = DviRegisters;
 
-    ADPCMDEC_AVX2 static DviRegisters load(const DviADPCM_ChannelState (&ch)[kLanes]) {
+    ADPCMDEC_AVX2 static DviRegisters load(const DviADPCM_ChannelState *ch) {
         const auto v = DviLaneValues<kLanes>::of(ch);
         return {loadLanes(v.index), loadLanes(v.sample)};
     }
 
-    ADPCMDEC_AVX2 static void store(const DviRegisters &r, DviADPCM_ChannelState (&ch)[kLanes]) {
+    ADPCMDEC_AVX2 static void store(const DviRegisters &r, DviADPCM_ChannelState *ch) {
         DviLaneValues<kLanes> v;
         storeLanes(v.index, r.index);
         storeLanes(v.sample, r.sample);
@@ -64,7 +64,7 @@ struct DviKernel : Avx2KernelBase {
 
 template <>
 struct Avx2Kernel<DviMonoLayout> : DviKernel {
-    ADPCMDEC_AVX2 static void decode(DviRegisters &v, __m256i word, int16_t *const (&out)[kLanes]) {
+    ADPCMDEC_AVX2 static void decode(DviRegisters &v, __m256i word, int16_t *const *out) {
         __m256i s[8];
         steps(v, word, s);
         storeMonoSteps(packSteps(s[0], s[1]), packSteps(s[2], s[3]), packSteps(s[4], s[5]), packSteps(s[6], s[7]), out);
@@ -73,7 +73,7 @@ struct Avx2Kernel<DviMonoLayout> : DviKernel {
 
 template <>
 struct Avx2Kernel<DviStereoLayout> : DviKernel {
-    ADPCMDEC_AVX2 static void decode(DviRegisters &v, __m256i word, int16_t *const (&out)[kLanes / 2]) {
+    ADPCMDEC_AVX2 static void decode(DviRegisters &v, __m256i word, int16_t *const *out) {
         __m256i s[8];
         steps(v, word, s);
         storeStereoSteps(packSteps(s[0], s[1]), packSteps(s[2], s[3]), out);

@@ -38,12 +38,12 @@ ADPCMDEC_SSE41 __m128i dviStep(DviRegisters &v, __m128i words) {
 struct DviKernel : Sse41KernelBase {
     using State = DviRegisters;
 
-    ADPCMDEC_SSE41 static DviRegisters load(const DviADPCM_ChannelState (&ch)[kLanes]) {
+    ADPCMDEC_SSE41 static DviRegisters load(const DviADPCM_ChannelState *ch) {
         const auto v = DviLaneValues<kLanes>::of(ch);
         return {loadLanes(v.index), loadLanes(v.sample)};
     }
 
-    ADPCMDEC_SSE41 static void store(const DviRegisters &r, DviADPCM_ChannelState (&ch)[kLanes]) {
+    ADPCMDEC_SSE41 static void store(const DviRegisters &r, DviADPCM_ChannelState *ch) {
         DviLaneValues<kLanes> v;
         storeLanes(v.index, r.index);
         storeLanes(v.sample, r.sample);
@@ -60,7 +60,7 @@ struct DviKernel : Sse41KernelBase {
 
 template <>
 struct Sse41Kernel<DviMonoLayout> : DviKernel {
-    ADPCMDEC_SSE41 static void decode(DviRegisters &v, __m128i word, int16_t *const (&out)[kLanes]) {
+    ADPCMDEC_SSE41 static void decode(DviRegisters &v, __m128i word, int16_t *const *out) {
         __m128i p[4];
         pairsOfSteps(v, word, p);
         storeMonoSteps(p[0], p[1], p[2], p[3], out);
@@ -69,7 +69,7 @@ struct Sse41Kernel<DviMonoLayout> : DviKernel {
 
 template <>
 struct Sse41Kernel<DviStereoLayout> : DviKernel {
-    ADPCMDEC_SSE41 static void decode(DviRegisters &v, __m128i word, int16_t *const (&out)[kLanes / 2]) {
+    ADPCMDEC_SSE41 static void decode(DviRegisters &v, __m128i word, int16_t *const *out) {
         __m128i p[4];
         pairsOfSteps(v, word, p);
         storeStereoSteps(p[0], p[1], out);

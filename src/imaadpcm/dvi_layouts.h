@@ -37,7 +37,7 @@ struct DviLaneValues {
     int32_t index[kLanes];  // as stored: unclamped
     int32_t sample[kLanes];
 
-    static DviLaneValues of(const DviADPCM_ChannelState (&ch)[kLanes]) {
+    static DviLaneValues of(const DviADPCM_ChannelState *ch) {
         DviLaneValues v;
         for (unsigned lane = 0; lane < kLanes; ++lane) {
             v.index[lane] = ch[lane].index;
@@ -45,7 +45,7 @@ struct DviLaneValues {
         }
         return v;
     }
-    void to(DviADPCM_ChannelState (&ch)[kLanes]) const {
+    void to(DviADPCM_ChannelState *ch) const {
         for (unsigned lane = 0; lane < kLanes; ++lane) ch[lane] = {index[lane], sample[lane]};
     }
 };

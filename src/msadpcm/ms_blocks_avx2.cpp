@@ -48,14 +48,14 @@ ADPCMDEC_AVX2 __m256i msStep(MsRegisters &v, __m256i words) {
 struct MsKernel : Avx2KernelBase {
     using State = MsRegisters;
 
-    ADPCMDEC_AVX2 static MsRegisters load(const MSADPCM_ChannelState (&ch)[kLanes]) {
+    ADPCMDEC_AVX2 static MsRegisters load(const MSADPCM_ChannelState *ch) {
         const auto v = MsLaneValues<kLanes>::of(ch);
         const __m256i pairs = loadLanes(v.samples);
         const __m256i sample1 = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
         return {pairs, loadLanes(v.coefs), loadLanes(v.delta), _mm256_packs_epi32(sample1, sample1)};
     }
 
-    ADPCMDEC_AVX2 static void store(const MsRegisters &r, MSADPCM_ChannelState (&ch)[kLanes]) {
+    ADPCMDEC_AVX2 static void store(const MsRegisters &r, MSADPCM_ChannelState *ch) {
         MsLaneValues<kLanes> v;
         storeLanes(v.samples, r.samples);
         storeLanes(v.delta, r.delta);
@@ -65,7 +65,7 @@ struct MsKernel : Avx2KernelBase {
 
 template <>
 struct Avx2Kernel<MsMonoLayout> : MsKernel {
-    ADPCMDEC_AVX2 static void decode(MsRegisters &v, __m256i word, int16_t *const (&out)[kLanes]) {
+    ADPCMDEC_AVX2 static void decode(MsRegisters &v, __m256i word, int16_t *const *out) {
         // High nibble of each byte first.
         const __m256i s[8] = {msStep<4>(v, word),  msStep<0>(v, word),  msStep<12>(v, word), msStep<8>(v, word),
                               msStep<20>(v, word), msStep<16>(v, word), msStep<28>(v, word), msStep<24>(v, word)};
@@ -76,7 +76,7 @@ struct Avx2Kernel<MsMonoLayout> : MsKernel {
 
 template <>
 struct Avx2Kernel<MsStereoLayout> : MsKernel {
-    ADPCMDEC_AVX2 static void decode(MsRegisters &v, __m256i loaded, int16_t *const (&out)[kLanes / 2]) {
+    ADPCMDEC_AVX2 static void decode(MsRegisters &v, __m256i loaded, int16_t *const *out) {
         // The right code (bits 0-3) moves up to where the left one sits (4-7).
         const __m256i word = _mm256_sllv_epi32(loaded, _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4));
         const __m256i s[4] = {msStep<4>(v, word), msStep<12>(v, word), msStep<20>(v, word), msStep<28>(v, word)};

@@ -54,14 +54,14 @@ ADPCMDEC_SSE41 __m128i msStep(MsRegisters &v, __m128i words) {
 struct MsKernel : Sse41KernelBase {
     using State = MsRegisters;
 
-    ADPCMDEC_SSE41 static MsRegisters load(const MSADPCM_ChannelState (&ch)[kLanes]) {
+    ADPCMDEC_SSE41 static MsRegisters load(const MSADPCM_ChannelState *ch) {
         const auto v = MsLaneValues<kLanes>::of(ch);
         const __m128i pairs = loadLanes(v.samples);
         const __m128i sample1 = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
         return {pairs, loadLanes(v.coefs), loadLanes(v.delta), _mm_packs_epi32(sample1, sample1)};
     }
 
-    ADPCMDEC_SSE41 static void store(const MsRegisters &r, MSADPCM_ChannelState (&ch)[kLanes]) {
+    ADPCMDEC_SSE41 static void store(const MsRegisters &r, MSADPCM_ChannelState *ch) {
         MsLaneValues<kLanes> v;
         storeLanes(v.samples, r.samples);
         storeLanes(v.delta, r.delta);
@@ -75,7 +75,7 @@ struct MsKernel : Sse41KernelBase {
 
 template <>
 struct Sse41Kernel<MsMonoLayout> : MsKernel {
-    ADPCMDEC_SSE41 static void decode(MsRegisters &v, __m128i word, int16_t *const (&out)[kLanes]) {
+    ADPCMDEC_SSE41 static void decode(MsRegisters &v, __m128i word, int16_t *const *out) {
         // High nibble of each byte first; the steps in order (a braced list
         // is evaluated left to right).
         const __m128i s[8] = {msStep<4>(v, word),  msStep<0>(v, word),  msStep<12>(v, word), msStep<8>(v, word),
@@ -86,7 +86,7 @@ struct Sse41Kernel<MsMonoLayout> : MsKernel {
 
 template <>
 struct Sse41Kernel<MsStereoLayout> : MsKernel {
-    ADPCMDEC_SSE41 static void decode(MsRegisters &v, __m128i loaded, int16_t *const (&out)[kLanes / 2]) {
+    ADPCMDEC_SSE41 static void decode(MsRegisters &v, __m128i loaded, int16_t *const *out) {
         // Both lanes of a block read the same bytes; in the right lanes the
         // right code (bits 0-3 of each byte) moves up to where the left one
         // sits (bits 4-7).

@@ -41,7 +41,7 @@ struct MsLaneValues {
     int32_t coefs[kLanes];
     int32_t delta[kLanes];
 
-    static MsLaneValues of(const MSADPCM_ChannelState (&ch)[kLanes]) {
+    static MsLaneValues of(const MSADPCM_ChannelState *ch) {
         MsLaneValues v;
         for (unsigned lane = 0; lane < kLanes; ++lane) {
             v.samples[lane] = pairLane(ch[lane].sample1, ch[lane].sample2);
@@ -51,7 +51,7 @@ struct MsLaneValues {
         return v;
     }
     // Back into the records; the coefficients do not change within a block.
-    void to(MSADPCM_ChannelState (&ch)[kLanes]) const {
+    void to(MSADPCM_ChannelState *ch) const {
         for (unsigned lane = 0; lane < kLanes; ++lane) {
             ch[lane].sample1 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) & 0xFFFFu);
             ch[lane].sample2 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) >> 16);
