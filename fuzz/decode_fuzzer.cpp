@@ -209,6 +209,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     std::size_t pos = 0;         // bytes consumed
     std::size_t offeredEnd = 0;  // bytes offered so far
     const std::size_t refuseAt = in.calls.size() / 2;
+    // Long streams in larger pieces, so that an input takes a few hundred
+    // calls at most.
+    const std::size_t pieceScale = 1 + in.stream.size() / 16384;
     for (std::size_t call = 0; pos < in.stream.size(); ++call) {
         const adpcmdec_fuzz::CallEntry &e = in.calls[call % in.calls.size()];
         if (call == refuseAt) {
@@ -217,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
             check(ADPCM_InitDecoder(pieceMem.bytes, &bad) == nullptr, "a spoiled description was accepted");
             check(std::memcmp(pieceMem.bytes, before.data(), kStateSize) == 0, "a refused set-up changed a decoder");
         }
-        offeredEnd = std::min(in.stream.size(), std::max(offeredEnd, pos) + e.extraOffered);
+        offeredEnd = std::min(in.stream.size(), std::max(offeredEnd, pos) + e.extraOffered * pieceScale);
         const auto offered = static_cast<uint32_t>(offeredEnd - pos);
         // A room beyond four bytes per offered byte acts as that room; a
         // few bytes more still show a write past what was consumed.
