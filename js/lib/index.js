@@ -8,7 +8,6 @@ import { fetchBytes, moduleBytes } from './locate.js';
 const FORMAT_MS = 0x0002;
 const FORMAT_IMA = 0x0011;
 const READ_PIECE = 4096; // frames per reader call
-const UNKNOWN_FRAMES = -1; // what the binding reports for an unknown length
 
 // (module (func (result v128) i32.const 0 i8x16.splat i8x16.popcnt)):
 // validates only where the engine has the final 128-bit SIMD instruction set.
@@ -267,11 +266,6 @@ const WARNING_TEXTS = [
 const WAV_ERR_FORMAT = 14;
 const FACT_COUNT = 12;
 
-function wavReader(ex) {
-  if (typeof ex.adj_wav_open !== 'function') throw new Error('adpcmdec: this build has no WAVE reader');
-  return ex;
-}
-
 function readerMessage(ex, code, facts) {
   const text = cString(ex, ex.adj_wav_error_text(code));
   if (code !== WAV_ERR_FORMAT || !facts) return text;
@@ -282,7 +276,7 @@ function readerMessage(ex, code, facts) {
 // Runs body(ex, handle, facts) on a reader opened over a copy of the file and
 // frees the copy and the reader whatever happens.
 function withReader(bytes, body) {
-  const ex = wavReader(ready());
+  const ex = ready();
   const data = asBytes(bytes);
   const input = copyIn(ex, data);
   let handle = 0;
@@ -291,14 +285,11 @@ function withReader(bytes, body) {
     handle = ex.adj_wav_open(input, data.length);
     if (handle === 0) throw new Error('adpcmdec: out of WebAssembly memory');
     factsAt = alloc(ex, 8 * FACT_COUNT);
-    const factsOf = () => {
-      ex.adj_wav_facts(handle, factsAt);
-      return Array.from(new Float64Array(ex.memory.buffer, factsAt, FACT_COUNT));
-    };
-    const facts = factsOf();
+    ex.adj_wav_facts(handle, factsAt);
+    const facts = Array.from(new Float64Array(ex.memory.buffer, factsAt, FACT_COUNT));
     const error = ex.adj_wav_error(handle);
     if (error !== 0) throw new Error(readerMessage(ex, error, facts));
-    return body(ex, handle, facts, factsOf);
+    return body(ex, handle, facts);
   } finally {
     if (factsAt) ex.adj_free(factsAt);
     if (handle) ex.adj_wav_close(handle);

@@ -24,8 +24,8 @@ const emcc = process.env.EMCC || 'emcc';
 const env = { ...process.env, NODE_PATH: [process.env.NODE_PATH, '/usr/share/nodejs'].filter(Boolean).join(':') };
 const jobs = Math.max(1, Math.min(4, cpus().length));
 
-// Every library source that exists now: the decoder with both ADPCM variants,
-// and the WAVE reader. Code for other processors is behind #if guards.
+// Every source of the libraries: the decoder with both ADPCM variants and the
+// WAVE reader. Code for other processors is behind #if guards.
 const libraryDirs = ['src/decoder', 'src/msadpcm', 'src/imaadpcm', 'src/wavreader'];
 
 const variants = [
@@ -83,10 +83,7 @@ async function buildVariant(variant, sources) {
 
 const sources = [];
 for (const dir of libraryDirs) sources.push(...(await sourcesIn(dir)));
-const readerBuilt = sources.some((s) => s.includes(`${join('src', 'wavreader')}`));
-// The binding's reader part needs the reader library beside it.
-sources.push(...(await sourcesIn('js/src')).filter((s) => readerBuilt || !s.endsWith('wav.c')));
-if (!readerBuilt) console.log('note: src/wavreader/ has no sources yet: built without wavInfo() and decodeWav()');
+sources.push(...(await sourcesIn('js/src')));
 await mkdir(dist, { recursive: true });
 for (const variant of variants) await buildVariant(variant, sources);
 for (const name of await readdir(join(pkgDir, 'lib'))) await copyFile(join(pkgDir, 'lib', name), join(dist, name));
