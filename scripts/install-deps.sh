@@ -9,6 +9,11 @@ set -euo pipefail
 packages=(cmake ninja-build g++ gcc libgtest-dev libgmock-dev sox libsox-fmt-all ffmpeg espeak-ng sndfile-programs
           python3 python3-dev python3-numpy python3-pytest python3-setuptools python3-wheel python3-pip
           pybind11-dev python3-pybind11 python3-soundfile "$@")
+# The npm package (js/) builds with emscripten, whose optimizer needs acorn;
+# its page test drives chromium. Node and npm come from Debian unless a node
+# with npm is already on the machine.
+packages+=(emscripten node-acorn chromium)
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -21,7 +21,13 @@
 #include "decoder/dec_state.h"
 #include "decoder/lane_groups.h"
 
-#define ADPCMDEC_SSE41 __attribute__((target("sse4.1"), always_inline)) inline
+#if ADPCMDEC_WASM_SIMD_BUILD
+// WebAssembly: the whole module is built for SIMD; there is no x86 target.
+#define ADPCMDEC_SSE41_TARGET
+#else
+#define ADPCMDEC_SSE41_TARGET __attribute__((target("sse4.1")))
+#endif
+#define ADPCMDEC_SSE41 ADPCMDEC_SSE41_TARGET __attribute__((always_inline)) inline
 
 namespace adpcmdec_vorn::sse41 {
 
@@ -87,7 +93,7 @@ struct Sse41KernelBase {
     }
 };
 
-ADPCMDEC_LANE_DRIVER(Sse41Driver, Sse41Kernel, 4, __attribute__((target("sse4.1"))));
+ADPCMDEC_LANE_DRIVER(Sse41Driver, Sse41Kernel, 4, ADPCMDEC_SSE41_TARGET);
 
 }  // namespace adpcmdec_vorn::sse41
 

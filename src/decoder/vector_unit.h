@@ -20,8 +20,16 @@
 #ifndef ADPCMDEC_HAVE_AVX2_PATHS
 #define ADPCMDEC_HAVE_AVX2_PATHS ADPCMDEC_X86_64_VECTOR_BUILD
 #endif
+// WebAssembly built with 128-bit SIMD and -msse4.1: emscripten turns the
+// SSE4.1 intrinsics into WebAssembly SIMD instructions, so the SSE4.1
+// back-end serves there too. An engine that loads such a module has SIMD.
+#if defined(__EMSCRIPTEN__) && defined(__wasm_simd128__) && defined(__SSE4_1__)
+#define ADPCMDEC_WASM_SIMD_BUILD 1
+#else
+#define ADPCMDEC_WASM_SIMD_BUILD 0
+#endif
 #ifndef ADPCMDEC_HAVE_SSE41_PATHS
-#define ADPCMDEC_HAVE_SSE41_PATHS ADPCMDEC_X86_64_VECTOR_BUILD
+#define ADPCMDEC_HAVE_SSE41_PATHS (ADPCMDEC_X86_64_VECTOR_BUILD || ADPCMDEC_WASM_SIMD_BUILD)
 #endif
 // NEON: every aarch64 processor has it; 32-bit ARM built with -mfpu=neon
 // has it for certain; other 32-bit ARM builds (hard-float ARMv7 and later,

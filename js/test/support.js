@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+// Shared by the node tests: the package build under test, the project's own
+// command-line decoder as the reference (`adpcmdec --raw`), a small RIFF
+// reader for the fmt and data chunks, and a table of encoder-made files.
+import { execFileSync, spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const pkgDir = dirname(dirname(fileURLToPath(import.meta.url)));
+export const root = dirname(pkgDir);
+export const samplesDir = join(root, 'samples');
+export const bundledSamples = ['speech-ima.wav', 'speech-ms-stereo.wav'].map((n) => join(samplesDir, n));
+
+// A fresh instance of the package per variant: the query string makes the
+// ES module loader evaluate dist/index.js once more, with its own module.
+export async function loadPackage(variant = 'auto') {
+  const url = new URL(`../dist/index.js?variant=${variant}`, import.meta.url);
+  const pkg = await import(url.href);
+  await pkg.init({ simd: variant === 'auto' ? 'auto' : variant === 'simd' });
+  return pkg;
+}
+
+let cliPath = null;
+
+// The command-line decoder built from this tree: $ADPCMDEC_CLI (CTest passes
+// its own build's), else a release build in build/js-cli at the top.
+export function cli() {
+  if (cliPath) return cliPath;
+  if (process.env.ADPCMDEC_CLI) return (cliPath = process.env.ADPCMDEC_CLI);
+  const dir = join(root, 'build', 'js-cli');
+  execFileSync('cmake', ['-S', root, '-B', dir, '-G', 'Ninja', '-DCMAKE_BUILD_TYPE=Release', '-DBUILD_TESTING=OFF'], { stdio: 'ignore' });
+  execFileSync('cmake', ['--build', dir, '--target', 'adpcmdec'], { stdio: 'ignore' });
+  return (cliPath = join(dir, 'tools', 'adpcmdec', 'adpcmdec'));
+}
+
+// adpcmdec --raw [args] IN -: little-endian 16-bit samples, which is this
+// machine's (and WebAssembly's) order.
+export function cliRaw(file, args = []) {
+  const out = execFileSync(cli(), ['--raw', ...args, file, '-'], { maxBuffer: 1 << 30, stdio: ['ignore', 'pipe', 'pipe'] });
+  return new Int16Array(out.buffer, out.byteOffset, out.byteLength / 2).slice();
+}
+
+// The fmt fields and the data chunk of a plain RIFF WAVE file.
+export function riffChunks(bytes) {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  let fmt = null;
+  for (let at = 12; at + 8 <= bytes.length; ) {
+    const id = String.fromCharCode(...bytes.subarray(at, at + 4));
+    const size = view.getUint32(at + 4, true);
+    const body = bytes.subarray(at + 8, Math.min(bytes.length, at + 8 + size));
+    if (id === 'fmt ') {
+      fmt = {
+        formatTag: view.getUint16(at + 8, true),
+        channels: view.getUint16(at + 10, true),
+        sampleRate: view.getUint32(at + 12, true),
+        blockAlign: view.getUint16(at + 20, true),
+        bitsPerSample: view.getUint16(at + 22, true),
+        extra: size > 18 ? body.subarray(18, 18 + view.getUint16(at + 24, true)) : new Uint8Array(0),
+      };
+    }
+    if (id === 'data') return { fmt, data: size === 0 || size === 0xffffffff ? bytes.subarray(at + 8) : body };
+    at += 8 + size + (size & 1);
+  }
+  throw new Error('no data chunk');
+}
+
+export function haveTool(name) {
+  return spawnSync(name, ['--version'], { stdio: 'ignore' }).status === 0 || spawnSync(name, ['-version'], { stdio: 'ignore' }).status === 0;
+}
+
+// One file per layout and encoder: sox picks its own block size, ffmpeg is
+// given small and large ones. Signals: a chirp, noise, a full-scale square.
+export const encodedTable = [
+  { name: 'sox-ima-mono', tool: 'sox', encoding: 'ima-adpcm', channels: 1, rate: 8000, signal: 'chirp' },
+  { name: 'sox-ima-stereo', tool: 'sox', encoding: 'ima-adpcm', channels: 2, rate: 22050, signal: 'noise' },
+  { name: 'sox-ms-mono', tool: 'sox', encoding: 'ms-adpcm', channels: 1, rate: 11025, signal: 'square' },
+  { name: 'sox-ms-stereo', tool: 'sox', encoding: 'ms-adpcm', channels: 2, rate: 44100, signal: 'chirp' },
+  { name: 'ffmpeg-ima-mono-256', tool: 'ffmpeg', codec: 'adpcm_ima_wav', block: 256, channels: 1, rate: 16000, signal: 'noise' },
+  { name: 'ffmpeg-ima-stereo-2048', tool: 'ffmpeg', codec: 'adpcm_ima_wav', block: 2048, channels: 2, rate: 32000, signal: 'chirp' },
+  { name: 'ffmpeg-ms-mono-64', tool: 'ffmpeg', codec: 'adpcm_ms', block: 64, channels: 1, rate: 8000, signal: 'chirp' },
+  { name: 'ffmpeg-ms-stereo-1024', tool: 'ffmpeg', codec: 'adpcm_ms', block: 1024, channels: 2, rate: 48000, signal: 'square' },
+];
+
+function synth(signal, channels) {
+  const both = (a, b) => (channels === 2 ? [...a, ...b] : a);
+  if (signal === 'chirp') return [...both(['sine', '50-8000'], ['sine', '3000-100']), 'vol', '0.9'];
+  if (signal === 'noise') return [...both(['whitenoise'], ['pinknoise']), 'vol', '0.8'];
+  return [...both(['square', '440'], ['square', '317']), 'gain', '-n', '0'];
+}
+
+// Makes the table's files in a temporary folder; returns { dir, files, cleanup }.
+export function makeEncodedFiles() {
+  const dir = mkdtempSync(join(tmpdir(), 'adpcmdec-js-'));
+  const files = [];
+  for (const c of encodedTable) {
+    const pcm = join(dir, `${c.name}.pcm.wav`);
+    const out = join(dir, `${c.name}.wav`);
+    execFileSync('sox', ['-D', '-n', '-r', String(c.rate), '-c', String(c.channels), '-b', '16', '-e', 'signed', pcm,
+      'synth', '1.3', ...synth(c.signal, c.channels)]);
+    if (c.tool === 'sox') execFileSync('sox', ['-D', pcm, '-e', c.encoding, out]);
+    else execFileSync('ffmpeg', ['-nostdin', '-v', 'error', '-y', '-i', pcm, '-c:a', c.codec, '-block_size', String(c.block), out]);
+    files.push({ ...c, file: out });
+  }
+  return { dir, files, cleanup: () => rmSync(dir, { recursive: true, force: true }) };
+}
+
+export function readBytes(file) {
+  const b = readFileSync(file);
+  return new Uint8Array(b.buffer, b.byteOffset, b.byteLength);
+}
+
+export function distBuilt() {
+  return existsSync(join(pkgDir, 'dist', 'index.js')) && existsSync(join(pkgDir, 'dist', 'adpcmdec.wasm'));
+}
+
+// Deterministic chunk sizes, so that a failure reproduces.
+export function randomSizes(seed, total, max) {
+  let x = seed >>> 0 || 1;
+  const sizes = [];
+  for (let left = total; left > 0; ) {
+    x ^= x << 13;
+    x >>>= 0;
+    x ^= x >>> 17;
+    x ^= x << 5;
+    x >>>= 0;
+    const n = Math.min(left, (x % max) + 1);
+    sizes.push(n);
+    left -= n;
+  }
+  return sizes;
+}
+
+export function assertSamplesEqual(assert, actual, expected, what) {
+  assert.equal(actual.length, expected.length, `${what}: sample count`);
+  for (let i = 0; i < expected.length; ++i) {
+    if (actual[i] !== expected[i]) assert.fail(`${what}: sample ${i} is ${actual[i]}, expected ${expected[i]}`);
+  }
+}
