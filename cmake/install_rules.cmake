@@ -12,6 +12,8 @@ install(TARGETS adpcmdec_vorn EXPORT adpcmdec_vornTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES "${PROJECT_SOURCE_DIR}/include/adpcmdec_vorn.h" DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# share/doc/adpcmdec_vorn/: the licence travels with every binary install.
+install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/CHANGELOG.md" DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 if(TARGET adpcmdec)
   if(BUILD_SHARED_LIBS AND NOT APPLE AND NOT "${CMAKE_INSTALL_FULL_LIBDIR}" IN_LIST CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES)
@@ -42,5 +44,11 @@ foreach(_dir LIBDIR INCLUDEDIR)
     set(ADPCMDEC_PC_${_dir} "\${prefix}/${CMAKE_INSTALL_${_dir}}")
   endif()
 endforeach()
+# A host of the static library (Windows) must not ask for a DLL import.
+set(ADPCMDEC_PC_CFLAGS "")
+get_target_property(_adpcmdec_vorn_type adpcmdec_vorn TYPE)
+if(_adpcmdec_vorn_type STREQUAL "STATIC_LIBRARY")
+  set(ADPCMDEC_PC_CFLAGS " -DADPCMDEC_VORN_STATIC")
+endif()
 configure_file("${CMAKE_CURRENT_LIST_DIR}/adpcmdec_vorn.pc.in" "${PROJECT_BINARY_DIR}/adpcmdec_vorn.pc" @ONLY)
 install(FILES "${PROJECT_BINARY_DIR}/adpcmdec_vorn.pc" DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
