@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Windows: cross-builds with MinGW-w64 (cmake/toolchains/mingw64.cmake) to
+# adpcmdec_vorn.dll with its import library, checks that the DLL exports
+# exactly the five functions and needs no MinGW runtime DLL, and runs the
+# unit, differential and robustness tests under wine, the AVX2 code included
+# where the processor has it.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
+
+jobs=$(nproc); [ "$jobs" -gt 4 ] && jobs=4
+work=$(mktemp -d)
+# A throwaway wine prefix; its server is stopped before the folder goes.
+export WINEPREFIX="$work/wine" WINEDEBUG=-all
+wine=$(command -v wine || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+trap '"$wineserver" -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+quiet() { "$@" >"$work/log" 2>&1 || { cat "$work/log"; echo "FAIL: $*"; exit 1; }; }
+pass() { echo "  ok: $*"; }
+seconds() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$(seconds)" 'BEGIN { printf "%.1f s", b - a }'; }
+
+build=build/cross-mingw64
+echo "--- MinGW-w64 build"
+t0=$(seconds)
+quiet cmake --preset mingw64
+tests=(adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_robustness_tests adpcmdec_c_header_test)
+quiet cmake --build "$build" -j "$jobs" --target adpcmdec_vorn "${tests[@]}"
+echo "  built in $(elapsed "$t0") (with warnings as errors)"
+dll="$build/bin/adpcmdec_vorn.dll"
+[ -f "$dll" ] || fail "no adpcmdec_vorn.dll"
+[ -f "$build/src/libadpcmdec_vorn.dll.a" ] || fail "no import library libadpcmdec_vorn.dll.a"
+quiet cmake -DOBJDUMP=x86_64-w64-mingw32-objdump -DLIB="$dll" -P tests/check_exports.cmake
+pass "adpcmdec_vorn.dll and libadpcmdec_vorn.dll.a; the DLL exports exactly the five functions (objdump -p)"
+needs=$(x86_64-w64-mingw32-objdump -p "$dll" | sed -n 's/^\tDLL Name: //p' | sort | tr '\n' ' ')
+[ "$needs" = "KERNEL32.dll msvcrt.dll " ] || fail "adpcmdec_vorn.dll needs $needs"
+pass "the DLL needs only $needs"
+
+echo "--- tests under wine"
+t0=$(seconds)
+"$wine" "$build/bin/adpcmdec_c_header_test.exe" >"$work/log" 2>&1 || { cat "$work/log"; fail "C header test"; }
+echo "  wine started in a new prefix in $(elapsed "$t0"); the C99 host links the DLL"
+for suite in adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_robustness_tests; do
+  "$wine" "$build/bin/$suite.exe" >"$work/$suite.log" 2>&1 || { cat "$work/$suite.log"; fail "$suite"; }
+  passed=$(sed -n 's/.*\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$work/$suite.log" | tr -d '\r')
+  skipped=$(sed -n 's/.*\[  SKIPPED \] \([0-9]*\) tests\?,.*/\1/p' "$work/$suite.log" | tr -d '\r')
+  [ -n "$passed" ] && [ "$passed" -gt 0 ] || { cat "$work/$suite.log"; fail "no $suite ran"; }
+  pass "$suite: $passed passed${skipped:+ ($skipped skipped: guard pages need mmap)}"
+done
+if grep -qw avx2 /proc/cpuinfo; then
+  # The differential cases name the vector unit the decoder picked at set-up.
+  grep -q '_unit1' "$work/adpcmdec_differential_tests.log" || fail "the decoder did not pick AVX2 under wine"
+  pass "set-up picked the AVX2 code under wine (CPUID and XGETBV), and it matched the reference walker"
+fi
+echo "windows: all checks passed"
