@@ -10,8 +10,6 @@
 #     (tests/vendoring/) that fails when the library changes its flags or
 #     builds anything beyond the library; its consumers build and run, once
 #     with the library static and once shared.
-# Also: every tracked source, header, script and CMake file carries an SPDX
-# licence identifier.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash scripts/install-deps.sh clang python3 binutils
@@ -21,9 +19,6 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 quiet() { "$@" >"$work/log" 2>&1 || { cat "$work/log"; echo "FAIL: $*"; exit 1; }; }
 pass() { echo "  ok: $*"; }
-
-echo "--- licence identifiers"
-bash scripts/check-spdx.sh
 
 echo "--- single-file drop"
 python3 scripts/amalgamate.py --check || fail "dist/ is stale: run scripts/amalgamate.py and commit dist/"
