@@ -23,6 +23,11 @@ seconds() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$(seconds)" 'BEGIN { printf "%.1f s", b - a }'; }
 
 build=build/cross-mingw64
+# The first start sets the prefix up; test discovery in the build runs the
+# test programs under wine too.
+t0=$(seconds)
+"$wine" cmd.exe /c exit >/dev/null 2>&1 || fail "wine does not start"
+echo "--- wine prefix made in $(elapsed "$t0")"
 echo "--- MinGW-w64 build"
 t0=$(seconds)
 quiet cmake --preset mingw64
@@ -41,7 +46,7 @@ pass "the DLL needs only $needs"
 echo "--- tests under wine"
 t0=$(seconds)
 "$wine" "$build/bin/adpcmdec_c_header_test.exe" >"$work/log" 2>&1 || { cat "$work/log"; fail "C header test"; }
-echo "  wine started in a new prefix in $(elapsed "$t0"); the C99 host links the DLL"
+echo "  ok: a C99 host links the DLL and decodes"
 for suite in adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_robustness_tests; do
   "$wine" "$build/bin/$suite.exe" >"$work/$suite.log" 2>&1 || { cat "$work/$suite.log"; fail "$suite"; }
   passed=$(sed -n 's/.*\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$work/$suite.log" | tr -d '\r')
@@ -54,4 +59,5 @@ if grep -qw avx2 /proc/cpuinfo; then
   grep -q '_unit1' "$work/adpcmdec_differential_tests.log" || fail "the decoder did not pick AVX2 under wine"
   pass "set-up picked the AVX2 code under wine (CPUID and XGETBV), and it matched the reference walker"
 fi
+echo "  library tests under wine took $(elapsed "$t0")"
 echo "windows: all checks passed"
