@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // adpcmdec_vorn: single-file source drop, written by scripts/amalgamate.py; do not edit.
 // Build it beside adpcmdec_vorn.h:  c++ -std=c++20 -O2 -c adpcmdec_vorn.cpp
-// (add -fvisibility=hidden to keep all but the public functions local;
-// on Windows define ADPCMDEC_VORN_STATIC in every file that includes the
-// header when the drop is compiled into the program rather than a DLL).
+// (-fvisibility=hidden keeps all but the public functions local).
+// On Windows define ADPCMDEC_VORN_STATIC in every file that includes the header
+// when the drop is compiled into the program rather than into a DLL.
 // Sources: src/decoder/interface.cpp, src/decoder/format_setup.cpp, src/decoder/vector_unit.cpp, src/msadpcm/ms_blocks_avx2.cpp, src/imaadpcm/dvi_blocks_avx2.cpp, src/msadpcm/ms_routines.cpp, src/imaadpcm/dvi_routines.cpp
 #ifndef ADPCMDEC_VORN_BUILDING
 #define ADPCMDEC_VORN_BUILDING

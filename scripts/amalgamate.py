@@ -120,13 +120,17 @@ class Amalgamation:
 def build_drop(name, header, sources, building_macro):
     amalgam = Amalgamation(header, [ROOT / "src", ROOT / "include"])
     listed = ", ".join(s.relative_to(ROOT).as_posix() for s in sources)
+    static_macro = building_macro.replace("_BUILDING", "_STATIC")
+    windows = ""
+    if f"defined({static_macro})" in header.read_text():
+        windows = (f"// On Windows define {static_macro} in every file that includes the header\n"
+                   "// when the drop is compiled into the program rather than into a DLL.\n")
     amalgam.out.append(
         "// SPDX-License-Identifier: MIT\n"
         f"// {name}: single-file source drop, written by scripts/amalgamate.py; do not edit.\n"
         f"// Build it beside {header.name}:  c++ -std=c++20 -O2 -c {name}.cpp\n"
-        "// (add -fvisibility=hidden to keep all but the public functions local;\n"
-        "// on Windows define ADPCMDEC_VORN_STATIC in every file that includes the\n"
-        "// header when the drop is compiled into the program rather than a DLL).\n"
+        "// (-fvisibility=hidden keeps all but the public functions local).\n"
+        f"{windows}"
         f"// Sources: {listed}\n"
         f"#ifndef {building_macro}\n#define {building_macro}\n#endif\n"
         f'#include "{header.name}"\n')
