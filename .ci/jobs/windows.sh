@@ -60,4 +60,12 @@ if grep -qw avx2 /proc/cpuinfo; then
   pass "set-up picked the AVX2 code under wine (CPUID and XGETBV), and it matched the reference walker"
 fi
 echo "  library tests under wine took $(elapsed "$t0")"
+echo "--- single-file drop compiled into a Windows program (ADPCMDEC_VORN_STATIC)"
+quiet x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow \
+  -Werror -DADPCMDEC_VORN_STATIC -c dist/adpcmdec_vorn.cpp -o "$work/drop.o"
+quiet x86_64-w64-mingw32-gcc-posix -std=c99 -O2 -Wall -Wextra -pedantic -Werror -DADPCMDEC_VORN_STATIC -Idist \
+  -c tests/packaging/c_consumer.c -o "$work/c_consumer.o"
+quiet x86_64-w64-mingw32-g++-posix -static "$work/c_consumer.o" "$work/drop.o" -o "$work/c_consumer.exe"
+quiet "$wine" "$work/c_consumer.exe"
+pass "the C consumer linked with the drop decodes under wine"
 echo "windows: all checks passed"
