@@ -8,101 +8,11 @@
 #include <random>
 
 #include "adpcmdec_vorn.h"
-#include "process_runner.h"
-#include "wav_bytes.h"
+#include "tool_fixture.h"
 
 using namespace tool_testing;
 
 namespace {
-
-const std::string kTool = ADPCMDEC_EXE;
-
-Bytes randomBytes(std::size_t n, uint32_t seed) {
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto &x : b) x = static_cast<uint8_t>(rng());
-    return b;
-}
-
-// A stream description and data bytes of `blocks` whole blocks plus `tail`
-// bytes of a last, cut block.
-struct Stream {
-    FmtFields fmt;
-    Bytes data;
-};
-
-Stream makeStream(uint16_t tag, uint16_t channels, uint16_t blockAlign, std::size_t blocks, std::size_t tail,
-                  uint32_t seed) {
-    Stream s;
-    s.fmt.tag = tag;
-    s.fmt.channels = channels;
-    s.fmt.rate = 8000;
-    s.fmt.blockAlign = blockAlign;
-    s.data = randomBytes(blocks * blockAlign + tail, seed);
-    uint16_t perBlock = 0;
-    if (tag == 0x11) {
-        perBlock = static_cast<uint16_t>(channels == 1 ? 1 + 2 * (blockAlign - 4) : 1 + (blockAlign - 8));
-        s.fmt.extra = imaExtra(perBlock);
-    } else {
-        perBlock = static_cast<uint16_t>(channels == 1 ? 2 + 2 * (blockAlign - 7) : 2 + (blockAlign - 14));
-        s.fmt.extra = msExtra(perBlock);
-    }
-    return s;
-}
-
-// The whole stream decoded by the library in one call: what the tool must
-// write before any trimming.
-std::vector<int16_t> libraryDecode(const Stream &s) {
-    std::vector<uint16_t> extra(s.fmt.extra.size() / 2);
-    for (std::size_t i = 0; i < extra.size(); ++i) extra[i] = getLe16(&s.fmt.extra[2 * i]);
-    ADPCM_FormatInfo info{};
-    info.formatTag = s.fmt.tag;
-    info.channels = s.fmt.channels;
-    info.sampleRate = s.fmt.rate;
-    info.blockAlign = s.fmt.blockAlign;
-    info.bitsPerSample = 4;
-    info.extraSize = static_cast<uint16_t>(extra.size() * 2);
-    info.extraData = extra.data();
-    alignas(16) unsigned char mem[256];
-    ADPCM_DecState *st = ADPCM_InitDecoder(mem, &info);
-    EXPECT_NE(st, nullptr);
-    std::vector<int16_t> out(s.data.size() * 2 + 16);
-    uint32_t outSize = static_cast<uint32_t>(out.size() * 2);
-    ADPCM_Decode(st, s.data.data(), static_cast<uint32_t>(s.data.size()), out.data(), &outSize);
-    out.resize(outSize / 2);
-    return out;
-}
-
-Bytes plainFile(const Stream &s) { return riffWave({fmtChunk(s.fmt), {"data", s.data, std::nullopt}}); }
-
-// Checks a 16-bit PCM WAVE file's header and returns its samples.
-std::vector<int16_t> pcmWaveSamples(const Bytes &file, uint16_t channels, uint32_t rate) {
-    EXPECT_GE(file.size(), 44u);
-    if (file.size() < 44) return {};
-    EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
-    EXPECT_EQ(getLe32(&file[4]), file.size() - 8);
-    EXPECT_EQ(std::string(file.begin() + 8, file.begin() + 16), "WAVEfmt ");
-    EXPECT_EQ(getLe16(&file[20]), 1);
-    EXPECT_EQ(getLe16(&file[22]), channels);
-    EXPECT_EQ(getLe32(&file[24]), rate);
-    EXPECT_EQ(getLe32(&file[28]), rate * channels * 2);
-    EXPECT_EQ(getLe16(&file[32]), channels * 2);
-    EXPECT_EQ(getLe16(&file[34]), 16);
-    EXPECT_EQ(std::string(file.begin() + 36, file.begin() + 40), "data");
-    EXPECT_EQ(getLe32(&file[40]), file.size() - 44);
-    return samplesFromLe(file, 44);
-}
-
-std::vector<int16_t> firstFrames(std::vector<int16_t> v, std::size_t frames, unsigned channels) {
-    v.resize(std::min(v.size(), frames * channels));
-    return v;
-}
-
-class Tool : public ::testing::Test {
-protected:
-    ScratchDir dir;
-    std::string tool(const std::string &args) const { return quote(kTool) + " " + args; }
-};
 
 // ---- bad input -------------------------------------------------------------
 
@@ -179,8 +89,13 @@ TEST_F(Tool, BadFilesGetOneLineAndTheBadInputStatus) {
         EXPECT_EQ(r.err, "adpcmdec: " + in + ": " + c.message + "\n");
         EXPECT_TRUE(r.out.empty());
         EXPECT_FALSE(std::filesystem::exists(out));
-        // --info judges the file the same way.
+        // --info judges the file the same way, but describes PCM.
         const RunResult info = dir.run(tool("--info " + quote(in)));
+        if (std::string(c.name).find("pcm") != std::string::npos) {
+            EXPECT_EQ(info.status, 0) << info.err;
+            EXPECT_NE(info.out.find("format: PCM (0x0001)"), std::string::npos) << info.out;
+            continue;
+        }
         EXPECT_EQ(info.status, c.status);
         EXPECT_EQ(info.err, r.err);
     }
@@ -357,6 +272,13 @@ TEST_F(Tool, RangesEqualASliceOfTheFullDecode) {
                 {"0:00.1", nullptr, 800, fact - 800},
                 {midBlock.c_str(), "1:00", 2 * perBlock + 7, fact - 2 * perBlock - 7},  // to the fact count
                 {"0s", "0s", 0, 0},
+                // sox's positions: '-' from the end, '=' an absolute end
+                {"-100s", nullptr, fact - 100, 100},
+                {nullptr, "-100s", 0, fact - 100},
+                {"=50s", "=150s", 50, 100},
+                {"-0.01", "0.005", fact - 80, 40},
+                {"100s", "-0s", 100, fact - 100},
+                {"-999999s", "20s", 0, 20},  // more than the stream: from its start
             };
             for (const RangeCase &c : cases) {
                 std::string args = "--raw ";
@@ -375,6 +297,69 @@ TEST_F(Tool, RangesEqualASliceOfTheFullDecode) {
                 EXPECT_EQ(samplesFromLe(Bytes(piped.out.begin(), piped.out.end())), want);
             }
         }
+    }
+}
+
+TEST_F(Tool, RangesThatCannotBeMetAreUsageErrors) {
+    // Small stereo blocks: 16 bytes hold 9 samples, so the byte offset of a
+    // start grows faster than the start.
+    const Stream s = makeStream(0x11, 2, 16, 40, 0, 25);
+    const std::string in = dir.file("in.wav");
+    writeBytes(in, plainFile(s));
+    const std::string out = dir.file("out.wav");
+    const std::string files = " " + quote(in) + " " + quote(out);
+    struct Case {
+        std::string args, message;
+    };
+    const std::vector<Case> cases = {
+        {"--start 1s --duration 18446744073709551615s" + files,
+         "--duration: '18446744073709551615s' after --start '1s' ends beyond the largest sample position (2^64 - 1)"},
+        {"--start 18194542494576803840s" + files,
+         "--start: '18194542494576803840s' lies beyond any stream a 64-bit byte offset can reach"},
+        {"--start 18446744073709551616s" + files, "--start: '18446744073709551616s' is too large"},
+        {"--start 99999999999999:00:00" + files,
+         "--start: '99999999999999:00:00' is more samples than a 64-bit count holds"},
+        {"--start " + files, "--start: '" + in + "' is not a time"},
+        {"--start 20s --duration =10s" + files, "--duration: '=10s' ends before --start '20s'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        const RunResult r = dir.run(tool(c.args));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), r.err.find("--help") == std::string::npos ? 1 : 2) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    // A position from the end needs the length, which a streamed file lacks.
+    writeBytes(in, riffWave({fmtChunk(s.fmt), {"data", s.data, 0xFFFFFFFFu}}));
+    const RunResult r = dir.run("cat " + quote(in) + " | " + tool("--start -1 - -"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "adpcmdec: standard input: --start: '-1' counts from the end, but the length of the stream is not known\n");
+}
+
+TEST_F(Tool, RangeWarningsTellTheTruth) {
+    const Stream s = makeStream(0x11, 1, 256, 5, 0, 26);
+    const std::string in = dir.file("in.wav");
+    writeBytes(in, plainFile(s));
+    const std::string out = dir.file("out.raw");
+    // A duration that rounds to no sample is not a start beyond the end.
+    RunResult r = dir.run(tool("--raw --start 1s --duration 0.00001 " + quote(in) + " " + quote(out)));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+    EXPECT_TRUE(readBytes(out).empty());
+
+    // A cut file: the warning gives the bytes the file holds, also after a
+    // seek and when the range ends before reading anything.
+    writeBytes(in, riffWave({fmtChunk(s.fmt), {"data", s.data, 4096u}}));
+    const std::string warning = "warning: the data chunk claims 4096 bytes but the file ends after 1280;";
+    for (const std::string args : {"", "--start 600s ", "--start 1s --duration 0s ", "--start 1500s --duration 10s "}) {
+        SCOPED_TRACE(args);
+        r = dir.run(tool("--raw " + args + quote(in) + " " + quote(out)));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.err.find(warning), std::string::npos) << r.err;
+        r = dir.run("cat " + quote(in) + " | " + tool("--raw " + args + "- " + quote(out)));
+        EXPECT_EQ(r.status, 0);
+        if (args.find("0s") == std::string::npos) EXPECT_NE(r.err.find(warning), std::string::npos) << r.err;
     }
 }
 

@@ -98,7 +98,14 @@ TEST(Options, UsageErrors) {
         {"a", "b", "--duration"},
         {"--start=", "a", "b"},
         {"--info"},
-        {"--info", "a", "b"},
+        {"--json", "a"},
+        {"--info", "-d", "x", "a"},
+        {"-d", "x"},
+        {"-d", "x", "-"},
+        {"-j", "0", "-d", "x", "a"},
+        {"--jobs=many", "-d", "x", "a"},
+        {"--start", "in.wav", "out.wav"},
+        {"--duration", "99999999999999999999", "a", "b"},
     };
     for (const auto &args : cases) {
         Options o;

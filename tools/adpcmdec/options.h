@@ -10,12 +10,19 @@ namespace adpcmdec_tool {
 
 enum class Action { Decode, Info, Help, Version };
 
+enum class Verbosity { Quiet, Normal, Verbose };
+
 struct Options {
     Action action = Action::Decode;
-    std::string inPath;   // "-" is standard input
-    std::string outPath;  // "-" is standard output; empty for --info
-    bool raw = false;     // headerless little-endian s16 instead of WAVE
-    std::optional<std::string> start;     // as given; parsed once the rate is known
+    std::vector<std::string> inputs;  // "-" is standard input (not in batch mode)
+    std::string inPath;               // the first input
+    std::string outPath;              // one decode: "-" is standard output
+    std::optional<std::string> outputDir;  // batch mode: each input to DIR/<name>.wav
+    unsigned jobs = 0;                // files decoded at once; 0: one per processor
+    bool raw = false;                 // headerless little-endian s16 instead of WAVE
+    bool json = false;                // --info as one JSON object per file
+    Verbosity verbosity = Verbosity::Normal;
+    std::optional<std::string> start;  // as given; converted once the rate is known
     std::optional<std::string> duration;
 };
 

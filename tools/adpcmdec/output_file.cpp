@@ -1,109 +1,70 @@
 // SPDX-License-Identifier: MIT
 #include "output_file.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
-
 namespace adpcmdec_tool {
-namespace {
 
-// The temporary file a signal handler must remove: a run stopped by Ctrl-C
-// or kill leaves no partial output either. One output per process.
-char pendingTemp[4096];
-
-extern "C" void removeTempAndDie(int sig) {
-    if (pendingTemp[0] != '\0') ::unlink(pendingTemp);
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
+OutputFile::~OutputFile() {
+    std::string ignored;
+    discard(ignored);
 }
-
-void guardTemp(const std::string &path) {
-    if (path.size() >= sizeof pendingTemp) return;
-    std::memcpy(pendingTemp, path.c_str(), path.size() + 1);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, removeTempAndDie);
-}
-
-void unguardTemp() { pendingTemp[0] = '\0'; }
-
-}  // namespace
-
-OutputFile::~OutputFile() { discard(); }
 
 bool OutputFile::open(const std::string &path, std::string &error) {
-    path_ = path;
     if (path == "-") {
         isStdout_ = true;
-        file_ = stdout;
+        fd_ = 1;
+        // Only a regular file that this run starts at its first byte holds
+        // nothing but this run's WAVE file; appending or after other output
+        // (`>>`, a prefix) the streaming header stays as written.
+        const DescriptorFacts facts = describeDescriptor(fd_);
+        rewritable_ = facts.regular && !facts.appending && facts.offset && *facts.offset == 0;
         return true;
     }
-    // Same folder as the destination, so that the final rename stays on one
-    // file system and is atomic.
-    std::string pattern = path + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
+    if (!resolveDestination(path, dest_, error)) return false;
+    if (dest_.kind == DestinationKind::Stream) {
+        fd_ = openStreamDestination(dest_, error);
+        return fd_ >= 0;
     }
-    tempPath_ = name.data();
-    guardTemp(tempPath_);
-    // mkstemp makes the file private; give it the mode a plain fopen would.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, static_cast<mode_t>(0666 & ~mask));
-    file_ = ::fdopen(fd, "wb");
-    if (file_ == nullptr) {
-        error = std::strerror(errno);
-        ::close(fd);
-        discard();
-        return false;
-    }
+    fd_ = createTempFor(dest_, tempPath_, error);
+    rewritable_ = fd_ >= 0;
+    return fd_ >= 0;
+}
+
+bool OutputFile::write(const void *data, std::size_t n, std::string &error) {
+    if (!writeAll(fd_, data, n, error)) return false;
+    written_ += n;
     return true;
 }
 
-bool OutputFile::seekable() const {
-    if (file_ == nullptr) return false;
-    struct stat info{};
-    return ::fstat(::fileno(file_), &info) == 0 && S_ISREG(info.st_mode);
+bool OutputFile::rewriteStart(const void *data, std::size_t n, std::string &error) {
+    if (!rewritable_) return true;
+    if (isStdout_) {
+        const DescriptorFacts facts = describeDescriptor(fd_);
+        if (!facts.offset || *facts.offset != written_) return true;
+    }
+    return writeAllAt(fd_, 0, data, n, error);
 }
 
 bool OutputFile::commit(std::string &error) {
-    if (isStdout_) {
-        if (std::fflush(file_) != 0 || std::ferror(file_)) {
-            error = errno != 0 ? std::strerror(errno) : "write failed";
-            return false;
-        }
-        return true;
-    }
-    std::FILE *f = file_;
-    file_ = nullptr;
-    if (std::fclose(f) != 0) {
-        error = std::strerror(errno);
-        discard();
-        return false;
-    }
-    if (std::rename(tempPath_.c_str(), path_.c_str()) != 0) {
-        error = std::strerror(errno);
-        discard();
-        return false;
-    }
-    unguardTemp();
+    if (isStdout_) return true;
+    const int fd = fd_;
+    fd_ = -1;
+    if (!closeFd(fd, error)) return false;
+    if (tempPath_.empty()) return true;
+    if (!replaceWithTemp(tempPath_, dest_.path, error)) return false;
     tempPath_.clear();
     return true;
 }
 
-void OutputFile::discard() {
-    if (file_ != nullptr && !isStdout_) std::fclose(file_);
-    file_ = nullptr;
-    if (!tempPath_.empty()) std::remove(tempPath_.c_str());
-    unguardTemp();
+bool OutputFile::discard(std::string &error) {
+    if (fd_ >= 0 && !isStdout_) {
+        std::string ignored;
+        closeFd(fd_, ignored);
+    }
+    fd_ = -1;
+    if (tempPath_.empty()) return true;
+    if (!removeTemp(tempPath_, error)) return false;
     tempPath_.clear();
+    return true;
 }
 
 }  // namespace adpcmdec_tool

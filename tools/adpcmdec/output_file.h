@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The output of a run: standard output, or a temporary file next to the
-// destination that becomes the destination only when the run succeeds, so
-// a failed run leaves no partial file behind.
+// The output of one decode. A new or existing regular file is written as a
+// temporary file beside it that replaces it only when the run succeeds, so
+// a failed or killed run leaves no partial file and the old file stays; a
+// device, FIFO or socket is written directly, in order; "-" is standard
+// output as the caller left it.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
+#include <cstdint>
 #include <string>
+
+#include "output_target.h"
 
 namespace adpcmdec_tool {
 
@@ -16,21 +21,34 @@ public:
     OutputFile &operator=(const OutputFile &) = delete;
     ~OutputFile();  // removes the temporary file unless committed
 
-    // Opens "-" as standard output, anything else as a temporary file in the
-    // destination's folder. Sets `error` on failure.
+    // Sets `error` to a one-line reason on failure.
     bool open(const std::string &path, std::string &error);
-    std::FILE *stream() const { return file_; }
-    bool seekable() const;
-    // Flushes, closes and renames the temporary file over the destination.
+    bool write(const void *data, std::size_t n, std::string &error);
+    // Whether the bytes at this run's start may be rewritten: a temporary
+    // file, or standard output redirected to a regular file that this run
+    // writes from its first byte, not appending.
+    bool rewritable() const { return rewritable_; }
+    // Rewrites the first bytes of this run's output. Leaves standard output
+    // alone (and returns true) when something else has moved its position.
+    bool rewriteStart(const void *data, std::size_t n, std::string &error);
+    // Finishes the output: closes a file, renames a temporary file over the
+    // destination.
     bool commit(std::string &error);
+    // Drops a temporary file. False, with `error`, when it could not be
+    // removed; tempPath() names it then.
+    bool discard(std::string &error);
+
+    DestinationKind kind() const { return dest_.kind; }
+    const std::string &tempPath() const { return tempPath_; }
+    bool isStandardOutput() const { return isStdout_; }
 
 private:
-    void discard();
-
-    std::FILE *file_ = nullptr;
-    std::string path_;
+    int fd_ = -1;
+    Destination dest_;
     std::string tempPath_;
     bool isStdout_ = false;
+    bool rewritable_ = false;
+    uint64_t written_ = 0;
 };
 
 }  // namespace adpcmdec_tool

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The --info description of an ADPCM WAVE stream.
+// The --info description of a WAVE stream, as "name: value" lines or as
+// one JSON object.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +18,18 @@ struct StreamFacts {
     std::optional<uint64_t> totalFrames;   // samples per channel a full decode yields, if known
 };
 
-// Lines of "name: value", each ending in a newline.
+// An ADPCM stream: lines of "name: value", each ending in a newline.
 std::string describeStream(const std::string &path, const WaveStream &stream, const BlockLayout &layout,
                            const StreamFacts &facts);
+std::string describeStreamJson(const std::string &path, const WaveStream &stream, const BlockLayout &layout,
+                               const StreamFacts &facts);
+
+// Whether --info can describe a stream that adpcmdec does not decode: PCM
+// and the other formats of fixed-size frames (float, A-law, mu-law).
+bool isFramedFormat(const WaveFormat &format);
+// Such a stream: format, channels, rate, bits, block align, data, duration.
+std::string describeFramedStream(const std::string &path, const WaveStream &stream, const StreamFacts &facts);
+std::string describeFramedStreamJson(const std::string &path, const WaveStream &stream, const StreamFacts &facts);
 
 // "0.500 s" style duration of `frames` at `sampleRate`, millisecond precision.
 std::string formatDuration(uint64_t frames, uint32_t sampleRate);

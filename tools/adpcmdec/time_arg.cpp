@@ -28,25 +28,62 @@ bool mulAdd(uint64_t a, uint64_t b, uint64_t c, uint64_t &out) {
     return true;
 }
 
-}  // namespace
+// [[hh:]mm:]ss[.frac]: one to three colon-separated digit runs, the last
+// of which may be empty before a fraction.
+bool isTimeSyntax(const std::string &text) {
+    std::size_t pos = 0;
+    int fields = 0;
+    for (;;) {
+        const std::size_t start = pos;
+        while (pos < text.size() && isDigit(text[pos])) ++pos;
+        ++fields;
+        if (fields > 3) return false;
+        if (pos < text.size() && text[pos] == ':') {
+            if (pos == start) return false;
+            ++pos;
+            continue;
+        }
+        if (pos == text.size()) return pos > start;
+        if (text[pos] != '.') return false;
+        ++pos;
+        const std::size_t frac = pos;
+        while (pos < text.size() && isDigit(text[pos])) ++pos;
+        return pos > frac && pos == text.size();
+    }
+}
 
-bool parseTimeToFrames(const std::string &text, uint32_t sampleRate, uint64_t &frames) {
+// Digits beyond 64 bits are still a time, just too large a one.
+bool tooManyDigits(const std::string &text, std::size_t pos) {
+    std::size_t end = pos;
+    while (end < text.size() && isDigit(text[end])) ++end;
+    return end > pos;
+}
+
+TimeError parseUnsignedTime(const std::string &text, uint32_t sampleRate, uint64_t &frames) {
     std::size_t pos = 0;
     if (!text.empty() && text.back() == 's') {
         uint64_t count = 0;
-        if (!parseDigits(text, pos, count) || pos != text.size() - 1) return false;
+        if (!parseDigits(text, pos, count)) {
+            std::size_t end = pos;
+            while (end < text.size() && isDigit(text[end])) ++end;
+            return end > pos && end == text.size() - 1 ? TimeError::TooLarge : TimeError::NotATime;
+        }
+        if (pos != text.size() - 1) return TimeError::NotATime;
         frames = count;
-        return true;
+        return TimeError::None;
     }
+    // The syntax first, so that an overflow is told apart from a typo.
+    if (!isTimeSyntax(text)) return TimeError::NotATime;
 
     // Up to three colon-separated fields: hours, minutes, seconds.
     uint64_t fields[3] = {0, 0, 0};
     int count = 0;
     for (;;) {
-        if (count == 3) return false;
+        if (count == 3) return TimeError::NotATime;
         if (!parseDigits(text, pos, fields[count])) {
+            if (tooManyDigits(text, pos)) return TimeError::TooLarge;
             // ".5": seconds may start at the fraction
-            if (pos >= text.size() || text[pos] != '.') return false;
+            if (pos >= text.size() || text[pos] != '.') return TimeError::NotATime;
             ++count;
             break;
         }
@@ -59,7 +96,7 @@ bool parseTimeToFrames(const std::string &text, uint32_t sampleRate, uint64_t &f
     }
     uint64_t seconds = 0;
     for (int i = 0; i < count; ++i)
-        if (!mulAdd(seconds, 60, fields[i], seconds)) return false;
+        if (!mulAdd(seconds, 60, fields[i], seconds)) return TimeError::TooLarge;
 
     // The fraction is kept to nine digits (a nanosecond), exact below that.
     uint64_t fraction = 0, scale = 1;
@@ -71,17 +108,34 @@ bool parseTimeToFrames(const std::string &text, uint32_t sampleRate, uint64_t &f
             fraction = fraction * 10 + static_cast<uint64_t>(text[pos] - '0');
             scale *= 10;
         }
-        if (pos == start) return false;
+        if (pos == start) return TimeError::NotATime;
     }
-    if (pos != text.size()) return false;
+    if (pos != text.size()) return TimeError::NotATime;
 
     uint64_t whole = 0;
-    if (!mulAdd(seconds, sampleRate, 0, whole)) return false;
+    if (!mulAdd(seconds, sampleRate, 0, whole)) return TimeError::TooLarge;
     // fraction < 1e9 and sampleRate < 2^32, so the product fits in 64 bits.
     const uint64_t part = (fraction * sampleRate + scale / 2) / scale;
-    if (whole > kMax - part) return false;
+    if (whole > kMax - part) return TimeError::TooLarge;
     frames = whole + part;
-    return true;
+    return TimeError::None;
+}
+
+}  // namespace
+
+TimeError parseTime(const std::string &text, uint32_t sampleRate, TimeValue &out) {
+    out = TimeValue{};
+    std::string rest = text;
+    if (!rest.empty() && (rest[0] == '=' || rest[0] == '-')) {
+        out.anchor = rest[0] == '=' ? TimeAnchor::Absolute : TimeAnchor::FromEnd;
+        rest.erase(0, 1);
+    }
+    return parseUnsignedTime(rest, sampleRate, out.frames);
+}
+
+bool parseTimeToFrames(const std::string &text, uint32_t sampleRate, uint64_t &frames) {
+    if (!text.empty() && (text[0] == '=' || text[0] == '-')) return false;
+    return parseUnsignedTime(text, sampleRate, frames) == TimeError::None;
 }
 
 }  // namespace adpcmdec_tool

@@ -6,23 +6,83 @@
 #include "byte_order.h"
 
 namespace adpcmdec_tool {
+namespace {
 
-bool writePcmWaveHeader(std::FILE *out, uint16_t channels, uint32_t sampleRate, uint32_t dataBytes) {
-    unsigned char h[kPcmHeaderBytes];
-    const uint32_t riffSize = dataBytes > kUnknownSize - 36 ? kUnknownSize : 36 + dataBytes;
-    std::memcpy(h, "RIFF", 4);
-    writeLe32(h + 4, riffSize);
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    writeLe32(h + 16, 16);
-    writeLe16(h + 20, 1);  // PCM
-    writeLe16(h + 22, channels);
-    writeLe32(h + 24, sampleRate);
-    writeLe32(h + 28, sampleRate * channels * 2u);
-    writeLe16(h + 32, channels * 2u);
-    writeLe16(h + 34, 16);
-    std::memcpy(h + 36, "data", 4);
-    writeLe32(h + 40, dataBytes);
-    return std::fwrite(h, 1, sizeof h, out) == sizeof h;
+void put(std::vector<unsigned char> &h, const char *fourcc) { h.insert(h.end(), fourcc, fourcc + 4); }
+void put32(std::vector<unsigned char> &h, uint32_t v) {
+    unsigned char b[4];
+    writeLe32(b, v);
+    h.insert(h.end(), b, b + 4);
+}
+void put16(std::vector<unsigned char> &h, uint32_t v) {
+    unsigned char b[2];
+    writeLe16(b, v);
+    h.insert(h.end(), b, b + 2);
+}
+void put64(std::vector<unsigned char> &h, uint64_t v) {
+    put32(h, static_cast<uint32_t>(v));
+    put32(h, static_cast<uint32_t>(v >> 32));
+}
+
+void putFmt(std::vector<unsigned char> &h, uint16_t channels, uint32_t sampleRate) {
+    put(h, "fmt ");
+    put32(h, 16);
+    put16(h, 1);  // PCM
+    put16(h, channels);
+    put32(h, sampleRate);
+    put32(h, sampleRate * channels * 2u);
+    put16(h, channels * 2u);
+    put16(h, 16);
+}
+
+constexpr uint32_t kDs64Body = 28;  // RIFF size, data size, sample count, table length 0
+
+}  // namespace
+
+std::vector<unsigned char> pcmWaveHeader(PcmHeaderKind kind, uint16_t channels, uint32_t sampleRate,
+                                         std::optional<uint64_t> dataBytes) {
+    std::vector<unsigned char> h;
+    h.reserve(kReservedHeaderBytes);
+    const uint32_t extra = kind == PcmHeaderKind::Plain ? 0 : 8 + kDs64Body;
+    if (kind == PcmHeaderKind::Rf64) {
+        const uint64_t data = dataBytes.value_or(0);
+        put(h, "RF64");
+        put32(h, kUnknownSize);  // the real sizes are in ds64
+        put(h, "WAVE");
+        put(h, "ds64");
+        put32(h, kDs64Body);
+        put64(h, data + kReservedHeaderBytes - 8);
+        put64(h, data);
+        put64(h, data / (2u * channels));
+        put32(h, 0);
+        putFmt(h, channels, sampleRate);
+        put(h, "data");
+        put32(h, kUnknownSize);
+        return h;
+    }
+    const bool fits = dataBytes && *dataBytes <= kPlainWaveDataLimit - extra;
+    put(h, "RIFF");
+    put32(h, fits ? static_cast<uint32_t>(*dataBytes + 36 + extra) : kUnknownSize);
+    put(h, "WAVE");
+    if (kind == PcmHeaderKind::Reserved) {
+        put(h, "JUNK");
+        put32(h, kDs64Body);
+        h.insert(h.end(), kDs64Body, 0);
+    }
+    putFmt(h, channels, sampleRate);
+    put(h, "data");
+    put32(h, fits ? static_cast<uint32_t>(*dataBytes) : kUnknownSize);
+    return h;
+}
+
+PcmHeaderKind firstHeaderKind(std::optional<uint64_t> plannedBytes, bool rewritable, uint64_t limit) {
+    if (plannedBytes) return *plannedBytes <= limit ? PcmHeaderKind::Plain : PcmHeaderKind::Rf64;
+    return rewritable ? PcmHeaderKind::Reserved : PcmHeaderKind::Plain;
+}
+
+PcmHeaderKind finalHeaderKind(PcmHeaderKind first, uint64_t writtenBytes, uint64_t limit) {
+    if (first == PcmHeaderKind::Reserved && writtenBytes > limit - (8 + kDs64Body)) return PcmHeaderKind::Rf64;
+    return first;
 }
 
 }  // namespace adpcmdec_tool

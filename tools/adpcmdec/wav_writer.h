@@ -1,18 +1,39 @@
 // SPDX-License-Identifier: MIT
-// The 44-byte header of a 16-bit PCM WAVE file.
+// Headers of the 16-bit PCM WAVE files adpcmdec writes: plain RIFF WAVE
+// while the sizes fit its 32-bit fields, RF64 (EBU Tech 3306) beyond.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <optional>
+#include <vector>
 
 namespace adpcmdec_tool {
 
-inline constexpr uint32_t kPcmHeaderBytes = 44;
 // Written as both sizes when the length is not known while writing to a pipe.
 inline constexpr uint32_t kUnknownSize = 0xFFFFFFFFu;
+inline constexpr uint32_t kPcmHeaderBytes = 44;
+// RIFF and JUNK (or RF64 and ds64), fmt, data: a ds64 chunk fits where the
+// JUNK chunk was, so a file of unknown length can still become RF64.
+inline constexpr uint32_t kReservedHeaderBytes = 80;
+// The most PCM bytes a plain header can count: its RIFF size is 36 more.
+inline constexpr uint64_t kPlainWaveDataLimit = 0xFFFFFFFFu - 36;
 
-// Writes the header for `dataBytes` of 16-bit samples; kUnknownSize marks a
-// stream of unknown length.
-bool writePcmWaveHeader(std::FILE *out, uint16_t channels, uint32_t sampleRate, uint32_t dataBytes);
+enum class PcmHeaderKind {
+    Plain,     // 44 bytes; sizes 0xFFFFFFFF when unknown
+    Reserved,  // 80 bytes, a 28-byte JUNK chunk before fmt
+    Rf64,      // 80 bytes, RF64 with the 64-bit sizes in ds64
+};
+
+// The header for `dataBytes` of samples (none: not known yet).
+std::vector<unsigned char> pcmWaveHeader(PcmHeaderKind kind, uint16_t channels, uint32_t sampleRate,
+                                         std::optional<uint64_t> dataBytes);
+
+// The header to write first: plain when the planned size fits under `limit`,
+// RF64 when it will not, and with the size unknown a reserved header where
+// the file can be rewritten at the end, else a plain streaming one.
+PcmHeaderKind firstHeaderKind(std::optional<uint64_t> plannedBytes, bool rewritable, uint64_t limit);
+
+// The header to rewrite once `writtenBytes` are known.
+PcmHeaderKind finalHeaderKind(PcmHeaderKind first, uint64_t writtenBytes, uint64_t limit);
 
 }  // namespace adpcmdec_tool

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+// Batch mode: every input decoded to DIR/<name>.wav (or .raw), up to N at
+// once on threads of one process. Each file stays atomic; one failing file
+// does not stop the others.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "file_decoder.h"
+#include "reporter.h"
+
+namespace adpcmdec_tool {
+
+struct BatchFile {
+    std::string input, output;
+};
+
+// DIR/<input's name without its folder and extension>.wav or .raw.
+std::string batchOutputPath(const std::string &dir, const std::string &input, bool raw);
+
+// Checks the whole batch before any work: the folder exists, no two inputs
+// share an output, no output is its own input. Returns the status.
+int checkBatch(const std::string &dir, const std::vector<BatchFile> &files, Reporter &reporter);
+
+// Decodes all files with up to `jobs` threads (0: one per processor);
+// returns the worst status.
+int runBatch(const std::vector<BatchFile> &files, unsigned jobs, const DecodeSettings &settings, Reporter &reporter);
+
+}  // namespace adpcmdec_tool

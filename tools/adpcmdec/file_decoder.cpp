@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: MIT
+#include "file_decoder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "decode_driver.h"
+#include "format_names.h"
+#include "output_file.h"
+#include "stream_info.h"
+#include "stream_source.h"
+
+namespace adpcmdec_tool {
+namespace {
+
+class OutputSink : public PcmSink {
+public:
+    explicit OutputSink(OutputFile &out) : out_(out) {}
+    bool write(const int16_t *samples, std::size_t count) override {
+        return out_.write(samples, count * sizeof *samples, error_);
+    }
+    const std::string &error() const { return error_; }
+
+private:
+    OutputFile &out_;
+    std::string error_;
+};
+
+const char *destinationText(const OutputFile &out) {
+    if (out.isStandardOutput()) return "standard output";
+    switch (out.kind()) {
+    case DestinationKind::Missing: return "a new file";
+    case DestinationKind::Regular: return "a new file that replaces the old one when done";
+    case DestinationKind::Stream: return "a device, FIFO or socket, written directly";
+    case DestinationKind::Directory: break;
+    }
+    return "?";
+}
+
+const char *headerText(PcmHeaderKind kind) {
+    switch (kind) {
+    case PcmHeaderKind::Plain: return "WAVE";
+    case PcmHeaderKind::Reserved: return "WAVE with room for an RF64 header";
+    case PcmHeaderKind::Rf64: return "RF64";
+    }
+    return "?";
+}
+
+}  // namespace
+
+int decodeFile(const std::string &inPath, const std::string &outPath, const DecodeSettings &settings,
+               Reporter &rep) {
+    StreamSource src;
+    std::string error;
+    if (const int status = openStreamSource(inPath, src, error); status != kExitOk)
+        return rep.error(src.name, error, status);
+    if (!src.decodable) return rep.error(src.name, src.whyNot, kExitBadInput);
+    const WaveFormat &f = src.wave.format;
+
+    const std::optional<uint64_t> total = src.totalFrames();
+    DecodeJob job = src.job();
+    if (!resolveRange(settings.range, f.sampleRate, total, src.layout.framesPerBlock(), f.blockAlign, job.range, error))
+        return rep.error(src.name, error, kExitUsage);
+    DecodeJob expected = job;
+    expected.dataBytes = src.presentBytes;
+    const std::optional<uint64_t> planned = plannedFrames(expected);
+
+    if (sameFile(inPath, outPath)) return rep.usage("the output file is the input file");
+    const std::string outName = outputName(outPath);
+    const uint64_t frameBytes = 2u * f.channels;
+    const bool startsLate = job.range.startFrame > 0 && (!job.range.frameCount || *job.range.frameCount > 0);
+    if (startsLate && total && job.range.startFrame >= *total)
+        rep.warning(src.name, "the start lies beyond the end of the stream");
+
+    OutputFile out;
+    if (!out.open(outPath, error)) return rep.error(outName, error, kExitIo);
+    // Every failure from here on drops the temporary file, and says so when
+    // it cannot.
+    auto fail = [&](const std::string &name, const std::string &what, int status) {
+        rep.error(name, what, status);
+        std::string why;
+        if (!out.discard(why)) rep.error(out.tempPath(), "cannot remove this temporary file: " + why, kExitIo);
+        return status;
+    };
+
+    const std::optional<uint64_t> plannedBytes = planned ? std::optional<uint64_t>(*planned * frameBytes) : std::nullopt;
+    const PcmHeaderKind firstKind = firstHeaderKind(plannedBytes, out.rewritable(), settings.plainWaveLimit);
+    if (settings.verbosity == Verbosity::Verbose)
+        rep.note("adpcmdec: " + src.name + ": writing " + (settings.raw ? "raw samples" : headerText(firstKind)) +
+                 " to " + outName + " (" + destinationText(out) + ")");
+    if (!settings.raw) {
+        const std::vector<unsigned char> header = pcmWaveHeader(firstKind, f.channels, f.sampleRate, plannedBytes);
+        if (!out.write(header.data(), header.size(), error)) return fail(outName, error, kExitIo);
+    }
+
+    OutputSink sink(out);
+    const DecodeResult result = decodeStream(src.in, job, sink);
+    switch (result.status) {
+    case DecodeResult::Status::Ok: break;
+    case DecodeResult::Status::DecoderRefused: return fail(src.name, "the decoder refuses the stream", kExitBadInput);
+    case DecodeResult::Status::ReadFailed: return fail(src.name, std::strerror(errno), kExitIo);
+    case DecodeResult::Status::WriteFailed: return fail(outName, sink.error(), kExitIo);
+    }
+    if (result.endedEarly || (src.claimedBytes && src.presentBytes && *src.presentBytes < *src.claimedBytes)) {
+        // A file's own size is where it ends; a pipe ends where reading did.
+        const uint64_t ends = src.seekable && src.presentBytes ? *src.presentBytes : result.dataBytesRead;
+        rep.warning(src.name, "the data chunk claims " + std::to_string(src.claimedBytes.value_or(0)) +
+                                  " bytes but the file ends after " + std::to_string(ends) + "; decoded what is there");
+    }
+    if (startsLate && !total && result.framesWritten == 0)
+        rep.warning(src.name, "the start lies beyond the end of the stream");
+
+    const uint64_t written = result.framesWritten * frameBytes;
+    if (!settings.raw && out.rewritable()) {
+        const PcmHeaderKind finalKind = finalHeaderKind(firstKind, written, settings.plainWaveLimit);
+        if (!plannedBytes || written != *plannedBytes || finalKind != firstKind) {
+            const std::vector<unsigned char> header = pcmWaveHeader(finalKind, f.channels, f.sampleRate, written);
+            if (!out.rewriteStart(header.data(), header.size(), error)) return fail(outName, error, kExitIo);
+        }
+    }
+    if (!out.commit(error)) return fail(outName, error, kExitIo);
+
+    if (settings.verbosity != Verbosity::Quiet) {
+        char summary[160];
+        std::snprintf(summary, sizeof summary, ": %s, %u channel%s, %u Hz, %llu samples (%s) -> ", formatName(f.formatTag),
+                      static_cast<unsigned>(f.channels), f.channels == 1 ? "" : "s", static_cast<unsigned>(f.sampleRate),
+                      static_cast<unsigned long long>(result.framesWritten),
+                      formatDuration(result.framesWritten, f.sampleRate).c_str());
+        rep.note(src.name + summary + outName);
+    }
+    return kExitOk;
+}
+
+}  // namespace adpcmdec_tool

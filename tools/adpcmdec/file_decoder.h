@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+// One input decoded to one output, start to finish: the unit that a single
+// run and each file of a batch perform. Reports through the Reporter and
+// returns the exit status.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "options.h"
+#include "range_plan.h"
+#include "reporter.h"
+#include "wav_writer.h"
+
+namespace adpcmdec_tool {
+
+struct DecodeSettings {
+    bool raw = false;
+    RangeArgs range;
+    Verbosity verbosity = Verbosity::Normal;
+    // Most PCM bytes a plain WAVE header may count before the output becomes
+    // RF64. Only tests lower it, to exercise RF64 with small files.
+    uint64_t plainWaveLimit = kPlainWaveDataLimit;
+};
+
+int decodeFile(const std::string &inPath, const std::string &outPath, const DecodeSettings &settings,
+               Reporter &reporter);
+
+}  // namespace adpcmdec_tool

@@ -1,0 +1,258 @@
+// SPDX-License-Identifier: MIT
+// POSIX implementation of output_target.h.
+#include "output_target.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace adpcmdec_tool {
+namespace {
+
+// Temporary files that exist right now, for the signal thread to remove.
+// Creating, renaming and removing one happen under the same lock, so a
+// signal never finds a file made but not yet listed.
+std::mutex tempLock;
+std::vector<std::string> liveTemps;
+mode_t newFileMode = 0644;
+
+std::string systemText(int err) { return std::strerror(err); }
+
+std::string folderOf(const std::string &path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+void forget(const std::string &tempPath) {
+    liveTemps.erase(std::remove(liveTemps.begin(), liveTemps.end(), tempPath), liveTemps.end());
+}
+
+const int kGuardedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Waits for a stopping signal, removes the temporary files and dies of the
+// same signal, so that the caller sees what it sent.
+void signalWatcher(sigset_t set) {
+    int sig = 0;
+    while (sigwait(&set, &sig) != 0) {
+    }
+    {
+        std::lock_guard<std::mutex> hold(tempLock);
+        for (const std::string &t : liveTemps) ::unlink(t.c_str());
+        liveTemps.clear();
+        std::signal(sig, SIG_DFL);
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, sig);
+        pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+        ::raise(sig);
+    }
+    ::_exit(128 + sig);
+}
+
+}  // namespace
+
+void installProcessGuards() {
+    std::signal(SIGPIPE, SIG_IGN);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    newFileMode = static_cast<mode_t>(0666 & ~mask);
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kGuardedSignals) {
+        // A signal the caller chose to ignore (nohup) stays ignored.
+        struct sigaction old{};
+        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaddset(&set, sig);
+    }
+    // Blocked here, before any other thread exists, so every thread inherits
+    // the mask and only the watcher receives them.
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread(signalWatcher, set).detach();
+}
+
+bool resolveDestination(const std::string &path, Destination &out, std::string &error) {
+    out = Destination{};
+    std::string p = path;
+    for (int hops = 0;; ++hops) {
+        struct stat st{};
+        if (::lstat(p.c_str(), &st) != 0) {
+            if (errno != ENOENT) {
+                error = systemText(errno);
+                return false;
+            }
+            out.kind = DestinationKind::Missing;
+            out.path = p;
+            return true;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (hops >= 40) {
+                error = systemText(ELOOP);
+                return false;
+            }
+            std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
+            const ssize_t n = ::readlink(p.c_str(), target.data(), target.size() - 1);
+            if (n < 0) {
+                error = systemText(errno);
+                return false;
+            }
+            std::string link(target.data(), static_cast<std::size_t>(n));
+            p = (!link.empty() && link[0] == '/') ? link : folderOf(p) + "/" + link;
+            continue;
+        }
+        out.path = p;
+        if (S_ISDIR(st.st_mode)) {
+            error = systemText(EISDIR);
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            out.kind = DestinationKind::Stream;
+            return true;
+        }
+        // The test open() would make: root may write a read-only file, as it
+        // may with sox or ffmpeg; anyone else is refused.
+        if (::faccessat(AT_FDCWD, p.c_str(), W_OK, AT_EACCESS) != 0) {
+            error = systemText(errno);
+            return false;
+        }
+        out.kind = DestinationKind::Regular;
+        out.mode = static_cast<unsigned>(st.st_mode & 07777);
+        out.uid = static_cast<long long>(st.st_uid);
+        out.gid = static_cast<long long>(st.st_gid);
+        return true;
+    }
+}
+
+int createTempFor(const Destination &dest, std::string &tempPath, std::string &error) {
+    // Beside the destination, so that the final rename stays on one file
+    // system and is atomic.
+    std::string pattern = dest.path + ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    std::lock_guard<std::mutex> hold(tempLock);
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        error = systemText(errno);
+        return -1;
+    }
+    tempPath = name.data();
+    liveTemps.push_back(tempPath);
+    if (dest.kind == DestinationKind::Regular) {
+        // The owner first: changing it clears set-id bits that fchmod restores.
+        // A process that may not give the file away keeps what it can.
+        if (::fchown(fd, static_cast<uid_t>(dest.uid), static_cast<gid_t>(dest.gid)) != 0)
+            (void)::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(dest.gid));
+        ::fchmod(fd, static_cast<mode_t>(dest.mode));
+    } else {
+        ::fchmod(fd, newFileMode);  // mkstemp's 0600 is not what a new file gets
+    }
+    return fd;
+}
+
+int openStreamDestination(const Destination &dest, std::string &error) {
+    const int fd = ::open(dest.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) error = systemText(errno);
+    return fd;
+}
+
+bool replaceWithTemp(const std::string &tempPath, const std::string &destPath, std::string &error) {
+    std::lock_guard<std::mutex> hold(tempLock);
+    if (::rename(tempPath.c_str(), destPath.c_str()) != 0) {
+        error = systemText(errno);
+        return false;
+    }
+    forget(tempPath);
+    return true;
+}
+
+bool removeTemp(const std::string &tempPath, std::string &error) {
+    std::lock_guard<std::mutex> hold(tempLock);
+    if (::unlink(tempPath.c_str()) != 0 && errno != ENOENT) {
+        error = systemText(errno);
+        forget(tempPath);
+        return false;
+    }
+    forget(tempPath);
+    return true;
+}
+
+bool writeAll(int fd, const void *data, std::size_t n, std::string &error) {
+    const auto *p = static_cast<const unsigned char *>(data);
+    while (n > 0) {
+        const ssize_t done = ::write(fd, p, n);
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            error = systemText(errno);
+            return false;
+        }
+        if (done == 0) {
+            error = systemText(EIO);
+            return false;
+        }
+        p += done;
+        n -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+bool writeAllAt(int fd, uint64_t offset, const void *data, std::size_t n, std::string &error) {
+    const auto *p = static_cast<const unsigned char *>(data);
+    while (n > 0) {
+        const ssize_t done = ::pwrite(fd, p, n, static_cast<off_t>(offset));
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            error = systemText(errno);
+            return false;
+        }
+        if (done == 0) {
+            error = systemText(EIO);
+            return false;
+        }
+        p += done;
+        offset += static_cast<uint64_t>(done);
+        n -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+bool closeFd(int fd, std::string &error) {
+    if (::close(fd) != 0 && errno != EINTR) {
+        error = systemText(errno);
+        return false;
+    }
+    return true;
+}
+
+DescriptorFacts describeDescriptor(int fd) {
+    DescriptorFacts facts;
+    struct stat st{};
+    facts.regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const int flags = ::fcntl(fd, F_GETFL);
+    facts.appending = flags >= 0 && (flags & O_APPEND) != 0;
+    const off_t pos = ::lseek(fd, 0, SEEK_CUR);
+    if (pos >= 0) facts.offset = static_cast<uint64_t>(pos);
+    return facts;
+}
+
+bool sameFile(const std::string &a, const std::string &b) {
+    if (a == "-" || b == "-") return false;
+    struct stat sa{}, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool isDirectory(const std::string &path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace adpcmdec_tool

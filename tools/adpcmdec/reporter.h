@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+// What adpcmdec tells the user: errors, warnings and summary lines on
+// standard error, each one line written whole (several files may be decoded
+// at once), and text for standard output. A message that cannot be written
+// still makes the run fail with the I/O status.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+namespace adpcmdec_tool {
+
+// Exit statuses; with several files the worst (largest) one wins.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitUsage = 1;
+inline constexpr int kExitBadInput = 2;
+inline constexpr int kExitIo = 3;
+
+class Reporter {
+public:
+    // "adpcmdec: NAME: WHAT"; returns `status` for the caller to pass on.
+    int error(const std::string &name, const std::string &what, int status);
+    // "adpcmdec: WHAT" and the pointer to --help.
+    int usage(const std::string &what);
+    void warning(const std::string &name, const std::string &what);
+    // A line of its own on standard error (summaries, verbose notes).
+    void note(const std::string &line);
+    // Text for standard output; a failed write is reported as an error.
+    bool toStdout(const std::string &text);
+    // kExitIo when any message could not be written, else kExitOk.
+    int writeStatus() const { return lostMessage_.load() ? kExitIo : kExitOk; }
+
+private:
+    void line(const std::string &text);
+    std::atomic<bool> lostMessage_{false};
+};
+
+// "standard input" / "standard output" for "-".
+std::string inputName(const std::string &path);
+std::string outputName(const std::string &path);
+
+}  // namespace adpcmdec_tool
