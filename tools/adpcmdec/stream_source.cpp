@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "output_target.h"
 #include "reporter.h"
 #include "stream_check.h"
 
@@ -16,7 +17,7 @@ namespace {
 std::optional<uint64_t> bytesLeftInFile(std::FILE *in) {
     struct stat info{};
     if (::fstat(::fileno(in), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    const long pos = std::ftell(in);
+    const off_t pos = ::ftello(in);  // 64 bits wide also where long is not (Windows, 32-bit systems)
     if (pos < 0 || static_cast<uint64_t>(info.st_size) < static_cast<uint64_t>(pos)) return std::nullopt;
     return static_cast<uint64_t>(info.st_size) - static_cast<uint64_t>(pos);
 }
@@ -49,7 +50,8 @@ int openStreamSource(const std::string &path, StreamSource &s, std::string &erro
     s.name = inputName(path);
     s.in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
     if (s.in == nullptr) {
-        error = std::strerror(errno);
+        // Windows refuses to open a folder as a file (EACCES): say what it is.
+        error = std::strerror(errno == EACCES && isDirectory(path) ? EISDIR : errno);
         return kExitIo;
     }
     struct stat inInfo{};
