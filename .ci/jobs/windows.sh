@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Windows: cross-builds with MinGW-w64 (cmake/toolchains/mingw64.cmake) to
-# adpcmdec_vorn.dll with its import library, checks that the DLL exports
-# exactly the five functions and needs no MinGW runtime DLL, and runs the
-# unit, differential and robustness tests under wine, the AVX2 code included
-# where the processor has it.
+# adpcmdec_vorn.dll with its import library and adpcmdec.exe, checks that the
+# DLL exports exactly the five functions and needs no MinGW runtime DLL, runs
+# the unit, differential and robustness tests under wine (the AVX2 code
+# included where the processor has it), checks that adpcmdec.exe writes the
+# same files as the Linux build (paths with backslashes, binary standard
+# input and output, pipes), and runs the tool's behaviour tests and
+# hand-made fixtures against adpcmdec.exe under wine.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
@@ -32,7 +35,7 @@ echo "--- MinGW-w64 build"
 t0=$(seconds)
 quiet cmake --preset mingw64
 tests=(adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_robustness_tests adpcmdec_c_header_test)
-quiet cmake --build "$build" -j "$jobs" --target adpcmdec_vorn "${tests[@]}"
+quiet cmake --build "$build" -j "$jobs" --target adpcmdec_vorn adpcmdec "${tests[@]}"
 echo "  built in $(elapsed "$t0") (with warnings as errors)"
 dll="$build/bin/adpcmdec_vorn.dll"
 [ -f "$dll" ] || fail "no adpcmdec_vorn.dll"
@@ -68,4 +71,47 @@ quiet x86_64-w64-mingw32-gcc-posix -std=c99 -O2 -Wall -Wextra -pedantic -Werror 
 quiet x86_64-w64-mingw32-g++-posix -static "$work/c_consumer.o" "$work/drop.o" -o "$work/c_consumer.exe"
 quiet "$wine" "$work/c_consumer.exe"
 pass "the C consumer linked with the drop decodes under wine"
+echo "--- adpcmdec.exe against the Linux build"
+# The Linux build that runs the tool's tests, with adpcmdec.exe under wine
+# as the program they test; its own adpcmdec is the reference.
+exe="$PWD/$build/bin/adpcmdec.exe"
+printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$wine" "$exe" >"$work/adpcmdec-wine"
+chmod +x "$work/adpcmdec-wine"
+host=build/windows-host
+t0=$(seconds)
+quiet cmake --preset test -B "$host" -DADPCMDEC_TOOL_UNDER_TEST="$work/adpcmdec-wine" -DADPCMDEC_TOOL_IS_WINDOWS=ON
+quiet cmake --build "$host" -j "$jobs" --target adpcmdec adpcmdec_cli_tests adpcmdec_hand_fixtures
+echo "  Linux build of adpcmdec and its tests in $(elapsed "$t0")"
+linux="$host/tools/adpcmdec/adpcmdec"
+t0=$(seconds)
+for s in samples/*.wav; do
+  name=$(basename "$s" .wav)
+  "$linux" "$s" "$work/$name.linux.wav" 2>/dev/null
+  "$linux" --raw "$s" "$work/$name.linux.raw" 2>/dev/null
+  winpath=$(printf 'Z:%s' "$PWD/$s" | tr / '\\')
+  # Relative and absolute paths with backslashes.
+  quiet "$wine" "$exe" "$(printf '%s' "$s" | tr / '\\')" "$(printf '%s' "$work/$name.rel.wav" | sed 's|^/|Z:/|' | tr / '\\')"
+  quiet "$wine" "$exe" "$winpath" "Z:$(printf '%s' "$work/$name.abs.wav" | tr / '\\')"
+  # Standard input and output: redirected files, and pipes both ways.
+  "$wine" "$exe" - - <"$s" >"$work/$name.redirect.wav" 2>/dev/null || fail "adpcmdec.exe - - on $s"
+  cat "$s" | "$wine" "$exe" - - 2>/dev/null | cat >"$work/$name.pipe.wav" || fail "adpcmdec.exe in a pipe on $s"
+  cat "$s" | "$wine" "$exe" --raw - - 2>/dev/null | cat >"$work/$name.pipe.raw" || fail "adpcmdec.exe --raw in a pipe"
+  for kind in rel abs redirect pipe; do
+    cmp -s "$work/$name.$kind.wav" "$work/$name.linux.wav" || fail "adpcmdec.exe ($kind) differs from Linux on $s"
+  done
+  cmp -s "$work/$name.pipe.raw" "$work/$name.linux.raw" || fail "adpcmdec.exe --raw differs from Linux on $s"
+  pass "$name: identical to Linux through backslash paths (relative, absolute), redirected stdio, pipes, --raw"
+done
+
+echo "--- the tool's tests against adpcmdec.exe under wine"
+for suite in tests/cli/adpcmdec_cli_tests tests/conformance/adpcmdec_hand_fixtures; do
+  log="$work/$(basename "$suite").log"
+  "$host/$suite" >"$log" 2>&1 || { cat "$log"; fail "$(basename "$suite") against adpcmdec.exe"; }
+  passed=$(sed -n 's/.*\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$log")
+  [ -n "$passed" ] && [ "$passed" -gt 0 ] || { cat "$log"; fail "no $(basename "$suite") ran"; }
+  pass "$(basename "$suite"): $passed passed"
+  # Each skipped case with the reason it gave (the line before its result).
+  awk '/^\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)$/ { print "  skipped: " $4 ": " prev } { prev = $0 }' "$log"
+done
+echo "  tool checks under wine took $(elapsed "$t0")"
 echo "windows: all checks passed"
