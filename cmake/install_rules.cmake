@@ -1,17 +1,19 @@
 # SPDX-License-Identifier: MIT
-# What `cmake --install` puts into the prefix: the header, the library (the
-# shared one with its soname, or the static archive when BUILD_SHARED_LIBS
-# is OFF), a pkg-config file, a CMake package and the adpcmdec tool.
+# What `cmake --install` puts into the prefix: the headers, the two libraries
+# (the decoder and the WAVE reader; shared ones with their sonames, or static
+# archives when BUILD_SHARED_LIBS is OFF), a pkg-config file for each, one
+# CMake package and the adpcmdec tool.
 include(CMakePackageConfigHelpers)
 
 set(ADPCMDEC_VORN_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/adpcmdec_vorn" CACHE STRING
     "Where the CMake package files go, relative to the prefix")
 
-install(TARGETS adpcmdec_vorn EXPORT adpcmdec_vornTargets
+install(TARGETS adpcmdec_vorn adpcmdec_wav EXPORT adpcmdec_vornTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES "${PROJECT_SOURCE_DIR}/include/adpcmdec_vorn.h" DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES "${PROJECT_SOURCE_DIR}/include/adpcmdec_vorn.h" "${PROJECT_SOURCE_DIR}/include/adpcmdec_wav.h"
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 # share/doc/adpcmdec_vorn/: the licence travels with every binary install.
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/CHANGELOG.md" DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
@@ -25,7 +27,8 @@ if(TARGET adpcmdec)
   install(TARGETS adpcmdec RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
-# CMake package: find_package(adpcmdec_vorn) gives adpcmdec_vorn::adpcmdec_vorn.
+# CMake package: find_package(adpcmdec_vorn) gives adpcmdec_vorn::adpcmdec_vorn
+# and adpcmdec_vorn::adpcmdec_wav.
 install(EXPORT adpcmdec_vornTargets NAMESPACE adpcmdec_vorn:: DESTINATION ${ADPCMDEC_VORN_CMAKE_DIR})
 configure_package_config_file("${CMAKE_CURRENT_LIST_DIR}/adpcmdec_vornConfig.cmake.in"
   "${PROJECT_BINARY_DIR}/adpcmdec_vornConfig.cmake" INSTALL_DESTINATION ${ADPCMDEC_VORN_CMAKE_DIR})
@@ -51,4 +54,6 @@ if(_adpcmdec_vorn_type STREQUAL "STATIC_LIBRARY")
   set(ADPCMDEC_PC_CFLAGS " -DADPCMDEC_VORN_STATIC")
 endif()
 configure_file("${CMAKE_CURRENT_LIST_DIR}/adpcmdec_vorn.pc.in" "${PROJECT_BINARY_DIR}/adpcmdec_vorn.pc" @ONLY)
-install(FILES "${PROJECT_BINARY_DIR}/adpcmdec_vorn.pc" DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+configure_file("${CMAKE_CURRENT_LIST_DIR}/adpcmdec_wav.pc.in" "${PROJECT_BINARY_DIR}/adpcmdec_wav.pc" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/adpcmdec_vorn.pc" "${PROJECT_BINARY_DIR}/adpcmdec_wav.pc"
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -3,8 +3,9 @@
 # Installs the Debian packages that building and testing need, if any is
 # missing. Extra package names may be given as arguments.
 set -euo pipefail
-# sox, ffmpeg and espeak-ng make and decode the streams of the conformance suite.
-packages=(cmake ninja-build g++ gcc libgtest-dev libgmock-dev sox libsox-fmt-all ffmpeg espeak-ng "$@")
+# sox, ffmpeg, espeak-ng and sndfile-programs make and decode the streams of
+# the conformance suite.
+packages=(cmake ninja-build g++ gcc libgtest-dev libgmock-dev sox libsox-fmt-all ffmpeg espeak-ng sndfile-programs "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
 # Fails unless LIB's dynamic symbol table (ELF) or export table (PE, a
-# Windows DLL) defines exactly the five ADPCM_ functions.
-# Usage: cmake -DNM=nm -DLIB=path -P check_exports.cmake
-#        cmake -DOBJDUMP=x86_64-w64-mingw32-objdump -DLIB=path.dll -P check_exports.cmake
+# Windows DLL) defines exactly the five ADPCM_ functions of the decoder, or
+# with -DLIBRARY=wav the functions of the WAVE reader.
+# Usage: cmake -DNM=nm -DLIB=path [-DLIBRARY=wav] -P check_exports.cmake
+#        cmake -DOBJDUMP=x86_64-w64-mingw32-objdump -DLIB=path.dll [-DLIBRARY=wav] -P check_exports.cmake
 set(names)
 if(OBJDUMP)
   execute_process(COMMAND ${OBJDUMP} -p ${LIB} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
@@ -29,7 +30,12 @@ else()
   endforeach()
 endif()
 list(SORT names)
-set(expected ADPCM_Decode ADPCM_FlushDecoder ADPCM_GetDecBufferSize ADPCM_GetDecVersion ADPCM_InitDecoder)
+if(LIBRARY STREQUAL "wav")
+  set(expected ADPCM_WavErrorText ADPCM_WavFormatName ADPCM_WavGetInfo ADPCM_WavGetReaderSize ADPCM_WavLastError
+      ADPCM_WavOpen ADPCM_WavOpenMemory ADPCM_WavReadFrames ADPCM_WavSeekFrame ADPCM_WavTellFrame)
+else()
+  set(expected ADPCM_Decode ADPCM_FlushDecoder ADPCM_GetDecBufferSize ADPCM_GetDecVersion ADPCM_InitDecoder)
+endif()
 if(NOT names STREQUAL expected)
   message(FATAL_ERROR "exported symbols of ${LIB}:\n  ${names}\nexpected:\n  ${expected}")
 endif()

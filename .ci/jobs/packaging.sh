@@ -32,12 +32,12 @@ for variant in shared static; do
   quiet cmake --install "$build"
   libdir="$prefix/lib"
 
-  for f in include/adpcmdec_vorn.h lib/pkgconfig/adpcmdec_vorn.pc bin/adpcmdec \
+  for f in include/adpcmdec_vorn.h lib/pkgconfig/adpcmdec_vorn.pc bin/adpcmdec share/man/man1/adpcmdec.1 \
            lib/cmake/adpcmdec_vorn/adpcmdec_vornConfig.cmake lib/cmake/adpcmdec_vorn/adpcmdec_vornConfigVersion.cmake \
            lib/cmake/adpcmdec_vorn/adpcmdec_vornTargets.cmake; do
     [ -f "$prefix/$f" ] || fail "$f not installed"
   done
-  pass "header, pkg-config file, CMake package and tool installed"
+  pass "header, pkg-config file, CMake package, tool and its man page installed"
 
   if [ "$variant" = shared ]; then
     real="$libdir/libadpcmdec_vorn.so.$version"

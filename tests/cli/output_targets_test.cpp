@@ -67,6 +67,16 @@ TEST_F(OutputTarget, AFifoIsWrittenInOrderAndStaysAFifo) {
     EXPECT_EQ(readBytes(got), expected);
 }
 
+TEST_F(OutputTarget, ALinkToStandardOutputWritesThere) {
+    // As /dev/stdout is, but a link of our own.
+    const std::string link = dir.file("stdout");
+    fs::create_symlink("/proc/self/fd/1", link);
+    const RunResult r = dir.run(tool(quote(in) + " " + quote(link)) + " | cat");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Bytes(r.out.begin(), r.out.end()), expected);
+    EXPECT_TRUE(fs::is_symlink(link));
+}
+
 TEST_F(OutputTarget, ASymbolicLinkIsFollowedAndKept) {
     if (kToolOnWindows) GTEST_SKIP() << "symbolic links made on Linux are plain files to a Windows program under wine";
     fs::create_directory(dir.file("real"));

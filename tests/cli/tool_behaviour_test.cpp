@@ -402,7 +402,7 @@ TEST_F(Tool, InfoDescribesWithoutDecoding) {
     Stream s = makeStream(2, 2, 512, 3, 100, 40);
     s.fmt.rate = 22050;
     const std::string in = dir.file("in.wav");
-    writeBytes(in, riffWave({fmtChunk(s.fmt), factChunk(1400), {"data", s.data, std::nullopt}}));
+    writeBytes(in, riffWave({fmtChunk(s.fmt), factChunk(1550), {"data", s.data, std::nullopt}}));
     const RunResult r = dir.run(tool("--info " + quote(in)));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "file: " + in +
@@ -415,8 +415,8 @@ TEST_F(Tool, InfoDescribesWithoutDecoding) {
                          "coefficient pairs: 7\n"
                          "blocks: 3 and a partial block of 100 bytes\n"
                          "data bytes: 1636\n"
-                         "fact sample count: 1400\n"
-                         "duration: 0.063 s (1400 samples per channel)\n");
+                         "fact sample count: 1550\n"
+                         "duration: 0.070 s (1550 samples per channel)\n");
     EXPECT_TRUE(r.err.empty());
 
     const Stream ima = makeStream(0x11, 1, 256, 2, 0, 41);

@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: MIT
-// The pure logic of adpcmdec: times, the command line, the RIFF reader and
-// block arithmetic.
+// The pure logic of adpcmdec: times, ranges, the command line, WAVE headers
+// it writes, JSON and batch paths. (Reading WAVE files is libadpcmdec_wav's,
+// tested in tests/wavreader.)
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
-#include "block_layout.h"
+#include "batch_runner.h"
+#include "json_writer.h"
 #include "options.h"
+#include "range_plan.h"
 #include "time_arg.h"
+#include "wav_writer.h"
 #include "wav_bytes.h"
-#include "wav_format.h"
 
 using namespace adpcmdec_tool;
 using namespace tool_testing;
@@ -59,6 +62,131 @@ TEST(TimeArg, SoxSyntaxInSamplesPerChannel) {
     }
 }
 
+TEST(TimeArg, PositionsFromTheEndAndAbsoluteAndTooLarge) {
+    struct Case {
+        const char *text;
+        TimeError error;
+        TimeAnchor anchor;
+        uint64_t frames;
+    };
+    const Case cases[] = {
+        {"-5", TimeError::None, TimeAnchor::FromEnd, 40000},
+        {"=1:00", TimeError::None, TimeAnchor::Absolute, 480000},
+        {"-10s", TimeError::None, TimeAnchor::FromEnd, 10},
+        {"--5", TimeError::NotATime, TimeAnchor::Relative, 0},
+        {"=", TimeError::NotATime, TimeAnchor::Relative, 0},
+        {"18446744073709551616s", TimeError::TooLarge, TimeAnchor::Relative, 0},
+        {"99999999999999999999", TimeError::TooLarge, TimeAnchor::Relative, 0},
+        {"-99999999999999999999.5", TimeError::TooLarge, TimeAnchor::Relative, 0},
+        {"5124095576030431:00:00", TimeError::TooLarge, TimeAnchor::Relative, 0},
+        {"2305843009213693952", TimeError::TooLarge, TimeAnchor::Relative, 0},  // seconds fit, samples do not
+        {"1x", TimeError::NotATime, TimeAnchor::Relative, 0},
+        {"99999999999999999999x", TimeError::NotATime, TimeAnchor::Relative, 0},
+    };
+    for (const Case &c : cases) {
+        TimeValue v;
+        EXPECT_EQ(parseTime(c.text, 8000, v), c.error) << c.text;
+        if (c.error != TimeError::None) continue;
+        EXPECT_EQ(v.anchor, c.anchor) << c.text;
+        EXPECT_EQ(v.frames, c.frames) << c.text;
+    }
+}
+
+TEST(RangePlan, StartAndDurationBecomeSamples) {
+    struct Case {
+        const char *start, *duration;
+        std::optional<uint64_t> total;
+        bool ok;
+        uint64_t first;
+        std::optional<uint64_t> count;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, 1000, true, 0, std::nullopt},
+        {"10s", "20s", 1000, true, 10, 20},
+        {"-100s", nullptr, 1000, true, 900, std::nullopt},
+        {"-2000s", nullptr, 1000, true, 0, std::nullopt},
+        {"10s", "=30s", std::nullopt, true, 10, 20},
+        {"10s", "-100s", 1000, true, 10, 890},
+        {"950s", "-100s", 1000, true, 950, 0},
+        {"-1s", nullptr, std::nullopt, false, 0, std::nullopt},
+        {nullptr, "-1s", std::nullopt, false, 0, std::nullopt},
+        {"30s", "=10s", 1000, false, 0, std::nullopt},
+        {"1s", "18446744073709551615s", 1000, false, 0, std::nullopt},
+        {"0s", "18446744073709551615s", 1000, true, 0, 18446744073709551615ull},
+        {"18446744073709551615s", nullptr, 1000, false, 0, std::nullopt},  // its block's offset overflows
+    };
+    for (const Case &c : cases) {
+        RangeArgs args;
+        if (c.start) args.start = c.start;
+        if (c.duration) args.duration = c.duration;
+        DecodeRange range;
+        std::string error;
+        SCOPED_TRACE(std::string(c.start ? c.start : "-") + " " + (c.duration ? c.duration : "-"));
+        // 16-byte stereo IMA ADPCM blocks of 9 samples: a start's byte
+        // offset can overflow where the start itself does not.
+        ASSERT_EQ(resolveRange(args, 8000, c.total, 9, 16, range, error), c.ok) << error;
+        if (!c.ok) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_EQ(range.startFrame, c.first);
+        EXPECT_EQ(range.frameCount, c.count);
+    }
+}
+
+TEST(WaveHeaders, PlainReservedAndRf64) {
+    // The plain header is the classic 44 bytes.
+    const std::vector<unsigned char> plain = pcmWaveHeader(PcmHeaderKind::Plain, 2, 44100, 1000);
+    const Bytes expect = {'R', 'I', 'F', 'F', 0x0C, 0x04, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0,
+                          2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 0x02, 0, 4, 0, 16, 0, 'd', 'a', 't', 'a', 0xE8, 0x03, 0, 0};
+    EXPECT_EQ(Bytes(plain.begin(), plain.end()), expect);
+    const std::vector<unsigned char> streaming = pcmWaveHeader(PcmHeaderKind::Plain, 1, 8000, std::nullopt);
+    EXPECT_EQ(getLe32(&streaming[4]), 0xFFFFFFFFu);
+    EXPECT_EQ(getLe32(&streaming[40]), 0xFFFFFFFFu);
+
+    const std::vector<unsigned char> reserved = pcmWaveHeader(PcmHeaderKind::Reserved, 2, 8000, 1000);
+    ASSERT_EQ(reserved.size(), 80u);
+    EXPECT_EQ(std::string(reserved.begin() + 12, reserved.begin() + 16), "JUNK");
+    EXPECT_EQ(getLe32(&reserved[4]), 1072u);
+    EXPECT_EQ(getLe32(&reserved[76]), 1000u);
+    const std::vector<unsigned char> rf64 = pcmWaveHeader(PcmHeaderKind::Rf64, 2, 8000, 6000000000ull);
+    ASSERT_EQ(rf64.size(), 80u);
+    EXPECT_EQ(std::string(rf64.begin(), rf64.begin() + 4), "RF64");
+    EXPECT_EQ(std::string(rf64.begin() + 12, rf64.begin() + 16), "ds64");
+    EXPECT_EQ(getLe32(&rf64[32]), 1u);  // high word of the 64-bit data size
+    // The fmt chunk sits at the same place in both 80-byte forms.
+    EXPECT_EQ(Bytes(rf64.begin() + 48, rf64.begin() + 76), Bytes(reserved.begin() + 48, reserved.begin() + 76));
+
+    EXPECT_EQ(firstHeaderKind(1000, false, kPlainWaveDataLimit), PcmHeaderKind::Plain);
+    EXPECT_EQ(firstHeaderKind(kPlainWaveDataLimit, true, kPlainWaveDataLimit), PcmHeaderKind::Plain);
+    EXPECT_EQ(firstHeaderKind(kPlainWaveDataLimit + 1, false, kPlainWaveDataLimit), PcmHeaderKind::Rf64);
+    EXPECT_EQ(firstHeaderKind(std::nullopt, true, kPlainWaveDataLimit), PcmHeaderKind::Reserved);
+    EXPECT_EQ(firstHeaderKind(std::nullopt, false, kPlainWaveDataLimit), PcmHeaderKind::Plain);
+    EXPECT_EQ(finalHeaderKind(PcmHeaderKind::Reserved, kPlainWaveDataLimit - 36, kPlainWaveDataLimit),
+              PcmHeaderKind::Reserved);
+    EXPECT_EQ(finalHeaderKind(PcmHeaderKind::Reserved, kPlainWaveDataLimit - 35, kPlainWaveDataLimit),
+              PcmHeaderKind::Rf64);
+}
+
+TEST(Json, StringsAreEscapedAndKeptUtf8) {
+    EXPECT_EQ(jsonString("plain"), "\"plain\"");
+    EXPECT_EQ(jsonString("a\"b\\c\nd\te\r\x01\x1f\x7f"), "\"a\\\"b\\\\c\\nd\\te\\r\\u0001\\u001f\\u007f\"");
+    EXPECT_EQ(jsonString("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5"), "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5\"");
+    // Stray, cut, overlong and surrogate sequences are not UTF-8.
+    EXPECT_EQ(jsonString("\xff|\xc3|\xc0\xaf|\xed\xa0\x80"), "\"\\ufffd|\\ufffd|\\ufffd\\ufffd|\\ufffd\\ufffd\\ufffd\"");
+    JsonObject o;
+    o.add("n", uint64_t{18446744073709551615ull}).add("b", false).addNull("z").add("s", "x");
+    EXPECT_EQ(o.text(), "{\"n\":18446744073709551615,\"b\":false,\"z\":null,\"s\":\"x\"}");
+}
+
+TEST(BatchOutputPath, DropsFolderAndExtension) {
+    EXPECT_EQ(batchOutputPath("out", "a/b/song.wav", false), "out/song.wav");
+    EXPECT_EQ(batchOutputPath("out/", "song.adpcm", true), "out/song.raw");
+    EXPECT_EQ(batchOutputPath("/", "x.y.wav", false), "/x.y.wav");
+    EXPECT_EQ(batchOutputPath("o", ".hidden", false), "o/.hidden.wav");
+    EXPECT_EQ(batchOutputPath("o", "noext", false), "o/noext.wav");
+}
+
 TEST(Options, FormsThatParse) {
     Options o;
     std::string err;
@@ -81,6 +209,25 @@ TEST(Options, FormsThatParse) {
 
     ASSERT_TRUE(parseOptions({"--", "-odd.wav", "out.wav"}, o, err));
     EXPECT_EQ(o.inPath, "-odd.wav");
+
+    ASSERT_TRUE(parseOptions({"-d", "out", "-j4", "-q", "a.wav", "b.wav"}, o, err)) << err;
+    EXPECT_EQ(o.outputDir, "out");
+    EXPECT_EQ(o.jobs, 4u);
+    EXPECT_EQ(o.verbosity, Verbosity::Quiet);
+    EXPECT_EQ(o.inputs, (std::vector<std::string>{"a.wav", "b.wav"}));
+    ASSERT_TRUE(parseOptions({"--output-dir=out", "--jobs", "12", "-v", "a.wav"}, o, err)) << err;
+    EXPECT_EQ(o.outputDir, "out");
+    EXPECT_EQ(o.jobs, 12u);
+    EXPECT_EQ(o.verbosity, Verbosity::Verbose);
+    ASSERT_TRUE(parseOptions({"-dout", "a.wav"}, o, err)) << err;
+    EXPECT_EQ(o.outputDir, "out");
+    ASSERT_TRUE(parseOptions({"--info", "--json", "a.wav", "b.wav"}, o, err)) << err;
+    EXPECT_EQ(o.action, Action::Info);
+    EXPECT_TRUE(o.json);
+    EXPECT_EQ(o.inputs.size(), 2u);
+    ASSERT_TRUE(parseOptions({"--start", "-5", "--duration", "=1:00", "a", "b"}, o, err)) << err;
+    EXPECT_EQ(o.start, "-5");
+    EXPECT_EQ(o.duration, "=1:00");
 
     ASSERT_TRUE(parseOptions({"in.wav", "--help"}, o, err));
     EXPECT_EQ(o.action, Action::Help);
@@ -112,137 +259,6 @@ TEST(Options, UsageErrors) {
         std::string err;
         EXPECT_FALSE(parseOptions(args, o, err)) << (args.empty() ? "(none)" : args[0]);
         EXPECT_FALSE(err.empty());
-    }
-}
-
-bool readHeader(const Bytes &file, WaveStream &ws, std::string &err, long *dataOffset = nullptr) {
-    Bytes copy = file;
-    if (copy.empty()) copy.push_back(0);  // fmemopen needs a non-empty buffer
-    std::FILE *f = fmemopen(copy.data(), file.empty() ? 0 : copy.size(), "rb");
-    if (f == nullptr) return false;
-    const bool ok = readWaveHeader(f, ws, err);
-    if (dataOffset != nullptr) *dataOffset = std::ftell(f);
-    std::fclose(f);
-    return ok;
-}
-
-TEST(WaveReader, SkipsUnknownAndOddChunksAndReadsFact) {
-    FmtFields fmt;
-    fmt.extra = imaExtra(505);
-    const Bytes file = riffWave({{"LIST", {1, 2, 3}, std::nullopt},  // odd: one pad byte follows
-                                 fmtChunk(fmt),
-                                 {"cue ", Bytes(24, 7), std::nullopt},
-                                 factChunk(1234),
-                                 {"data", Bytes(300, 0), std::nullopt},
-                                 {"LIST", Bytes(10, 0), std::nullopt}});
-    WaveStream ws;
-    std::string err;
-    long offset = 0;
-    ASSERT_TRUE(readHeader(file, ws, err, &offset)) << err;
-    EXPECT_EQ(ws.format.formatTag, 0x11);
-    EXPECT_EQ(ws.format.blockAlign, 256);
-    EXPECT_EQ(ws.format.extra, imaExtra(505));
-    ASSERT_TRUE(ws.factSamples.has_value());
-    EXPECT_EQ(*ws.factSamples, 1234u);
-    EXPECT_EQ(ws.dataSize, 300u);
-    EXPECT_TRUE(ws.dataSizeKnown);
-    EXPECT_EQ(offset, 12 + 8 + 4 + 8 + 20 + 8 + 24 + 8 + 4 + 8);
-}
-
-TEST(WaveReader, StreamingDataSizesMeanToTheEnd) {
-    for (uint32_t size : {0u, 0xFFFFFFFFu}) {
-        const Bytes file = riffWave({fmtChunk({}), {"data", Bytes(8, 0), size}});
-        WaveStream ws;
-        std::string err;
-        ASSERT_TRUE(readHeader(file, ws, err)) << err;
-        EXPECT_FALSE(ws.dataSizeKnown) << size;
-    }
-}
-
-TEST(WaveReader, ExtensibleTakesItsSubFormatAndSamplesPerBlock) {
-    // cbSize 22 + 4: union word 1017, channel mask, IMA ADPCM GUID, then two
-    // format-specific bytes.
-    Bytes ext;
-    putLe16(ext, 1017);
-    putLe32(ext, 3);
-    const uint8_t guid[16] = {0x11, 0, 0, 0, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-    ext.insert(ext.end(), guid, guid + 16);
-    ext.push_back(0xAB);
-    ext.push_back(0xCD);
-    FmtFields fmt;
-    fmt.tag = 0xFFFE;
-    fmt.extra = ext;
-    WaveStream ws;
-    std::string err;
-    ASSERT_TRUE(readHeader(riffWave({fmtChunk(fmt), {"data", Bytes(4, 0), std::nullopt}}), ws, err)) << err;
-    EXPECT_EQ(ws.format.formatTag, 0x11);
-    EXPECT_EQ(ws.format.fileFormatTag, 0xFFFE);
-    EXPECT_EQ(ws.format.extra, (Bytes{0xF9, 0x03, 0xAB, 0xCD}));
-
-    ext[6 + 15] = 0x72;  // not the standard GUID tail
-    fmt.extra = ext;
-    EXPECT_FALSE(readHeader(riffWave({fmtChunk(fmt), {"data", Bytes(4, 0), std::nullopt}}), ws, err));
-    EXPECT_EQ(err, "WAVE_FORMAT_EXTENSIBLE with an unknown sub-format");
-}
-
-TEST(WaveReader, CbSizeBeyondTheChunkIsCut) {
-    Chunk fmt = fmtChunk({});
-    fmt.body[16] = 0x40;  // cbSize 64, but nothing follows
-    WaveStream ws;
-    std::string err;
-    ASSERT_TRUE(readHeader(riffWave({fmt, {"data", Bytes(4, 0), std::nullopt}}), ws, err)) << err;
-    EXPECT_TRUE(ws.format.extra.empty());
-}
-
-TEST(ExtraWords, LittleEndianBytesBecomeHostWords) {
-    const std::vector<uint16_t> w = extraWords({0x34, 0x12, 0xFF, 0x80, 0x07});
-    ASSERT_EQ(w.size(), 3u);
-    EXPECT_EQ(w[0], 0x1234);
-    EXPECT_EQ(w[1], 0x80FF);
-}
-
-TEST(BlockLayout, FramesOfWholeAndCutBlocks) {
-    struct Case {
-        uint16_t tag, channels, blockAlign;
-        uint64_t dataBytes, frames;
-    };
-    const Case cases[] = {
-        {0x11, 1, 256, 256, 505},
-        {0x11, 1, 256, 512 + 3, 1010},      // 3 bytes: no whole header
-        {0x11, 1, 256, 512 + 10, 1010 + 13},
-        {0x11, 2, 2048, 2048, 2041},
-        {0x11, 2, 32, 32 + 15, 25 + 1},     // header, but no whole 8-byte unit
-        {0x11, 2, 32, 32 + 16, 25 + 9},
-        {0x02, 1, 256, 256, 500},
-        {0x02, 1, 256, 256 + 6, 500},
-        {0x02, 1, 256, 256 + 9, 500 + 6},
-        {0x02, 2, 1024, 1024 * 2, 2 * 1012},
-        {0x02, 2, 1024, 1024 + 20, 1012 + 8},
-    };
-    for (const Case &c : cases) {
-        BlockLayout layout;
-        std::string why;
-        ASSERT_TRUE(blockLayoutFor(c.tag, c.channels, c.blockAlign, layout, why));
-        EXPECT_EQ(layout.framesInData(c.dataBytes), c.frames) << c.tag << " " << c.channels << " " << c.dataBytes;
-    }
-}
-
-TEST(BlockLayout, RefusesBlocksThatNeverEnd) {
-    struct Case {
-        uint16_t tag, channels, blockAlign;
-        bool ok;
-    };
-    const Case cases[] = {
-        {0x11, 1, 4, false}, {0x11, 1, 5, true},  {0x11, 2, 8, false},  {0x11, 2, 16, true},
-        {0x11, 2, 20, false}, {0x02, 1, 7, false}, {0x02, 1, 8, true},   {0x02, 2, 14, false},
-        {0x02, 2, 15, true},
-    };
-    for (const Case &c : cases) {
-        BlockLayout layout;
-        std::string why;
-        EXPECT_EQ(blockLayoutFor(c.tag, c.channels, c.blockAlign, layout, why), c.ok)
-            << c.tag << " " << c.channels << " " << c.blockAlign;
-        if (!c.ok) EXPECT_NE(why.find("block align"), std::string::npos);
     }
 }
 

@@ -1,16 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Drives libadpcmdec_vorn over the data chunk the way a media host does:
-// one input buffer sized through the library, unconsumed bytes offered
-// again first, a flush after repositioning to a block start.
+// Reads a range of frames through libadpcmdec_wav and hands them on as
+// little-endian PCM.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
-#include <string>
 
-#include "block_layout.h"
-#include "wav_format.h"
+#include "adpcmdec_wav.h"
 
 namespace adpcmdec_tool {
 
@@ -26,26 +22,16 @@ struct DecodeRange {
     std::optional<uint64_t> frameCount;  // none: to the end
 };
 
-struct DecodeJob {
-    const WaveStream *stream = nullptr;
-    BlockLayout layout;
-    std::optional<uint64_t> dataBytes;  // bytes to read from the data chunk; none: to the end of input
-    std::optional<uint64_t> lastFrame;  // total samples per channel the stream holds (fact), if known
-    DecodeRange range;
-    bool inputSeekable = false;
-};
-
 struct DecodeResult {
-    enum class Status { Ok, DecoderRefused, ReadFailed, WriteFailed } status = Status::Ok;
+    enum class Status { Ok, ReadFailed, WriteFailed } status = Status::Ok;
     uint64_t framesWritten = 0;
-    uint64_t dataBytesRead = 0;  // including bytes skipped to reach the start
-    bool endedEarly = false;     // input ended before `dataBytes`
+    bool startBeyondEnd = false;  // the seek to the start found the stream shorter
 };
 
-// Samples per channel the job will write if the input holds `dataBytes`.
-std::optional<uint64_t> plannedFrames(const DecodeJob &job);
+// Samples per channel the range yields of a stream of `total` frames.
+std::optional<uint64_t> plannedFrames(std::optional<uint64_t> total, const DecodeRange &range);
 
-// Decodes from `in`, positioned at the start of the data chunk.
-DecodeResult decodeStream(std::FILE *in, const DecodeJob &job, PcmSink &sink);
+// Seeks the reader to the range's start and passes its frames to `sink`.
+DecodeResult decodeStream(ADPCM_WavReader *reader, unsigned channels, const DecodeRange &range, PcmSink &sink);
 
 }  // namespace adpcmdec_tool

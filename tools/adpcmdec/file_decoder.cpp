@@ -56,21 +56,27 @@ int decodeFile(const std::string &inPath, const std::string &outPath, const Deco
     if (const int status = openStreamSource(inPath, src, error); status != kExitOk)
         return rep.error(src.name, error, status);
     if (!src.decodable) return rep.error(src.name, src.whyNot, kExitBadInput);
-    const WaveFormat &f = src.wave.format;
+    const ADPCM_WavInfo &f = src.info;
+    std::string warned;  // the warnings already given
+    auto warnOnce = [&](const std::string &what) {
+        if (what.empty() || warned.find(what) != std::string::npos) return;
+        rep.warning(src.name, what);
+        warned += what + "\n";
+    };
+    warnOnce(factWarning(f));
+    warnOnce(cutShortWarning(f));
 
     const std::optional<uint64_t> total = src.totalFrames();
-    DecodeJob job = src.job();
-    if (!resolveRange(settings.range, f.sampleRate, total, src.layout.framesPerBlock(), f.blockAlign, job.range, error))
+    DecodeRange range;
+    if (!resolveRange(settings.range, f.sampleRate, total, f.framesPerBlock, f.blockAlign, range, error))
         return rep.error(src.name, error, kExitUsage);
-    DecodeJob expected = job;
-    expected.dataBytes = src.presentBytes;
-    const std::optional<uint64_t> planned = plannedFrames(expected);
+    const std::optional<uint64_t> planned = plannedFrames(total, range);
 
     if (sameFile(inPath, outPath)) return rep.usage("the output file is the input file");
     const std::string outName = outputName(outPath);
     const uint64_t frameBytes = 2u * f.channels;
-    const bool startsLate = job.range.startFrame > 0 && (!job.range.frameCount || *job.range.frameCount > 0);
-    if (startsLate && total && job.range.startFrame >= *total)
+    const bool startsLate = range.startFrame > 0 && (!range.frameCount || *range.frameCount > 0);
+    if (startsLate && total && range.startFrame >= *total)
         rep.warning(src.name, "the start lies beyond the end of the stream");
 
     OutputFile out;
@@ -95,19 +101,15 @@ int decodeFile(const std::string &inPath, const std::string &outPath, const Deco
     }
 
     OutputSink sink(out);
-    const DecodeResult result = decodeStream(src.in, job, sink);
+    const DecodeResult result = decodeStream(src.reader, f.channels, range, sink);
     switch (result.status) {
     case DecodeResult::Status::Ok: break;
-    case DecodeResult::Status::DecoderRefused: return fail(src.name, "the decoder refuses the stream", kExitBadInput);
     case DecodeResult::Status::ReadFailed: return fail(src.name, std::strerror(errno), kExitIo);
     case DecodeResult::Status::WriteFailed: return fail(outName, sink.error(), kExitIo);
     }
-    if (result.endedEarly || (src.claimedBytes && src.presentBytes && *src.presentBytes < *src.claimedBytes)) {
-        // A file's own size is where it ends; a pipe ends where reading did.
-        const uint64_t ends = src.seekable && src.presentBytes ? *src.presentBytes : result.dataBytesRead;
-        rep.warning(src.name, "the data chunk claims " + std::to_string(src.claimedBytes.value_or(0)) +
-                                  " bytes but the file ends after " + std::to_string(ends) + "; decoded what is there");
-    }
+    src.refreshInfo();
+    warnOnce(factWarning(f));
+    warnOnce(cutShortWarning(f));
     if (startsLate && !total && result.framesWritten == 0)
         rep.warning(src.name, "the start lies beyond the end of the stream");
 
@@ -123,7 +125,7 @@ int decodeFile(const std::string &inPath, const std::string &outPath, const Deco
 
     if (settings.verbosity != Verbosity::Quiet) {
         char summary[160];
-        std::snprintf(summary, sizeof summary, ": %s, %u channel%s, %u Hz, %llu samples (%s) -> ", formatName(f.formatTag),
+        std::snprintf(summary, sizeof summary, ": %s, %u channel%s, %u Hz, %llu samples (%s) -> ", formatName(static_cast<uint16_t>(f.formatTag)),
                       static_cast<unsigned>(f.channels), f.channels == 1 ? "" : "s", static_cast<unsigned>(f.sampleRate),
                       static_cast<unsigned long long>(result.framesWritten),
                       formatDuration(result.framesWritten, f.sampleRate).c_str());

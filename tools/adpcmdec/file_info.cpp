@@ -11,15 +11,12 @@ int describeFile(const std::string &path, bool json, Reporter &rep) {
     std::string error;
     if (const int status = openStreamSource(path, src, error); status != kExitOk)
         return rep.error(src.name, error, status);
-    StreamFacts facts{src.presentBytes, src.claimedBytes, std::nullopt};
+    StreamFacts facts{src.presentBytes(), src.claimedBytes(), src.totalFrames()};
     std::string text;
     if (src.decodable) {
-        facts.totalFrames = src.totalFrames();
-        text = json ? describeStreamJson(src.name, src.wave, src.layout, facts)
-                    : describeStream(src.name, src.wave, src.layout, facts);
-    } else if (isFramedFormat(src.wave.format)) {
-        if (src.presentBytes) facts.totalFrames = *src.presentBytes / src.wave.format.blockAlign;
-        text = json ? describeFramedStreamJson(src.name, src.wave, facts) : describeFramedStream(src.name, src.wave, facts);
+        text = json ? describeStreamJson(src.name, src.info, facts) : describeStream(src.name, src.info, facts);
+    } else if (isFramedFormat(src.info)) {
+        text = json ? describeFramedStreamJson(src.name, src.info, facts) : describeFramedStream(src.name, src.info, facts);
     } else {
         return rep.error(src.name, src.whyNot, kExitBadInput);
     }

@@ -82,6 +82,15 @@ void installProcessGuards() {
 
 bool resolveDestination(const std::string &path, Destination &out, std::string &error) {
     out = Destination{};
+    // A device, FIFO or socket, reached through links or not, is opened by
+    // the name given: links such as /dev/stdout -> /proc/self/fd/1 -> a pipe
+    // only resolve that way.
+    struct stat followed{};
+    if (::stat(path.c_str(), &followed) == 0 && !S_ISREG(followed.st_mode) && !S_ISDIR(followed.st_mode)) {
+        out.kind = DestinationKind::Stream;
+        out.path = path;
+        return true;
+    }
     std::string p = path;
     for (int hops = 0;; ++hops) {
         struct stat st{};

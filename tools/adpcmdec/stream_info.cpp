@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "byte_order.h"
 #include "format_names.h"
 #include "json_writer.h"
 
@@ -26,27 +25,39 @@ std::string seconds(uint64_t frames, uint32_t sampleRate) {
     return text;
 }
 
-std::string formatText(const WaveFormat &f) {
-    std::string format = formatNameAndTag(f.formatTag);
+constexpr uint16_t kFormatExtensible = 0xFFFE;
+
+std::string formatText(const ADPCM_WavInfo &f) {
+    std::string format = formatNameAndTag(static_cast<uint16_t>(f.formatTag));
     if (f.fileFormatTag == kFormatExtensible) format += " in WAVE_FORMAT_EXTENSIBLE";
     return format;
 }
 
-std::optional<uint16_t> declaredFramesPerBlock(const WaveFormat &f) {
-    if (f.extra.size() < 2) return std::nullopt;
-    return readLe16(f.extra.data());
+// The samples per block that the extra data declares (ffmpeg's
+// WAVE_FORMAT_EXTENSIBLE layout already unwrapped by the reader).
+std::optional<uint32_t> declaredFramesPerBlock(const ADPCM_WavInfo &f) {
+    if (f.extraSize < 2) return std::nullopt;
+    return f.declaredFramesPerBlock;
 }
 
-std::optional<uint16_t> coefficientPairs(const WaveFormat &f) {
-    if (f.formatTag != kFormatMsAdpcm || f.extra.size() < 4) return std::nullopt;
-    return readLe16(f.extra.data() + 2);
+std::optional<uint32_t> coefficientPairs(const ADPCM_WavInfo &f) {
+    if (f.formatTag != kFormatMsAdpcm || f.extraSize < 4) return std::nullopt;
+    return f.coefficientPairs;
 }
 
-void commonJson(JsonObject &o, const std::string &path, const WaveFormat &f) {
+std::optional<uint64_t> factCount(const ADPCM_WavInfo &f) {
+    if (f.factFrames == UINT64_MAX) return std::nullopt;
+    return f.factFrames;
+}
+
+bool factIgnored(const ADPCM_WavInfo &f) { return (f.warnings & ADPCM_WAV_WARN_FACT_IGNORED) != 0; }
+
+void commonJson(JsonObject &o, const std::string &path, const ADPCM_WavInfo &f) {
     o.add("file", path)
-        .add("format", formatName(f.formatTag))
+        .add("format", formatName(static_cast<uint16_t>(f.formatTag)))
         .add("format_tag", uint64_t{f.formatTag})
         .add("extensible", f.fileFormatTag == kFormatExtensible)
+        .add("container", std::string(f.container == ADPCM_WAV_CONTAINER_RF64 ? "RF64" : "RIFF"))
         .add("channels", uint64_t{f.channels})
         .add("sample_rate", uint64_t{f.sampleRate})
         .add("block_align", uint64_t{f.blockAlign})
@@ -58,13 +69,13 @@ void optionalNumber(JsonObject &o, const char *key, std::optional<uint64_t> v) {
     else o.addNull(key);
 }
 
-void durationJson(JsonObject &o, const WaveFormat &f, const StreamFacts &facts) {
+void durationJson(JsonObject &o, const ADPCM_WavInfo &f, const StreamFacts &facts) {
     optionalNumber(o, "frames", facts.totalFrames);
     if (facts.totalFrames) o.addNumberText("duration_seconds", seconds(*facts.totalFrames, f.sampleRate));
     else o.addNull("duration_seconds");
 }
 
-std::string durationText(const WaveFormat &f, const StreamFacts &facts) {
+std::string durationText(const ADPCM_WavInfo &f, const StreamFacts &facts) {
     if (!facts.totalFrames) return "unknown";
     return formatDuration(*facts.totalFrames, f.sampleRate) + " (" + number(*facts.totalFrames) +
            " samples per channel)";
@@ -80,21 +91,20 @@ std::string formatDuration(uint64_t frames, uint32_t sampleRate) {
     return text;
 }
 
-std::string describeStream(const std::string &path, const WaveStream &stream, const BlockLayout &layout,
-                           const StreamFacts &facts) {
-    const WaveFormat &f = stream.format;
+std::string describeStream(const std::string &path, const ADPCM_WavInfo &f, const StreamFacts &facts) {
     std::string text = line("file", path);
     text += line("format", formatText(f));
+    if (f.container == ADPCM_WAV_CONTAINER_RF64) text += line("container", "RF64");
     text += line("channels", number(f.channels));
     text += line("sample rate", number(f.sampleRate) + " Hz");
     text += line("block align", number(f.blockAlign) + " bytes");
 
-    std::string perBlock = number(layout.framesPerBlock());
-    const std::optional<uint16_t> declared = declaredFramesPerBlock(f);
-    if (declared && *declared != layout.framesPerBlock()) perBlock += " (the header declares " + number(*declared) + ")";
+    std::string perBlock = number(f.framesPerBlock);
+    const std::optional<uint32_t> declared = declaredFramesPerBlock(f);
+    if (declared && *declared != f.framesPerBlock) perBlock += " (the header declares " + number(*declared) + ")";
     text += line("samples per block", perBlock);
     if (f.formatTag == kFormatMsAdpcm) {
-        const std::optional<uint16_t> pairs = coefficientPairs(f);
+        const std::optional<uint32_t> pairs = coefficientPairs(f);
         text += line("coefficient pairs", pairs ? number(*pairs) : "none given");
     } else {
         text += line("coefficient pairs", "none");
@@ -113,20 +123,20 @@ std::string describeStream(const std::string &path, const WaveStream &stream, co
     } else {
         text += line("blocks", "unknown (the data runs to the end of the stream)");
     }
-    text += line("fact sample count", stream.factSamples ? number(*stream.factSamples) : "none");
+    std::string fact = factCount(f) ? number(*factCount(f)) : "none";
+    if (factIgnored(f)) fact += " (ignored: it does not fall inside the last block)";
+    text += line("fact sample count", fact);
     text += line("duration", durationText(f, facts));
     return text;
 }
 
-std::string describeStreamJson(const std::string &path, const WaveStream &stream, const BlockLayout &layout,
-                               const StreamFacts &facts) {
-    const WaveFormat &f = stream.format;
+std::string describeStreamJson(const std::string &path, const ADPCM_WavInfo &f, const StreamFacts &facts) {
     JsonObject o;
     commonJson(o, path, f);
-    o.add("samples_per_block", layout.framesPerBlock());
-    const std::optional<uint16_t> declared = declaredFramesPerBlock(f);
+    o.add("samples_per_block", uint64_t{f.framesPerBlock});
+    const std::optional<uint32_t> declared = declaredFramesPerBlock(f);
     optionalNumber(o, "samples_per_block_declared", declared ? std::optional<uint64_t>(*declared) : std::nullopt);
-    const std::optional<uint16_t> pairs = coefficientPairs(f);
+    const std::optional<uint32_t> pairs = coefficientPairs(f);
     optionalNumber(o, "coefficient_pairs", pairs ? std::optional<uint64_t>(*pairs) : std::nullopt);
     if (facts.dataBytes) {
         o.add("blocks", *facts.dataBytes / f.blockAlign).add("partial_block_bytes", *facts.dataBytes % f.blockAlign);
@@ -135,19 +145,19 @@ std::string describeStreamJson(const std::string &path, const WaveStream &stream
     }
     optionalNumber(o, "data_bytes", facts.dataBytes);
     optionalNumber(o, "data_bytes_claimed", facts.claimedBytes);
-    optionalNumber(o, "fact_samples", stream.factSamples ? std::optional<uint64_t>(*stream.factSamples) : std::nullopt);
+    optionalNumber(o, "fact_samples", factCount(f));
+    o.add("fact_ignored", factIgnored(f));
     durationJson(o, f, facts);
     o.add("decodable", true);
     return o.text() + "\n";
 }
 
-bool isFramedFormat(const WaveFormat &f) {
+bool isFramedFormat(const ADPCM_WavInfo &f) {
     const bool framed = f.formatTag == 0x0001 || f.formatTag == 0x0003 || f.formatTag == 0x0006 || f.formatTag == 0x0007;
     return framed && f.channels > 0 && f.sampleRate > 0 && f.blockAlign > 0;
 }
 
-std::string describeFramedStream(const std::string &path, const WaveStream &stream, const StreamFacts &facts) {
-    const WaveFormat &f = stream.format;
+std::string describeFramedStream(const std::string &path, const ADPCM_WavInfo &f, const StreamFacts &facts) {
     std::string text = line("file", path);
     text += line("format", formatText(f));
     text += line("channels", number(f.channels));
@@ -167,8 +177,7 @@ std::string describeFramedStream(const std::string &path, const WaveStream &stre
     return text;
 }
 
-std::string describeFramedStreamJson(const std::string &path, const WaveStream &stream, const StreamFacts &facts) {
-    const WaveFormat &f = stream.format;
+std::string describeFramedStreamJson(const std::string &path, const ADPCM_WavInfo &f, const StreamFacts &facts) {
     JsonObject o;
     commonJson(o, path, f);
     optionalNumber(o, "data_bytes", facts.dataBytes);

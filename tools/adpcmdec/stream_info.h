@@ -7,8 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "block_layout.h"
-#include "wav_format.h"
+#include "adpcmdec_wav.h"
 
 namespace adpcmdec_tool {
 
@@ -19,17 +18,15 @@ struct StreamFacts {
 };
 
 // An ADPCM stream: lines of "name: value", each ending in a newline.
-std::string describeStream(const std::string &path, const WaveStream &stream, const BlockLayout &layout,
-                           const StreamFacts &facts);
-std::string describeStreamJson(const std::string &path, const WaveStream &stream, const BlockLayout &layout,
-                               const StreamFacts &facts);
+std::string describeStream(const std::string &path, const ADPCM_WavInfo &info, const StreamFacts &facts);
+std::string describeStreamJson(const std::string &path, const ADPCM_WavInfo &info, const StreamFacts &facts);
 
 // Whether --info can describe a stream that adpcmdec does not decode: PCM
 // and the other formats of fixed-size frames (float, A-law, mu-law).
-bool isFramedFormat(const WaveFormat &format);
+bool isFramedFormat(const ADPCM_WavInfo &info);
 // Such a stream: format, channels, rate, bits, block align, data, duration.
-std::string describeFramedStream(const std::string &path, const WaveStream &stream, const StreamFacts &facts);
-std::string describeFramedStreamJson(const std::string &path, const WaveStream &stream, const StreamFacts &facts);
+std::string describeFramedStream(const std::string &path, const ADPCM_WavInfo &info, const StreamFacts &facts);
+std::string describeFramedStreamJson(const std::string &path, const ADPCM_WavInfo &info, const StreamFacts &facts);
 
 // "0.500 s" style duration of `frames` at `sampleRate`, millisecond precision.
 std::string formatDuration(uint64_t frames, uint32_t sampleRate);

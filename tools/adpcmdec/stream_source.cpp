@@ -1,25 +1,89 @@
 // SPDX-License-Identifier: MIT
 #include "stream_source.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "format_names.h"
 #include "output_target.h"
 #include "reporter.h"
-#include "stream_check.h"
 
 namespace adpcmdec_tool {
 namespace {
 
-// Bytes from the current position to the end, for a regular file.
-std::optional<uint64_t> bytesLeftInFile(std::FILE *in) {
-    struct stat info{};
-    if (::fstat(::fileno(in), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    const off_t pos = ::ftello(in);  // 64 bits wide also where long is not (Windows, 32-bit systems)
-    if (pos < 0 || static_cast<uint64_t>(info.st_size) < static_cast<uint64_t>(pos)) return std::nullopt;
-    return static_cast<uint64_t>(info.st_size) - static_cast<uint64_t>(pos);
+// The descriptor is read directly, not through stdio, so that a pipe gives
+// what it holds as soon as it holds it.
+size_t readFile(void *user, void *buf, size_t n) {
+    auto *s = static_cast<StreamSource *>(user);
+    for (;;) {
+        const ssize_t got = ::read(::fileno(s->in), buf, n);
+        if (got >= 0) return static_cast<size_t>(got);
+        if (errno != EINTR) return static_cast<size_t>(-1);
+    }
+}
+
+int seekFile(void *user, uint64_t offset) {
+    auto *s = static_cast<StreamSource *>(user);
+    const uint64_t at = s->base + offset;
+    if (at > static_cast<uint64_t>(INT64_MAX)) return -1;
+    return ::lseek(::fileno(s->in), static_cast<off_t>(at), SEEK_SET) >= 0 ? 0 : -1;
+}
+
+uint64_t fileSize(void *user) {
+    auto *s = static_cast<StreamSource *>(user);
+    struct stat st{};
+    if (::fstat(::fileno(s->in), &st) != 0 || static_cast<uint64_t>(st.st_size) < s->base) return UINT64_MAX;
+    return static_cast<uint64_t>(st.st_size) - s->base;
+}
+
+// The sizes of the two ADPCM block layouts, for a refusal in words.
+void blockUnits(const ADPCM_WavInfo &info, unsigned &header, unsigned &unit) {
+    const bool stereo = info.channels == 2;
+    if (info.formatTag == kFormatMsAdpcm) {
+        header = stereo ? 14 : 7;
+        unit = 1;
+    } else {
+        header = stereo ? 8 : 4;
+        unit = stereo ? 8 : 1;
+    }
+}
+
+// Why the reader refused a stream whose header it could read, in words that
+// name what it found.
+std::string refusalText(int32_t error, const ADPCM_WavInfo &info) {
+    const std::string name = formatName(static_cast<uint16_t>(info.formatTag));
+    switch (error) {
+    case ADPCM_WAV_ERR_FORMAT:
+        return (info.fileFormatTag == 0xFFFE ? "unsupported WAVE_FORMAT_EXTENSIBLE sub-format " : "unsupported format ") +
+               formatNameAndTag(static_cast<uint16_t>(info.formatTag));
+    case ADPCM_WAV_ERR_BITS:
+        return name + " with " + std::to_string(info.bitsPerSample) + " bits per sample is not supported (only 4)";
+    case ADPCM_WAV_ERR_CHANNELS:
+        return name + " with " + std::to_string(info.channels) + " channels is not supported (only 1 or 2)";
+    case ADPCM_WAV_ERR_BLOCK_ALIGN: {
+        unsigned header = 0, unit = 0;
+        blockUnits(info, header, unit);
+        return name + (info.channels == 2 ? " stereo: " : " mono: ") + "block align " + std::to_string(info.blockAlign) +
+               " does not hold a " + std::to_string(header) + "-byte header and whole " + std::to_string(unit) +
+               "-byte data units";
+    }
+    default: return ADPCM_WavErrorText(error);
+    }
+}
+
+bool isFormatRefusal(int32_t error) {
+    switch (error) {
+    case ADPCM_WAV_ERR_FORMAT:
+    case ADPCM_WAV_ERR_BITS:
+    case ADPCM_WAV_ERR_CHANNELS:
+    case ADPCM_WAV_ERR_BLOCK_ALIGN_ZERO:
+    case ADPCM_WAV_ERR_BLOCK_ALIGN:
+    case ADPCM_WAV_ERR_SAMPLE_RATE_ZERO:
+    case ADPCM_WAV_ERR_DECODER: return true;
+    default: return false;
+    }
 }
 
 }  // namespace
@@ -28,21 +92,8 @@ StreamSource::~StreamSource() {
     if (in != nullptr && in != stdin) std::fclose(in);
 }
 
-DecodeJob StreamSource::job() const {
-    DecodeJob j;
-    j.stream = &wave;
-    j.layout = layout;
-    j.dataBytes = claimedBytes;
-    j.inputSeekable = seekable;
-    // A streaming writer that could not go back leaves the fact count at 0.
-    if (wave.factSamples && (wave.dataSizeKnown || *wave.factSamples != 0)) j.lastFrame = *wave.factSamples;
-    return j;
-}
-
-std::optional<uint64_t> StreamSource::totalFrames() const {
-    DecodeJob j = job();
-    j.dataBytes = presentBytes;
-    return plannedFrames(j);
+void StreamSource::refreshInfo() {
+    if (reader != nullptr) ADPCM_WavGetInfo(reader, &info);
 }
 
 int openStreamSource(const std::string &path, StreamSource &s, std::string &error) {
@@ -54,25 +105,51 @@ int openStreamSource(const std::string &path, StreamSource &s, std::string &erro
         error = std::strerror(errno == EACCES && isDirectory(path) ? EISDIR : errno);
         return kExitIo;
     }
-    struct stat inInfo{};
-    if (::fstat(::fileno(s.in), &inInfo) == 0 && S_ISDIR(inInfo.st_mode)) {
+    struct stat st{};
+    if (::fstat(::fileno(s.in), &st) == 0 && S_ISDIR(st.st_mode)) {
         error = std::strerror(EISDIR);
         return kExitIo;
     }
-    if (!readWaveHeader(s.in, s.wave, error)) {
-        if (std::ferror(s.in)) {
-            error = std::strerror(errno);
-            return kExitIo;
-        }
-        return kExitBadInput;
+    s.regular = ::fstat(::fileno(s.in), &st) == 0 && S_ISREG(st.st_mode);
+    if (s.regular) {
+        const off_t at = ::lseek(::fileno(s.in), 0, SEEK_CUR);
+        if (at < 0) s.regular = false;
+        else s.base = static_cast<uint64_t>(at);
     }
-    s.claimedBytes = s.wave.dataSizeKnown ? std::optional<uint64_t>(s.wave.dataSize) : std::nullopt;
-    s.presentBytes = s.claimedBytes;
-    const std::optional<uint64_t> inFile = bytesLeftInFile(s.in);
-    if (inFile) s.presentBytes = s.claimedBytes ? std::min(*s.claimedBytes, *inFile) : *inFile;
-    s.seekable = inFile.has_value();
-    s.decodable = checkDecodable(s.wave.format, s.layout, s.whyNot);
-    return kExitOk;
+    ADPCM_WavIO io{};
+    io.read = &readFile;
+    io.seek = s.regular ? &seekFile : nullptr;
+    io.size = s.regular ? &fileSize : nullptr;
+    io.user = &s;
+    s.memory.reset(new uint64_t[(ADPCM_WavGetReaderSize() + 7) / 8]);
+    int32_t code = 0;
+    s.reader = ADPCM_WavOpen(s.memory.get(), &io, &s.info, &code);
+    if (s.reader != nullptr) {
+        s.decodable = true;
+        return kExitOk;
+    }
+    if (code == ADPCM_WAV_ERR_READ || code == ADPCM_WAV_ERR_SEEK) {
+        error = std::strerror(errno != 0 ? errno : EIO);
+        return kExitIo;
+    }
+    if (isFormatRefusal(code)) {
+        s.whyNot = refusalText(code, s.info);
+        return kExitOk;
+    }
+    error = refusalText(code, s.info);
+    return kExitBadInput;
+}
+
+std::string factWarning(const ADPCM_WavInfo &info) {
+    if ((info.warnings & ADPCM_WAV_WARN_FACT_IGNORED) == 0) return {};
+    return "the fact chunk's count of " + std::to_string(info.factFrames) +
+           " samples does not fall inside the last block; ignored, every block decoded";
+}
+
+std::string cutShortWarning(const ADPCM_WavInfo &info) {
+    if ((info.warnings & ADPCM_WAV_WARN_CUT_SHORT) == 0 || info.dataBytesClaimed == UINT64_MAX) return {};
+    return "the data chunk claims " + std::to_string(info.dataBytesClaimed) + " bytes but the file ends after " +
+           std::to_string(info.dataBytes) + "; decoded what is there";
 }
 
 }  // namespace adpcmdec_tool

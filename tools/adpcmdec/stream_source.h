@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
-// An input stream opened and read up to its data chunk: its description,
-// its block layout and what is known of its length.
+// An input file opened with libadpcmdec_wav: a FILE* read through the
+// reader's callbacks (with seeking and its size when it is a regular file),
+// its description, and why it cannot be decoded when it cannot.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "block_layout.h"
-#include "decode_driver.h"
-#include "wav_format.h"
+#include "adpcmdec_wav.h"
 
 namespace adpcmdec_tool {
 
@@ -23,18 +23,25 @@ struct StreamSource {
     std::string path;  // as given, "-" for standard input
     std::string name;  // for messages
     std::FILE *in = nullptr;
-    WaveStream wave;
-    BlockLayout layout;
+    uint64_t base = 0;      // offset of the file's start in `in` (standard input may not start at 0)
+    bool regular = false;   // a regular file: seekable, its size known
+    std::unique_ptr<uint64_t[]> memory;  // the reader's
+    ADPCM_WavReader *reader = nullptr;   // null when not decodable
+    ADPCM_WavInfo info{};
     bool decodable = false;
-    std::optional<uint64_t> claimedBytes;  // what the data chunk says
-    std::optional<uint64_t> presentBytes;  // what a regular file holds, else the claim
-    bool seekable = false;
     std::string whyNot;  // why it is not decodable
 
-    // The decode of the whole stream as the driver will run it.
-    DecodeJob job() const;
+    std::optional<uint64_t> claimedBytes() const { return known(info.dataBytesClaimed); }
+    std::optional<uint64_t> presentBytes() const { return known(info.dataBytes); }
     // Samples per channel a full decode yields, if known.
-    std::optional<uint64_t> totalFrames() const;
+    std::optional<uint64_t> totalFrames() const { return known(info.frames); }
+    // The reader's view now: reading fixes what the header could not tell.
+    void refreshInfo();
+
+private:
+    static std::optional<uint64_t> known(uint64_t v) {
+        return v == UINT64_MAX ? std::nullopt : std::optional<uint64_t>(v);
+    }
 };
 
 // Opens `path` and reads its header. On failure returns the exit status
@@ -42,5 +49,10 @@ struct StreamSource {
 // for one that is not a WAVE file. A WAVE file adpcmdec cannot decode opens,
 // with `decodable` false and the reason in `whyNot`.
 int openStreamSource(const std::string &path, StreamSource &source, std::string &error);
+
+// The line that a warning bit of the reader gets, or empty when the bit
+// needs no word (data size unknown, partial block).
+std::string factWarning(const ADPCM_WavInfo &info);
+std::string cutShortWarning(const ADPCM_WavInfo &info);
 
 }  // namespace adpcmdec_tool

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+// The reader's view of its input: a window of bytes at the current offset,
+// either straight from the caller's memory or from a buffer that the read
+// callback fills. Nothing past a memory block's size, nor past what a read
+// returned, is ever looked at.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "adpcmdec_wav.h"
+
+namespace adpcmdec_wav {
+
+inline constexpr uint64_t kUnknown = UINT64_MAX;
+
+// One whole block (at most 65535 bytes) and the byte after it fit, which the
+// fact rule needs when it must look ahead on input of unknown length.
+inline constexpr uint32_t kInputCapacity = 65536 + 64;
+
+class ByteInput {
+public:
+    void openMemory(const uint8_t *data, size_t size);
+    void openCallbacks(const ADPCM_WavIO &io);
+
+    bool isMemory() const { return memory_ != nullptr; }
+    bool canSeek() const { return memory_ != nullptr || io_.seek != nullptr; }
+    // Total bytes of the input, kUnknown when the caller cannot tell.
+    uint64_t totalSize() const;
+
+    // Input offset of the first byte of the window.
+    uint64_t position() const { return pos_; }
+    // Bytes in the window, not counting any at or after the offset `end`.
+    size_t ready(uint64_t end = kUnknown) const {
+        const uint64_t have = isMemory() ? (pos_ < memSize_ ? memSize_ - pos_ : 0) : tail_ - head_;
+        const uint64_t room = end > pos_ ? end - pos_ : 0;
+        return static_cast<size_t>(have < room ? have : room);
+    }
+    const uint8_t *bytes() const { return isMemory() ? memory_ + pos_ : buffer_ + head_; }
+    // True once the input has nothing beyond the window.
+    bool atEnd() const { return isMemory() || ended_; }
+
+    // Reads until at least `want` bytes (at most kInputCapacity) are in the
+    // window, the input ends, or `end` is reached. 0 or ADPCM_WAV_ERR_READ.
+    int32_t fill(size_t want, uint64_t end = kUnknown);
+    // Drops `n` bytes of the window (n <= ready()).
+    void consume(size_t n) {
+        pos_ += n;
+        if (!isMemory()) head_ += static_cast<uint32_t>(n);
+    }
+    // Moves forward to `offset`: within the window, by the seek callback, or
+    // by reading and dropping. On input that ends first, stops at its end
+    // (position() < offset). 0, ADPCM_WAV_ERR_READ or ADPCM_WAV_ERR_SEEK.
+    int32_t skipTo(uint64_t offset);
+    // Moves to `offset` in either direction; backward needs a seek callback
+    // (else ADPCM_WAV_ERR_SEEK_BACKWARD, nothing changed).
+    int32_t moveTo(uint64_t offset);
+
+private:
+    int32_t seekCallback(uint64_t offset);
+
+    const uint8_t *memory_ = nullptr;
+    uint64_t memSize_ = 0;
+    ADPCM_WavIO io_{};
+    uint64_t pos_ = 0;
+    uint32_t head_ = 0, tail_ = 0;  // the window is buffer_[head_, tail_)
+    bool ended_ = false;            // the read callback reported the end
+    uint8_t buffer_[kInputCapacity];
+};
+
+}  // namespace adpcmdec_wav

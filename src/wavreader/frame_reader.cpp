@@ -1,0 +1,298 @@
+// SPDX-License-Identifier: MIT
+// Reading and seeking by frame. The decoder is fed straight from the input
+// window; its output goes straight to the caller when the request is large
+// enough and starts where the decoder is, else through the stage, which
+// also drops the leading frames of a block after a seek and the padding
+// after the last frame.
+#include <cstring>
+
+#include "adpcmdec_vorn.h"
+#include "fact_rule.h"
+#include "reader_state.h"
+
+namespace adpcmdec_wav {
+namespace {
+
+// The input window is topped up below this many bytes.
+constexpr size_t kRefillBytes = 16384;
+// Input bytes offered to one decode call, so that four times as many fit
+// the decoder's 32-bit output size.
+constexpr uint32_t kLargestCall = 1u << 28;
+// Output room below which the decoder might not take the next header or
+// unit (up to 14 bytes, four output bytes per input byte).
+constexpr uint64_t kDirectMinBytes = 64;
+
+static_assert(kStageSamples % 2 == 0, "the stage must hold whole stereo frames");
+static_assert(kStageSamples * 2 >= kDirectMinBytes);
+
+ADPCM_DecState *decoderOf(ADPCM_WavReader &r) { return reinterpret_cast<ADPCM_DecState *>(r.decoder); }
+
+enum class Step { Progress, End, Failed };
+
+Step fail(ADPCM_WavReader &r, int32_t error) {
+    r.lastError = error;
+    return Step::Failed;
+}
+
+// The data turns out to end at input offset `endOffset`: the counts that the
+// open could not know become final.
+void learnDataEnd(ADPCM_WavReader &r, uint64_t endOffset) {
+    if (r.framesExact) return;
+    ADPCM_WavInfo &info = r.info;
+    const uint64_t present = endOffset - info.dataOffset;
+    info.dataBytes = present;
+    r.dataEnd = endOffset;
+    if (info.dataBytesClaimed != kUnknown && present < info.dataBytesClaimed) info.warnings |= ADPCM_WAV_WARN_CUT_SHORT;
+    if (present % r.layout.blockAlign != 0) info.warnings |= ADPCM_WAV_WARN_PARTIAL_BLOCK;
+    uint64_t frames = r.layout.framesInData(present);
+    if (r.factPending || r.factTrims) {
+        const FrameCount count = countFrames(r.layout, present, true, info.factFrames);
+        if (count.factIgnored) info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
+        r.factTrims = !count.factIgnored;
+        frames = count.frames;
+    }
+    r.factPending = false;
+    info.frames = frames;
+    r.endFrame = frames;
+    r.framesExact = true;
+}
+
+// With the input at the start of the block that the fact count falls in:
+// does the data end inside it? Looks at most one block and a byte ahead.
+int32_t resolveFact(ADPCM_WavReader &r) {
+    const int32_t err = r.input.fill(r.layout.blockAlign + 1u, r.dataEnd);
+    if (err != ADPCM_WAV_OK) return err;
+    const size_t ready = r.input.ready(r.dataEnd);
+    if (ready > r.layout.blockAlign) {
+        r.factPending = false;
+        r.info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
+        return ADPCM_WAV_OK;
+    }
+    learnDataEnd(r, r.input.position() + ready);
+    return ADPCM_WAV_OK;
+}
+
+bool atDataEnd(const ADPCM_WavReader &r, size_t ready) {
+    return r.input.atEnd() || (r.dataEnd != kUnknown && r.input.position() + ready >= r.dataEnd);
+}
+
+// One decode call, to `out` (room for `want` frames) or to the stage.
+// `direct` gets the frames written to `out`.
+Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
+    const ADPCM_WavInfo &info = r.info;
+    uint64_t feedEnd = r.dataEnd;
+    if (r.factPending) {
+        const uint64_t factStart = info.dataOffset + r.factBlock * r.layout.blockAlign;
+        if (r.input.position() == factStart) {
+            const int32_t err = resolveFact(r);
+            if (err != ADPCM_WAV_OK) return fail(r, err);
+            if (r.position >= r.endFrame) return Step::End;
+        } else {
+            feedEnd = factStart;  // stop there to look ahead first
+        }
+        if (!r.factPending) feedEnd = r.dataEnd;
+    }
+    size_t ready = r.input.ready(feedEnd);
+    if (ready < kRefillBytes && !r.input.atEnd()) {
+        const int32_t err = r.input.fill(kRefillBytes, feedEnd);
+        if (err != ADPCM_WAV_OK) return fail(r, err);
+        ready = r.input.ready(feedEnd);
+    }
+    if (ready == 0) {
+        learnDataEnd(r, r.input.position());
+        return Step::End;
+    }
+    ADPCM_DecState *dec = decoderOf(r);
+    const uint32_t inBytes = static_cast<uint32_t>(ready < kLargestCall ? ready : kLargestCall);
+    const uint64_t frameBytes = 2u * info.channels;
+
+    if (r.decodedFrame == r.position) {
+        uint64_t room = want;
+        if (r.endFrame - r.position < room) room = r.endFrame - r.position;
+        if (room > kLargestCall / frameBytes) room = kLargestCall / frameBytes;
+        if (room * frameBytes >= kDirectMinBytes) {
+            auto outBytes = static_cast<uint32_t>(room * frameBytes);
+            const uint32_t used = ADPCM_Decode(dec, r.input.bytes(), inBytes, out, &outBytes);
+            const uint64_t produced = outBytes / frameBytes;
+            r.input.consume(used);
+            r.decodedFrame += produced;
+            if (used > 0 || produced > 0) {
+                direct = static_cast<size_t>(produced);
+                return Step::Progress;
+            }
+        }
+    }
+
+    uint32_t outBytes = kStageSamples * 2;
+    const uint32_t used = ADPCM_Decode(dec, r.input.bytes(), inBytes, r.stage, &outBytes);
+    const uint64_t produced = outBytes / frameBytes;
+    r.input.consume(used);
+    if (used == 0 && produced == 0) {
+        // What is left is an incomplete header or unit: more input, or the end.
+        if (atDataEnd(r, ready)) {
+            learnDataEnd(r, r.input.position() + ready);
+            return Step::End;
+        }
+        const int32_t err = r.input.fill(ready + 1, feedEnd);
+        if (err != ADPCM_WAV_OK) return fail(r, err);
+        if (r.input.ready(feedEnd) == ready) {
+            learnDataEnd(r, r.input.position() + ready);
+            return Step::End;
+        }
+        return Step::Progress;
+    }
+    uint64_t first = 0, last = produced;
+    if (r.decodedFrame < r.position) first = r.position - r.decodedFrame < produced ? r.position - r.decodedFrame : produced;
+    if (r.endFrame != kUnknown && r.decodedFrame + last > r.endFrame)
+        last = r.endFrame > r.decodedFrame ? r.endFrame - r.decodedFrame : 0;
+    r.decodedFrame += produced;
+    r.stageHead = r.stageTail = 0;
+    if (last > first) {
+        r.stageHead = static_cast<uint32_t>(first * info.channels);
+        r.stageTail = static_cast<uint32_t>(last * info.channels);
+    }
+    return Step::Progress;
+}
+
+// Puts the decoder at the start of block `block`.
+int32_t moveToBlock(ADPCM_WavReader &r, uint64_t block) {
+    const int32_t err = r.input.moveTo(r.info.dataOffset + block * r.layout.blockAlign);
+    if (err != ADPCM_WAV_OK) return err;
+    ADPCM_FlushDecoder(decoderOf(r));
+    r.decodedFrame = block * r.layout.framesPerBlock;
+    r.position = r.decodedFrame;
+    r.stageHead = r.stageTail = 0;
+    return ADPCM_WAV_OK;
+}
+
+// Data bytes up to and including the last byte that frame `frame` needs.
+uint64_t bytesThrough(const BlockLayout &l, uint64_t frame) {
+    const uint64_t block = frame / l.framesPerBlock;
+    const uint64_t within = frame % l.framesPerBlock;
+    uint64_t bytes = l.headerBytes;
+    if (within >= l.headerFrames) bytes += (within - l.headerFrames) / l.unitFrames * l.unitBytes + l.unitBytes;
+    return block * l.blockAlign + bytes;
+}
+
+// On input of unknown length: is frame `target` (or the end, when it is
+// exactly there) within the data? Looks ahead at most one block from the
+// decoder's position; learns where the data ends when it ends before.
+// `landedBySeek`: the input was just moved by the seek callback, which may
+// succeed beyond the end of the input.
+int32_t checkTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek) {
+    if (r.framesExact) return target <= r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
+    const uint64_t needEnd = r.info.dataOffset + bytesThrough(r.layout, target);
+    const uint64_t from = r.input.position();
+    if (needEnd > from) {
+        const int32_t err = r.input.fill(static_cast<size_t>(needEnd - from), r.dataEnd);
+        if (err != ADPCM_WAV_OK) return err;
+    }
+    const size_t ready = r.input.ready(r.dataEnd);
+    if (from + ready >= needEnd) return ADPCM_WAV_OK;
+    if (!atDataEnd(r, ready)) return ADPCM_WAV_OK;  // cannot happen: fill stops only at the end
+    if (ready == 0 && landedBySeek && from > r.info.dataOffset) {
+        // Nothing where the seek landed: the input ends somewhere before.
+        if (from == r.dataEnd && target <= r.endFrame) return ADPCM_WAV_OK;
+        return ADPCM_WAV_ERR_SEEK_PAST_END;
+    }
+    learnDataEnd(r, from + ready);
+    return target <= r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
+}
+
+int32_t seekTo(ADPCM_WavReader &r, uint64_t target, bool restoring);
+
+// Gives up a seek: back to where the reader was, when the input allows.
+int32_t giveUp(ADPCM_WavReader &r, uint64_t previous, int32_t error, bool restoring) {
+    if (!restoring && r.input.canSeek()) seekTo(r, previous, true);
+    return error;
+}
+
+int32_t seekTo(ADPCM_WavReader &r, uint64_t target, bool restoring) {
+    if (r.endFrame != kUnknown && target > r.endFrame) return ADPCM_WAV_ERR_SEEK_PAST_END;
+    const unsigned channels = r.info.channels;
+    const uint64_t perBlock = r.layout.framesPerBlock;
+    const uint64_t previous = r.position;
+
+    // Frames already staged, or later in the block the decoder is in: decode
+    // on and drop (never more than a block).
+    const uint64_t staged = (r.stageTail - r.stageHead) / channels;
+    if (target >= r.position && target - r.position <= staged) {
+        r.stageHead += static_cast<uint32_t>((target - r.position) * channels);
+        r.position = target;
+        return ADPCM_WAV_OK;
+    }
+    if (target >= r.decodedFrame && target / perBlock == r.decodedFrame / perBlock &&
+        (r.framesExact || !r.input.canSeek())) {
+        r.stageHead = r.stageTail = 0;
+        r.position = target;
+        const int32_t err = checkTarget(r, target, false);
+        if (err == ADPCM_WAV_ERR_SEEK_PAST_END) r.position = r.endFrame;
+        return err;
+    }
+
+    const uint64_t block = target / perBlock;
+    if (!r.input.canSeek() && r.info.dataOffset + block * r.layout.blockAlign < r.input.position())
+        return ADPCM_WAV_ERR_SEEK_BACKWARD;
+    if (r.factPending && block >= r.factBlock) {
+        // Settle the fact count first: it may put the end before the target.
+        int32_t err = moveToBlock(r, r.factBlock);
+        if (err == ADPCM_WAV_OK && r.input.position() == r.info.dataOffset + r.factBlock * r.layout.blockAlign)
+            err = resolveFact(r);
+        else if (err == ADPCM_WAV_OK)
+            learnDataEnd(r, r.input.position());  // input without a seek callback ended on the way
+        if (err != ADPCM_WAV_OK) return giveUp(r, previous, err, restoring);
+        if (r.endFrame != kUnknown && target > r.endFrame) {
+            if (!r.input.canSeek()) r.position = r.decodedFrame = r.endFrame;
+            return giveUp(r, previous, ADPCM_WAV_ERR_SEEK_PAST_END, restoring);
+        }
+    }
+    const uint64_t blockStart = r.info.dataOffset + block * r.layout.blockAlign;
+    int32_t err = moveToBlock(r, block);
+    if (err != ADPCM_WAV_OK) return giveUp(r, previous, err, restoring);
+    if (r.input.position() < blockStart) {
+        // Input without a seek callback ended while skipping.
+        learnDataEnd(r, r.input.position());
+        r.position = r.decodedFrame = r.endFrame;
+        return target == r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
+    }
+    r.position = target;
+    err = checkTarget(r, target, r.input.canSeek() && !r.input.isMemory());
+    if (err != ADPCM_WAV_OK) {
+        if (!r.input.canSeek() && r.endFrame != kUnknown) r.position = r.endFrame;
+        return giveUp(r, previous, err, restoring);
+    }
+    return ADPCM_WAV_OK;
+}
+
+}  // namespace
+
+size_t readFrames(ADPCM_WavReader &r, int16_t *out, size_t frames) {
+    const unsigned channels = r.info.channels;
+    size_t done = 0;
+    while (done < frames) {
+        if (r.stageTail > r.stageHead) {
+            size_t take = (r.stageTail - r.stageHead) / channels;
+            if (take > frames - done) take = frames - done;
+            std::memcpy(out + done * channels, r.stage + r.stageHead, take * channels * sizeof(int16_t));
+            r.stageHead += static_cast<uint32_t>(take * channels);
+            r.position += take;
+            done += take;
+            continue;
+        }
+        if (r.position >= r.endFrame) break;
+        size_t direct = 0;
+        const Step step = decodeStep(r, out + done * channels, frames - done, direct);
+        if (step != Step::Progress) break;
+        r.position += direct;
+        done += direct;
+    }
+    return done;
+}
+
+int32_t seekFrame(ADPCM_WavReader &r, uint64_t frame) {
+    const int32_t err = seekTo(r, frame, false);
+    if (err != ADPCM_WAV_OK) r.lastError = err;
+    return err;
+}
+
+}  // namespace adpcmdec_wav

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+// Reading a RIFF or RF64 WAVE header up to the first byte of the data chunk.
+#pragma once
+
+#include <cstdint>
+
+#include "adpcmdec_wav.h"
+#include "byte_input.h"
+
+namespace adpcmdec_wav {
+
+inline constexpr uint16_t kTagPcm = 0x0001;
+inline constexpr uint16_t kTagMsAdpcm = 0x0002;
+inline constexpr uint16_t kTagFloat = 0x0003;
+inline constexpr uint16_t kTagALaw = 0x0006;
+inline constexpr uint16_t kTagMuLaw = 0x0007;
+inline constexpr uint16_t kTagImaAdpcm = 0x0011;
+inline constexpr uint16_t kTagExtensible = 0xFFFE;
+
+struct HeaderFacts {
+    bool haveFact = false;  // a fact count to apply (see factFrames)
+    uint64_t claimedBytes = kUnknown;
+};
+
+// Fills the fmt-chunk fields of `info`, factFrames, dataBytesClaimed,
+// dataOffset and container, leaving the input at the first data byte.
+// Returns 0 or the error; the format itself is not judged here.
+int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts);
+
+}  // namespace adpcmdec_wav

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+// Opening a reader: the header, the judgement of the format, the decoder's
+// set-up and what the frame count can be known to be.
+#include "adpcmdec_vorn.h"
+#include "fact_rule.h"
+#include "header_reader.h"
+#include "le_bytes.h"
+#include "reader_state.h"
+
+namespace adpcmdec_wav {
+namespace {
+
+// The decoder's own refusals, asked one by one so that each has its reason.
+int32_t judgeFormat(const ADPCM_WavInfo &info, BlockLayout &layout) {
+    if (info.formatTag != kTagMsAdpcm && info.formatTag != kTagImaAdpcm) return ADPCM_WAV_ERR_FORMAT;
+    if (info.bitsPerSample != 4) return ADPCM_WAV_ERR_BITS;
+    if (info.channels != 1 && info.channels != 2) return ADPCM_WAV_ERR_CHANNELS;
+    if (info.blockAlign == 0) return ADPCM_WAV_ERR_BLOCK_ALIGN_ZERO;
+    if (info.sampleRate == 0) return ADPCM_WAV_ERR_SAMPLE_RATE_ZERO;
+    if (!blockLayoutFor(info.formatTag, info.channels, info.blockAlign, layout)) return ADPCM_WAV_ERR_BLOCK_ALIGN;
+    return ADPCM_WAV_OK;
+}
+
+// Formats whose frames all have blockAlign bytes, so that a host may still
+// describe them.
+bool hasFixedFrames(uint32_t tag) { return tag == kTagPcm || tag == kTagFloat || tag == kTagALaw || tag == kTagMuLaw; }
+
+int32_t setUpDecoder(ADPCM_WavReader &r) {
+    uint32_t outRoom = 0, stateSize = 0;
+    if (ADPCM_GetDecBufferSize(4096, &outRoom, &stateSize) == 0 || stateSize > kDecoderRoom) return ADPCM_WAV_ERR_DECODER;
+    const ADPCM_WavInfo &info = r.info;
+    // The decoder takes the extra data as 16-bit words in host order.
+    uint16_t words[ADPCM_WAV_EXTRA_KEPT / 2] = {};
+    const uint32_t bytes = info.extraSize < ADPCM_WAV_EXTRA_KEPT ? info.extraSize : ADPCM_WAV_EXTRA_KEPT;
+    for (uint32_t i = 0; i < bytes / 2; ++i) words[i] = readLe16(info.extraData + 2 * i);
+    if (bytes % 2 != 0) words[bytes / 2] = info.extraData[bytes - 1];  // a lone last byte the decoder never reads
+    ADPCM_FormatInfo description{};
+    description.formatTag = info.formatTag;
+    description.channels = info.channels;
+    description.sampleRate = info.sampleRate;
+    description.blockAlign = info.blockAlign;
+    description.bitsPerSample = info.bitsPerSample;
+    description.extraSize = static_cast<uint16_t>(bytes);
+    description.extraData = bytes > 0 ? words : nullptr;
+    return ADPCM_InitDecoder(r.decoder, &description) != nullptr ? ADPCM_WAV_OK : ADPCM_WAV_ERR_DECODER;
+}
+
+}  // namespace
+
+int32_t openReader(ADPCM_WavReader &r) {
+    r.magic = 0;
+    r.lastError = ADPCM_WAV_OK;
+    r.info = ADPCM_WavInfo{};
+    ADPCM_WavInfo &info = r.info;
+    info.frames = kUnknown;
+    info.dataBytes = kUnknown;
+    info.dataBytesClaimed = kUnknown;
+    info.factFrames = kUnknown;
+    r.layout = BlockLayout{};
+    r.dataEnd = kUnknown;
+    r.framesExact = false;
+    r.factPending = false;
+    r.factTrims = false;
+    r.factBlock = 0;
+    r.endFrame = kUnknown;
+    r.decodedFrame = 0;
+    r.position = 0;
+    r.stageHead = r.stageTail = 0;
+
+    HeaderFacts facts;
+    int32_t err = readHeader(r.input, info, facts);
+    if (err != ADPCM_WAV_OK) return err;
+
+    // The data bytes: as claimed, cut to what the input holds when its size
+    // is known; to the end of the input when no size is claimed.
+    uint64_t present = facts.claimedBytes;
+    const uint64_t inputSize = r.input.totalSize();
+    if (inputSize != kUnknown) {
+        const uint64_t held = inputSize > info.dataOffset ? inputSize - info.dataOffset : 0;
+        if (present != kUnknown && held < present) info.warnings |= ADPCM_WAV_WARN_CUT_SHORT;
+        if (present == kUnknown || held < present) present = held;
+        r.framesExact = true;
+    }
+    if (facts.claimedBytes == kUnknown) info.warnings |= ADPCM_WAV_WARN_SIZE_UNKNOWN;
+    info.dataBytes = present;
+    if (present != kUnknown) r.dataEnd = info.dataOffset + present;
+
+    if (info.extraSize >= 2) info.declaredFramesPerBlock = readLe16(info.extraData);
+    if (info.formatTag == kTagMsAdpcm && info.extraSize >= 4) info.coefficientPairs = readLe16(info.extraData + 2);
+
+    if ((err = judgeFormat(info, r.layout)) != ADPCM_WAV_OK) {
+        if (err == ADPCM_WAV_ERR_FORMAT && hasFixedFrames(info.formatTag) && info.blockAlign > 0 && present != kUnknown)
+            info.frames = present / info.blockAlign;
+        return err;
+    }
+    if ((err = setUpDecoder(r)) != ADPCM_WAV_OK) return err;
+    const BlockLayout &layout = r.layout;
+    info.framesPerBlock = layout.framesPerBlock;
+    if (info.declaredFramesPerBlock != 0 && info.declaredFramesPerBlock != layout.framesPerBlock)
+        info.warnings |= ADPCM_WAV_WARN_FRAMES_PER_BLOCK;
+
+    if (present != kUnknown) {
+        if (present % layout.blockAlign != 0) info.warnings |= ADPCM_WAV_WARN_PARTIAL_BLOCK;
+        const FrameCount count = countFrames(layout, present, facts.haveFact, info.factFrames);
+        if (count.factIgnored) info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
+        r.factTrims = facts.haveFact && !count.factIgnored;
+        info.frames = count.frames;
+        r.endFrame = count.frames;
+    } else if (facts.haveFact) {
+        // Known once reading reaches the block the count falls in.
+        r.factPending = true;
+        r.factBlock = info.factFrames > 0 ? (info.factFrames - 1) / layout.framesPerBlock : 0;
+    }
+    r.magic = kReaderMagic;
+    return ADPCM_WAV_OK;
+}
+
+}  // namespace adpcmdec_wav

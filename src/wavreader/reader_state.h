@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+// ADPCM_WavReader: everything one reader knows, in the caller's memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "adpcmdec_wav.h"
+#include "block_layout.h"
+#include "byte_input.h"
+
+namespace adpcmdec_wav {
+
+inline constexpr uint32_t kReaderMagic = 0x57415652u;  // "RVAW"
+// Room for the decoder state, which its size query reports (156 bytes).
+inline constexpr uint32_t kDecoderRoom = 192;
+// Samples decoded ahead when a request is too small to take the decoder's
+// output directly, or when leading frames of a block are dropped.
+inline constexpr uint32_t kStageSamples = 8192;
+
+}  // namespace adpcmdec_wav
+
+struct ADPCM_WavReader {
+    uint32_t magic;
+    int32_t lastError;
+    ADPCM_WavInfo info;
+    adpcmdec_wav::BlockLayout layout;
+    uint64_t dataEnd;     // input offset after the last data byte to read; kUnknown: to the end of the input
+    bool framesExact;     // info.frames and info.dataBytes are final
+    bool factPending;     // the fact rule waits for the end of the data to show
+    bool factTrims;       // endFrame comes from the fact count
+    uint64_t factBlock;   // pending: the block the fact count falls in
+    uint64_t endFrame;    // no frame at or after it is handed out; kUnknown while not known
+    uint64_t decodedFrame;  // the frame the decoder's next sample belongs to
+    uint64_t position;      // the frame the next read hands out
+    uint32_t stageHead, stageTail;  // staged samples: stage[stageHead, stageTail) start at `position`
+    alignas(16) unsigned char decoder[adpcmdec_wav::kDecoderRoom];
+    int16_t stage[adpcmdec_wav::kStageSamples];
+    adpcmdec_wav::ByteInput input;
+};
+
+namespace adpcmdec_wav {
+
+// Reads the header through r.input (already opened) and sets up the rest.
+int32_t openReader(ADPCM_WavReader &r);
+size_t readFrames(ADPCM_WavReader &r, int16_t *out, size_t frames);
+int32_t seekFrame(ADPCM_WavReader &r, uint64_t frame);
+
+}  // namespace adpcmdec_wav

@@ -1,0 +1,235 @@
+// SPDX-License-Identifier: MIT
+// Many files in one run: -d DIR and -j N, checks made before any work, one
+// failing file among good ones, a killed batch; --info on several files and
+// as JSON; what -q and -v change.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tool_fixture.h"
+
+using namespace tool_testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Batch : public Tool {
+protected:
+    // `count` small files of the four layouts in dir/in, named f000.wav...
+    std::vector<std::string> makeInputs(std::size_t count) {
+        fs::create_directory(dir.file("in"));
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < count; ++i) {
+            const uint16_t tag = i % 2 == 0 ? 0x11 : 2;
+            const auto channels = static_cast<uint16_t>(1 + (i / 2) % 2);
+            char name[32];
+            std::snprintf(name, sizeof name, "in/f%03zu.wav", i);
+            names.push_back(dir.file(name));
+            writeBytes(names.back(), plainFile(makeStream(tag, channels, 256, 1 + i % 3, i % 5 * 7, 700u + static_cast<uint32_t>(i))));
+        }
+        return names;
+    }
+    static std::string joined(const std::vector<std::string> &paths) {
+        std::string s;
+        for (const std::string &p : paths) s += " " + quote(p);
+        return s;
+    }
+    std::vector<std::string> listing(const std::string &folder) const {
+        std::vector<std::string> names;
+        for (const auto &e : fs::directory_iterator(dir.file(folder))) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(Batch, TwoHundredFilesEqualTwoHundredSingleRuns) {
+    const std::vector<std::string> inputs = makeInputs(200);
+    fs::create_directory(dir.file("single"));
+    const RunResult single = dir.run("for f in " + quote(dir.file("in")) + "/*.wav; do " + tool("-q \"$f\" " +
+                                     quote(dir.file("single")) + "/\"${f##*/}\"") + " || exit 1; done");
+    ASSERT_EQ(single.status, 0) << single.err;
+    for (const char *jobs : {"", "-j 1 ", "--jobs=7 "}) {
+        SCOPED_TRACE(jobs);
+        fs::remove_all(dir.file("out"));
+        fs::create_directory(dir.file("out"));
+        const RunResult r = dir.run(tool(std::string(jobs) + "-d " + quote(dir.file("out")) + joined(inputs)));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 200) << "one summary line per file";
+        ASSERT_EQ(listing("out"), listing("single"));
+        for (const std::string &name : listing("single"))
+            ASSERT_EQ(readBytes(dir.file("out/" + name)), readBytes(dir.file("single/" + name))) << name;
+    }
+}
+
+TEST_F(Batch, RawOutputsAreNamedRaw) {
+    const std::vector<std::string> inputs = makeInputs(2);
+    fs::create_directory(dir.file("out"));
+    const RunResult r = dir.run(tool("--raw --output-dir=" + quote(dir.file("out")) + joined(inputs)));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(listing("out"), (std::vector<std::string>{"f000.raw", "f001.raw"}));
+}
+
+TEST_F(Batch, CollisionsAndAMissingFolderAreRefusedBeforeAnyWork) {
+    const std::vector<std::string> inputs = makeInputs(3);
+    fs::create_directory(dir.file("other"));
+    fs::copy_file(inputs[1], dir.file("other/f001.wav"));
+    fs::copy_file(inputs[2], dir.file("other/f002.adpcm"));
+    fs::create_directory(dir.file("out"));
+    const std::string out = quote(dir.file("out"));
+    RunResult r = dir.run(tool("-d " + out + joined(inputs) + " " + quote(dir.file("other/f001.wav"))));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(dir.file("other/f001.wav") + " and " + inputs[1] + " would both be written to"), std::string::npos)
+        << r.err;
+    r = dir.run(tool("-d " + out + joined(inputs) + " " + quote(dir.file("other/f002.adpcm"))));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(listing("out").empty());
+
+    // The input folder as the output folder: each output would be its input.
+    r = dir.run(tool("-d " + quote(dir.file("in")) + joined(inputs)));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("is the input file"), std::string::npos) << r.err;
+    EXPECT_EQ(readBytes(inputs[0]), plainFile(makeStream(0x11, 1, 256, 1, 0, 700)));
+
+    r = dir.run(tool("-d " + quote(dir.file("nowhere")) + joined(inputs)));
+    EXPECT_EQ(r.status, 3);
+    EXPECT_FALSE(fs::exists(dir.file("nowhere")));
+}
+
+TEST_F(Batch, AFailingFileDoesNotStopTheOthers) {
+    const std::vector<std::string> inputs = makeInputs(2);
+    const std::string bad = dir.file("in/bad.wav");
+    writeBytes(bad, {'n', 'o', 'p', 'e'});
+    const std::string missing = dir.file("in/missing.wav");
+    fs::create_directory(dir.file("out"));
+    for (const char *jobs : {"-j1", "-j4"}) {
+        SCOPED_TRACE(jobs);
+        const RunResult r = dir.run(tool(std::string(jobs) + " -d " + quote(dir.file("out")) + " " + quote(inputs[0]) + " " +
+                                         quote(bad) + " " + quote(missing) + " " + quote(inputs[1])));
+        EXPECT_EQ(r.status, 3);  // the worst: the missing file
+        EXPECT_NE(r.err.find("adpcmdec: " + bad + ": not a RIFF WAVE file\n"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("adpcmdec: " + missing + ": No such file or directory\n"), std::string::npos) << r.err;
+        EXPECT_EQ(listing("out"), (std::vector<std::string>{"f000.wav", "f001.wav"}));
+    }
+}
+
+TEST_F(Batch, AKilledBatchLeavesNoPartialOutput) {
+    std::vector<std::string> inputs = makeInputs(6);
+    // One input is a FIFO the shell keeps open: its decode waits, with its
+    // temporary file in place, until the batch is killed.
+    const std::string fifo = dir.file("in/slow.wav");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const Stream s = makeStream(0x11, 1, 256, 4, 0, 799);
+    const std::string streamed = dir.file("streamed.wav");
+    writeBytes(streamed, riffWave({fmtChunk(s.fmt), {"data", s.data, 0xFFFFFFFFu}}));
+    inputs.insert(inputs.begin() + 2, fifo);
+    fs::create_directory(dir.file("out"));
+    const std::string temp = quote(dir.file("out")) + "/slow.wav.??????";
+    const RunResult r = dir.run(tool("-j 3 -d " + quote(dir.file("out")) + joined(inputs)) + " 2>/dev/null & p=$!; exec 3>" +
+                                quote(fifo) + "; cat " + quote(streamed) + " >&3; i=0; while [ $i -lt 200 ] && ! ls " +
+                                temp + " >/dev/null 2>&1; do sleep 0.05; i=$((i+1)); done; ls " + temp +
+                                " >/dev/null 2>&1 && echo started; kill -TERM $p; wait $p; echo status $?; exec 3>&-");
+    EXPECT_EQ(r.out, "started\nstatus 143\n");
+    // What is there is complete; nothing is half-written.
+    for (const std::string &name : listing("out")) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(name.size(), 8u);
+        EXPECT_NE(name, "slow.wav");
+        const Bytes got = readBytes(dir.file("out/" + name));
+        EXPECT_EQ(getLe32(&got[40]), got.size() - 44);
+    }
+}
+
+TEST_F(Batch, InfoDescribesEveryFileAndJsonIsOneObjectEach) {
+    const std::vector<std::string> inputs = makeInputs(2);
+    const std::string bad = dir.file("in/bad.wav");
+    writeBytes(bad, {'n', 'o', 'p', 'e'});
+    RunResult r = dir.run(tool("--info " + quote(inputs[0]) + " " + quote(bad) + " " + quote(inputs[1])));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "adpcmdec: " + bad + ": not a RIFF WAVE file\n");
+    EXPECT_EQ(r.out.find("file: " + inputs[0] + "\n"), 0u) << r.out;
+    EXPECT_NE(r.out.find("\n\nfile: " + inputs[1] + "\n"), std::string::npos) << r.out;
+
+    // A name that needs escaping, and a byte that is not UTF-8.
+    const std::string odd = dir.file("in/we\"ird\\na\xffme.wav");
+    const Stream s = makeStream(2, 2, 512, 3, 100, 41);
+    writeBytes(odd, riffWave({fmtChunk(s.fmt), factChunk(1550), {"data", s.data, std::nullopt}}));
+    r = dir.run(tool("--info --json " + quote(odd) + " " + quote(inputs[0])));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string escaped = dir.file("in/we\\\"ird\\\\na\\ufffdme.wav");
+    const std::string first = r.out.substr(0, r.out.find('\n') + 1);
+    EXPECT_EQ(first, "{\"file\":\"" + escaped +
+                         "\",\"format\":\"Microsoft ADPCM\",\"format_tag\":2,\"extensible\":false,\"container\":\"RIFF\","
+                         "\"channels\":2,"
+                         "\"sample_rate\":8000,\"block_align\":512,\"bits_per_sample\":4,\"samples_per_block\":500,"
+                         "\"samples_per_block_declared\":500,\"coefficient_pairs\":7,\"blocks\":3,"
+                         "\"partial_block_bytes\":100,\"data_bytes\":1636,\"data_bytes_claimed\":1636,"
+                         "\"fact_samples\":1550,\"fact_ignored\":false,\"frames\":1550,\"duration_seconds\":0.193750,"
+                         "\"decodable\":true}\n");
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);
+    EXPECT_EQ(r.out.find("{\"file\":\"" + inputs[0] + "\""), first.size()) << r.out;
+}
+
+TEST_F(Batch, InfoDescribesPcm) {
+    FmtFields pcm;
+    pcm.tag = 1;
+    pcm.channels = 2;
+    pcm.rate = 44100;
+    pcm.blockAlign = 4;
+    pcm.bits = 16;
+    const std::string in = dir.file("pcm.wav");
+    writeBytes(in, riffWave({fmtChunk(pcm), {"data", Bytes(4 * 22050, 0), std::nullopt}}));
+    RunResult r = dir.run(tool("--info " + quote(in)));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "file: " + in +
+                         "\nformat: PCM (0x0001)\nchannels: 2\nsample rate: 44100 Hz\nbits per sample: 16\n"
+                         "block align: 4 bytes\ndata bytes: 88200\nduration: 0.500 s (22050 samples per channel)\n"
+                         "decodable: no (adpcmdec decodes Microsoft ADPCM and IMA ADPCM)\n");
+    r = dir.run(tool("--info --json " + quote(in)));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"format\":\"PCM\",\"format_tag\":1,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"frames\":22050,\"duration_seconds\":0.500000,\"decodable\":false}"), std::string::npos)
+        << r.out;
+    // Decoding it is still refused.
+    EXPECT_EQ(dir.run(tool(quote(in) + " " + quote(dir.file("out.wav")))).status, 2);
+}
+
+TEST_F(Batch, SummaryGoesToStandardErrorUnlessQuiet) {
+    const std::vector<std::string> inputs = makeInputs(1);
+    const std::string out = dir.file("out.wav");
+    RunResult r = dir.run(tool(quote(inputs[0]) + " " + quote(out)));
+    ASSERT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_EQ(r.err, inputs[0] + ": IMA ADPCM, 1 channel, 8000 Hz, 505 samples (0.063 s) -> " + out + "\n");
+
+    r = dir.run(tool("-q " + quote(inputs[0]) + " " + quote(out)));
+    ASSERT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    r = dir.run(tool("--quiet --start 10 " + quote(inputs[0]) + " " + quote(out)));
+    EXPECT_EQ(r.err, "adpcmdec: " + inputs[0] + ": warning: the start lies beyond the end of the stream\n");
+
+    r = dir.run(tool("-v " + quote(inputs[0]) + " " + quote(out)));
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("adpcmdec: " + inputs[0] + ": writing WAVE to " + out +
+                         " (a new file that replaces the old one when done)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("-> " + out + "\n"), std::string::npos) << r.err;
+}
+
+TEST_F(Batch, HelpNamesItsShortFormAndVersionIsReadable) {
+    const RunResult help = dir.run(tool("-h"));
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("-h, --help"), std::string::npos);
+    for (const char *option : {"--output-dir", "--jobs", "--quiet", "--verbose", "--json"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    const RunResult version = dir.run(tool("--version"));
+    EXPECT_EQ(version.status, 0);
+    const uint32_t word = ADPCM_GetDecVersion();
+    char readable[32];
+    std::snprintf(readable, sizeof readable, "release %u.%02u", (word >> 8) & 0xFFu, word & 0xFFu);
+    EXPECT_NE(version.out.find(readable), std::string::npos) << version.out;
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: MIT
+// Helpers for the WAVE reader's tests: streams of random blocks in WAVE
+// files built byte by byte, the decoder's one-call decode of them, inputs
+// through the callbacks (seekable or not, with or without a size, counting
+// what is read) and a reader in aligned memory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "adpcmdec_vorn.h"
+#include "adpcmdec_wav.h"
+#include "wav_bytes.h"
+
+namespace reader_testing {
+
+using tool_testing::Bytes;
+
+inline Bytes randomBytes(std::size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    Bytes b(n);
+    for (auto &x : b) x = static_cast<uint8_t>(rng());
+    return b;
+}
+
+inline uint32_t framesPerBlock(uint16_t tag, uint16_t channels, uint16_t blockAlign) {
+    if (tag == 0x11) return channels == 1 ? 1u + 2u * (blockAlign - 4u) : 1u + (blockAlign - 8u);
+    return channels == 1 ? 2u + 2u * (blockAlign - 7u) : 2u + (blockAlign - 14u);
+}
+
+// A description and the data bytes of `blocks` whole blocks plus `tail`
+// bytes of a last, cut block.
+struct Stream {
+    tool_testing::FmtFields fmt;
+    Bytes data;
+    uint32_t perBlock = 0;
+};
+
+inline Stream makeStream(uint16_t tag, uint16_t channels, uint16_t blockAlign, std::size_t blocks, std::size_t tail,
+                         uint32_t seed) {
+    Stream s;
+    s.fmt.tag = tag;
+    s.fmt.channels = channels;
+    s.fmt.rate = 8000;
+    s.fmt.blockAlign = blockAlign;
+    s.data = randomBytes(blocks * blockAlign + tail, seed);
+    s.perBlock = framesPerBlock(tag, channels, blockAlign);
+    s.fmt.extra = tag == 0x11 ? tool_testing::imaExtra(static_cast<uint16_t>(s.perBlock))
+                              : tool_testing::msExtra(static_cast<uint16_t>(s.perBlock));
+    return s;
+}
+
+// The decoder's samples for the whole of `data`, in one call.
+inline std::vector<int16_t> oneCallDecode(const tool_testing::FmtFields &fmt, const Bytes &data) {
+    std::vector<uint16_t> extra((fmt.extra.size() + 1) / 2);
+    for (std::size_t i = 0; i < fmt.extra.size() / 2; ++i) extra[i] = tool_testing::getLe16(&fmt.extra[2 * i]);
+    ADPCM_FormatInfo info{};
+    info.formatTag = fmt.tag;
+    info.channels = fmt.channels;
+    info.sampleRate = fmt.rate;
+    info.blockAlign = fmt.blockAlign;
+    info.bitsPerSample = 4;
+    info.extraSize = static_cast<uint16_t>(fmt.extra.size());
+    info.extraData = extra.empty() ? nullptr : extra.data();
+    alignas(16) unsigned char mem[256];
+    ADPCM_DecState *st = ADPCM_InitDecoder(mem, &info);
+    EXPECT_NE(st, nullptr);
+    if (st == nullptr) return {};
+    std::vector<int16_t> out(data.size() * 2 + 16);
+    auto outSize = static_cast<uint32_t>(out.size() * 2);
+    ADPCM_Decode(st, data.data(), static_cast<uint32_t>(data.size()), out.data(), &outSize);
+    out.resize(outSize / 2);
+    return out;
+}
+
+inline std::vector<int16_t> oneCallDecode(const Stream &s) { return oneCallDecode(s.fmt, s.data); }
+
+inline Bytes plainFile(const Stream &s) {
+    return tool_testing::riffWave({tool_testing::fmtChunk(s.fmt), {"data", s.data, std::nullopt}});
+}
+
+// An input served through the callbacks from bytes in memory, or from a
+// generator for files too large to hold.
+struct CallbackInput {
+    Bytes bytes;
+    uint64_t virtualSize = 0;  // with `generate`: the input's size
+    uint8_t (*generate)(uint64_t offset) = nullptr;
+    bool seekable = true;
+    bool sized = true;
+    std::size_t largestRead = 0;  // 0: as asked; else at most this many per read
+    uint64_t failReadsFrom = UINT64_MAX;  // a read at or beyond this offset reports an error
+
+    uint64_t pos = 0;
+    uint64_t bytesRead = 0;
+    std::size_t reads = 0, seeks = 0;
+
+    uint64_t total() const { return generate != nullptr ? virtualSize : bytes.size(); }
+
+    static size_t read(void *user, void *buf, size_t n) {
+        auto *in = static_cast<CallbackInput *>(user);
+        ++in->reads;
+        if (in->pos >= in->failReadsFrom) return static_cast<size_t>(-1);
+        if (in->largestRead != 0 && n > in->largestRead) n = in->largestRead;
+        const uint64_t left = in->pos < in->total() ? in->total() - in->pos : 0;
+        if (n > left) n = static_cast<size_t>(left);
+        auto *out = static_cast<uint8_t *>(buf);
+        for (size_t i = 0; i < n; ++i)
+            out[i] = in->generate != nullptr ? in->generate(in->pos + i) : in->bytes[static_cast<size_t>(in->pos) + i];
+        in->pos += n;
+        in->bytesRead += n;
+        return n;
+    }
+    static int seek(void *user, uint64_t offset) {
+        auto *in = static_cast<CallbackInput *>(user);
+        ++in->seeks;
+        in->pos = offset;  // like fseek, beyond the end too
+        return 0;
+    }
+    static uint64_t size(void *user) { return static_cast<CallbackInput *>(user)->total(); }
+
+    ADPCM_WavIO io() {
+        ADPCM_WavIO io{};
+        io.read = &CallbackInput::read;
+        io.seek = seekable ? &CallbackInput::seek : nullptr;
+        io.size = sized ? &CallbackInput::size : nullptr;
+        io.user = this;
+        return io;
+    }
+};
+
+// A reader in memory of the size the library asks for.
+class Reader {
+public:
+    Reader() : mem_(new uint64_t[(ADPCM_WavGetReaderSize() + 7) / 8]) {}
+
+    bool openMemory(const Bytes &file) {
+        file_ = file;
+        r_ = ADPCM_WavOpenMemory(mem_.get(), file_.data(), file_.size(), &info_, &error_);
+        return r_ != nullptr;
+    }
+    bool open(CallbackInput &in) {
+        const ADPCM_WavIO io = in.io();
+        r_ = ADPCM_WavOpen(mem_.get(), &io, &info_, &error_);
+        return r_ != nullptr;
+    }
+
+    ADPCM_WavReader *get() const { return r_; }
+    const ADPCM_WavInfo &info() const { return info_; }
+    ADPCM_WavInfo currentInfo() const {
+        ADPCM_WavInfo i{};
+        EXPECT_EQ(ADPCM_WavGetInfo(r_, &i), 0);
+        return i;
+    }
+    int32_t error() const { return error_; }
+
+    // Reads `frames` frames (all to the end when SIZE_MAX) in requests of
+    // `request` frames.
+    std::vector<int16_t> read(std::size_t frames, std::size_t request = 4096) {
+        std::vector<int16_t> out;
+        const unsigned ch = info_.channels;
+        std::vector<int16_t> buf(request * ch + 1, 0x5A5A);
+        while (out.size() / ch < frames) {
+            const std::size_t want = std::min(request, frames - out.size() / ch);
+            buf[want * ch] = 0x5A5A;
+            const std::size_t got = ADPCM_WavReadFrames(r_, buf.data(), want);
+            EXPECT_LE(got, want);
+            EXPECT_EQ(buf[want * ch], 0x5A5A) << "wrote past the request";
+            out.insert(out.end(), buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(got * ch));
+            if (got < want) break;
+        }
+        return out;
+    }
+
+private:
+    std::unique_ptr<uint64_t[]> mem_;
+    Bytes file_;
+    ADPCM_WavReader *r_ = nullptr;
+    ADPCM_WavInfo info_{};
+    int32_t error_ = -1;
+};
+
+inline std::vector<int16_t> slice(const std::vector<int16_t> &v, uint64_t firstFrame, uint64_t frames, unsigned ch) {
+    const uint64_t begin = std::min<uint64_t>(v.size(), firstFrame * ch);
+    const uint64_t end = std::min<uint64_t>(v.size(), (firstFrame + frames) * ch);
+    return {v.begin() + static_cast<std::ptrdiff_t>(begin), v.begin() + static_cast<std::ptrdiff_t>(end)};
+}
+
+}  // namespace reader_testing

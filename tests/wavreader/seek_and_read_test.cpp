@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: MIT
+// Reading and seeking over the four layouts: every seek target and every
+// division of the stream into requests yields the samples of one full
+// decode, from memory and through the callbacks alike.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "reader_support.h"
+
+using namespace reader_testing;
+
+namespace {
+
+struct LayoutCase {
+    uint16_t tag, channels, blockAlign;
+};
+
+const LayoutCase kLayouts[] = {{0x11, 1, 256}, {0x11, 2, 512}, {0x02, 1, 256}, {0x02, 2, 512}};
+
+enum class Input { Memory, Callbacks, CallbacksUnsized, CallbacksShortReads, Pipe };
+const Input kInputs[] = {Input::Memory, Input::Callbacks, Input::CallbacksUnsized, Input::CallbacksShortReads,
+                         Input::Pipe};
+
+const char *nameOf(Input i) {
+    switch (i) {
+    case Input::Memory: return "memory";
+    case Input::Callbacks: return "callbacks";
+    case Input::CallbacksUnsized: return "callbacks without size";
+    case Input::CallbacksShortReads: return "callbacks with short reads";
+    case Input::Pipe: return "pipe";
+    }
+    return "";
+}
+
+// Opens `file` as `kind`; `in` must outlive the reader.
+bool openAs(Reader &r, CallbackInput &in, const Bytes &file, Input kind) {
+    if (kind == Input::Memory) return r.openMemory(file);
+    in = CallbackInput{};
+    in.bytes = file;
+    in.sized = kind == Input::Callbacks || kind == Input::CallbacksShortReads;
+    in.seekable = kind != Input::Pipe;
+    if (kind == Input::CallbacksShortReads || kind == Input::Pipe) in.largestRead = 37;
+    return r.open(in);
+}
+
+class EachLayout : public ::testing::TestWithParam<LayoutCase> {
+protected:
+    void SetUp() override {
+        const LayoutCase c = GetParam();
+        // Six whole blocks and a cut seventh.
+        stream = makeStream(c.tag, c.channels, c.blockAlign, 6, c.blockAlign / 3, 100u + c.tag + c.channels);
+        file = plainFile(stream);
+        full = oneCallDecode(stream);
+        channels = c.channels;
+        total = full.size() / channels;
+    }
+    Stream stream;
+    Bytes file;
+    std::vector<int16_t> full;
+    unsigned channels = 0;
+    uint64_t total = 0;
+};
+
+TEST_P(EachLayout, FullReadEqualsOneCallDecode) {
+    for (Input kind : kInputs) {
+        SCOPED_TRACE(nameOf(kind));
+        Reader r;
+        CallbackInput in;
+        ASSERT_TRUE(openAs(r, in, file, kind)) << ADPCM_WavErrorText(r.error());
+        EXPECT_EQ(r.info().framesPerBlock, stream.perBlock);
+        if (kind == Input::Memory || kind == Input::Callbacks || kind == Input::CallbacksShortReads)
+            EXPECT_EQ(r.info().frames, total);
+        EXPECT_EQ(r.read(SIZE_MAX), full);
+        EXPECT_EQ(r.currentInfo().frames, total);
+        EXPECT_EQ(ADPCM_WavLastError(r.get()), 0);
+        int16_t more[4];
+        EXPECT_EQ(ADPCM_WavReadFrames(r.get(), more, 1), 0u);
+    }
+}
+
+TEST_P(EachLayout, RequestsOfAnySizeEqualOneFullDecode) {
+    std::mt19937 rng(7);
+    for (Input kind : kInputs) {
+        for (const std::size_t fixed : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{0}}) {
+            SCOPED_TRACE(std::string(nameOf(kind)) + ", request " + std::to_string(fixed));
+            Reader r;
+            CallbackInput in;
+            ASSERT_TRUE(openAs(r, in, file, kind));
+            std::vector<int16_t> got;
+            std::vector<int16_t> buf(6000 * channels);
+            for (;;) {
+                // 0: random sizes from 0 to 3000 frames.
+                const std::size_t want = fixed != 0 ? fixed : std::uniform_int_distribution<std::size_t>(0, 3000)(rng);
+                const std::size_t n = ADPCM_WavReadFrames(r.get(), buf.data(), want);
+                got.insert(got.end(), buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(n * channels));
+                if (n < want) break;
+                ASSERT_LE(got.size(), full.size());
+            }
+            EXPECT_EQ(got, full);
+        }
+    }
+}
+
+TEST_P(EachLayout, SeekTargetsGiveTheSliceOfAFullDecode) {
+    const uint64_t b = stream.perBlock;
+    const uint64_t targets[] = {0, 1, b - 1, b, b + 1, 3 * b - 1, 3 * b, 3 * b + 1, total - 1, total};
+    constexpr uint64_t kRead = 700;  // crosses a block edge from most targets
+    for (Input kind : kInputs) {
+        SCOPED_TRACE(nameOf(kind));
+        // One reader for all targets, in an order that goes back and forth
+        // (where the input can seek), and a fresh one per target.
+        Reader shared;
+        CallbackInput sharedIn;
+        ASSERT_TRUE(openAs(shared, sharedIn, file, kind));
+        std::vector<uint64_t> order(std::begin(targets), std::end(targets));
+        if (kind != Input::Pipe) std::shuffle(order.begin(), order.end(), std::mt19937(3));
+        for (uint64_t target : order) {
+            SCOPED_TRACE("target " + std::to_string(target));
+            const std::vector<int16_t> want = slice(full, target, kRead, channels);
+            if (kind == Input::Pipe && target < ADPCM_WavTellFrame(shared.get())) {
+                EXPECT_EQ(ADPCM_WavSeekFrame(shared.get(), target), ADPCM_WAV_ERR_SEEK_BACKWARD);
+            } else {
+                ASSERT_EQ(ADPCM_WavSeekFrame(shared.get(), target), 0);
+                EXPECT_EQ(ADPCM_WavTellFrame(shared.get()), target);
+                EXPECT_EQ(shared.read(kRead, 333), want);
+            }
+
+            Reader fresh;
+            CallbackInput freshIn;
+            ASSERT_TRUE(openAs(fresh, freshIn, file, kind));
+            ASSERT_EQ(ADPCM_WavSeekFrame(fresh.get(), target), 0);
+            EXPECT_EQ(fresh.read(kRead), want);
+        }
+        // Past the end: refused, and where the input can seek the position
+        // stays.
+        Reader r;
+        CallbackInput in;
+        ASSERT_TRUE(openAs(r, in, file, kind));
+        ASSERT_EQ(ADPCM_WavSeekFrame(r.get(), b + 5), 0);
+        EXPECT_EQ(ADPCM_WavSeekFrame(r.get(), total + 1), ADPCM_WAV_ERR_SEEK_PAST_END);
+        EXPECT_EQ(ADPCM_WavLastError(r.get()), ADPCM_WAV_ERR_SEEK_PAST_END);
+        EXPECT_EQ(ADPCM_WavSeekFrame(r.get(), UINT64_MAX), ADPCM_WAV_ERR_SEEK_PAST_END);
+        if (kind != Input::Pipe) {
+            EXPECT_EQ(ADPCM_WavTellFrame(r.get()), b + 5);
+            EXPECT_EQ(r.read(kRead), slice(full, b + 5, kRead, channels));
+        }
+    }
+}
+
+TEST_P(EachLayout, SeekingCostsNoDecodingFromTheStart) {
+    // The input moves to the block: a seek to the last block of a long
+    // stream reads that block, not the data before it.
+    const LayoutCase c = GetParam();
+    const Stream big = makeStream(c.tag, c.channels, c.blockAlign, 2000, 0, 5);
+    const std::vector<int16_t> bigFull = oneCallDecode(big);
+    const uint64_t bigTotal = bigFull.size() / channels;
+    Reader r;
+    CallbackInput in;
+    in.bytes = plainFile(big);
+    ASSERT_TRUE(r.open(in));
+    ASSERT_EQ(ADPCM_WavSeekFrame(r.get(), bigTotal - 2), 0);
+    EXPECT_EQ(r.read(10), slice(bigFull, bigTotal - 2, 2, channels));
+    EXPECT_LT(in.bytesRead, in.bytes.size() / 4);
+    EXPECT_GE(in.seeks, 1u);
+}
+
+TEST_P(EachLayout, InputThatCannotSeekGoesForwardOnly) {
+    Reader r;
+    CallbackInput in;
+    ASSERT_TRUE(openAs(r, in, file, Input::Pipe));
+    const uint64_t b = stream.perBlock;
+    EXPECT_EQ(r.read(10), slice(full, 0, 10, channels));
+    ASSERT_EQ(ADPCM_WavSeekFrame(r.get(), 4 * b + 3), 0);  // reads and drops
+    EXPECT_EQ(r.read(5), slice(full, 4 * b + 3, 5, channels));
+    EXPECT_EQ(ADPCM_WavSeekFrame(r.get(), 2 * b), ADPCM_WAV_ERR_SEEK_BACKWARD);
+    EXPECT_STREQ(ADPCM_WavErrorText(ADPCM_WAV_ERR_SEEK_BACKWARD), "the input cannot seek backward");
+    EXPECT_EQ(ADPCM_WavTellFrame(r.get()), 4 * b + 8);
+    EXPECT_EQ(r.read(5), slice(full, 4 * b + 8, 5, channels));
+    // Forward within the block the decoder is in, and to the very end.
+    ASSERT_EQ(ADPCM_WavSeekFrame(r.get(), 4 * b + 40), 0);
+    EXPECT_EQ(r.read(3), slice(full, 4 * b + 40, 3, channels));
+    ASSERT_EQ(ADPCM_WavSeekFrame(r.get(), total), 0);
+    EXPECT_TRUE(r.read(3).empty());
+    EXPECT_EQ(r.currentInfo().frames, total);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, EachLayout, ::testing::ValuesIn(kLayouts),
+                         [](const ::testing::TestParamInfo<LayoutCase> &i) {
+                             return std::string(i.param.tag == 0x11 ? "Ima" : "Ms") +
+                                    (i.param.channels == 1 ? "Mono" : "Stereo");
+                         });
+
+}  // namespace
