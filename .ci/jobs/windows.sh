@@ -3,7 +3,7 @@
 # Windows: cross-builds with MinGW-w64 (cmake/toolchains/mingw64.cmake) to
 # adpcmdec_vorn.dll with its import library and adpcmdec.exe, checks that the
 # DLL exports exactly the five functions and needs no MinGW runtime DLL, runs
-# the unit, differential and robustness tests under wine (the AVX2 code
+# the unit, differential, robustness and WAVE reader tests under wine (the AVX2 code
 # included where the processor has it), checks that adpcmdec.exe writes the
 # same files as the Linux build (paths with backslashes, binary standard
 # input and output, pipes), and runs the tool's behaviour tests and
@@ -29,12 +29,17 @@ build=build/cross-mingw64
 # The first start sets the prefix up; test discovery in the build runs the
 # test programs under wine too.
 t0=$(seconds)
+# One server for the whole job: by default it stops a moment after its last
+# program ends, and a program starting just then fails ("wine client error").
+mkdir -p "$WINEPREFIX"
+"$wineserver" -p
 "$wine" cmd.exe /c exit >/dev/null 2>&1 || fail "wine does not start"
 echo "--- wine prefix made in $(elapsed "$t0")"
 echo "--- MinGW-w64 build"
 t0=$(seconds)
 quiet cmake --preset mingw64
-tests=(adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_robustness_tests adpcmdec_c_header_test)
+tests=(adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_robustness_tests adpcmdec_c_header_test
+       adpcmdec_wav_tests adpcmdec_wav_c_header_test)
 quiet cmake --build "$build" -j "$jobs" --target adpcmdec_vorn adpcmdec "${tests[@]}"
 echo "  built in $(elapsed "$t0") (with warnings as errors)"
 dll="$build/bin/adpcmdec_vorn.dll"
@@ -42,20 +47,25 @@ dll="$build/bin/adpcmdec_vorn.dll"
 [ -f "$build/src/libadpcmdec_vorn.dll.a" ] || fail "no import library libadpcmdec_vorn.dll.a"
 quiet cmake -DOBJDUMP=x86_64-w64-mingw32-objdump -DLIB="$dll" -P tests/check_exports.cmake
 pass "adpcmdec_vorn.dll and libadpcmdec_vorn.dll.a; the DLL exports exactly the five functions (objdump -p)"
+quiet cmake -DOBJDUMP=x86_64-w64-mingw32-objdump -DLIB="$build/bin/adpcmdec_wav.dll" -DLIBRARY=wav \
+  -P tests/check_exports.cmake
+pass "adpcmdec_wav.dll exports exactly the WAVE reader's functions"
 needs=$(x86_64-w64-mingw32-objdump -p "$dll" | sed -n 's/^\tDLL Name: //p' | sort | tr '\n' ' ')
 [ "$needs" = "KERNEL32.dll msvcrt.dll " ] || fail "adpcmdec_vorn.dll needs $needs"
 pass "the DLL needs only $needs"
 
 echo "--- tests under wine"
 t0=$(seconds)
-"$wine" "$build/bin/adpcmdec_c_header_test.exe" >"$work/log" 2>&1 || { cat "$work/log"; fail "C header test"; }
-echo "  ok: a C99 host links the DLL and decodes"
-for suite in adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_robustness_tests; do
+for host in adpcmdec_c_header_test adpcmdec_wav_c_header_test; do
+  "$wine" "$build/bin/$host.exe" >"$work/log" 2>&1 || { cat "$work/log"; fail "$host"; }
+done
+pass "C99 hosts link the DLLs and run"
+for suite in adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_robustness_tests adpcmdec_wav_tests; do
   "$wine" "$build/bin/$suite.exe" >"$work/$suite.log" 2>&1 || { cat "$work/$suite.log"; fail "$suite"; }
   passed=$(sed -n 's/.*\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$work/$suite.log" | tr -d '\r')
   skipped=$(sed -n 's/.*\[  SKIPPED \] \([0-9]*\) tests\?,.*/\1/p' "$work/$suite.log" | tr -d '\r')
   [ -n "$passed" ] && [ "$passed" -gt 0 ] || { cat "$work/$suite.log"; fail "no $suite ran"; }
-  pass "$suite: $passed passed${skipped:+ ($skipped skipped: guard pages need mmap)}"
+  pass "$suite: $passed passed${skipped:+ ($skipped skipped: their guard pages need mmap)}"
 done
 if grep -qw avx2 /proc/cpuinfo; then
   # The differential cases name the vector unit the decoder picked at set-up.

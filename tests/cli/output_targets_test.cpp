@@ -68,6 +68,7 @@ TEST_F(OutputTarget, AFifoIsWrittenInOrderAndStaysAFifo) {
 }
 
 TEST_F(OutputTarget, ALinkToStandardOutputWritesThere) {
+    if (kToolOnWindows) GTEST_SKIP() << "Windows has no /proc/self/fd, and Linux links are plain files under wine";
     // As /dev/stdout is, but a link of our own.
     const std::string link = dir.file("stdout");
     fs::create_symlink("/proc/self/fd/1", link);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "stream_source.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -18,7 +19,12 @@ namespace {
 size_t readFile(void *user, void *buf, size_t n) {
     auto *s = static_cast<StreamSource *>(user);
     for (;;) {
+#ifdef _WIN32
+        // The Windows C runtime counts in unsigned int.
+        const int got = ::read(::fileno(s->in), buf, static_cast<unsigned>(std::min<size_t>(n, 1u << 30)));
+#else
         const ssize_t got = ::read(::fileno(s->in), buf, n);
+#endif
         if (got >= 0) return static_cast<size_t>(got);
         if (errno != EINTR) return static_cast<size_t>(-1);
     }
