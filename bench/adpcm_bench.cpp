@@ -21,6 +21,7 @@
 
 #include "host_loop.h"
 #include "peers.h"
+#include "reader_bench.h"
 #include "streams.h"
 
 using namespace adpcmdec_bench;
@@ -233,6 +234,7 @@ int main(int argc, char **argv) {
     for (const Peer &peer : peers)
         if (!peer.available) std::printf("peer %s: not built in\n", peer.name);
     if (!checkAll(peers)) return 1;
+    if (!registerReaderBenchmarks(gStreams)) return 1;
 
     for (const Stream &s : gStreams) {
         const std::string kind = s.kind.name;
@@ -248,6 +250,7 @@ int main(int argc, char **argv) {
     RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printRatios(reporter, peers);
+    printReaderCosts(gStreams);
     benchmark::Shutdown();
     return 0;
 }

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "wav_format.h"
+#include "adpcmdec_wav.h"
 
 namespace adpcmdec_bench {
 namespace {
@@ -58,38 +58,37 @@ bool loadStream(const StreamKind &kind, const std::string &dir, unsigned seconds
         error = "cannot open " + path;
         return false;
     }
-    adpcmdec_tool::WaveStream wave;
-    bool ok = adpcmdec_tool::readWaveHeader(in, wave, error);
-    if (ok) {
-        out.data.resize(wave.dataSize);
-        ok = std::fread(out.data.data(), 1, out.data.size(), in) == out.data.size();
-        if (!ok) error = "short data chunk in " + path;
-    }
-    std::fclose(in);
-    if (!ok) return false;
-    if (wave.format.formatTag != kind.formatTag || wave.format.channels != kind.channels) {
-        error = path + " is not " + kind.name;
-        return false;
-    }
-
-    in = std::fopen(path.c_str(), "rb");
     std::fseek(in, 0, SEEK_END);
     out.file.resize(static_cast<std::size_t>(std::ftell(in)));
     std::rewind(in);
-    ok = std::fread(out.file.data(), 1, out.file.size(), in) == out.file.size();
+    bool ok = std::fread(out.file.data(), 1, out.file.size(), in) == out.file.size();
     std::fclose(in);
     if (!ok) {
         error = "cannot read " + path;
         return false;
     }
 
+    std::vector<uint64_t> readerMem((ADPCM_WavGetReaderSize() + 7) / 8);
+    ADPCM_WavInfo wave{};
+    int32_t code = 0;
+    if (ADPCM_WavOpenMemory(readerMem.data(), out.file.data(), out.file.size(), &wave, &code) == nullptr) {
+        error = path + ": " + ADPCM_WavErrorText(code);
+        return false;
+    }
+    if (wave.formatTag != kind.formatTag || wave.channels != kind.channels) {
+        error = path + " is not " + kind.name;
+        return false;
+    }
+    const auto dataStart = static_cast<std::ptrdiff_t>(wave.dataOffset);
+    out.data.assign(out.file.begin() + dataStart, out.file.begin() + dataStart + static_cast<std::ptrdiff_t>(wave.dataBytes));
+
     out.kind = kind;
-    out.blockAlign = wave.format.blockAlign;
-    out.sampleRate = wave.format.sampleRate;
-    const std::vector<unsigned char> &extra = wave.format.extra;
-    out.extraWords.assign(extra.size() / 2, 0);
+    out.blockAlign = wave.blockAlign;
+    out.sampleRate = wave.sampleRate;
+    const uint32_t extraBytes = wave.extraSize < ADPCM_WAV_EXTRA_KEPT ? wave.extraSize : ADPCM_WAV_EXTRA_KEPT;
+    out.extraWords.assign(extraBytes / 2, 0);
     for (std::size_t i = 0; i < out.extraWords.size(); ++i)
-        out.extraWords[i] = static_cast<uint16_t>(extra[2 * i] | (extra[2 * i + 1] << 8));
+        out.extraWords[i] = static_cast<uint16_t>(wave.extraData[2 * i] | (wave.extraData[2 * i + 1] << 8));
     return true;
 }
 

@@ -17,6 +17,12 @@ install(FILES "${PROJECT_SOURCE_DIR}/include/adpcmdec_vorn.h" "${PROJECT_SOURCE_
 # share/doc/adpcmdec_vorn/: the licence travels with every binary install.
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/CHANGELOG.md" DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+if(BUILD_SHARED_LIBS AND NOT APPLE AND NOT "${CMAKE_INSTALL_FULL_LIBDIR}" IN_LIST CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES)
+  # The installed WAVE reader finds the decoder beside it, also for a host
+  # whose own run path the loader does not apply to libraries' needs.
+  set_target_properties(adpcmdec_wav PROPERTIES INSTALL_RPATH "$ORIGIN")
+endif()
+
 if(TARGET adpcmdec)
   if(BUILD_SHARED_LIBS AND NOT APPLE AND NOT "${CMAKE_INSTALL_FULL_LIBDIR}" IN_LIST CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES)
     # Outside the system library directories the installed tool finds the

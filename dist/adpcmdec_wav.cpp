@@ -22,8 +22,9 @@ namespace adpcmdec_wav {
 
 inline constexpr uint64_t kUnknown = UINT64_MAX;
 
-// One whole block (at most 65535 bytes) and the byte after it fit, which the
-// fact rule needs when it must look ahead on input of unknown length.
+// One whole block (at most 65535 bytes) and the next block's header fit,
+// which the fact rule needs when it must look ahead on input of unknown
+// length.
 inline constexpr uint32_t kInputCapacity = 65536 + 64;
 
 class ByteInput {
@@ -81,6 +82,11 @@ private:
 #include <cstring>
 
 namespace adpcmdec_wav {
+namespace {
+
+constexpr size_t kReadChunk = 16384;
+
+}  // namespace
 
 void ByteInput::openMemory(const uint8_t *data, size_t size) {
     memory_ = data;
@@ -116,7 +122,11 @@ int32_t ByteInput::fill(size_t want, uint64_t end) {
             tail_ -= head_;
             head_ = 0;
         }
+        // Reads of moderate size keep the bytes the decoder is about to take
+        // in the processor's nearest cache; more only when more is wanted.
+        const size_t missing = want - (tail_ - head_);
         size_t n = kInputCapacity - tail_;
+        if (n > kReadChunk && missing <= kReadChunk) n = kReadChunk;
         if (end != kUnknown && end - bufferedEnd < n) n = static_cast<size_t>(end - bufferedEnd);
         const size_t got = io_.read(io_.user, buffer_ + tail_, n);
         if (got == static_cast<size_t>(-1) || got > n) return ADPCM_WAV_ERR_READ;
@@ -248,10 +258,11 @@ extern "C" ADPCM_WAV_API const char *ADPCM_WavFormatName(uint32_t formatTag) {
 }
 // ---- src/wavreader/frame_reader.cpp ----
 // Reading and seeking by frame. The decoder is fed straight from the input
-// window; its output goes straight to the caller when the request is large
-// enough and starts where the decoder is, else through the stage, which
-// also drops the leading frames of a block after a seek and the padding
-// after the last frame.
+// window, in calls of whole blocks wherever it can be: its output goes
+// straight to the caller when the request holds enough whole blocks and
+// starts where the decoder is, else to the stage, which also drops the
+// leading frames of a block after a seek and the padding after the last
+// frame.
 #include <cstring>
 
 #include "adpcmdec_vorn.h"
@@ -372,8 +383,10 @@ inline constexpr uint32_t kReaderMagic = 0x57415652u;  // "RVAW"
 // Room for the decoder state, which its size query reports (156 bytes).
 inline constexpr uint32_t kDecoderRoom = 192;
 // Samples decoded ahead when a request is too small to take the decoder's
-// output directly, or when leading frames of a block are dropped.
-inline constexpr uint32_t kStageSamples = 8192;
+// output directly, or when leading frames of a block are dropped. It holds
+// eight blocks of the usual sizes (1024 bytes of Microsoft ADPCM mono, 512
+// of IMA ADPCM stereo), a whole lane group for the decoder's vector code.
+inline constexpr uint32_t kStageSamples = 16384;
 
 }  // namespace adpcmdec_wav
 
@@ -408,17 +421,22 @@ int32_t seekFrame(ADPCM_WavReader &r, uint64_t frame);
 namespace adpcmdec_wav {
 namespace {
 
-// The input window is topped up below this many bytes.
-constexpr size_t kRefillBytes = 16384;
+// The input window is topped up below this many bytes: enough for the
+// stage's whole blocks at the usual block sizes, and little to move to the
+// front of the buffer before the next read.
+constexpr size_t kRefillBytes = 8192;
 // Input bytes offered to one decode call, so that four times as many fit
 // the decoder's 32-bit output size.
 constexpr uint32_t kLargestCall = 1u << 28;
-// Output room below which the decoder might not take the next header or
-// unit (up to 14 bytes, four output bytes per input byte).
-constexpr uint64_t kDirectMinBytes = 64;
+// Channel-blocks (blocks times channels) a request must hold to be decoded
+// straight into it: the decoder's vector code decodes eight side by side,
+// and calls of fewer cost more per sample than the copy out of the stage.
+constexpr uint64_t kDirectChannelBlocks = 8;
 
 static_assert(kStageSamples % 2 == 0, "the stage must hold whole stereo frames");
-static_assert(kStageSamples * 2 >= kDirectMinBytes);
+// The decoder needs room for its largest unit (14 bytes, four output bytes
+// per input byte).
+static_assert(kStageSamples * 2 >= 56);
 
 ADPCM_DecState *decoderOf(ADPCM_WavReader &r) { return reinterpret_cast<ADPCM_DecState *>(r.decoder); }
 
@@ -453,12 +471,14 @@ void learnDataEnd(ADPCM_WavReader &r, uint64_t endOffset) {
 }
 
 // With the input at the start of the block that the fact count falls in:
-// does the data end inside it? Looks at most one block and a byte ahead.
+// does the data end inside it? Looks ahead one block and one more block
+// header at most: bytes after the block count only if they yield a frame.
 int32_t resolveFact(ADPCM_WavReader &r) {
-    const int32_t err = r.input.fill(r.layout.blockAlign + 1u, r.dataEnd);
+    const size_t enough = r.layout.blockAlign + size_t{r.layout.headerBytes};
+    const int32_t err = r.input.fill(enough, r.dataEnd);
     if (err != ADPCM_WAV_OK) return err;
     const size_t ready = r.input.ready(r.dataEnd);
-    if (ready > r.layout.blockAlign) {
+    if (ready >= enough) {
         r.factPending = false;
         r.info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
         return ADPCM_WAV_OK;
@@ -498,16 +518,26 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
         return Step::End;
     }
     ADPCM_DecState *dec = decoderOf(r);
-    const uint32_t inBytes = static_cast<uint32_t>(ready < kLargestCall ? ready : kLargestCall);
     const uint64_t frameBytes = 2u * info.channels;
+    const uint64_t blockFrames = r.layout.framesPerBlock;
+    const uint64_t blockAlign = r.layout.blockAlign;
+    const uint64_t intoBlock = (r.input.position() - info.dataOffset) % blockAlign;
+    auto capped = [&](uint64_t bytes) {
+        const uint64_t n = bytes < ready ? bytes : ready;
+        return static_cast<uint32_t>(n < kLargestCall ? n : kLargestCall);
+    };
 
-    if (r.decodedFrame == r.position) {
+    // Whole blocks straight to the caller when the request holds enough of
+    // them for the decoder's block-parallel code.
+    if (r.decodedFrame == r.position && intoBlock == 0) {
         uint64_t room = want;
         if (r.endFrame - r.position < room) room = r.endFrame - r.position;
         if (room > kLargestCall / frameBytes) room = kLargestCall / frameBytes;
-        if (room * frameBytes >= kDirectMinBytes) {
-            auto outBytes = static_cast<uint32_t>(room * frameBytes);
-            const uint32_t used = ADPCM_Decode(dec, r.input.bytes(), inBytes, out, &outBytes);
+        const uint64_t blocks = room / blockFrames;
+        if (blocks * info.channels >= kDirectChannelBlocks ||
+            (blocks > 0 && blocks * blockFrames * info.channels >= kStageSamples)) {
+            auto outBytes = static_cast<uint32_t>(blocks * blockFrames * frameBytes);
+            const uint32_t used = ADPCM_Decode(dec, r.input.bytes(), capped(blocks * blockAlign), out, &outBytes);
             const uint64_t produced = outBytes / frameBytes;
             r.input.consume(used);
             r.decodedFrame += produced;
@@ -518,8 +548,16 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
         }
     }
 
+    // Else to the stage: as many whole blocks as it holds, or the rest of
+    // the block the decoder is in, so that the next call starts on a block.
+    uint64_t feed = kLargestCall;
+    if (intoBlock != 0) {
+        feed = blockAlign - intoBlock;
+    } else if (blockFrames * info.channels <= kStageSamples) {
+        feed = kStageSamples / (blockFrames * info.channels) * blockAlign;
+    }
     uint32_t outBytes = kStageSamples * 2;
-    const uint32_t used = ADPCM_Decode(dec, r.input.bytes(), inBytes, r.stage, &outBytes);
+    const uint32_t used = ADPCM_Decode(dec, r.input.bytes(), capped(feed), r.stage, &outBytes);
     const uint64_t produced = outBytes / frameBytes;
     r.input.consume(used);
     if (used == 0 && produced == 0) {
@@ -603,7 +641,19 @@ int32_t giveUp(ADPCM_WavReader &r, uint64_t previous, int32_t error, bool restor
 }
 
 int32_t seekTo(ADPCM_WavReader &r, uint64_t target, bool restoring) {
+    if (r.factPending && target / r.layout.framesPerBlock >= r.factBlock &&
+        r.input.position() == r.info.dataOffset + r.factBlock * r.layout.blockAlign) {
+        // The decoder is at the block the fact count falls in: settle it here.
+        const int32_t err = resolveFact(r);
+        if (err != ADPCM_WAV_OK) return err;
+    }
     if (r.endFrame != kUnknown && target > r.endFrame) return ADPCM_WAV_ERR_SEEK_PAST_END;
+    // Nor beyond what the claimed data could hold, whatever is still unknown.
+    if (r.dataEnd != kUnknown && target > r.layout.framesInData(r.dataEnd - r.info.dataOffset))
+        return ADPCM_WAV_ERR_SEEK_PAST_END;
+    // Without a seek callback only forward: even where the bytes happen to
+    // be at hand, so that what works does not depend on buffering.
+    if (!r.input.canSeek() && target < r.position) return ADPCM_WAV_ERR_SEEK_BACKWARD;
     const unsigned channels = r.info.channels;
     const uint64_t perBlock = r.layout.framesPerBlock;
     const uint64_t previous = r.position;
@@ -1129,12 +1179,24 @@ int32_t openReader(ADPCM_WavReader &r) {
     if (present != kUnknown) {
         if (present % layout.blockAlign != 0) info.warnings |= ADPCM_WAV_WARN_PARTIAL_BLOCK;
         const FrameCount count = countFrames(layout, present, facts.haveFact, info.factFrames);
-        if (count.factIgnored) info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
-        r.factTrims = facts.haveFact && !count.factIgnored;
         info.frames = count.frames;
-        r.endFrame = count.frames;
-    } else if (facts.haveFact) {
-        // Known once reading reaches the block the count falls in.
+        if (r.framesExact || !facts.haveFact) {
+            if (count.factIgnored) info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
+            r.factTrims = facts.haveFact && !count.factIgnored;
+            r.endFrame = count.frames;
+        }
+    }
+    if (!r.framesExact && facts.haveFact && present != kUnknown && info.factFrames > layout.framesInData(present)) {
+        // More than even the claimed data holds: ignored however much of it
+        // is there.
+        info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
+        info.frames = layout.framesInData(present);
+        r.endFrame = info.frames;
+    } else if (!r.framesExact && facts.haveFact) {
+        // Whether the data holds what the header claims shows only when
+        // reading gets there: the fact count is judged once reading reaches
+        // the block it falls in (or the end), and until then the count above
+        // assumes the data is whole.
         r.factPending = true;
         r.factBlock = info.factFrames > 0 ? (info.factFrames - 1) / layout.framesPerBlock : 0;
     }

@@ -7,7 +7,10 @@ a refused format code). Needs sox and ffmpeg; the seeds are committed, so
 the fuzz job does not run this.
 
 decode/: inputs in the decode fuzzer's format (fuzz/decode_input.h).
-wav/:    the WAVE files themselves, cut to a few blocks.
+wav/:    the WAVE files themselves, cut to a few blocks; also the container
+         layouts the WAVE reader handles (RF64, ffmpeg's
+         WAVE_FORMAT_EXTENSIBLE, a streamed file, libsndfile's fact count,
+         chunks before fmt), which need sndfile-convert too.
 """
 import os
 import struct
@@ -63,6 +66,50 @@ def decode_seed(tag, channels, align, extra, stream, calls, raw=None, flags_extr
     return head + b"".join(struct.pack("<BH", piece - 1, room) for piece, room in calls) + extra + stream
 
 
+def cut_rf64(data, keep):
+    """An RF64 file with its data (the last chunk) cut to `keep` bytes, ds64 to match."""
+    out = bytearray(data)
+    for cid, pos, content in chunks(data):
+        if cid == b"ds64":
+            ds64 = pos + 8
+        if cid == b"data":
+            out = out[:pos + 8 + keep]
+            struct.pack_into("<Q", out, ds64 + 8, keep)
+            return bytes(out)
+    raise ValueError("no data chunk")
+
+
+def reader_seeds(tmp):
+    """Container layouts for the WAVE reader, cut to a few blocks."""
+    src = os.path.join(tmp, "tone.wav")
+    subprocess.run(["sox", "-n", "-r", "8000", "-c", "2", "-b", "16", src, "synth", "0.3", "sine", "300-3000",
+                    "sine", "440"], check=True)
+    ff = ["ffmpeg", "-v", "error", "-y", "-i", src]
+    rf64 = os.path.join(tmp, "rf64.wav")
+    subprocess.run(ff + ["-c:a", "adpcm_ima_wav", "-block_size", "128", "-rf64", "always", rf64], check=True)
+    with open(rf64, "rb") as f:
+        write(os.path.join(WAV, "ima_stereo_rf64.wav"), cut_rf64(f.read(), 3 * 128))
+    ext = os.path.join(tmp, "ext.wav")
+    subprocess.run(ff + ["-ar", "96000", "-ac", "1", "-c:a", "adpcm_ms", "-block_size", "64", ext], check=True)
+    with open(ext, "rb") as f:
+        write(os.path.join(WAV, "ms_mono_extensible_ffmpeg.wav"), cut_wave(f.read(), 3 * 64))
+    piped = subprocess.run(ff + ["-ac", "1", "-c:a", "adpcm_ima_wav", "-block_size", "64", "-f", "wav", "-"],
+                           check=True, capture_output=True).stdout
+    write(os.path.join(WAV, "ima_mono_streamed.wav"), piped[:600])
+    snd = os.path.join(tmp, "snd.wav")
+    subprocess.run(["sndfile-convert", "-ima-adpcm", src, snd], check=True)
+    with open(snd, "rb") as f:
+        data = f.read()
+    _, _, align, _, _, _ = read_wave(data)
+    write(os.path.join(WAV, "ima_stereo_sndfile.wav"), cut_wave(data, 2 * align))
+    # A LIST before fmt (odd, so a pad byte follows) and a fact count inside the last block.
+    fmt = struct.pack("<HHIIHHHH", IMA, 1, 8000, 4000, 64, 4, 2, 121)
+    body = bytes(range(7)) * 27 + bytes(3)
+    listed = (b"LIST" + struct.pack("<I", 5) + b"INFO\0\0" + b"fmt " + struct.pack("<I", len(fmt)) + fmt +
+              b"fact" + struct.pack("<II", 4, 2 * 121 + 40) + b"data" + struct.pack("<I", len(body)) + body)
+    write(os.path.join(WAV, "ima_mono_list_first.wav"), b"RIFF" + struct.pack("<I", 4 + len(listed)) + b"WAVE" + listed)
+
+
 def write(path, data):
     with open(path, "wb") as f:
         f.write(data)
@@ -98,6 +145,8 @@ def main():
             stream = body[: 2 * align + align // 2 + 3]  # two blocks and a part of a third
             write(os.path.join(DECODE, label), decode_seed(tag, channels, align, extra, stream, calls))
             write(os.path.join(WAV, label + ".wav"), cut_wave(data, min(len(body), 2 * align)))
+
+        reader_seeds(tmp)
 
     # Custom pairs 7 and 8, (300, -100) and (-5, 7), chosen by the headers.
     pairs = [(256, 0), (512, -256), (0, 0), (192, 64), (240, 0), (460, -208), (392, -232), (300, -100), (-5, 7)]

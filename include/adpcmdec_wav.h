@@ -40,11 +40,17 @@
  *    when it falls inside the last block, that is when
  *    (blocks - 1) * framesPerBlock < fact <= blocks * framesPerBlock, with a
  *    last block cut short counted as the frames it holds. Any other fact
- *    (some writers store frames / 2 for IMA ADPCM stereo, streaming writers
- *    0) is ignored, every block is decoded, and ADPCM_WAV_WARN_FACT_IGNORED
- *    is set. Only a fact chunk before the data chunk counts. When the data
- *    size cannot be known at open (no input size, streaming data size), the
- *    rule is applied when reading reaches the last block.
+ *    (some writers store frames / 2 for IMA ADPCM stereo; 0 with a known
+ *    data size) is ignored, every block is decoded, and
+ *    ADPCM_WAV_WARN_FACT_IGNORED is set. Bytes after the last block count as
+ *    a block only when they hold a block header. Only a fact chunk before the
+ *    data chunk counts; a fact of 0 with a streaming data size is a
+ *    streaming writer's placeholder and not applied. Without the input size
+ *    (callbacks with no size, a pipe) the rule is settled when reading or
+ *    seeking reaches the block the count falls in, or the end of the data;
+ *    until then ADPCM_WavInfo.frames assumes that the data chunk is whole
+ *    (UINT64_MAX when it gives no size) and ADPCM_WavGetInfo tells the
+ *    final count.
  *
  * This header compiles as C99 and as C++.
  */
@@ -203,12 +209,14 @@ ADPCM_WAV_API size_t ADPCM_WavReadFrames(ADPCM_WavReader *r, int16_t *out, size_
  * samples a full decode has there. With a seek callback (or from memory) the
  * cost does not grow with the distance: the input moves to the block that
  * holds the frame and the frames before it in that block are decoded and
- * dropped. Without a seek callback a forward seek reads and drops; a backward
- * one fails with ADPCM_WAV_ERR_SEEK_BACKWARD. A frame equal to the frame count
- * moves to the end; one beyond it fails with ADPCM_WAV_ERR_SEEK_PAST_END. A
- * failed seek leaves the position as it was, except on input without a seek
- * callback, which may be left at the end of the stream. Returns 0 or the
- * error code (also kept for ADPCM_WavLastError).
+ * dropped. Without a seek callback a forward seek reads and drops; one to a
+ * frame before the current position fails with ADPCM_WAV_ERR_SEEK_BACKWARD.
+ * A frame equal to the frame count moves to the end; one beyond it fails with
+ * ADPCM_WAV_ERR_SEEK_PAST_END (on input of unknown length the reader looks at
+ * most one block ahead to tell). A failed seek leaves the position as it
+ * was, except on input without a seek callback, which may be left at the end
+ * of the stream. Returns 0 or the error code (also kept for
+ * ADPCM_WavLastError).
  */
 ADPCM_WAV_API int32_t ADPCM_WavSeekFrame(ADPCM_WavReader *r, uint64_t frame);
 

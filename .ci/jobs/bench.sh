@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Builds the throughput benchmark with both peers and runs it briefly on short
 # streams, so that it keeps building and its checks keep passing: the peers
-# must agree with our samples where they are bit-exact, and the ratio lines
-# must appear. Speed is not judged here.
+# must agree with our samples where they are bit-exact, the WAVE reader with
+# the host loop, and the ratio and reader lines must appear. Speed is not
+# judged here.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash scripts/install-deps.sh libbenchmark-dev libavcodec-dev libsndfile1-dev pkg-config sox
@@ -29,5 +30,15 @@ for peer in libsndfile libavcodec; do
   n=$(grep -cE "^check $peer .*: equal" "$log" || true)
   echo "$peer agreed with our samples on $n streams"
   [ "$n" -ge 2 ] || { echo "FAIL: expected agreement on at least 2 streams from $peer"; fail=1; }
+done
+# The WAVE reader's samples were checked against the host loop before the
+# runs (the benchmark stops on a mismatch); its cost lines must appear.
+for kind in ms_mono ms_stereo ima_mono ima_stereo; do
+  if grep -qE "^reader $kind .*memory_4096.*callbacks_4096" "$log"; then
+    echo "ok: WAVE reader line for $kind"
+  else
+    echo "FAIL: no WAVE reader line for $kind"
+    fail=1
+  fi
 done
 exit $fail

@@ -34,8 +34,9 @@ custom_pair_wav="$work/ms-custom-pair.wav"
 } >"$custom_pair_wav"
 samples=(samples/speech-ima.wav samples/speech-ms-stereo.wav "$custom_pair_wav")
 # Only the library, the tool, the unit and differential tests are built and run per target.
-targets=(adpcmdec_vorn adpcmdec adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_c_header_test)
-other_tests='^(c_header_compiles_and_links|shared_library_exports_only_the_five_functions)$'
+targets=(adpcmdec_vorn adpcmdec adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_c_header_test
+         adpcmdec_wav adpcmdec_wav_tests adpcmdec_wav_c_header_test)
+other_tests='^(c_header_compiles_and_links|shared_library_exports_only_the_five_functions|wav_c_header_compiles_and_links|wav_library_exports_only_its_functions)$'
 
 echo "--- x86_64: adpcmdec reference output"
 quiet cmake --preset release -B build/cross-x86_64
@@ -63,7 +64,7 @@ for target in i386 aarch64 armhf s390x; do
   echo "  built with warnings as errors: $(file -bL "$build/src/libadpcmdec_vorn.so" | cut -d, -f1-2)"
   echo "  runs through: $emulator"
 
-  for suite in adpcmdec_unit_tests adpcmdec_differential_tests; do
+  for suite in adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_wav_tests; do
     ctest --test-dir "$build" --output-on-failure -V -R "^$suite\$" >"$work/unit.log" 2>&1 ||
       { cat "$work/unit.log"; fail "$target $suite"; }
     passed=$(sed -n 's/.*\[  PASSED  \] \([0-9]*\) tests\?\./\1/p' "$work/unit.log")
@@ -72,7 +73,7 @@ for target in i386 aarch64 armhf s390x; do
     echo "  $suite: $passed passed under $target"
   done
   ctest --test-dir "$build" --output-on-failure -R "$other_tests" >"$work/log" 2>&1 || { cat "$work/log"; fail "$target"; }
-  grep -q "100% tests passed, 0 tests failed out of 2" "$work/log" || { cat "$work/log"; fail "$target: checks missing"; }
+  grep -q "100% tests passed, 0 tests failed out of 4" "$work/log" || { cat "$work/log"; fail "$target: checks missing"; }
   echo "  C header and export checks passed"
 
   for s in "${samples[@]}"; do

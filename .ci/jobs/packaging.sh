@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Packaging: installs the library into a fresh temporary prefix, once shared
-# and once static, checks what landed there (header, soname and version,
-# exports, pkg-config file, CMake package with its version file, tool), and
-# builds and runs a C consumer through pkg-config and a C++ consumer through
-# find_package against each.
+# Packaging: installs the libraries (the decoder and the WAVE reader) into a
+# fresh temporary prefix, once shared and once static, checks what landed
+# there (headers, sonames and versions, exports, pkg-config files, CMake
+# package with its version file, tool), and builds and runs C consumers
+# through pkg-config and C++ consumers through find_package against each.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash scripts/install-deps.sh pkgconf binutils
@@ -32,27 +32,38 @@ for variant in shared static; do
   quiet cmake --install "$build"
   libdir="$prefix/lib"
 
-  for f in include/adpcmdec_vorn.h lib/pkgconfig/adpcmdec_vorn.pc bin/adpcmdec share/man/man1/adpcmdec.1 \
+  for f in include/adpcmdec_vorn.h include/adpcmdec_wav.h lib/pkgconfig/adpcmdec_vorn.pc lib/pkgconfig/adpcmdec_wav.pc \
+           bin/adpcmdec share/man/man1/adpcmdec.1 \
            lib/cmake/adpcmdec_vorn/adpcmdec_vornConfig.cmake lib/cmake/adpcmdec_vorn/adpcmdec_vornConfigVersion.cmake \
            lib/cmake/adpcmdec_vorn/adpcmdec_vornTargets.cmake; do
     [ -f "$prefix/$f" ] || fail "$f not installed"
   done
-  pass "header, pkg-config file, CMake package, tool and its man page installed"
+  pass "headers, pkg-config files, CMake package, tool and its man page installed"
 
   if [ "$variant" = shared ]; then
-    real="$libdir/libadpcmdec_vorn.so.$version"
-    [ -f "$real" ] && [ ! -L "$real" ] || fail "libadpcmdec_vorn.so.$version missing"
-    [ "$(readlink "$libdir/libadpcmdec_vorn.so.$major")" = "libadpcmdec_vorn.so.$version" ] || fail "soname link"
-    [ "$(readlink "$libdir/libadpcmdec_vorn.so")" = "libadpcmdec_vorn.so.$major" ] || fail "development link"
-    soname=$(readelf -d "$real" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
-    [ "$soname" = "libadpcmdec_vorn.so.$major" ] || fail "soname is '$soname'"
-    pass "libadpcmdec_vorn.so.$version, soname $soname, links .so.$major and .so"
-    cmake -DNM=nm -DLIB="$real" -P tests/check_exports.cmake
-    pass "installed library exports exactly the five functions"
+    for lib in adpcmdec_vorn adpcmdec_wav; do
+      real="$libdir/lib$lib.so.$version"
+      [ -f "$real" ] && [ ! -L "$real" ] || fail "lib$lib.so.$version missing"
+      [ "$(readlink "$libdir/lib$lib.so.$major")" = "lib$lib.so.$version" ] || fail "$lib soname link"
+      [ "$(readlink "$libdir/lib$lib.so")" = "lib$lib.so.$major" ] || fail "$lib development link"
+      soname=$(readelf -d "$real" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+      [ "$soname" = "lib$lib.so.$major" ] || fail "$lib soname is '$soname'"
+      pass "lib$lib.so.$version, soname $soname, links .so.$major and .so"
+    done
+    cmake -DNM=nm -DLIB="$libdir/libadpcmdec_vorn.so.$version" -P tests/check_exports.cmake
+    pass "installed decoder exports exactly the five functions"
+    cmake -DNM=nm -DLIB="$libdir/libadpcmdec_wav.so.$version" -DLIBRARY=wav -P tests/check_exports.cmake
+    others=$(nm -D --defined-only "$libdir/libadpcmdec_wav.so.$version" | awk '{print $3}' | grep -v '^ADPCM_Wav' || true)
+    [ -z "$others" ] || fail "libadpcmdec_wav exports more than ADPCM_Wav*: $others"
+    needed_libs "$libdir/libadpcmdec_wav.so.$version" | grep -qx "libadpcmdec_vorn.so.$major" ||
+      fail "libadpcmdec_wav does not link libadpcmdec_vorn.so.$major"
+    pass "installed WAVE reader exports only ADPCM_Wav* functions and links the decoder"
   else
-    [ -f "$libdir/libadpcmdec_vorn.a" ] || fail "libadpcmdec_vorn.a missing"
-    ! ls "$libdir"/libadpcmdec_vorn.so* >/dev/null 2>&1 || fail "static install holds a shared library"
-    pass "libadpcmdec_vorn.a installed, no shared library"
+    for lib in adpcmdec_vorn adpcmdec_wav; do
+      [ -f "$libdir/lib$lib.a" ] || fail "lib$lib.a missing"
+      ! ls "$libdir"/lib$lib.so* >/dev/null 2>&1 || fail "static install holds a shared lib$lib"
+    done
+    pass "libadpcmdec_vorn.a and libadpcmdec_wav.a installed, no shared library"
   fi
 
   # C consumer through pkg-config.
@@ -65,6 +76,12 @@ for variant in shared static; do
   # shellcheck disable=SC2046,SC2086
   ${CC:-cc} -std=c99 -Wall -Wextra -pedantic -Werror $(pkg-config --cflags adpcmdec_vorn) \
     tests/packaging/c_consumer.c -o "$c_exe" $(pkg-config $static_flag --libs adpcmdec_vorn) $rpath
+  [ "$(pkg-config --modversion adpcmdec_wav)" = "$version" ] || fail "pkg-config version of adpcmdec_wav"
+  wav_c_exe="$work/wav_c_consumer-$variant"
+  # The consumer calls the decoder too, for its reference decode.
+  # shellcheck disable=SC2046,SC2086
+  ${CC:-cc} -std=c99 -Wall -Wextra -pedantic -Werror $(pkg-config --cflags adpcmdec_wav) \
+    tests/packaging/wav_c_consumer.c -o "$wav_c_exe" $(pkg-config $static_flag --libs adpcmdec_wav adpcmdec_vorn) $rpath
   unset PKG_CONFIG_PATH
 
   # C++ consumer through find_package.
@@ -80,20 +97,32 @@ for variant in shared static; do
   fi
   grep -q 'compatible with requested version' "$work/log" || { cat "$work/log"; fail "no version mismatch reported"; }
   pass "find_package takes version $version from the prefix and refuses $((major + 1)).0"
+  wav_cxx_build="$work/wav-cxx-$variant"
+  quiet cmake -S tests/packaging/wav_cxx_consumer -B "$wav_cxx_build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix"
+  quiet cmake --build "$wav_cxx_build"
+  wav_cxx_exe="$wav_cxx_build/wav_cxx_consumer"
 
   # Both consumers link the installed library (shared) or carry it (static),
   # never the build tree's.
-  for exe in "$c_exe" "$cxx_exe"; do
+  for exe in "$c_exe" "$cxx_exe" "$wav_c_exe" "$wav_cxx_exe"; do
     if [ "$variant" = shared ]; then
-      needed_libs "$exe" | grep -qx "libadpcmdec_vorn.so.$major" || fail "$exe does not need libadpcmdec_vorn.so.$major"
-      resolved=$(env -u LD_LIBRARY_PATH ldd "$exe" | sed -n 's/.*libadpcmdec_vorn[^ ]* => \([^ ]*\).*/\1/p')
-      [ "$resolved" = "$libdir/libadpcmdec_vorn.so.$major" ] || fail "$exe loads '$resolved'"
+      needed_libs "$exe" | grep -qx "libadpcmdec_vorn.so.$major" || needed_libs "$exe" | grep -qx "libadpcmdec_wav.so.$major" ||
+        fail "$exe needs neither shared library"
+      for lib in $(needed_libs "$exe" | grep -o 'libadpcmdec_[a-z]*' || true); do
+        resolved=$(env -u LD_LIBRARY_PATH ldd "$exe" | sed -n "s/.*$lib[^ ]* => \([^ ]*\).*/\1/p")
+        [ "$resolved" = "$libdir/$lib.so.$major" ] || fail "$exe loads '$resolved' for $lib"
+      done
     else
-      ! needed_libs "$exe" | grep -q adpcmdec_vorn || fail "$exe needs a shared libadpcmdec_vorn"
+      ! needed_libs "$exe" | grep -q adpcmdec_ || fail "$exe needs a shared adpcmdec library"
     fi
-    env -u LD_LIBRARY_PATH "$exe" || fail "$exe"
   done
+  env -u LD_LIBRARY_PATH "$c_exe" || fail "$c_exe"
+  env -u LD_LIBRARY_PATH "$cxx_exe" || fail "$cxx_exe"
   pass "C (pkg-config) and C++ (find_package) consumers decode through the $variant library"
+  env -u LD_LIBRARY_PATH "$wav_c_exe" samples/*.wav || fail "$wav_c_exe"
+  env -u LD_LIBRARY_PATH "$wav_cxx_exe" samples/*.wav || fail "$wav_cxx_exe"
+  needed_libs "$wav_cxx_exe" | grep -q "libadpcmdec_wav" || [ "$variant" = static ] || fail "$wav_cxx_exe does not need libadpcmdec_wav"
+  pass "C (pkg-config) and C++ (find_package) consumers read the samples through the $variant WAVE reader"
 
   env -u LD_LIBRARY_PATH "$prefix/bin/adpcmdec" samples/speech-ima.wav "$work/installed.wav" >/dev/null
   "$build/tools/adpcmdec/adpcmdec" samples/speech-ima.wav "$work/built.wav" >/dev/null

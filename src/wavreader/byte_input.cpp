@@ -4,6 +4,11 @@
 #include <cstring>
 
 namespace adpcmdec_wav {
+namespace {
+
+constexpr size_t kReadChunk = 16384;
+
+}  // namespace
 
 void ByteInput::openMemory(const uint8_t *data, size_t size) {
     memory_ = data;
@@ -39,7 +44,11 @@ int32_t ByteInput::fill(size_t want, uint64_t end) {
             tail_ -= head_;
             head_ = 0;
         }
+        // Reads of moderate size keep the bytes the decoder is about to take
+        // in the processor's nearest cache; more only when more is wanted.
+        const size_t missing = want - (tail_ - head_);
         size_t n = kInputCapacity - tail_;
+        if (n > kReadChunk && missing <= kReadChunk) n = kReadChunk;
         if (end != kUnknown && end - bufferedEnd < n) n = static_cast<size_t>(end - bufferedEnd);
         const size_t got = io_.read(io_.user, buffer_ + tail_, n);
         if (got == static_cast<size_t>(-1) || got > n) return ADPCM_WAV_ERR_READ;

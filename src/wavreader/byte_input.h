@@ -14,8 +14,9 @@ namespace adpcmdec_wav {
 
 inline constexpr uint64_t kUnknown = UINT64_MAX;
 
-// One whole block (at most 65535 bytes) and the byte after it fit, which the
-// fact rule needs when it must look ahead on input of unknown length.
+// One whole block (at most 65535 bytes) and the next block's header fit,
+// which the fact rule needs when it must look ahead on input of unknown
+// length.
 inline constexpr uint32_t kInputCapacity = 65536 + 64;
 
 class ByteInput {

@@ -102,12 +102,24 @@ int32_t openReader(ADPCM_WavReader &r) {
     if (present != kUnknown) {
         if (present % layout.blockAlign != 0) info.warnings |= ADPCM_WAV_WARN_PARTIAL_BLOCK;
         const FrameCount count = countFrames(layout, present, facts.haveFact, info.factFrames);
-        if (count.factIgnored) info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
-        r.factTrims = facts.haveFact && !count.factIgnored;
         info.frames = count.frames;
-        r.endFrame = count.frames;
-    } else if (facts.haveFact) {
-        // Known once reading reaches the block the count falls in.
+        if (r.framesExact || !facts.haveFact) {
+            if (count.factIgnored) info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
+            r.factTrims = facts.haveFact && !count.factIgnored;
+            r.endFrame = count.frames;
+        }
+    }
+    if (!r.framesExact && facts.haveFact && present != kUnknown && info.factFrames > layout.framesInData(present)) {
+        // More than even the claimed data holds: ignored however much of it
+        // is there.
+        info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
+        info.frames = layout.framesInData(present);
+        r.endFrame = info.frames;
+    } else if (!r.framesExact && facts.haveFact) {
+        // Whether the data holds what the header claims shows only when
+        // reading gets there: the fact count is judged once reading reaches
+        // the block it falls in (or the end), and until then the count above
+        // assumes the data is whole.
         r.factPending = true;
         r.factBlock = info.factFrames > 0 ? (info.factFrames - 1) / layout.framesPerBlock : 0;
     }

@@ -15,8 +15,10 @@ inline constexpr uint32_t kReaderMagic = 0x57415652u;  // "RVAW"
 // Room for the decoder state, which its size query reports (156 bytes).
 inline constexpr uint32_t kDecoderRoom = 192;
 // Samples decoded ahead when a request is too small to take the decoder's
-// output directly, or when leading frames of a block are dropped.
-inline constexpr uint32_t kStageSamples = 8192;
+// output directly, or when leading frames of a block are dropped. It holds
+// eight blocks of the usual sizes (1024 bytes of Microsoft ADPCM mono, 512
+// of IMA ADPCM stereo), a whole lane group for the decoder's vector code.
+inline constexpr uint32_t kStageSamples = 16384;
 
 }  // namespace adpcmdec_wav
 

@@ -39,10 +39,13 @@ protected:
     // are one, setpriv when we are root, nothing possible otherwise.
     std::optional<std::string> unprivileged() const {
         if (::geteuid() != 0) return std::string();
-        if (dir.run("command -v setpriv").status != 0) return std::nullopt;
+        const std::string prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        // setpriv may be missing or not allowed, and the tool not reachable
+        // for that user where the build tree is private.
+        if (dir.run(prefix + tool("--version")).status != 0) return std::nullopt;
         // The scratch folder must be reachable for that user.
         fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-        return std::string("setpriv --reuid=65534 --regid=65534 --clear-groups ");
+        return prefix;
     }
 
     Stream stream;
@@ -122,6 +125,20 @@ TEST_F(OutputTarget, AReplacedFileKeepsItsMode) {
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(readBytes(out), expected);
         EXPECT_EQ(modeOf(out) & 07777, mode);
+    }
+    if (::geteuid() == 0) {
+        // Root gives the replacement the old file's owner and group.
+        const std::string owned = dir.file("owned.wav");
+        writeBytes(owned, {'o', 'l', 'd'});
+        ASSERT_EQ(::chown(owned.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(owned.c_str(), 04750), 0);  // set-id bits survive the chown too
+        ASSERT_EQ(dir.run(tool(quote(in) + " " + quote(owned))).status, 0);
+        struct stat st{};
+        ASSERT_EQ(::stat(owned.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+        EXPECT_EQ(st.st_mode & 07777, 04750u);
+        EXPECT_EQ(readBytes(owned), expected);
     }
     // A new file gets the mode the umask gives, not mkstemp's 0600.
     const RunResult r = dir.run("umask 027; " + tool(quote(in) + " " + quote(dir.file("new.wav"))));
@@ -242,13 +259,13 @@ TEST_F(OutputTarget, StandardOutputIsRewrittenOnlyWhereThisRunBeganIt) {
 TEST_F(OutputTarget, ATemporaryFileThatCannotBeRemovedIsNamed) {
     if (kToolOnWindows) GTEST_SKIP() << "needs POSIX folder modes and another user, which a wine prefix cannot serve";
     const std::optional<std::string> user = unprivileged();
-    if (!user || ::geteuid() != 0) GTEST_SKIP() << "needs root to make the folder read-only under a plain user's run";
+    if (!user) GTEST_SKIP() << "root cannot be kept from a read-only folder, and setpriv cannot drop root here";
     // The run reads a FIFO, so the folder can be made read-only while its
     // temporary file exists; then neither the rename nor the removal works.
     writeBytes(in, riffWave({fmtChunk(stream.fmt), {"data", stream.data, 0xFFFFFFFFu}}));  // read to the end
     const std::string sub = dir.file("sub");
     fs::create_directory(sub);
-    ASSERT_EQ(::chown(sub.c_str(), 65534, 65534), 0);
+    if (::geteuid() == 0) ASSERT_EQ(::chown(sub.c_str(), 65534, 65534), 0);  // the user the run drops to
     const std::string fifo = dir.file("in.fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     const std::string out = sub + "/out.wav";

@@ -439,7 +439,7 @@ TEST_F(Tool, InfoTellsOfACutDataChunk) {
 }
 
 TEST_F(Tool, AKilledRunLeavesNoPartialFile) {
-    if (kToolOnWindows) GTEST_SKIP() << "Windows has no SIGTERM (Ctrl+C reaches the tool's console handler instead)";
+    if (kToolOnWindows) GTEST_SKIP() << "Windows has no SIGTERM or SIGHUP (Ctrl+C reaches the tool's console handler instead)";
     const Stream s = makeStream(0x11, 1, 256, 4, 0, 43);
     const std::string in = dir.file("in.wav");
     writeBytes(in, riffWave({fmtChunk(s.fmt), {"data", s.data, 0xFFFFFFFFu}}));  // read to the end
@@ -448,14 +448,18 @@ TEST_F(Tool, AKilledRunLeavesNoPartialFile) {
     // temporary file in place until it is killed.
     const std::string fifo = dir.file("input.fifo");
     const std::string temps = quote(out) + ".??????";
-    const RunResult r = dir.run("mkfifo " + quote(fifo) + "; " + tool(quote(fifo) + " " + quote(out)) +
-                                " & p=$!; exec 3>" + quote(fifo) + "; cat " + quote(in) +
-                                " >&3; i=0; while [ $i -lt 200 ] && ! ls " + temps +
-                                " >/dev/null 2>&1; do sleep 0.05; i=$((i+1)); done; ls " + temps +
-                                " >/dev/null 2>&1 && echo started; kill -TERM $p; wait $p; echo status $?; exec 3>&-");
-    EXPECT_EQ(r.out, "started\nstatus 143\n");
-    for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
-        EXPECT_NE(entry.path().filename().string().rfind("out.wav", 0), 0u) << entry.path();
+    // (SIGINT is not among them: a shell starts background jobs with it ignored.)
+    for (const auto &[signal, status] : {std::pair{"TERM", "143"}, std::pair{"HUP", "129"}}) {
+        SCOPED_TRACE(signal);
+        const RunResult r = dir.run("rm -f " + quote(fifo) + "; mkfifo " + quote(fifo) + "; " +
+                                    tool(quote(fifo) + " " + quote(out)) + " & p=$!; exec 3>" + quote(fifo) + "; cat " +
+                                    quote(in) + " >&3; i=0; while [ $i -lt 200 ] && ! ls " + temps +
+                                    " >/dev/null 2>&1; do sleep 0.05; i=$((i+1)); done; ls " + temps +
+                                    " >/dev/null 2>&1 && echo started; kill -" + signal + " $p; wait $p; echo status $?; exec 3>&-");
+        EXPECT_EQ(r.out, std::string("started\nstatus ") + status + "\n");
+        for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_NE(entry.path().filename().string().rfind("out.wav", 0), 0u) << entry.path();
+    }
 }
 
 TEST_F(Tool, HelpAndVersion) {

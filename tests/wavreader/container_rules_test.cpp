@@ -32,6 +32,10 @@ bool offer(Opened &o, const Bytes &file, Offer how) {
     return o.reader.open(o.input);
 }
 
+struct LayoutFields {
+    uint16_t tag, channels, blockAlign;
+};
+
 const char *nameOf(Offer o) { return o == Offer::Memory ? "memory" : o == Offer::SizedCallbacks ? "callbacks" : "pipe"; }
 
 TEST(ContainerRules, ChunksBeforeAndAfterTheDataAreSkipped) {
@@ -339,6 +343,107 @@ TEST(ContainerRules, Rf64TakesItsSizesFromDs64) {
     Reader noDs64;
     EXPECT_FALSE(noDs64.openMemory(rf64File(s, s.data.size(), 0, false)));
     EXPECT_EQ(noDs64.error(), ADPCM_WAV_ERR_DS64);
+}
+
+}  // namespace
+
+namespace {
+
+// Files where the fact count can only be judged once the data shows where
+// it ends: every way of offering them gives what memory gives.
+TEST(ContainerRules, TheFactRuleAgreesHoweverTheFileIsOffered) {
+    struct Case {
+        const char *name;
+        std::size_t blocks, tail;     // data present: whole 256-byte blocks and a tail
+        std::optional<uint32_t> claimed;  // the data chunk's size field
+        uint32_t fact;
+        uint64_t frames;
+        bool ignored;
+    } cases[] = {
+        // A download cut 100 bytes into the fourth block; the fact count falls inside what is there.
+        {"cut, fact inside the cut block", 3, 100, 100000u, 1515 + 150, 1515 + 150, false},
+        {"cut, fact beyond the cut block", 3, 100, 100000u, 1515 + 300, 1515 + 193, true},
+        {"cut, fact in an earlier block", 3, 100, 100000u, 700, 1515 + 193, true},
+        // Two bytes after the last block: no header, no frame, not a block.
+        {"an incomplete header after the last block", 4, 2, std::nullopt, 2020 - 5, 2020 - 5, false},
+        {"the same, streaming size", 4, 2, 0xFFFFFFFFu, 2020 - 5, 2020 - 5, false},
+        {"a whole header after the last block", 4, 4, 0xFFFFFFFFu, 2020 - 5, 2021, true},
+    };
+    for (const Case &c : cases) {
+        const Stream s = makeStream(0x11, 1, 256, c.blocks, c.tail, 11);
+        const std::vector<int16_t> full = oneCallDecode(s);
+        const Bytes file = riffWave({fmtChunk(s.fmt), factChunk(c.fact), {"data", s.data, c.claimed}});
+        for (Offer how : kOffers) {
+            SCOPED_TRACE(std::string(c.name) + ", " + nameOf(how));
+            Opened o;
+            ASSERT_TRUE(offer(o, file, how));
+            EXPECT_EQ(o.reader.read(SIZE_MAX, 1000), slice(full, 0, c.frames, 1));
+            const ADPCM_WavInfo after = o.reader.currentInfo();
+            EXPECT_EQ(after.frames, c.frames);
+            EXPECT_EQ(static_cast<bool>(after.warnings & ADPCM_WAV_WARN_FACT_IGNORED), c.ignored);
+            // A seek just past the end, from the start of the stream and from
+            // inside the block the count falls in.
+            for (uint64_t from : {uint64_t{0}, uint64_t{3 * 505 + 1}}) {
+                Opened again;
+                ASSERT_TRUE(offer(again, file, how));
+                ASSERT_EQ(ADPCM_WavSeekFrame(again.reader.get(), std::min<uint64_t>(from, c.frames)), 0);
+                EXPECT_EQ(ADPCM_WavSeekFrame(again.reader.get(), c.frames + 1), ADPCM_WAV_ERR_SEEK_PAST_END);
+                if (how != Offer::Pipe) EXPECT_EQ(again.reader.read(2), slice(full, std::min<uint64_t>(from, c.frames), 2, 1));
+                EXPECT_EQ(again.reader.currentInfo().frames, c.frames);
+            }
+        }
+    }
+}
+
+TEST(ContainerRules, ACutShortBlockAlignStillCountsItsFrames) {
+    // What whole and cut blocks decode to, for each layout.
+    struct Case {
+        uint16_t tag, channels, blockAlign;
+        std::size_t blocks, tail;
+        uint64_t frames;
+    } cases[] = {
+        {0x11, 1, 256, 1, 0, 505},          {0x11, 1, 256, 2, 3, 1010},        {0x11, 1, 256, 2, 10, 1010 + 13},
+        {0x11, 2, 2048, 1, 0, 2041},        {0x11, 2, 32, 1, 15, 25 + 1},      {0x11, 2, 32, 1, 16, 25 + 9},
+        {0x02, 1, 256, 1, 0, 500},          {0x02, 1, 256, 1, 6, 500},         {0x02, 1, 256, 1, 9, 500 + 6},
+        {0x02, 2, 1024, 2, 0, 2 * 1012},    {0x02, 2, 1024, 1, 20, 1012 + 8},  {0x11, 1, 5, 3, 0, 3 * 3},
+        {0x11, 2, 16, 2, 0, 2 * 9},         {0x02, 1, 8, 2, 0, 2 * 4},         {0x02, 2, 15, 2, 0, 2 * 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.tag) + "/" + std::to_string(c.channels) + "/" + std::to_string(c.blockAlign) +
+                     " +" + std::to_string(c.tail));
+        const Stream s = makeStream(c.tag, c.channels, c.blockAlign, c.blocks, c.tail, 12);
+        Reader r;
+        ASSERT_TRUE(r.openMemory(plainFile(s))) << ADPCM_WavErrorText(r.error());
+        EXPECT_EQ(r.info().frames, c.frames);
+        EXPECT_EQ(r.read(SIZE_MAX).size(), c.frames * c.channels);
+    }
+    // Block aligns that are not a header and whole data units never end.
+    const std::pair<LayoutFields, bool> aligns[] = {
+        {{0x11, 1, 4}, false}, {{0x11, 1, 5}, true},   {{0x11, 2, 8}, false}, {{0x11, 2, 16}, true},
+        {{0x11, 2, 20}, false}, {{0x02, 1, 7}, false}, {{0x02, 1, 8}, true},  {{0x02, 2, 14}, false},
+        {{0x02, 2, 15}, true},
+    };
+    for (const auto &[l, ok] : aligns) {
+        FmtFields f;
+        f.tag = l.tag;
+        f.channels = l.channels;
+        f.blockAlign = l.blockAlign;
+        Reader r;
+        EXPECT_EQ(r.openMemory(riffWave({fmtChunk(f), {"data", Bytes(64, 0), std::nullopt}})), ok)
+            << l.tag << " " << l.channels << " " << l.blockAlign;
+        if (!ok) EXPECT_EQ(r.error(), ADPCM_WAV_ERR_BLOCK_ALIGN);
+    }
+}
+
+TEST(ContainerRules, ExtraDataBeyondTheChunkIsCut) {
+    // cbSize 64, but the fmt chunk ends after its 18 bytes.
+    Chunk fmt = fmtChunk({});
+    fmt.body[16] = 0x40;
+    Reader r;
+    ASSERT_TRUE(r.openMemory(riffWave({fmt, {"data", Bytes(256, 0), std::nullopt}})));
+    EXPECT_EQ(r.info().extraSize, 0u);
+    EXPECT_EQ(r.info().declaredFramesPerBlock, 0u);
+    EXPECT_EQ(r.info().frames, 505u);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // decode, from memory and through the callbacks alike.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 
 #include "reader_support.h"
 
@@ -190,5 +192,38 @@ INSTANTIATE_TEST_SUITE_P(Layouts, EachLayout, ::testing::ValuesIn(kLayouts),
                              return std::string(i.param.tag == 0x11 ? "Ima" : "Ms") +
                                     (i.param.channels == 1 ? "Mono" : "Stereo");
                          });
+
+}  // namespace
+
+namespace {
+
+TEST(Readers, OnManyThreadsAtOnceShareNothing) {
+    // Each thread its own reader over the same file in memory, reading and
+    // seeking at random: the samples are those of one full decode.
+    const Stream s = makeStream(0x11, 2, 512, 40, 0, 21);
+    const Bytes file = plainFile(s);
+    const std::vector<int16_t> full = oneCallDecode(s);
+    const uint64_t total = full.size() / 2;
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (unsigned t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            Reader r;
+            if (!r.openMemory(file)) {
+                ++mismatches;
+                return;
+            }
+            std::mt19937 rng(t);
+            for (int step = 0; step < 200; ++step) {
+                const uint64_t at = rng() % total;
+                if (ADPCM_WavSeekFrame(r.get(), at) != 0) ++mismatches;
+                const std::size_t n = 1 + rng() % 2000;
+                if (r.read(n, 1 + rng() % 700) != slice(full, at, n, 2)) ++mismatches;
+            }
+        });
+    }
+    for (std::thread &th : threads) th.join();
+    EXPECT_EQ(mismatches.load(), 0);
+}
 
 }  // namespace

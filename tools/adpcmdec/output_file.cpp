@@ -46,6 +46,9 @@ bool OutputFile::rewriteStart(const void *data, std::size_t n, std::string &erro
 
 bool OutputFile::commit(std::string &error) {
     if (isStdout_) return true;
+    // An existing file is replaced only by data that is on the disk: a crash
+    // just after the rename must not leave an empty file where the old one was.
+    if (dest_.kind == DestinationKind::Regular && !tempPath_.empty() && !syncFd(fd_, error)) return false;
     const int fd = fd_;
     fd_ = -1;
     if (!closeFd(fd, error)) return false;

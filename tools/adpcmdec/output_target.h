@@ -53,6 +53,8 @@ bool removeTemp(const std::string &tempPath, std::string &error);
 bool writeAll(int fd, const void *data, std::size_t n, std::string &error);
 bool writeAllAt(int fd, uint64_t offset, const void *data, std::size_t n, std::string &error);
 bool closeFd(int fd, std::string &error);
+// Waits until the file's data is on the storage device.
+bool syncFd(int fd, std::string &error);
 
 struct DescriptorFacts {
     bool regular = false;      // a regular file
@@ -67,8 +69,7 @@ bool isDirectory(const std::string &path);
 
 // Once, before any output: a write into a closed pipe fails with EPIPE
 // instead of killing the process, and SIGINT, SIGTERM and SIGHUP remove the
-// registered temporary files before the process dies of the signal. Call
-// before starting any thread.
+// temporary files that exist before the process dies of the signal.
 void installProcessGuards();
 
 }  // namespace adpcmdec_tool

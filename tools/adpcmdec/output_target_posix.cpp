@@ -2,27 +2,33 @@
 // POSIX implementation of output_target.h.
 #include "output_target.h"
 
-#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
-#include <pthread.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace adpcmdec_tool {
 namespace {
 
-// Temporary files that exist right now, for the signal thread to remove.
-// Creating, renaming and removing one happen under the same lock, so a
-// signal never finds a file made but not yet listed.
-std::mutex tempLock;
-std::vector<std::string> liveTemps;
 mode_t newFileMode = 0644;
+
+// Temporary files that exist right now, for the signal handler to remove:
+// fixed slots that a handler may read without locks. A slot is Live only
+// while its file exists under that name.
+enum SlotState : int { Free, Claimed, Live };
+struct TempSlot {
+    std::atomic<int> state{Free};
+    char path[4096];
+};
+constexpr std::size_t kTempSlots = 1040;  // one per job, and some
+TempSlot tempSlots[kTempSlots];
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
 
 std::string systemText(int err) { return std::strerror(err); }
 
@@ -33,30 +39,36 @@ std::string folderOf(const std::string &path) {
     return path.substr(0, slash);
 }
 
-void forget(const std::string &tempPath) {
-    liveTemps.erase(std::remove(liveTemps.begin(), liveTemps.end(), tempPath), liveTemps.end());
+TempSlot *claimSlot() {
+    for (TempSlot &slot : tempSlots) {
+        int expected = Free;
+        if (slot.state.compare_exchange_strong(expected, Claimed)) return &slot;
+    }
+    return nullptr;
+}
+
+// Which slot holds which temporary file, for the threads that own them;
+// the handler never looks here.
+std::mutex ownersLock;
+std::map<std::string, TempSlot *> owners;
+
+void releaseSlot(const std::string &tempPath) {
+    std::lock_guard<std::mutex> hold(ownersLock);
+    const auto it = owners.find(tempPath);
+    if (it == owners.end()) return;
+    it->second->state.store(Free);
+    owners.erase(it);
 }
 
 const int kGuardedSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Waits for a stopping signal, removes the temporary files and dies of the
-// same signal, so that the caller sees what it sent.
-void signalWatcher(sigset_t set) {
-    int sig = 0;
-    while (sigwait(&set, &sig) != 0) {
-    }
-    {
-        std::lock_guard<std::mutex> hold(tempLock);
-        for (const std::string &t : liveTemps) ::unlink(t.c_str());
-        liveTemps.clear();
-        std::signal(sig, SIG_DFL);
-        sigset_t one;
-        sigemptyset(&one);
-        sigaddset(&one, sig);
-        pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
-        ::raise(sig);
-    }
-    ::_exit(128 + sig);
+// Removes the live temporary files and dies of the same signal, so that
+// the caller sees what it sent. Only async-signal-safe calls.
+extern "C" void removeTempsAndDie(int sig) {
+    for (TempSlot &slot : tempSlots)
+        if (slot.state.load() == Live) ::unlink(slot.path);
+    std::signal(sig, SIG_DFL);
+    ::raise(sig);
 }
 
 }  // namespace
@@ -66,18 +78,16 @@ void installProcessGuards() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     newFileMode = static_cast<mode_t>(0666 & ~mask);
-    sigset_t set;
-    sigemptyset(&set);
     for (int sig : kGuardedSignals) {
         // A signal the caller chose to ignore (nohup) stays ignored.
         struct sigaction old{};
         if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-        sigaddset(&set, sig);
+        struct sigaction act{};
+        act.sa_handler = removeTempsAndDie;
+        sigemptyset(&act.sa_mask);
+        for (int other : kGuardedSignals) sigaddset(&act.sa_mask, other);
+        ::sigaction(sig, &act, nullptr);
     }
-    // Blocked here, before any other thread exists, so every thread inherits
-    // the mask and only the watcher receives them.
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    std::thread(signalWatcher, set).detach();
 }
 
 bool resolveDestination(const std::string &path, Destination &out, std::string &error) {
@@ -145,16 +155,29 @@ int createTempFor(const Destination &dest, std::string &tempPath, std::string &e
     // Beside the destination, so that the final rename stays on one file
     // system and is atomic.
     std::string pattern = dest.path + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    std::lock_guard<std::mutex> hold(tempLock);
-    const int fd = ::mkstemp(name.data());
+    TempSlot *slot = pattern.size() < sizeof tempSlots[0].path ? claimSlot() : nullptr;
+    std::vector<char> own;
+    char *name = nullptr;
+    if (slot != nullptr) {
+        name = slot->path;  // mkstemp fills in the name where the handler looks
+    } else {
+        own.assign(pattern.begin(), pattern.end());  // unguarded: no slot free
+        own.push_back('\0');
+        name = own.data();
+    }
+    std::memcpy(name, pattern.c_str(), pattern.size() + 1);
+    const int fd = ::mkstemp(name);
     if (fd < 0) {
         error = systemText(errno);
+        if (slot != nullptr) slot->state.store(Free);
         return -1;
     }
-    tempPath = name.data();
-    liveTemps.push_back(tempPath);
+    tempPath = name;
+    if (slot != nullptr) {
+        std::lock_guard<std::mutex> hold(ownersLock);
+        owners[tempPath] = slot;
+        slot->state.store(Live);
+    }
     if (dest.kind == DestinationKind::Regular) {
         // The owner first: changing it clears set-id bits that fchmod restores.
         // A process that may not give the file away keeps what it can.
@@ -174,24 +197,20 @@ int openStreamDestination(const Destination &dest, std::string &error) {
 }
 
 bool replaceWithTemp(const std::string &tempPath, const std::string &destPath, std::string &error) {
-    std::lock_guard<std::mutex> hold(tempLock);
     if (::rename(tempPath.c_str(), destPath.c_str()) != 0) {
         error = systemText(errno);
         return false;
     }
-    forget(tempPath);
+    // A signal in between finds the name gone: nothing to remove.
+    releaseSlot(tempPath);
     return true;
 }
 
 bool removeTemp(const std::string &tempPath, std::string &error) {
-    std::lock_guard<std::mutex> hold(tempLock);
-    if (::unlink(tempPath.c_str()) != 0 && errno != ENOENT) {
-        error = systemText(errno);
-        forget(tempPath);
-        return false;
-    }
-    forget(tempPath);
-    return true;
+    const bool removed = ::unlink(tempPath.c_str()) == 0 || errno == ENOENT;
+    if (!removed) error = systemText(errno);
+    releaseSlot(tempPath);
+    return removed;
 }
 
 bool writeAll(int fd, const void *data, std::size_t n, std::string &error) {
@@ -235,6 +254,14 @@ bool writeAllAt(int fd, uint64_t offset, const void *data, std::size_t n, std::s
 
 bool closeFd(int fd, std::string &error) {
     if (::close(fd) != 0 && errno != EINTR) {
+        error = systemText(errno);
+        return false;
+    }
+    return true;
+}
+
+bool syncFd(int fd, std::string &error) {
+    if (::fsync(fd) != 0 && errno != EINVAL) {  // EINVAL: a file that cannot be synced
         error = systemText(errno);
         return false;
     }

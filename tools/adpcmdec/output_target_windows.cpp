@@ -273,6 +273,14 @@ bool closeFd(int fd, std::string &error) {
     return true;
 }
 
+bool syncFd(int fd, std::string &error) {
+    if (!FlushFileBuffers(handleOf(fd))) {
+        error = systemText(GetLastError());
+        return false;
+    }
+    return true;
+}
+
 DescriptorFacts describeDescriptor(int fd) {
     DescriptorFacts facts;
     const HANDLE h = handleOf(fd);
