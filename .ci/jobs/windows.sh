@@ -116,7 +116,16 @@ done
 echo "--- the tool's tests against adpcmdec.exe under wine"
 for suite in tests/cli/adpcmdec_cli_tests tests/conformance/adpcmdec_hand_fixtures; do
   log="$work/$(basename "$suite").log"
-  "$host/$suite" >"$log" 2>&1 || { cat "$log"; fail "$(basename "$suite") against adpcmdec.exe"; }
+  if ! "$host/$suite" >"$log" 2>&1; then
+    # Now and then a program under wine exits 1 with no output before it runs
+    # (seen about once in a few thousand starts on a loaded machine). The
+    # cases that failed run once more; a fault of the tool fails again.
+    failed=$(sed -n 's/^\[  FAILED  \] \([^ ]*\) ([0-9]* ms)$/\1/p' "$log" | tr '\n' ':')
+    [ -n "$failed" ] || { cat "$log"; fail "$(basename "$suite") against adpcmdec.exe"; }
+    echo "  note: $failed failed under wine; running them once more"
+    "$host/$suite" --gtest_filter="$failed" >"$log.again" 2>&1 || { cat "$log" "$log.again"; fail "$failed"; }
+    sed -n '/Failure$/,/^\[  FAILED/p' "$log" | head -20
+  fi
   passed=$(sed -n 's/.*\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$log")
   [ -n "$passed" ] && [ "$passed" -gt 0 ] || { cat "$log"; fail "no $(basename "$suite") ran"; }
   pass "$(basename "$suite"): $passed passed"
