@@ -9,7 +9,8 @@
 #  2. add_subdirectory and 3. FetchContent(SOURCE_DIR) from a parent project
 #     (tests/vendoring/) that fails when the library changes its flags or
 #     builds anything beyond the library; its consumers build and run, once
-#     with the library static and once shared.
+#     with the library static and once shared; the WAVE reader library and
+#     its drop likewise, with its consumers reading the bundled samples.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash scripts/install-deps.sh clang python3 binutils
@@ -44,12 +45,18 @@ for cxx in g++ clang++; do
   quiet cmake -DNM=nm -DLIB="$work/libdrop.so" -P tests/check_exports.cmake
   pass "$cxx: with -fvisibility=hidden the object and a shared library made of it export only the five functions"
 done
-if [ -f dist/adpcmdec_wav.cpp ]; then
-  for cxx in g++ clang++; do
-    quiet "$cxx" -std=c++20 -O2 "${warnings[@]}" -c dist/adpcmdec_wav.cpp -o "$work/wav-$cxx.o"
-  done
-  pass "WAVE reader drop compiles with g++ and clang++"
-fi
+for cxx in g++ clang++; do
+  cc=gcc; [ "$cxx" = clang++ ] && cc=clang
+  quiet "$cxx" -std=c++20 -O2 "${warnings[@]}" -c dist/adpcmdec_wav.cpp -o "$work/wav-$cxx.o"
+  quiet "$cxx" -std=c++20 -O2 -c dist/adpcmdec_vorn.cpp -o "$work/vorn-$cxx.o"
+  quiet "$cc" -std=c99 -O2 -Wall -Wextra -pedantic -Werror -Idist -c tests/packaging/wav_c_consumer.c -o "$work/wc.o"
+  quiet "$cxx" "$work/wc.o" "$work/wav-$cxx.o" "$work/vorn-$cxx.o" -o "$work/wav_c_consumer"
+  quiet "$cxx" -std=c++17 -O2 -Wall -Wextra -Werror -Idist tests/packaging/wav_cxx_consumer/wav_cxx_consumer.cpp \
+    "$work/wav-$cxx.o" "$work/vorn-$cxx.o" -o "$work/wav_cxx_consumer"
+  "$work/wav_c_consumer" samples/*.wav >/dev/null || fail "WAVE reader C consumer on the $cxx-built drops"
+  "$work/wav_cxx_consumer" samples/*.wav >/dev/null || fail "WAVE reader C++ consumer on the $cxx-built drops"
+  pass "$cxx: WAVE reader drop compiles with warnings as errors; its consumers read the samples through both drops"
+done
 
 for mode in add_subdirectory FetchContent; do
   shared=OFF; [ "$mode" = FetchContent ] && shared=ON
@@ -59,10 +66,10 @@ for mode in add_subdirectory FetchContent; do
   quiet cmake -S tests/vendoring -B "$build" -G Ninja -DADPCMDEC_VORN_SOURCE="$PWD" -DVENDOR_MODE="$mode" \
     -DBUILD_SHARED_LIBS=$shared
   sed -n 's/^-- \(vendored through .*\)/  \1/p' "$work/log"
-  pass "the parent's flags unchanged, no tool, tests, fuzzers or benchmark, target adpcmdec_vorn::adpcmdec_vorn"
+  pass "the parent's flags unchanged, no tool, tests, fuzzers or benchmark; adpcmdec_vorn::adpcmdec_vorn and ::adpcmdec_wav"
   quiet cmake --build "$build"
   quiet ctest --test-dir "$build" --output-on-failure
-  grep -q "100% tests passed, 0 tests failed out of 2" "$work/log" || { cat "$work/log"; fail "$mode consumers"; }
-  pass "C and C++ consumers built by the parent decode"
+  grep -q "100% tests passed, 0 tests failed out of 4" "$work/log" || { cat "$work/log"; fail "$mode consumers"; }
+  pass "C and C++ consumers of both libraries built by the parent decode and read"
 done
 echo "vendoring: all checks passed"
