@@ -30,9 +30,11 @@ doc="$work/prefix/share/doc/adpcmdec_vorn"
 cmp -s "$doc/LICENSE" LICENSE || fail "LICENSE not installed in share/doc/adpcmdec_vorn"
 cmp -s "$doc/CHANGELOG.md" CHANGELOG.md || fail "CHANGELOG.md not installed in share/doc/adpcmdec_vorn"
 pass "LICENSE and CHANGELOG.md installed in share/doc/adpcmdec_vorn/"
-grep -qx 'License: MIT' "$work/prefix/lib/pkgconfig/adpcmdec_vorn.pc" || fail "pkg-config file names no licence"
-PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig" pkg-config --exists adpcmdec_vorn || fail "pkg-config refuses the file"
+for pc in adpcmdec_vorn adpcmdec_wav; do
+  grep -qx 'License: MIT' "$work/prefix/lib/pkgconfig/$pc.pc" || fail "$pc.pc names no licence"
+  PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig" pkg-config --exists $pc || fail "pkg-config refuses $pc.pc"
+done
 grep -q 'set(adpcmdec_vorn_LICENSE "MIT")' "$work/prefix/lib/cmake/adpcmdec_vorn/adpcmdec_vornConfig.cmake" ||
   fail "CMake package names no licence"
-pass "pkg-config file (License: MIT) and CMake package (adpcmdec_vorn_LICENSE) name the licence"
+pass "pkg-config files (License: MIT) and CMake package (adpcmdec_vorn_LICENSE) name the licence"
 echo "licence: all checks passed"
