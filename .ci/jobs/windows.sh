@@ -65,7 +65,7 @@ for suite in adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_robustness
   passed=$(sed -n 's/.*\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$work/$suite.log" | tr -d '\r')
   skipped=$(sed -n 's/.*\[  SKIPPED \] \([0-9]*\) tests\?,.*/\1/p' "$work/$suite.log" | tr -d '\r')
   [ -n "$passed" ] && [ "$passed" -gt 0 ] || { cat "$work/$suite.log"; fail "no $suite ran"; }
-  pass "$suite: $passed passed${skipped:+ ($skipped skipped: their guard pages need mmap)}"
+  pass "$suite: $passed passed${skipped:+, $skipped skipped}"
 done
 if grep -qw avx2 /proc/cpuinfo; then
   # The differential cases name the vector unit the decoder picked at set-up.
