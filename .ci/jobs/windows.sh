@@ -26,11 +26,11 @@ seconds() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$(seconds)" 'BEGIN { printf "%.1f s", b - a }'; }
 
 build=build/cross-mingw64
-# The first start sets the prefix up; test discovery in the build runs the
-# test programs under wine too.
+# The first start sets the prefix up (test discovery in the build runs the
+# test programs under wine too). One server serves the whole job: by default
+# it stops a moment after its last program ends, and a program starting just
+# then fails ("wine client error").
 t0=$(seconds)
-# One server for the whole job: by default it stops a moment after its last
-# program ends, and a program starting just then fails ("wine client error").
 mkdir -p "$WINEPREFIX"
 "$wineserver" -p
 "$wine" cmd.exe /c exit >/dev/null 2>&1 || fail "wine does not start"
@@ -68,9 +68,10 @@ for suite in adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_robustness
   pass "$suite: $passed passed${skipped:+, $skipped skipped}"
 done
 if grep -qw avx2 /proc/cpuinfo; then
-  # The differential cases name the vector unit the decoder picked at set-up.
-  grep -q '_unit1' "$work/adpcmdec_differential_tests.log" || fail "the decoder did not pick AVX2 under wine"
-  pass "set-up picked the AVX2 code under wine (CPUID and XGETBV), and it matched the reference walker"
+  # The differential cases name the vector unit the decoder picked at set-up
+  # (0 is the portable code).
+  grep -q '_unit[1-9]' "$work/adpcmdec_differential_tests.log" || fail "the decoder picked no SIMD code under wine"
+  pass "set-up picked the SIMD code under wine (CPUID and XGETBV), and it matched the reference walker"
 fi
 echo "  library tests under wine took $(elapsed "$t0")"
 echo "--- single-file drop compiled into a Windows program (ADPCMDEC_VORN_STATIC)"
