@@ -14,6 +14,8 @@ install(TARGETS adpcmdec_vorn adpcmdec_wav EXPORT adpcmdec_vornTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES "${PROJECT_SOURCE_DIR}/include/adpcmdec_vorn.h" "${PROJECT_SOURCE_DIR}/include/adpcmdec_wav.h"
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# share/doc/adpcmdec_vorn/: the licence travels with every binary install.
+install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/CHANGELOG.md" DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 if(BUILD_SHARED_LIBS AND NOT APPLE AND NOT "${CMAKE_INSTALL_FULL_LIBDIR}" IN_LIST CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES)
   # The installed WAVE reader finds the decoder beside it, also for a host
@@ -51,6 +53,12 @@ foreach(_dir LIBDIR INCLUDEDIR)
     set(ADPCMDEC_PC_${_dir} "\${prefix}/${CMAKE_INSTALL_${_dir}}")
   endif()
 endforeach()
+# A host of the static library (Windows) must not ask for a DLL import.
+set(ADPCMDEC_PC_CFLAGS "")
+get_target_property(_adpcmdec_vorn_type adpcmdec_vorn TYPE)
+if(_adpcmdec_vorn_type STREQUAL "STATIC_LIBRARY")
+  set(ADPCMDEC_PC_CFLAGS " -DADPCMDEC_VORN_STATIC")
+endif()
 configure_file("${CMAKE_CURRENT_LIST_DIR}/adpcmdec_vorn.pc.in" "${PROJECT_BINARY_DIR}/adpcmdec_vorn.pc" @ONLY)
 configure_file("${CMAKE_CURRENT_LIST_DIR}/adpcmdec_wav.pc.in" "${PROJECT_BINARY_DIR}/adpcmdec_wav.pc" @ONLY)
 install(FILES "${PROJECT_BINARY_DIR}/adpcmdec_vorn.pc" "${PROJECT_BINARY_DIR}/adpcmdec_wav.pc"

@@ -12,8 +12,7 @@ seconds=${1:-600}
 workers=${2:-1}
 
 bash scripts/install-deps.sh clang libclang-rt-14-dev
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DADPCMDEC_WERROR=ON \
-  -DADPCMDEC_BUILD_FUZZERS=ON -DBUILD_TESTING=OFF -DBUILD_SHARED_LIBS=OFF -DADPCMDEC_BUILD_TOOLS=ON >/dev/null
+cmake --preset fuzz >/dev/null
 cmake --build build/fuzz -j 6
 
 mkdir -p build/fuzz/findings

@@ -16,8 +16,27 @@
 
 #include <stdint.h>
 
-#if defined(_WIN32) && defined(ADPCMDEC_VORN_BUILDING)
+/* Release of the library (the version word below predates it and stays). */
+#define ADPCMDEC_VERSION_MAJOR 1
+#define ADPCMDEC_VERSION_MINOR 0
+#define ADPCMDEC_VERSION_PATCH 0
+
+/*
+ * On Windows the functions come from adpcmdec_vorn.dll: the library's own
+ * sources (ADPCMDEC_VORN_BUILDING) export them and hosts import them. A host
+ * that links the static library or compiles the sources into itself defines
+ * ADPCMDEC_VORN_STATIC (the CMake targets and the static pkg-config file do).
+ * Elsewhere the library is built with hidden visibility and only these
+ * functions are visible.
+ */
+#if defined(_WIN32) || defined(__CYGWIN__)
+#if defined(ADPCMDEC_VORN_STATIC)
+#define ADPCM_API
+#elif defined(ADPCMDEC_VORN_BUILDING)
 #define ADPCM_API __declspec(dllexport)
+#else
+#define ADPCM_API __declspec(dllimport)
+#endif
 #elif defined(__GNUC__) || defined(__clang__)
 #define ADPCM_API __attribute__((visibility("default")))
 #else

@@ -6,6 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 mkdir -p build
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >build/release-build.log 2>&1 &&
+cmake --preset release >build/release-build.log 2>&1 &&
   cmake --build build/release >>build/release-build.log 2>&1 || { cat build/release-build.log; exit 1; }
 build/release/tools/adpcmdec/adpcmdec samples/speech-ima.wav build/speech-ima.pcm.wav

@@ -9,8 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash scripts/install-deps.sh libbenchmark-dev libavcodec-dev libsndfile1-dev pkg-config sox
 build=build/ci-bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DADPCMDEC_BUILD_TOOLS=OFF \
-  -DADPCMDEC_BUILD_BENCH=ON -DADPCMDEC_WERROR=ON >/dev/null
+cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 log="$build/bench.log"
 "$build/bench/adpcmdec_bench" --seconds=2 --benchmark_min_time=0.01 --benchmark_color=false | tee "$log"

@@ -15,7 +15,7 @@ quiet() { "$@" >"$quiet_log" 2>&1 || { cat "$quiet_log"; return 1; }; }
 # header: sizes 0xFFFFFFFF, no fact chunk. Decoded from a pipe to a pipe,
 # 256 MiB of PCM must pass through a process whose peak memory stays small.
 release=build/ci-cli-release
-quiet cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+quiet cmake --preset release -B "$release"
 quiet cmake --build "$release" --target adpcmdec
 header='RIFF\xff\xff\xff\xffWAVEfmt \x14\x00\x00\x00\x11\x00\x02\x00\x44\xac\x00\x00\x00\x00\x00\x00\x00\x08\x04\x00\x02\x00\xf9\x07data\xff\xff\xff\xff'
 report=$(mktemp)

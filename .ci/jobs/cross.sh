@@ -42,7 +42,7 @@ targets=(adpcmdec_vorn adpcmdec adpcmdec_unit_tests adpcmdec_differential_tests 
 other_tests='^(c_header_compiles_and_links|shared_library_exports_only_the_five_functions|wav_c_header_compiles_and_links|wav_library_exports_only_its_functions)$'
 
 echo "--- x86_64: adpcmdec reference output"
-quiet cmake -S . -B build/cross-x86_64 -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+quiet cmake --preset release -B build/cross-x86_64
 quiet cmake --build build/cross-x86_64 -j "$jobs" --target adpcmdec
 for s in "${samples[@]}"; do
   build/cross-x86_64/tools/adpcmdec/adpcmdec "$s" "$work/x86_64-$(basename "$s")" >/dev/null
@@ -89,8 +89,7 @@ run_suites() {
 for target in i386 aarch64 armhf armhf-neon s390x; do
   build="build/cross-$target"
   echo "--- $target"
-  quiet cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$target.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DADPCMDEC_WERROR=ON
+  quiet cmake --preset "$target" -B "$build"
   quiet cmake --build "$build" -j "$jobs" --target "${targets[@]}"
   emulator=$(cmake -DTOOLCHAIN="cmake/toolchains/$target.cmake" -P "$work/emulator.cmake" 2>&1)
   echo "  built with warnings as errors: $(file -bL "$build/src/libadpcmdec_vorn.so" | cut -d, -f1-2)"

@@ -27,8 +27,7 @@ for variant in shared static; do
   prefix="$work/prefix-$variant"
   build="build/packaging-$variant"
   echo "--- $variant library, installed into a temporary prefix"
-  quiet cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBUILD_SHARED_LIBS=$shared \
-    -DCMAKE_INSTALL_PREFIX="$prefix"
+  quiet cmake --preset release -B "$build" -DBUILD_SHARED_LIBS=$shared -DCMAKE_INSTALL_PREFIX="$prefix"
   quiet cmake --build "$build" -j 6
   quiet cmake --install "$build"
   libdir="$prefix/lib"

@@ -13,8 +13,7 @@ jobs=$(nproc)
 run() {
   local dir=$1 sanitize=$2
   echo "--- ${dir}: test suite with -fsanitize=${sanitize}"
-  CC=clang CXX=clang++ cmake -S . -B "${dir}" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DADPCMDEC_WERROR=ON -DADPCMDEC_SANITIZE="${sanitize}" >/dev/null
+  cmake --preset "${dir#build/}" >/dev/null
   cmake --build "${dir}" -j "${jobs}"
   ctest --test-dir "${dir}" --output-on-failure -j "${jobs}"
 }

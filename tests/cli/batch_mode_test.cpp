@@ -114,6 +114,7 @@ TEST_F(Batch, AFailingFileDoesNotStopTheOthers) {
 }
 
 TEST_F(Batch, AKilledBatchLeavesNoPartialOutput) {
+    if (kToolOnWindows) GTEST_SKIP() << "Windows has no SIGTERM (Ctrl+C reaches the tool's console handler instead)";
     std::vector<std::string> inputs = makeInputs(6);
     // One input is a FIFO the shell keeps open: its decode waits, with its
     // temporary file in place, until the batch is killed.
@@ -151,6 +152,7 @@ TEST_F(Batch, InfoDescribesEveryFileAndJsonIsOneObjectEach) {
     EXPECT_NE(r.out.find("\n\nfile: " + inputs[1] + "\n"), std::string::npos) << r.out;
 
     // A name that needs escaping, and a byte that is not UTF-8.
+    if (kToolOnWindows) GTEST_SKIP() << "the rest needs '\"' and '\\' in a file name, which Windows names cannot hold";
     const std::string odd = dir.file("in/we\"ird\\na\xffme.wav");
     const Stream s = makeStream(2, 2, 512, 3, 100, 41);
     writeBytes(odd, riffWave({fmtChunk(s.fmt), factChunk(1550), {"data", s.data, std::nullopt}}));

@@ -71,6 +71,7 @@ TEST_F(OutputTarget, AFifoIsWrittenInOrderAndStaysAFifo) {
 }
 
 TEST_F(OutputTarget, ALinkToStandardOutputWritesThere) {
+    if (kToolOnWindows) GTEST_SKIP() << "Windows has no /proc/self/fd, and Linux links are plain files under wine";
     // As /dev/stdout is, but a link of our own.
     const std::string link = dir.file("stdout");
     fs::create_symlink("/proc/self/fd/1", link);
@@ -81,6 +82,7 @@ TEST_F(OutputTarget, ALinkToStandardOutputWritesThere) {
 }
 
 TEST_F(OutputTarget, ASymbolicLinkIsFollowedAndKept) {
+    if (kToolOnWindows) GTEST_SKIP() << "symbolic links made on Linux are plain files to a Windows program under wine";
     fs::create_directory(dir.file("real"));
     const std::string target = dir.file("real/target.wav");
     writeBytes(target, {'o', 'l', 'd'});
@@ -113,6 +115,7 @@ TEST_F(OutputTarget, ASymbolicLinkIsFollowedAndKept) {
 }
 
 TEST_F(OutputTarget, AReplacedFileKeepsItsMode) {
+    if (kToolOnWindows) GTEST_SKIP() << "Windows files have no POSIX mode or umask";
     for (unsigned mode : {0600u, 0640u, 0755u}) {
         SCOPED_TRACE(mode);
         const std::string out = dir.file("mode.wav");
@@ -148,6 +151,14 @@ TEST_F(OutputTarget, AReadOnlyFileIsRefusedToThoseWhoMayNotWriteIt) {
     const Bytes old = {'o', 'l', 'd'};
     writeBytes(out, old);
     ASSERT_EQ(::chmod(out.c_str(), 0444), 0);
+    if (kToolOnWindows) {
+        // The read-only attribute holds for administrators too.
+        const RunResult r = dir.run(tool(quote(in) + " " + quote(out)));
+        EXPECT_EQ(r.status, 3);
+        EXPECT_EQ(r.err, "adpcmdec: " + out + ": Permission denied\n");
+        EXPECT_EQ(readBytes(out), old);
+        return;
+    }
     const std::optional<std::string> user = unprivileged();
     if (user) {
         // The folder is writable to that user: only the file's own mode says no.
@@ -246,6 +257,7 @@ TEST_F(OutputTarget, StandardOutputIsRewrittenOnlyWhereThisRunBeganIt) {
 }
 
 TEST_F(OutputTarget, ATemporaryFileThatCannotBeRemovedIsNamed) {
+    if (kToolOnWindows) GTEST_SKIP() << "needs POSIX folder modes and another user, which a wine prefix cannot serve";
     const std::optional<std::string> user = unprivileged();
     if (!user) GTEST_SKIP() << "root cannot be kept from a read-only folder, and setpriv cannot drop root here";
     // The run reads a FIFO, so the folder can be made read-only while its

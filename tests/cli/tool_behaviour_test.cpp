@@ -289,7 +289,8 @@ TEST_F(Tool, RangesEqualASliceOfTheFullDecode) {
                 const std::vector<int16_t> want(full.begin() + static_cast<std::ptrdiff_t>(c.first * channels),
                                                 full.begin() + static_cast<std::ptrdiff_t>((c.first + c.count) * channels));
                 const std::string out = dir.file("part.raw");
-                ASSERT_EQ(dir.run(tool(args + quote(in) + " " + quote(out))).status, 0);
+                const RunResult written = dir.run(tool(args + quote(in) + " " + quote(out)));
+                ASSERT_EQ(written.status, 0) << written.err;
                 EXPECT_EQ(samplesFromLe(readBytes(out)), want);
                 // From a pipe the tool reads past the skipped blocks instead of seeking.
                 const RunResult piped = dir.run("cat " + quote(in) + " | " + tool(args + "- -"));
@@ -438,6 +439,7 @@ TEST_F(Tool, InfoTellsOfACutDataChunk) {
 }
 
 TEST_F(Tool, AKilledRunLeavesNoPartialFile) {
+    if (kToolOnWindows) GTEST_SKIP() << "Windows has no SIGTERM or SIGHUP (Ctrl+C reaches the tool's console handler instead)";
     const Stream s = makeStream(0x11, 1, 256, 4, 0, 43);
     const std::string in = dir.file("in.wav");
     writeBytes(in, riffWave({fmtChunk(s.fmt), {"data", s.data, 0xFFFFFFFFu}}));  // read to the end

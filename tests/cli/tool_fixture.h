@@ -18,6 +18,13 @@ namespace tool_testing {
 
 inline const std::string kTool = ADPCMDEC_EXE;
 
+// The tool under test is a Windows build, run under wine (.ci/jobs/windows.sh):
+// the cases that cannot exist there are skipped, saying why.
+#ifndef ADPCMDEC_TOOL_IS_WINDOWS
+#define ADPCMDEC_TOOL_IS_WINDOWS 0
+#endif
+inline constexpr bool kToolOnWindows = ADPCMDEC_TOOL_IS_WINDOWS != 0;
+
 inline Bytes randomBytes(std::size_t n, uint32_t seed) {
     std::mt19937 rng(seed);
     Bytes b(n);

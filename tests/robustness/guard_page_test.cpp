@@ -19,7 +19,7 @@ namespace {
 class GuardPages : public ::testing::TestWithParam<Layout> {
 protected:
     void SetUp() override {
-        if (!kGuardPagesAvailable) GTEST_SKIP() << "no mmap/mprotect on this platform";
+        if (!kGuardPagesAvailable) GTEST_SKIP() << "no guard pages on this platform";
     }
 };
 
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(AllLayouts, GuardPages, ::testing::ValuesIn(kLayouts),
 // Set-up reads no byte of the extra data beyond extraSize, whatever the
 // words there claim, and nothing of the description beyond its end.
 TEST(GuardPagesSetUp, ExtraDataEndingAtTheGuardIsReadNoFurther) {
-    if (!kGuardPagesAvailable) GTEST_SKIP() << "no mmap/mprotect on this platform";
+    if (!kGuardPagesAvailable) GTEST_SKIP() << "no guard pages on this platform";
     struct Case {
         uint32_t tag;
         uint16_t numCoef;  // word 1 of the extra data

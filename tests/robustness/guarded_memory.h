@@ -1,15 +1,21 @@
 // SPDX-License-Identifier: MIT
 // Memory next to an inaccessible page, so that a read or write by even one
 // byte past either end of a buffer faults at once instead of passing
-// unnoticed. POSIX only (mmap/mprotect); elsewhere kGuardPagesAvailable is
-// false and the tests skip.
+// unnoticed. POSIX (mmap/mprotect) and Windows (VirtualAlloc/VirtualProtect);
+// elsewhere kGuardPagesAvailable is false and the tests skip.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#if __has_include(<sys/mman.h>) && __has_include(<unistd.h>)
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#define ADPCMDEC_HAVE_GUARD_PAGES 1
+#elif __has_include(<sys/mman.h>) && __has_include(<unistd.h>)
 #include <sys/mman.h>
 #include <unistd.h>
 #define ADPCMDEC_HAVE_GUARD_PAGES 1
@@ -34,7 +40,21 @@ inline constexpr unsigned char kFill = 0xA5;
 class GuardedBytes {
 public:
     GuardedBytes(std::size_t size, GuardAt at) : size_(size) {
-#if ADPCMDEC_HAVE_GUARD_PAGES
+#if ADPCMDEC_HAVE_GUARD_PAGES && defined(_WIN32)
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        page_ = info.dwPageSize;
+        pages_ = size / page_ + 1;
+        length_ = (pages_ + 2) * page_;
+        base_ = static_cast<unsigned char *>(VirtualAlloc(nullptr, length_, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        if (base_ == nullptr) return;
+        DWORD old = 0;
+        if (!VirtualProtect(base_, page_, PAGE_NOACCESS, &old) ||
+            !VirtualProtect(base_ + (pages_ + 1) * page_, page_, PAGE_NOACCESS, &old))
+            return;
+        std::memset(base_ + page_, kFill, pages_ * page_);
+        data_ = at == GuardAt::End ? base_ + (pages_ + 1) * page_ - size : base_ + page_;
+#elif ADPCMDEC_HAVE_GUARD_PAGES
         page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
         pages_ = size / page_ + 1;
         length_ = (pages_ + 2) * page_;
@@ -50,7 +70,9 @@ public:
 #endif
     }
     ~GuardedBytes() {
-#if ADPCMDEC_HAVE_GUARD_PAGES
+#if ADPCMDEC_HAVE_GUARD_PAGES && defined(_WIN32)
+        if (base_ != nullptr) VirtualFree(base_, 0, MEM_RELEASE);
+#elif ADPCMDEC_HAVE_GUARD_PAGES
         if (base_ != nullptr) munmap(base_, length_);
 #endif
     }

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "stream_source.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "format_names.h"
+#include "output_target.h"
 #include "reporter.h"
 
 namespace adpcmdec_tool {
@@ -17,7 +19,12 @@ namespace {
 size_t readFile(void *user, void *buf, size_t n) {
     auto *s = static_cast<StreamSource *>(user);
     for (;;) {
+#ifdef _WIN32
+        // The Windows C runtime counts in unsigned int.
+        const int got = ::read(::fileno(s->in), buf, static_cast<unsigned>(std::min<size_t>(n, 1u << 30)));
+#else
         const ssize_t got = ::read(::fileno(s->in), buf, n);
+#endif
         if (got >= 0) return static_cast<size_t>(got);
         if (errno != EINTR) return static_cast<size_t>(-1);
     }
@@ -100,7 +107,8 @@ int openStreamSource(const std::string &path, StreamSource &s, std::string &erro
     s.name = inputName(path);
     s.in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
     if (s.in == nullptr) {
-        error = std::strerror(errno);
+        // Windows refuses to open a folder as a file (EACCES): say what it is.
+        error = std::strerror(errno == EACCES && isDirectory(path) ? EISDIR : errno);
         return kExitIo;
     }
     struct stat st{};

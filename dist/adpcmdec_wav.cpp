@@ -1,0 +1,1207 @@
+// SPDX-License-Identifier: MIT
+// adpcmdec_wav: single-file source drop, written by scripts/amalgamate.py; do not edit.
+// Build it beside adpcmdec_wav.h:  c++ -std=c++20 -O2 -c adpcmdec_wav.cpp
+// (-fvisibility=hidden keeps all but the public functions local).
+// Sources: src/wavreader/byte_input.cpp, src/wavreader/error_texts.cpp, src/wavreader/format_names.cpp, src/wavreader/frame_reader.cpp, src/wavreader/header_reader.cpp, src/wavreader/interface.cpp, src/wavreader/reader_open.cpp
+#ifndef ADPCMDEC_WAV_BUILDING
+#define ADPCMDEC_WAV_BUILDING
+#endif
+#include "adpcmdec_wav.h"
+// ---- src/wavreader/byte_input.cpp ----
+// ---- src/wavreader/byte_input.h ----
+// The reader's view of its input: a window of bytes at the current offset,
+// either straight from the caller's memory or from a buffer that the read
+// callback fills. Nothing past a memory block's size, nor past what a read
+// returned, is ever looked at.
+
+#include <cstddef>
+#include <cstdint>
+
+
+namespace adpcmdec_wav {
+
+inline constexpr uint64_t kUnknown = UINT64_MAX;
+
+// One whole block (at most 65535 bytes) and the next block's header fit,
+// which the fact rule needs when it must look ahead on input of unknown
+// length.
+inline constexpr uint32_t kInputCapacity = 65536 + 64;
+
+class ByteInput {
+public:
+    void openMemory(const uint8_t *data, size_t size);
+    void openCallbacks(const ADPCM_WavIO &io);
+
+    bool isMemory() const { return memory_ != nullptr; }
+    bool canSeek() const { return memory_ != nullptr || io_.seek != nullptr; }
+    // Total bytes of the input, kUnknown when the caller cannot tell.
+    uint64_t totalSize() const;
+
+    // Input offset of the first byte of the window.
+    uint64_t position() const { return pos_; }
+    // Bytes in the window, not counting any at or after the offset `end`.
+    size_t ready(uint64_t end = kUnknown) const {
+        const uint64_t have = isMemory() ? (pos_ < memSize_ ? memSize_ - pos_ : 0) : tail_ - head_;
+        const uint64_t room = end > pos_ ? end - pos_ : 0;
+        return static_cast<size_t>(have < room ? have : room);
+    }
+    const uint8_t *bytes() const { return isMemory() ? memory_ + pos_ : buffer_ + head_; }
+    // True once the input has nothing beyond the window.
+    bool atEnd() const { return isMemory() || ended_; }
+
+    // Reads until at least `want` bytes (at most kInputCapacity) are in the
+    // window, the input ends, or `end` is reached. 0 or ADPCM_WAV_ERR_READ.
+    int32_t fill(size_t want, uint64_t end = kUnknown);
+    // Drops `n` bytes of the window (n <= ready()).
+    void consume(size_t n) {
+        pos_ += n;
+        if (!isMemory()) head_ += static_cast<uint32_t>(n);
+    }
+    // Moves forward to `offset`: within the window, by the seek callback, or
+    // by reading and dropping. On input that ends first, stops at its end
+    // (position() < offset). 0, ADPCM_WAV_ERR_READ or ADPCM_WAV_ERR_SEEK.
+    int32_t skipTo(uint64_t offset);
+    // Moves to `offset` in either direction; backward needs a seek callback
+    // (else ADPCM_WAV_ERR_SEEK_BACKWARD, nothing changed).
+    int32_t moveTo(uint64_t offset);
+
+private:
+    int32_t seekCallback(uint64_t offset);
+
+    const uint8_t *memory_ = nullptr;
+    uint64_t memSize_ = 0;
+    ADPCM_WavIO io_{};
+    uint64_t pos_ = 0;
+    uint32_t head_ = 0, tail_ = 0;  // the window is buffer_[head_, tail_)
+    bool ended_ = false;            // the read callback reported the end
+    uint8_t buffer_[kInputCapacity];
+};
+
+}  // namespace adpcmdec_wav
+
+#include <cstring>
+
+namespace adpcmdec_wav {
+namespace {
+
+constexpr size_t kReadChunk = 16384;
+
+}  // namespace
+
+void ByteInput::openMemory(const uint8_t *data, size_t size) {
+    memory_ = data;
+    memSize_ = size;
+    io_ = ADPCM_WavIO{};
+    pos_ = 0;
+    head_ = tail_ = 0;
+    ended_ = true;
+}
+
+void ByteInput::openCallbacks(const ADPCM_WavIO &io) {
+    memory_ = nullptr;
+    memSize_ = 0;
+    io_ = io;
+    pos_ = 0;
+    head_ = tail_ = 0;
+    ended_ = false;
+}
+
+uint64_t ByteInput::totalSize() const {
+    if (isMemory()) return memSize_;
+    return io_.size != nullptr ? io_.size(io_.user) : kUnknown;
+}
+
+int32_t ByteInput::fill(size_t want, uint64_t end) {
+    if (isMemory()) return ADPCM_WAV_OK;
+    if (want > kInputCapacity) want = kInputCapacity;
+    while (tail_ - head_ < want && !ended_) {
+        const uint64_t bufferedEnd = pos_ + (tail_ - head_);
+        if (end != kUnknown && bufferedEnd >= end) break;
+        if (kInputCapacity - tail_ < want - (tail_ - head_) || tail_ == kInputCapacity) {
+            std::memmove(buffer_, buffer_ + head_, tail_ - head_);
+            tail_ -= head_;
+            head_ = 0;
+        }
+        // Reads of moderate size keep the bytes the decoder is about to take
+        // in the processor's nearest cache; more only when more is wanted.
+        const size_t missing = want - (tail_ - head_);
+        size_t n = kInputCapacity - tail_;
+        if (n > kReadChunk && missing <= kReadChunk) n = kReadChunk;
+        if (end != kUnknown && end - bufferedEnd < n) n = static_cast<size_t>(end - bufferedEnd);
+        const size_t got = io_.read(io_.user, buffer_ + tail_, n);
+        if (got == static_cast<size_t>(-1) || got > n) return ADPCM_WAV_ERR_READ;
+        if (got == 0) ended_ = true;
+        tail_ += static_cast<uint32_t>(got);
+    }
+    return ADPCM_WAV_OK;
+}
+
+int32_t ByteInput::seekCallback(uint64_t offset) {
+    if (io_.seek(io_.user, offset) != 0) return ADPCM_WAV_ERR_SEEK;
+    pos_ = offset;
+    head_ = tail_ = 0;
+    ended_ = false;
+    return ADPCM_WAV_OK;
+}
+
+int32_t ByteInput::skipTo(uint64_t offset) {
+    if (offset <= pos_) return ADPCM_WAV_OK;
+    if (isMemory()) {
+        pos_ = offset;
+        return ADPCM_WAV_OK;
+    }
+    if (offset - pos_ <= tail_ - head_) {
+        consume(static_cast<size_t>(offset - pos_));
+        return ADPCM_WAV_OK;
+    }
+    if (io_.seek != nullptr) return seekCallback(offset);
+    consume(tail_ - head_);
+    head_ = tail_ = 0;
+    while (pos_ < offset && !ended_) {
+        const int32_t err = fill(1, offset);
+        if (err != ADPCM_WAV_OK) return err;
+        consume(tail_ - head_);
+        head_ = tail_ = 0;
+    }
+    return ADPCM_WAV_OK;
+}
+
+int32_t ByteInput::moveTo(uint64_t offset) {
+    if (offset >= pos_) return skipTo(offset);
+    if (isMemory()) {
+        pos_ = offset;
+        return ADPCM_WAV_OK;
+    }
+    if (io_.seek == nullptr) return ADPCM_WAV_ERR_SEEK_BACKWARD;
+    // Bytes already consumed but still in the buffer are reused.
+    if (pos_ - offset <= head_) {
+        head_ -= static_cast<uint32_t>(pos_ - offset);
+        pos_ = offset;
+        return ADPCM_WAV_OK;
+    }
+    return seekCallback(offset);
+}
+
+}  // namespace adpcmdec_wav
+// ---- src/wavreader/error_texts.cpp ----
+// The words for each error code.
+
+namespace {
+
+constexpr const char *kTexts[] = {
+    "no error",
+    "invalid argument (a null pointer, memory not aligned for a pointer, or no read callback)",
+    "the input could not be read",
+    "the input could not seek",
+    "not a RIFF WAVE file",
+    "no fmt chunk",
+    "no fmt chunk before the data chunk",
+    "no data chunk",
+    "fmt chunk is too short",
+    "fmt chunk is cut short",
+    "fact chunk is cut short",
+    "RF64 file without a usable ds64 chunk",
+    "WAVE_FORMAT_EXTENSIBLE fmt chunk is too short",
+    "WAVE_FORMAT_EXTENSIBLE with an unknown sub-format",
+    "format not supported (only Microsoft ADPCM and IMA ADPCM)",
+    "bits per sample not supported (only 4)",
+    "channel count not supported (only 1 or 2)",
+    "block align is 0",
+    "block align does not hold a block header and whole data units",
+    "sample rate is 0",
+    "the decoder refuses the stream",
+    "the input cannot seek backward",
+    "the frame lies beyond the end of the stream",
+    "a chunk before the data whose size only a ds64 table gives",
+};
+static_assert(sizeof kTexts / sizeof kTexts[0] == ADPCM_WAV_ERR_CHUNK_SIZE + 1, "one text per error code");
+
+}  // namespace
+
+extern "C" ADPCM_WAV_API const char *ADPCM_WavErrorText(int32_t error) {
+    if (error < 0 || error > ADPCM_WAV_ERR_CHUNK_SIZE) return "unknown error";
+    return kTexts[error];
+}
+// ---- src/wavreader/format_names.cpp ----
+// Names of WAVE format tags, for hosts that describe files they cannot read.
+
+namespace {
+
+struct FormatName {
+    uint32_t tag;
+    const char *name;
+};
+
+constexpr FormatName kNames[] = {
+    {0x0001, "PCM"},
+    {0x0002, "Microsoft ADPCM"},
+    {0x0003, "IEEE float"},
+    {0x0006, "A-law"},
+    {0x0007, "mu-law"},
+    {0x0010, "OKI ADPCM"},
+    {0x0011, "IMA ADPCM"},
+    {0x0031, "GSM 6.10"},
+    {0x0040, "G.721 ADPCM"},
+    {0x0050, "MPEG"},
+    {0x0055, "MPEG layer 3"},
+    {0x0161, "Windows Media Audio"},
+    {0x2000, "AC-3"},
+    {0xFFFE, "WAVE_FORMAT_EXTENSIBLE"},
+};
+
+}  // namespace
+
+extern "C" ADPCM_WAV_API const char *ADPCM_WavFormatName(uint32_t formatTag) {
+    for (const FormatName &n : kNames)
+        if (n.tag == formatTag) return n.name;
+    return "unknown format";
+}
+// ---- src/wavreader/frame_reader.cpp ----
+// Reading and seeking by frame. The decoder is fed straight from the input
+// window, in calls of whole blocks wherever it can be: its output goes
+// straight to the caller when the request holds enough whole blocks and
+// starts where the decoder is, else to the stage, which also drops the
+// leading frames of a block after a seek and the padding after the last
+// frame.
+#include <cstring>
+
+#include "adpcmdec_vorn.h"
+// ---- src/wavreader/fact_rule.h ----
+// The frame count of a stream: what a full decode of its data yields, and
+// whether the fact chunk's count trims it.
+
+#include <cstdint>
+
+// ---- src/wavreader/block_layout.h ----
+// How an ADPCM block divides into a header and data units, the framing the
+// decoder walks by: it gives the frames in any number of data bytes, the
+// block that holds a frame, and refuses block sizes that never end.
+
+#include <cstdint>
+
+namespace adpcmdec_wav {
+
+struct BlockLayout {
+    uint32_t headerBytes;   // all channels' block headers
+    uint32_t headerFrames;  // frames the headers yield
+    uint32_t unitBytes;     // one data unit
+    uint32_t unitFrames;    // frames one data unit yields
+    uint32_t blockAlign;
+    uint32_t framesPerBlock;
+
+    // Frames the decoder yields from the first `bytes` bytes of a block:
+    // whole header and whole units only.
+    constexpr uint64_t framesIn(uint64_t bytes) const {
+        if (bytes < headerBytes) return 0;
+        return headerFrames + (bytes - headerBytes) / unitBytes * unitFrames;
+    }
+    // Frames of `bytes` bytes of block-aligned data, the last block possibly
+    // cut short.
+    constexpr uint64_t framesInData(uint64_t bytes) const {
+        return bytes / blockAlign * framesPerBlock + framesIn(bytes % blockAlign);
+    }
+};
+
+// Microsoft ADPCM: 7 header bytes per channel (predictor, delta, two
+// samples) yielding two frames, then one byte holds a code for each channel
+// in stereo, two codes in mono. IMA ADPCM: 4 header bytes per channel (first
+// sample, step index, reserved) yielding one frame; stereo interleaves 4
+// bytes (8 codes) of each channel.
+constexpr BlockLayout unitsOf(uint32_t formatTag, uint16_t channels) {
+    const bool stereo = channels == 2;
+    if (formatTag == 0x0002) return stereo ? BlockLayout{14, 2, 1, 1, 0, 0} : BlockLayout{7, 2, 1, 2, 0, 0};
+    return stereo ? BlockLayout{8, 1, 8, 8, 0, 0} : BlockLayout{4, 1, 1, 2, 0, 0};
+}
+
+// The layout for a supported format and channel count, or false when
+// `blockAlign` is not a header followed by at least one whole data unit (the
+// decoder would never see such a block end).
+constexpr bool blockLayoutFor(uint32_t formatTag, uint16_t channels, uint16_t blockAlign, BlockLayout &out) {
+    out = unitsOf(formatTag, channels);
+    out.blockAlign = blockAlign;
+    if (blockAlign < out.headerBytes + out.unitBytes || (blockAlign - out.headerBytes) % out.unitBytes != 0)
+        return false;
+    out.framesPerBlock = static_cast<uint32_t>(out.framesIn(blockAlign));
+    return true;
+}
+
+static_assert(unitsOf(0x11, 1).framesIn(256) == 505);
+static_assert(unitsOf(0x11, 2).framesIn(2048) == 2041);
+static_assert(unitsOf(0x02, 1).framesIn(256) == 500);
+static_assert(unitsOf(0x02, 2).framesIn(1024) == 1012);
+
+}  // namespace adpcmdec_wav
+
+namespace adpcmdec_wav {
+
+struct FrameCount {
+    uint64_t frames;
+    bool factIgnored;
+};
+
+// A fact count only says how much of the last block is padding: it trims
+// when it falls inside the last block that yields frames, a block cut short
+// counted as the frames it holds. Any other count (writers that store frames
+// / 2 for stereo, or 0) would drop or invent whole blocks, so it is ignored
+// and every block is decoded. `hasFact` false: no fact chunk.
+constexpr FrameCount countFrames(const BlockLayout &layout, uint64_t dataBytes, bool hasFact, uint64_t fact) {
+    const uint64_t total = layout.framesInData(dataBytes);
+    if (!hasFact) return {total, false};
+    if (total == 0) return {0, fact != 0};
+    const uint64_t cutBlockFrames = layout.framesIn(dataBytes % layout.blockAlign);
+    const uint64_t lastBlockStart = total - (cutBlockFrames > 0 ? cutBlockFrames : layout.framesPerBlock);
+    if (lastBlockStart < fact && fact <= total) return {fact, false};
+    return {total, true};
+}
+
+namespace fact_rule_checks {
+constexpr BlockLayout imaMono256() {
+    BlockLayout l{};
+    blockLayoutFor(0x11, 1, 256, l);
+    return l;
+}
+// 3 blocks of 505 frames and a cut block of 100 bytes (1 + 2 * 96 frames).
+static_assert(countFrames(imaMono256(), 868, true, 1515 + 193).frames == 1515 + 193);
+static_assert(countFrames(imaMono256(), 868, true, 1516).frames == 1516);
+static_assert(countFrames(imaMono256(), 868, true, 1515).factIgnored);
+static_assert(countFrames(imaMono256(), 868, true, 1515 + 194).factIgnored);
+static_assert(countFrames(imaMono256(), 768, true, 0).factIgnored);
+static_assert(!countFrames(imaMono256(), 0, true, 0).factIgnored);
+}  // namespace fact_rule_checks
+
+}  // namespace adpcmdec_wav
+// ---- src/wavreader/reader_state.h ----
+// ADPCM_WavReader: everything one reader knows, in the caller's memory.
+
+#include <cstddef>
+#include <cstdint>
+
+
+namespace adpcmdec_wav {
+
+inline constexpr uint32_t kReaderMagic = 0x57415652u;  // "RVAW"
+// Room for the decoder state, which its size query reports (156 bytes).
+inline constexpr uint32_t kDecoderRoom = 192;
+// Samples decoded ahead when a request is too small to take the decoder's
+// output directly, or when leading frames of a block are dropped. It holds
+// eight blocks of the usual sizes (1024 bytes of Microsoft ADPCM mono, 512
+// of IMA ADPCM stereo), a whole lane group for the decoder's vector code.
+inline constexpr uint32_t kStageSamples = 16384;
+
+}  // namespace adpcmdec_wav
+
+struct ADPCM_WavReader {
+    uint32_t magic;
+    int32_t lastError;
+    ADPCM_WavInfo info;
+    adpcmdec_wav::BlockLayout layout;
+    uint64_t dataEnd;     // input offset after the last data byte to read; kUnknown: to the end of the input
+    bool framesExact;     // info.frames and info.dataBytes are final
+    bool factPending;     // the fact rule waits for the end of the data to show
+    bool factTrims;       // endFrame comes from the fact count
+    uint64_t factBlock;   // pending: the block the fact count falls in
+    uint64_t endFrame;    // no frame at or after it is handed out; kUnknown while not known
+    uint64_t decodedFrame;  // the frame the decoder's next sample belongs to
+    uint64_t position;      // the frame the next read hands out
+    uint32_t stageHead, stageTail;  // staged samples: stage[stageHead, stageTail) start at `position`
+    alignas(16) unsigned char decoder[adpcmdec_wav::kDecoderRoom];
+    int16_t stage[adpcmdec_wav::kStageSamples];
+    adpcmdec_wav::ByteInput input;
+};
+
+namespace adpcmdec_wav {
+
+// Reads the header through r.input (already opened) and sets up the rest.
+int32_t openReader(ADPCM_WavReader &r);
+size_t readFrames(ADPCM_WavReader &r, int16_t *out, size_t frames);
+int32_t seekFrame(ADPCM_WavReader &r, uint64_t frame);
+
+}  // namespace adpcmdec_wav
+
+namespace adpcmdec_wav {
+namespace {
+
+// The input window is topped up below this many bytes: enough for the
+// stage's whole blocks at the usual block sizes, and little to move to the
+// front of the buffer before the next read.
+constexpr size_t kRefillBytes = 8192;
+// Input bytes offered to one decode call, so that four times as many fit
+// the decoder's 32-bit output size.
+constexpr uint32_t kLargestCall = 1u << 28;
+// Channel-blocks (blocks times channels) a request must hold to be decoded
+// straight into it: the decoder's vector code decodes eight side by side,
+// and calls of fewer cost more per sample than the copy out of the stage.
+constexpr uint64_t kDirectChannelBlocks = 8;
+
+static_assert(kStageSamples % 2 == 0, "the stage must hold whole stereo frames");
+// The decoder needs room for its largest unit (14 bytes, four output bytes
+// per input byte).
+static_assert(kStageSamples * 2 >= 56);
+
+ADPCM_DecState *decoderOf(ADPCM_WavReader &r) { return reinterpret_cast<ADPCM_DecState *>(r.decoder); }
+
+enum class Step { Progress, End, Failed };
+
+Step fail(ADPCM_WavReader &r, int32_t error) {
+    r.lastError = error;
+    return Step::Failed;
+}
+
+// The data turns out to end at input offset `endOffset`: the counts that the
+// open could not know become final.
+void learnDataEnd(ADPCM_WavReader &r, uint64_t endOffset) {
+    if (r.framesExact) return;
+    ADPCM_WavInfo &info = r.info;
+    const uint64_t present = endOffset - info.dataOffset;
+    info.dataBytes = present;
+    r.dataEnd = endOffset;
+    if (info.dataBytesClaimed != kUnknown && present < info.dataBytesClaimed) info.warnings |= ADPCM_WAV_WARN_CUT_SHORT;
+    if (present % r.layout.blockAlign != 0) info.warnings |= ADPCM_WAV_WARN_PARTIAL_BLOCK;
+    uint64_t frames = r.layout.framesInData(present);
+    if (r.factPending || r.factTrims) {
+        const FrameCount count = countFrames(r.layout, present, true, info.factFrames);
+        if (count.factIgnored) info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
+        r.factTrims = !count.factIgnored;
+        frames = count.frames;
+    }
+    r.factPending = false;
+    info.frames = frames;
+    r.endFrame = frames;
+    r.framesExact = true;
+}
+
+// With the input at the start of the block that the fact count falls in:
+// does the data end inside it? Looks ahead one block and one more block
+// header at most: bytes after the block count only if they yield a frame.
+int32_t resolveFact(ADPCM_WavReader &r) {
+    const size_t enough = r.layout.blockAlign + size_t{r.layout.headerBytes};
+    const int32_t err = r.input.fill(enough, r.dataEnd);
+    if (err != ADPCM_WAV_OK) return err;
+    const size_t ready = r.input.ready(r.dataEnd);
+    if (ready >= enough) {
+        r.factPending = false;
+        r.info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
+        return ADPCM_WAV_OK;
+    }
+    learnDataEnd(r, r.input.position() + ready);
+    return ADPCM_WAV_OK;
+}
+
+bool atDataEnd(const ADPCM_WavReader &r, size_t ready) {
+    return r.input.atEnd() || (r.dataEnd != kUnknown && r.input.position() + ready >= r.dataEnd);
+}
+
+// One decode call, to `out` (room for `want` frames) or to the stage.
+// `direct` gets the frames written to `out`.
+Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
+    const ADPCM_WavInfo &info = r.info;
+    uint64_t feedEnd = r.dataEnd;
+    if (r.factPending) {
+        const uint64_t factStart = info.dataOffset + r.factBlock * r.layout.blockAlign;
+        if (r.input.position() == factStart) {
+            const int32_t err = resolveFact(r);
+            if (err != ADPCM_WAV_OK) return fail(r, err);
+            if (r.position >= r.endFrame) return Step::End;
+        } else {
+            feedEnd = factStart;  // stop there to look ahead first
+        }
+        if (!r.factPending) feedEnd = r.dataEnd;
+    }
+    size_t ready = r.input.ready(feedEnd);
+    if (ready < kRefillBytes && !r.input.atEnd()) {
+        const int32_t err = r.input.fill(kRefillBytes, feedEnd);
+        if (err != ADPCM_WAV_OK) return fail(r, err);
+        ready = r.input.ready(feedEnd);
+    }
+    if (ready == 0) {
+        learnDataEnd(r, r.input.position());
+        return Step::End;
+    }
+    ADPCM_DecState *dec = decoderOf(r);
+    const uint64_t frameBytes = 2u * info.channels;
+    const uint64_t blockFrames = r.layout.framesPerBlock;
+    const uint64_t blockAlign = r.layout.blockAlign;
+    const uint64_t intoBlock = (r.input.position() - info.dataOffset) % blockAlign;
+    auto capped = [&](uint64_t bytes) {
+        const uint64_t n = bytes < ready ? bytes : ready;
+        return static_cast<uint32_t>(n < kLargestCall ? n : kLargestCall);
+    };
+
+    // Whole blocks straight to the caller when the request holds enough of
+    // them for the decoder's block-parallel code.
+    if (r.decodedFrame == r.position && intoBlock == 0) {
+        uint64_t room = want;
+        if (r.endFrame - r.position < room) room = r.endFrame - r.position;
+        if (room > kLargestCall / frameBytes) room = kLargestCall / frameBytes;
+        const uint64_t blocks = room / blockFrames;
+        if (blocks * info.channels >= kDirectChannelBlocks ||
+            (blocks > 0 && blocks * blockFrames * info.channels >= kStageSamples)) {
+            auto outBytes = static_cast<uint32_t>(blocks * blockFrames * frameBytes);
+            const uint32_t used = ADPCM_Decode(dec, r.input.bytes(), capped(blocks * blockAlign), out, &outBytes);
+            const uint64_t produced = outBytes / frameBytes;
+            r.input.consume(used);
+            r.decodedFrame += produced;
+            if (used > 0 || produced > 0) {
+                direct = static_cast<size_t>(produced);
+                return Step::Progress;
+            }
+        }
+    }
+
+    // Else to the stage: as many whole blocks as it holds, or the rest of
+    // the block the decoder is in, so that the next call starts on a block.
+    uint64_t feed = kLargestCall;
+    if (intoBlock != 0) {
+        feed = blockAlign - intoBlock;
+    } else if (blockFrames * info.channels <= kStageSamples) {
+        feed = kStageSamples / (blockFrames * info.channels) * blockAlign;
+    }
+    uint32_t outBytes = kStageSamples * 2;
+    const uint32_t used = ADPCM_Decode(dec, r.input.bytes(), capped(feed), r.stage, &outBytes);
+    const uint64_t produced = outBytes / frameBytes;
+    r.input.consume(used);
+    if (used == 0 && produced == 0) {
+        // What is left is an incomplete header or unit: more input, or the end.
+        if (atDataEnd(r, ready)) {
+            learnDataEnd(r, r.input.position() + ready);
+            return Step::End;
+        }
+        const int32_t err = r.input.fill(ready + 1, feedEnd);
+        if (err != ADPCM_WAV_OK) return fail(r, err);
+        if (r.input.ready(feedEnd) == ready) {
+            learnDataEnd(r, r.input.position() + ready);
+            return Step::End;
+        }
+        return Step::Progress;
+    }
+    uint64_t first = 0, last = produced;
+    if (r.decodedFrame < r.position) first = r.position - r.decodedFrame < produced ? r.position - r.decodedFrame : produced;
+    if (r.endFrame != kUnknown && r.decodedFrame + last > r.endFrame)
+        last = r.endFrame > r.decodedFrame ? r.endFrame - r.decodedFrame : 0;
+    r.decodedFrame += produced;
+    r.stageHead = r.stageTail = 0;
+    if (last > first) {
+        r.stageHead = static_cast<uint32_t>(first * info.channels);
+        r.stageTail = static_cast<uint32_t>(last * info.channels);
+    }
+    return Step::Progress;
+}
+
+// Puts the decoder at the start of block `block`.
+int32_t moveToBlock(ADPCM_WavReader &r, uint64_t block) {
+    const int32_t err = r.input.moveTo(r.info.dataOffset + block * r.layout.blockAlign);
+    if (err != ADPCM_WAV_OK) return err;
+    ADPCM_FlushDecoder(decoderOf(r));
+    r.decodedFrame = block * r.layout.framesPerBlock;
+    r.position = r.decodedFrame;
+    r.stageHead = r.stageTail = 0;
+    return ADPCM_WAV_OK;
+}
+
+// Data bytes up to and including the last byte that frame `frame` needs.
+uint64_t bytesThrough(const BlockLayout &l, uint64_t frame) {
+    const uint64_t block = frame / l.framesPerBlock;
+    const uint64_t within = frame % l.framesPerBlock;
+    uint64_t bytes = l.headerBytes;
+    if (within >= l.headerFrames) bytes += (within - l.headerFrames) / l.unitFrames * l.unitBytes + l.unitBytes;
+    return block * l.blockAlign + bytes;
+}
+
+// On input of unknown length: is frame `target` (or the end, when it is
+// exactly there) within the data? Looks ahead at most one block from the
+// decoder's position; learns where the data ends when it ends before.
+// `landedBySeek`: the input was just moved by the seek callback, which may
+// succeed beyond the end of the input.
+int32_t checkTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek) {
+    if (r.framesExact) return target <= r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
+    const uint64_t needEnd = r.info.dataOffset + bytesThrough(r.layout, target);
+    const uint64_t from = r.input.position();
+    if (needEnd > from) {
+        const int32_t err = r.input.fill(static_cast<size_t>(needEnd - from), r.dataEnd);
+        if (err != ADPCM_WAV_OK) return err;
+    }
+    const size_t ready = r.input.ready(r.dataEnd);
+    if (from + ready >= needEnd) return ADPCM_WAV_OK;
+    if (!atDataEnd(r, ready)) return ADPCM_WAV_OK;  // cannot happen: fill stops only at the end
+    if (ready == 0 && landedBySeek && from > r.info.dataOffset) {
+        // Nothing where the seek landed: the input ends somewhere before.
+        if (from == r.dataEnd && target <= r.endFrame) return ADPCM_WAV_OK;
+        return ADPCM_WAV_ERR_SEEK_PAST_END;
+    }
+    learnDataEnd(r, from + ready);
+    return target <= r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
+}
+
+int32_t seekTo(ADPCM_WavReader &r, uint64_t target, bool restoring);
+
+// Gives up a seek: back to where the reader was, when the input allows.
+int32_t giveUp(ADPCM_WavReader &r, uint64_t previous, int32_t error, bool restoring) {
+    if (!restoring && r.input.canSeek()) seekTo(r, previous, true);
+    return error;
+}
+
+int32_t seekTo(ADPCM_WavReader &r, uint64_t target, bool restoring) {
+    if (r.factPending && target / r.layout.framesPerBlock >= r.factBlock &&
+        r.input.position() == r.info.dataOffset + r.factBlock * r.layout.blockAlign) {
+        // The decoder is at the block the fact count falls in: settle it here.
+        const int32_t err = resolveFact(r);
+        if (err != ADPCM_WAV_OK) return err;
+    }
+    if (r.endFrame != kUnknown && target > r.endFrame) return ADPCM_WAV_ERR_SEEK_PAST_END;
+    // Nor beyond what the claimed data could hold, whatever is still unknown.
+    if (r.dataEnd != kUnknown && target > r.layout.framesInData(r.dataEnd - r.info.dataOffset))
+        return ADPCM_WAV_ERR_SEEK_PAST_END;
+    // Without a seek callback only forward: even where the bytes happen to
+    // be at hand, so that what works does not depend on buffering.
+    if (!r.input.canSeek() && target < r.position) return ADPCM_WAV_ERR_SEEK_BACKWARD;
+    const unsigned channels = r.info.channels;
+    const uint64_t perBlock = r.layout.framesPerBlock;
+    const uint64_t previous = r.position;
+
+    // Frames already staged, or later in the block the decoder is in: decode
+    // on and drop (never more than a block).
+    const uint64_t staged = (r.stageTail - r.stageHead) / channels;
+    if (target >= r.position && target - r.position <= staged) {
+        r.stageHead += static_cast<uint32_t>((target - r.position) * channels);
+        r.position = target;
+        return ADPCM_WAV_OK;
+    }
+    if (target >= r.decodedFrame && target / perBlock == r.decodedFrame / perBlock &&
+        (r.framesExact || !r.input.canSeek())) {
+        r.stageHead = r.stageTail = 0;
+        r.position = target;
+        const int32_t err = checkTarget(r, target, false);
+        if (err == ADPCM_WAV_ERR_SEEK_PAST_END) r.position = r.endFrame;
+        return err;
+    }
+
+    const uint64_t block = target / perBlock;
+    if (!r.input.canSeek() && r.info.dataOffset + block * r.layout.blockAlign < r.input.position())
+        return ADPCM_WAV_ERR_SEEK_BACKWARD;
+    if (r.factPending && block >= r.factBlock) {
+        // Settle the fact count first: it may put the end before the target.
+        int32_t err = moveToBlock(r, r.factBlock);
+        if (err == ADPCM_WAV_OK && r.input.position() == r.info.dataOffset + r.factBlock * r.layout.blockAlign)
+            err = resolveFact(r);
+        else if (err == ADPCM_WAV_OK)
+            learnDataEnd(r, r.input.position());  // input without a seek callback ended on the way
+        if (err != ADPCM_WAV_OK) return giveUp(r, previous, err, restoring);
+        if (r.endFrame != kUnknown && target > r.endFrame) {
+            if (!r.input.canSeek()) r.position = r.decodedFrame = r.endFrame;
+            return giveUp(r, previous, ADPCM_WAV_ERR_SEEK_PAST_END, restoring);
+        }
+    }
+    const uint64_t blockStart = r.info.dataOffset + block * r.layout.blockAlign;
+    int32_t err = moveToBlock(r, block);
+    if (err != ADPCM_WAV_OK) return giveUp(r, previous, err, restoring);
+    if (r.input.position() < blockStart) {
+        // Input without a seek callback ended while skipping.
+        learnDataEnd(r, r.input.position());
+        r.position = r.decodedFrame = r.endFrame;
+        return target == r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
+    }
+    r.position = target;
+    err = checkTarget(r, target, r.input.canSeek() && !r.input.isMemory());
+    if (err != ADPCM_WAV_OK) {
+        if (!r.input.canSeek() && r.endFrame != kUnknown) r.position = r.endFrame;
+        return giveUp(r, previous, err, restoring);
+    }
+    return ADPCM_WAV_OK;
+}
+
+}  // namespace
+
+size_t readFrames(ADPCM_WavReader &r, int16_t *out, size_t frames) {
+    const unsigned channels = r.info.channels;
+    size_t done = 0;
+    while (done < frames) {
+        if (r.stageTail > r.stageHead) {
+            size_t take = (r.stageTail - r.stageHead) / channels;
+            if (take > frames - done) take = frames - done;
+            std::memcpy(out + done * channels, r.stage + r.stageHead, take * channels * sizeof(int16_t));
+            r.stageHead += static_cast<uint32_t>(take * channels);
+            r.position += take;
+            done += take;
+            continue;
+        }
+        if (r.position >= r.endFrame) break;
+        size_t direct = 0;
+        const Step step = decodeStep(r, out + done * channels, frames - done, direct);
+        if (step != Step::Progress) break;
+        r.position += direct;
+        done += direct;
+    }
+    return done;
+}
+
+int32_t seekFrame(ADPCM_WavReader &r, uint64_t frame) {
+    const int32_t err = seekTo(r, frame, false);
+    if (err != ADPCM_WAV_OK) r.lastError = err;
+    return err;
+}
+
+}  // namespace adpcmdec_wav
+// ---- src/wavreader/header_reader.cpp ----
+// ---- src/wavreader/header_reader.h ----
+// Reading a RIFF or RF64 WAVE header up to the first byte of the data chunk.
+
+#include <cstdint>
+
+
+namespace adpcmdec_wav {
+
+inline constexpr uint16_t kTagPcm = 0x0001;
+inline constexpr uint16_t kTagMsAdpcm = 0x0002;
+inline constexpr uint16_t kTagFloat = 0x0003;
+inline constexpr uint16_t kTagALaw = 0x0006;
+inline constexpr uint16_t kTagMuLaw = 0x0007;
+inline constexpr uint16_t kTagImaAdpcm = 0x0011;
+inline constexpr uint16_t kTagExtensible = 0xFFFE;
+
+struct HeaderFacts {
+    bool haveFact = false;  // a fact count to apply (see factFrames)
+    uint64_t claimedBytes = kUnknown;
+};
+
+// Fills the fmt-chunk fields of `info`, factFrames, dataBytesClaimed,
+// dataOffset and container, leaving the input at the first data byte.
+// Returns 0 or the error; the format itself is not judged here.
+int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts);
+
+}  // namespace adpcmdec_wav
+
+#include <cstring>
+
+// ---- src/wavreader/le_bytes.h ----
+// RIFF fields are little-endian whatever the host is, and may sit at any
+// alignment: they are read byte by byte.
+
+#include <cstdint>
+
+namespace adpcmdec_wav {
+
+inline uint16_t readLe16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+inline uint32_t readLe32(const uint8_t *p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+inline uint64_t readLe64(const uint8_t *p) { return readLe32(p) | (static_cast<uint64_t>(readLe32(p + 4)) << 32); }
+
+inline bool sameId(const uint8_t *p, const char (&id)[5]) {
+    return p[0] == static_cast<uint8_t>(id[0]) && p[1] == static_cast<uint8_t>(id[1]) &&
+           p[2] == static_cast<uint8_t>(id[2]) && p[3] == static_cast<uint8_t>(id[3]);
+}
+
+}  // namespace adpcmdec_wav
+
+namespace adpcmdec_wav {
+namespace {
+
+// Bytes of a fmt chunk that are looked at: the 18 fixed ones, the 22 of
+// WAVE_FORMAT_EXTENSIBLE and the extra data the decoder can use after them.
+constexpr uint32_t kFmtBytesRead = 18 + 22 + ADPCM_WAV_EXTRA_KEPT + 8;
+constexpr uint32_t kExtensibleBytes = 22;  // union word, channel mask, sub-format GUID
+
+// A WAVE_FORMAT_EXTENSIBLE sub-format GUID is the format tag followed by
+// this fixed tail (the KSDATAFORMAT_SUBTYPE base).
+constexpr uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                   0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+void keepExtra(ADPCM_WavInfo &info, const uint8_t *bytes, uint32_t kept, uint32_t found) {
+    info.extraSize = found;
+    std::memset(info.extraData, 0, sizeof info.extraData);
+    const uint32_t n = kept < ADPCM_WAV_EXTRA_KEPT ? kept : ADPCM_WAV_EXTRA_KEPT;
+    if (n > 0) std::memcpy(info.extraData, bytes, n);
+}
+
+// Which of the two WAVE_FORMAT_EXTENSIBLE layouts a file uses. Both put the
+// union word first and the sub-format GUID after the channel mask; they
+// differ in what the union word and the bytes after the GUID are:
+//  - samples per block in the union word, and for Microsoft ADPCM the
+//    coefficient count and pairs after the GUID;
+//  - ffmpeg's: the valid bits (4) in the union word, and the whole extra data
+//    of a plain fmt chunk (samples per block, for Microsoft ADPCM the count
+//    and pairs) after the GUID.
+// ffmpeg's is taken when the bytes after the GUID hold the format's leading
+// words (for Microsoft ADPCM, all the pairs they count) and the union word
+// is not the samples per block the block align gives while the bytes after
+// the GUID start with it, or the union word equals the bits per sample.
+bool isFfmpegLayout(const ADPCM_WavInfo &info, uint16_t unionWord, const uint8_t *after, uint32_t afterKept,
+                    uint32_t afterFound) {
+    const bool ms = info.formatTag == kTagMsAdpcm;
+    if (afterFound < (ms ? 4u : 2u) || afterKept < (ms ? 4u : 2u)) return false;
+    if (ms && afterFound < 4u + 4u * readLe16(after + 2)) return false;
+    const uint16_t perBlock = readLe16(after);
+    uint32_t expected = 0;
+    if (info.channels == 1 || info.channels == 2) {
+        BlockLayout layout{};
+        if (blockLayoutFor(info.formatTag, info.channels, info.blockAlign, layout)) expected = layout.framesPerBlock;
+    }
+    if (expected != 0 && unionWord == expected) return false;
+    return (expected != 0 && perBlock == expected) || unionWord == info.bitsPerSample;
+}
+
+int32_t parseFormat(const uint8_t *body, uint32_t kept, uint32_t size, ADPCM_WavInfo &info) {
+    if (size < 16) return ADPCM_WAV_ERR_FMT_SHORT;
+    info.fileFormatTag = readLe16(body);
+    info.formatTag = info.fileFormatTag;
+    info.channels = readLe16(body + 2);
+    info.sampleRate = readLe32(body + 4);
+    info.blockAlign = readLe16(body + 12);
+    info.bitsPerSample = readLe16(body + 14);
+    uint32_t cbSize = 0;
+    if (size >= 18) {
+        cbSize = readLe16(body + 16);
+        if (cbSize > size - 18) cbSize = size - 18;
+    }
+    const uint8_t *extra = body + 18;
+    const uint32_t extraKept = kept > 18 ? (kept - 18 < cbSize ? kept - 18 : cbSize) : 0;
+    if (info.fileFormatTag != kTagExtensible) {
+        keepExtra(info, extra, extraKept, cbSize);
+        return ADPCM_WAV_OK;
+    }
+    if (cbSize < kExtensibleBytes) return ADPCM_WAV_ERR_EXTENSIBLE_SHORT;
+    const uint8_t *guid = extra + 6;
+    if (std::memcmp(guid + 2, kGuidTail, sizeof kGuidTail) != 0) return ADPCM_WAV_ERR_EXTENSIBLE_GUID;
+    info.formatTag = readLe16(guid);
+    info.channelMask = readLe32(extra + 2);
+    const uint16_t unionWord = readLe16(extra);
+    const uint8_t *after = extra + kExtensibleBytes;
+    const uint32_t afterKept = extraKept - kExtensibleBytes;
+    const uint32_t afterFound = cbSize - kExtensibleBytes;
+    if (isFfmpegLayout(info, unionWord, after, afterKept, afterFound)) {
+        keepExtra(info, after, afterKept, afterFound);
+        return ADPCM_WAV_OK;
+    }
+    // The decoder's view: the union word as samples per block, then what
+    // follows the GUID.
+    uint8_t joined[ADPCM_WAV_EXTRA_KEPT];
+    joined[0] = extra[0];
+    joined[1] = extra[1];
+    const uint32_t tail = afterKept < ADPCM_WAV_EXTRA_KEPT - 2 ? afterKept : ADPCM_WAV_EXTRA_KEPT - 2;
+    if (tail > 0) std::memcpy(joined + 2, after, tail);
+    keepExtra(info, joined, 2 + tail, 2 + afterFound);
+    return ADPCM_WAV_OK;
+}
+
+// The chunk is padded to an even length.
+uint64_t paddedEnd(uint64_t bodyStart, uint64_t size) { return bodyStart + size + (size & 1); }
+
+}  // namespace
+
+int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts) {
+    int32_t err = in.fill(12);
+    if (err != ADPCM_WAV_OK) return err;
+    if (in.ready() < 12) return ADPCM_WAV_ERR_NOT_WAVE;
+    const uint8_t *riff = in.bytes();
+    const bool rf64 = sameId(riff, "RF64") || sameId(riff, "BW64");
+    if ((!sameId(riff, "RIFF") && !rf64) || !sameId(riff + 8, "WAVE")) return ADPCM_WAV_ERR_NOT_WAVE;
+    info.container = rf64 ? ADPCM_WAV_CONTAINER_RF64 : ADPCM_WAV_CONTAINER_RIFF;
+    in.consume(12);
+
+    bool haveFormat = false, haveDs64 = false;
+    uint64_t ds64Data = 0, ds64Samples = 0;
+    bool haveFactChunk = false;
+    uint32_t factValue = 0;
+    for (;;) {
+        if ((err = in.fill(8)) != ADPCM_WAV_OK) return err;
+        if (in.ready() < 8) return haveFormat ? ADPCM_WAV_ERR_NO_DATA : ADPCM_WAV_ERR_NO_FMT;
+        uint8_t head[8];
+        std::memcpy(head, in.bytes(), 8);
+        in.consume(8);
+        const uint32_t size = readLe32(head + 4);
+        const uint64_t body = in.position();
+
+        if (sameId(head, "data")) {
+            if (!haveFormat) return ADPCM_WAV_ERR_FMT_AFTER_DATA;
+            info.dataOffset = body;
+            uint64_t claimed = size;
+            if (rf64 && size == 0xFFFFFFFFu) {
+                if (!haveDs64) return ADPCM_WAV_ERR_DS64;
+                claimed = ds64Data;
+            }
+            // Streaming writers leave the size at 0 or 0xFFFFFFFF (RF64: 0 in ds64).
+            facts.claimedBytes = (claimed == 0 || claimed == 0xFFFFFFFFu || claimed == kUnknown) ? kUnknown : claimed;
+            info.dataBytesClaimed = facts.claimedBytes;
+            if (haveFactChunk) {
+                uint64_t fact = factValue;
+                if (rf64 && factValue == 0xFFFFFFFFu && haveDs64) fact = ds64Samples;
+                info.factFrames = fact;
+                // A zero count in a stream of unknown length is a streaming
+                // writer's placeholder, not a count.
+                facts.haveFact = !(fact == 0 && facts.claimedBytes == kUnknown);
+            }
+            return ADPCM_WAV_OK;
+        }
+        if (rf64 && size == 0xFFFFFFFFu) return ADPCM_WAV_ERR_CHUNK_SIZE;
+
+        if (sameId(head, "fmt ") && !haveFormat) {
+            const uint32_t want = size < kFmtBytesRead ? size : kFmtBytesRead;
+            if ((err = in.fill(want)) != ADPCM_WAV_OK) return err;
+            if (in.ready() < want) return ADPCM_WAV_ERR_FMT_CUT;
+            uint8_t fmt[kFmtBytesRead];
+            std::memcpy(fmt, in.bytes(), want);
+            if ((err = parseFormat(fmt, want, size, info)) != ADPCM_WAV_OK) return err;
+            haveFormat = true;
+        } else if (sameId(head, "fact") && size >= 4 && !haveFactChunk) {
+            if ((err = in.fill(4)) != ADPCM_WAV_OK) return err;
+            if (in.ready() < 4) return ADPCM_WAV_ERR_FACT_CUT;
+            factValue = readLe32(in.bytes());
+            haveFactChunk = true;
+        } else if (sameId(head, "ds64") && rf64 && !haveDs64) {
+            // RIFF size, data size, sample count (64 bits each), then a table
+            // of other chunks' sizes.
+            if (size < 24) return ADPCM_WAV_ERR_DS64;
+            if ((err = in.fill(24)) != ADPCM_WAV_OK) return err;
+            if (in.ready() < 24) return ADPCM_WAV_ERR_DS64;
+            ds64Data = readLe64(in.bytes() + 8);
+            ds64Samples = readLe64(in.bytes() + 16);
+            haveDs64 = true;
+        }
+        if ((err = in.skipTo(paddedEnd(body, size))) != ADPCM_WAV_OK) return err;
+    }
+}
+
+}  // namespace adpcmdec_wav
+// ---- src/wavreader/interface.cpp ----
+// The exported functions of libadpcmdec_wav.
+#include <cstddef>
+#include <cstdint>
+
+
+using namespace adpcmdec_wav;
+
+// The records that cross the library boundary keep their layout. A 64-bit
+// field sits at 8 bytes on most targets, at 4 on i386.
+namespace {
+struct U64Field {
+    char before;
+    uint64_t field;
+};
+constexpr size_t kU64Align = offsetof(U64Field, field);
+}  // namespace
+static_assert(offsetof(ADPCM_WavIO, read) == 0);
+static_assert(offsetof(ADPCM_WavIO, seek) == sizeof(void *));
+static_assert(offsetof(ADPCM_WavIO, user) == 2 * sizeof(void *));
+static_assert(offsetof(ADPCM_WavIO, size) == 3 * sizeof(void *));
+static_assert(sizeof(ADPCM_WavIO) == 4 * sizeof(void *));
+static_assert(offsetof(ADPCM_WavInfo, formatTag) == 0);
+static_assert(offsetof(ADPCM_WavInfo, channels) == 4);
+static_assert(offsetof(ADPCM_WavInfo, sampleRate) == 8);
+static_assert(offsetof(ADPCM_WavInfo, blockAlign) == 12);
+static_assert(offsetof(ADPCM_WavInfo, framesPerBlock) == 16);
+static_assert(offsetof(ADPCM_WavInfo, frames) == (kU64Align == 8 ? 24 : 20));
+static_assert(offsetof(ADPCM_WavInfo, warnings) == offsetof(ADPCM_WavInfo, frames) + 24);
+static_assert(offsetof(ADPCM_WavInfo, factFrames) == offsetof(ADPCM_WavInfo, warnings) + 24);
+static_assert(offsetof(ADPCM_WavInfo, extraData) == offsetof(ADPCM_WavInfo, factFrames) + 20);
+static_assert(sizeof(ADPCM_WavInfo) == (kU64Align == 8 ? 168 : 160));
+
+namespace {
+
+constexpr uint32_t kReaderSize = (sizeof(ADPCM_WavReader) + 15) / 16 * 16;
+static_assert(alignof(ADPCM_WavReader) <= 16);
+
+ADPCM_WavReader *readerIn(void *mem, int32_t *error) {
+    if (mem == nullptr || reinterpret_cast<uintptr_t>(mem) % alignof(ADPCM_WavReader) != 0) {
+        if (error != nullptr) *error = ADPCM_WAV_ERR_ARGUMENT;
+        return nullptr;
+    }
+    return static_cast<ADPCM_WavReader *>(mem);
+}
+
+ADPCM_WavReader *finishOpen(ADPCM_WavReader *r, ADPCM_WavInfo *info, int32_t *error) {
+    const int32_t err = openReader(*r);
+    if (info != nullptr) *info = r->info;
+    if (error != nullptr) *error = err;
+    return err == ADPCM_WAV_OK ? r : nullptr;
+}
+
+bool isOpen(const ADPCM_WavReader *r) { return r != nullptr && r->magic == kReaderMagic; }
+
+}  // namespace
+
+extern "C" {
+
+ADPCM_WAV_API uint32_t ADPCM_WavGetReaderSize(void) { return kReaderSize; }
+
+ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpen(void *mem, const ADPCM_WavIO *io, ADPCM_WavInfo *info, int32_t *error) {
+    ADPCM_WavReader *r = readerIn(mem, error);
+    if (r == nullptr) return nullptr;
+    if (io == nullptr || io->read == nullptr) {
+        r->magic = 0;
+        if (error != nullptr) *error = ADPCM_WAV_ERR_ARGUMENT;
+        return nullptr;
+    }
+    r->input.openCallbacks(*io);
+    return finishOpen(r, info, error);
+}
+
+ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenMemory(void *mem, const void *data, size_t size, ADPCM_WavInfo *info,
+                                                   int32_t *error) {
+    ADPCM_WavReader *r = readerIn(mem, error);
+    if (r == nullptr) return nullptr;
+    if (data == nullptr && size != 0) {
+        r->magic = 0;
+        if (error != nullptr) *error = ADPCM_WAV_ERR_ARGUMENT;
+        return nullptr;
+    }
+    static const uint8_t kNothing = 0;
+    r->input.openMemory(data != nullptr ? static_cast<const uint8_t *>(data) : &kNothing, size);
+    return finishOpen(r, info, error);
+}
+
+ADPCM_WAV_API int32_t ADPCM_WavGetInfo(const ADPCM_WavReader *r, ADPCM_WavInfo *info) {
+    if (!isOpen(r) || info == nullptr) return ADPCM_WAV_ERR_ARGUMENT;
+    *info = r->info;
+    return ADPCM_WAV_OK;
+}
+
+ADPCM_WAV_API size_t ADPCM_WavReadFrames(ADPCM_WavReader *r, int16_t *out, size_t frames) {
+    if (!isOpen(r)) return 0;
+    if (out == nullptr && frames != 0) {
+        r->lastError = ADPCM_WAV_ERR_ARGUMENT;
+        return 0;
+    }
+    return readFrames(*r, out, frames);
+}
+
+ADPCM_WAV_API int32_t ADPCM_WavSeekFrame(ADPCM_WavReader *r, uint64_t frame) {
+    if (!isOpen(r)) return ADPCM_WAV_ERR_ARGUMENT;
+    return seekFrame(*r, frame);
+}
+
+ADPCM_WAV_API uint64_t ADPCM_WavTellFrame(const ADPCM_WavReader *r) { return isOpen(r) ? r->position : UINT64_MAX; }
+
+ADPCM_WAV_API int32_t ADPCM_WavLastError(const ADPCM_WavReader *r) {
+    return isOpen(r) ? r->lastError : ADPCM_WAV_ERR_ARGUMENT;
+}
+
+}  // extern "C"
+// ---- src/wavreader/reader_open.cpp ----
+// Opening a reader: the header, the judgement of the format, the decoder's
+// set-up and what the frame count can be known to be.
+#include "adpcmdec_vorn.h"
+
+namespace adpcmdec_wav {
+namespace {
+
+// The decoder's own refusals, asked one by one so that each has its reason.
+int32_t judgeFormat(const ADPCM_WavInfo &info, BlockLayout &layout) {
+    if (info.formatTag != kTagMsAdpcm && info.formatTag != kTagImaAdpcm) return ADPCM_WAV_ERR_FORMAT;
+    if (info.bitsPerSample != 4) return ADPCM_WAV_ERR_BITS;
+    if (info.channels != 1 && info.channels != 2) return ADPCM_WAV_ERR_CHANNELS;
+    if (info.blockAlign == 0) return ADPCM_WAV_ERR_BLOCK_ALIGN_ZERO;
+    if (info.sampleRate == 0) return ADPCM_WAV_ERR_SAMPLE_RATE_ZERO;
+    if (!blockLayoutFor(info.formatTag, info.channels, info.blockAlign, layout)) return ADPCM_WAV_ERR_BLOCK_ALIGN;
+    return ADPCM_WAV_OK;
+}
+
+// Formats whose frames all have blockAlign bytes, so that a host may still
+// describe them.
+bool hasFixedFrames(uint32_t tag) { return tag == kTagPcm || tag == kTagFloat || tag == kTagALaw || tag == kTagMuLaw; }
+
+int32_t setUpDecoder(ADPCM_WavReader &r) {
+    uint32_t outRoom = 0, stateSize = 0;
+    if (ADPCM_GetDecBufferSize(4096, &outRoom, &stateSize) == 0 || stateSize > kDecoderRoom) return ADPCM_WAV_ERR_DECODER;
+    const ADPCM_WavInfo &info = r.info;
+    // The decoder takes the extra data as 16-bit words in host order.
+    uint16_t words[ADPCM_WAV_EXTRA_KEPT / 2] = {};
+    const uint32_t bytes = info.extraSize < ADPCM_WAV_EXTRA_KEPT ? info.extraSize : ADPCM_WAV_EXTRA_KEPT;
+    for (uint32_t i = 0; i < bytes / 2; ++i) words[i] = readLe16(info.extraData + 2 * i);
+    if (bytes % 2 != 0) words[bytes / 2] = info.extraData[bytes - 1];  // a lone last byte the decoder never reads
+    ADPCM_FormatInfo description{};
+    description.formatTag = info.formatTag;
+    description.channels = info.channels;
+    description.sampleRate = info.sampleRate;
+    description.blockAlign = info.blockAlign;
+    description.bitsPerSample = info.bitsPerSample;
+    description.extraSize = static_cast<uint16_t>(bytes);
+    description.extraData = bytes > 0 ? words : nullptr;
+    return ADPCM_InitDecoder(r.decoder, &description) != nullptr ? ADPCM_WAV_OK : ADPCM_WAV_ERR_DECODER;
+}
+
+}  // namespace
+
+int32_t openReader(ADPCM_WavReader &r) {
+    r.magic = 0;
+    r.lastError = ADPCM_WAV_OK;
+    r.info = ADPCM_WavInfo{};
+    ADPCM_WavInfo &info = r.info;
+    info.frames = kUnknown;
+    info.dataBytes = kUnknown;
+    info.dataBytesClaimed = kUnknown;
+    info.factFrames = kUnknown;
+    r.layout = BlockLayout{};
+    r.dataEnd = kUnknown;
+    r.framesExact = false;
+    r.factPending = false;
+    r.factTrims = false;
+    r.factBlock = 0;
+    r.endFrame = kUnknown;
+    r.decodedFrame = 0;
+    r.position = 0;
+    r.stageHead = r.stageTail = 0;
+
+    HeaderFacts facts;
+    int32_t err = readHeader(r.input, info, facts);
+    if (err != ADPCM_WAV_OK) return err;
+
+    // The data bytes: as claimed, cut to what the input holds when its size
+    // is known; to the end of the input when no size is claimed.
+    uint64_t present = facts.claimedBytes;
+    const uint64_t inputSize = r.input.totalSize();
+    if (inputSize != kUnknown) {
+        const uint64_t held = inputSize > info.dataOffset ? inputSize - info.dataOffset : 0;
+        if (present != kUnknown && held < present) info.warnings |= ADPCM_WAV_WARN_CUT_SHORT;
+        if (present == kUnknown || held < present) present = held;
+        r.framesExact = true;
+    }
+    if (facts.claimedBytes == kUnknown) info.warnings |= ADPCM_WAV_WARN_SIZE_UNKNOWN;
+    info.dataBytes = present;
+    if (present != kUnknown) r.dataEnd = info.dataOffset + present;
+
+    if (info.extraSize >= 2) info.declaredFramesPerBlock = readLe16(info.extraData);
+    if (info.formatTag == kTagMsAdpcm && info.extraSize >= 4) info.coefficientPairs = readLe16(info.extraData + 2);
+
+    if ((err = judgeFormat(info, r.layout)) != ADPCM_WAV_OK) {
+        if (err == ADPCM_WAV_ERR_FORMAT && hasFixedFrames(info.formatTag) && info.blockAlign > 0 && present != kUnknown)
+            info.frames = present / info.blockAlign;
+        return err;
+    }
+    if ((err = setUpDecoder(r)) != ADPCM_WAV_OK) return err;
+    const BlockLayout &layout = r.layout;
+    info.framesPerBlock = layout.framesPerBlock;
+    if (info.declaredFramesPerBlock != 0 && info.declaredFramesPerBlock != layout.framesPerBlock)
+        info.warnings |= ADPCM_WAV_WARN_FRAMES_PER_BLOCK;
+
+    if (present != kUnknown) {
+        if (present % layout.blockAlign != 0) info.warnings |= ADPCM_WAV_WARN_PARTIAL_BLOCK;
+        const FrameCount count = countFrames(layout, present, facts.haveFact, info.factFrames);
+        info.frames = count.frames;
+        if (r.framesExact || !facts.haveFact) {
+            if (count.factIgnored) info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
+            r.factTrims = facts.haveFact && !count.factIgnored;
+            r.endFrame = count.frames;
+        }
+    }
+    if (!r.framesExact && facts.haveFact && present != kUnknown && info.factFrames > layout.framesInData(present)) {
+        // More than even the claimed data holds: ignored however much of it
+        // is there.
+        info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
+        info.frames = layout.framesInData(present);
+        r.endFrame = info.frames;
+    } else if (!r.framesExact && facts.haveFact) {
+        // Whether the data holds what the header claims shows only when
+        // reading gets there: the fact count is judged once reading reaches
+        // the block it falls in (or the end), and until then the count above
+        // assumes the data is whole.
+        r.factPending = true;
+        r.factBlock = info.factFrames > 0 ? (info.factFrames - 1) / layout.framesPerBlock : 0;
+    }
+    r.magic = kReaderMagic;
+    return ADPCM_WAV_OK;
+}
+
+}  // namespace adpcmdec_wav

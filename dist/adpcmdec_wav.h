@@ -1,0 +1,242 @@
+// SPDX-License-Identifier: MIT
+/*
+ * libadpcmdec_wav: reads Microsoft ADPCM (format tag 2) and IMA ADPCM
+ * (format tag 0x11) audio out of RIFF WAVE and RF64 files, with the exact
+ * frame count and sample-accurate seeking, on top of libadpcmdec_vorn.
+ *
+ * A frame is one sample per channel; stereo frames come interleaved, left
+ * first, as signed 16-bit samples in host byte order.
+ *
+ * The library allocates nothing, has no global mutable state and performs no
+ * I/O of its own: a reader lives in caller memory of ADPCM_WavGetReaderSize()
+ * bytes (aligned for a pointer and for a 64-bit integer) and takes its bytes
+ * from a memory block or from the caller's read (and optional seek)
+ * callbacks. Different readers may be used from different threads at once;
+ * calls on one reader must not overlap. There is no close call: release the
+ * memory (and the input) when done. The reader holds no pointers into
+ * itself, but it keeps the callbacks, their user pointer and, for
+ * ADPCM_WavOpenMemory, the data address: those must stay valid while the
+ * reader is used.
+ *
+ * Container rules:
+ *  - "RIFF"/"WAVE" and "RF64"/"WAVE" (EBU Tech 3306; the 64-bit sizes of its
+ *    ds64 chunk replace the 32-bit ones), also "BW64".
+ *  - Chunks before the data chunk other than fmt, fact and ds64 are skipped,
+ *    pad byte included, through the seek callback when there is one (so a
+ *    huge LIST chunk costs no reading) and by reading otherwise. Chunks after
+ *    the data chunk are never read.
+ *  - A data size of 0 or 0xFFFFFFFF (streaming writers) means "to the end of
+ *    the input"; ADPCM_WAV_WARN_SIZE_UNKNOWN is set.
+ *  - A data chunk that claims more bytes than the input holds is decoded as
+ *    far as it goes; ADPCM_WAV_WARN_CUT_SHORT is set (at open when the input
+ *    size is known, else when reading reaches the end).
+ *  - WAVE_FORMAT_EXTENSIBLE with the Microsoft or IMA ADPCM sub-format, in
+ *    both layouts written in the wild: the samples per block in the union
+ *    word followed (Microsoft ADPCM) by the coefficient count and pairs after
+ *    the sub-format GUID; or, as ffmpeg writes it, the valid bits (4) in the
+ *    union word and the complete extra data of the plain format chunk after
+ *    the GUID. The decoder gets the real extra data either way.
+ *  - fact: a fact sample count trims the padded tail of the last block only
+ *    when it falls inside the last block, that is when
+ *    (blocks - 1) * framesPerBlock < fact <= blocks * framesPerBlock, with a
+ *    last block cut short counted as the frames it holds. Any other fact
+ *    (some writers store frames / 2 for IMA ADPCM stereo; 0 with a known
+ *    data size) is ignored, every block is decoded, and
+ *    ADPCM_WAV_WARN_FACT_IGNORED is set. Bytes after the last block count as
+ *    a block only when they hold a block header. Only a fact chunk before the
+ *    data chunk counts; a fact of 0 with a streaming data size is a
+ *    streaming writer's placeholder and not applied. Without the input size
+ *    (callbacks with no size, a pipe) the rule is settled when reading or
+ *    seeking reaches the block the count falls in, or the end of the data;
+ *    until then ADPCM_WavInfo.frames assumes that the data chunk is whole
+ *    (UINT64_MAX when it gives no size) and ADPCM_WavGetInfo tells the
+ *    final count.
+ *
+ * This header compiles as C99 and as C++.
+ */
+#ifndef ADPCMDEC_WAV_H
+#define ADPCMDEC_WAV_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32) && defined(ADPCMDEC_WAV_BUILDING)
+#define ADPCM_WAV_API __declspec(dllexport)
+#elif defined(__GNUC__) || defined(__clang__)
+#define ADPCM_WAV_API __attribute__((visibility("default")))
+#else
+#define ADPCM_WAV_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A reader: opaque, lives in caller memory of ADPCM_WavGetReaderSize() bytes. */
+typedef struct ADPCM_WavReader ADPCM_WavReader;
+
+/* Caller I/O. */
+typedef struct ADPCM_WavIO {
+    /* Up to n bytes into buf; returns the count, which may be short before
+     * the end (0 = end of input); (size_t)-1 on a read error. A count above
+     * n is taken as a read error. */
+    size_t (*read)(void *user, void *buf, size_t n);
+    /* To an absolute byte offset of the input; 0 on success. Null when the
+     * input cannot seek (a pipe): then forward seeks read and drop, and
+     * backward seeks fail with ADPCM_WAV_ERR_SEEK_BACKWARD. */
+    int (*seek)(void *user, uint64_t offset);
+    void *user;
+    /* Total bytes of the input (a file's size), or UINT64_MAX when not known.
+     * May be null (size not known). With it, the frame count of a file that
+     * is cut short or that gives no data size is exact at open. */
+    uint64_t (*size)(void *user);
+} ADPCM_WavIO;
+
+/* Bits of ADPCM_WavInfo.warnings: the file is read, but is not quite what
+ * its header says. */
+#define ADPCM_WAV_WARN_CUT_SHORT 0x01u         /* the input ends before the data chunk's claimed size */
+#define ADPCM_WAV_WARN_FACT_IGNORED 0x02u      /* the fact count does not fall inside the last block */
+#define ADPCM_WAV_WARN_SIZE_UNKNOWN 0x04u      /* data size 0 or 0xFFFFFFFF: the data runs to the end */
+#define ADPCM_WAV_WARN_PARTIAL_BLOCK 0x08u     /* the data ends inside a block */
+#define ADPCM_WAV_WARN_FRAMES_PER_BLOCK 0x10u  /* the declared samples per block differ from the block align's */
+
+/* ADPCM_WavInfo.container */
+#define ADPCM_WAV_CONTAINER_RIFF 0u
+#define ADPCM_WAV_CONTAINER_RF64 1u
+
+/* Bytes of extra data that ADPCM_WavInfo.extraData keeps: the leading words
+ * and up to 17 coefficient pairs, all the decoder ever reads. */
+#define ADPCM_WAV_EXTRA_KEPT 72u
+
+/* What the reader found. Fields the description does not give are 0, counts
+ * that are not known are UINT64_MAX. */
+typedef struct ADPCM_WavInfo {
+    uint32_t formatTag;      /* 2 or 0x11, also when the file wraps it in WAVE_FORMAT_EXTENSIBLE */
+    uint16_t channels;
+    uint32_t sampleRate;
+    uint16_t blockAlign;
+    uint32_t framesPerBlock; /* frames one whole block decodes to (from blockAlign) */
+    uint64_t frames;         /* exact frame count (the fact rule above); UINT64_MAX when unknown */
+    uint64_t dataOffset;     /* input offset of the first data byte */
+    uint64_t dataBytes;      /* data bytes present (claimed, or to the end of the input); UINT64_MAX when unknown */
+    uint32_t warnings;       /* ADPCM_WAV_WARN_* bits */
+    uint16_t bitsPerSample;
+    uint16_t fileFormatTag;  /* the tag as written in the fmt chunk: 0xFFFE for WAVE_FORMAT_EXTENSIBLE */
+    uint32_t container;      /* ADPCM_WAV_CONTAINER_RIFF or ADPCM_WAV_CONTAINER_RF64 */
+    uint32_t channelMask;    /* WAVE_FORMAT_EXTENSIBLE's speaker mask; 0 otherwise */
+    uint32_t declaredFramesPerBlock; /* word 0 of the extra data (samples per block), 0 when absent */
+    uint32_t coefficientPairs;       /* Microsoft ADPCM: word 1 of the extra data, 0 when absent */
+    uint64_t factFrames;       /* the fact sample count as found (ds64's for RF64); UINT64_MAX when none */
+    uint64_t dataBytesClaimed; /* the data size the header gives; UINT64_MAX for 0 or 0xFFFFFFFF */
+    uint32_t extraSize;        /* bytes of extra data as found (the decoder's view, see the container rules) */
+    uint8_t extraData[ADPCM_WAV_EXTRA_KEPT]; /* its first bytes, little-endian as in the file */
+} ADPCM_WavInfo;
+
+/* Error codes. ADPCM_WavErrorText gives each a static English text. */
+#define ADPCM_WAV_OK 0
+#define ADPCM_WAV_ERR_ARGUMENT 1            /* null pointer, memory not aligned, no read callback */
+#define ADPCM_WAV_ERR_READ 2                /* the read callback reported an error */
+#define ADPCM_WAV_ERR_SEEK 3                /* the seek callback failed */
+#define ADPCM_WAV_ERR_NOT_WAVE 4            /* not a RIFF (or RF64) WAVE file */
+#define ADPCM_WAV_ERR_NO_FMT 5              /* the input ends before a fmt chunk */
+#define ADPCM_WAV_ERR_FMT_AFTER_DATA 6      /* the data chunk comes before any fmt chunk */
+#define ADPCM_WAV_ERR_NO_DATA 7             /* the input ends before a data chunk */
+#define ADPCM_WAV_ERR_FMT_SHORT 8           /* fmt chunk below 16 bytes */
+#define ADPCM_WAV_ERR_FMT_CUT 9             /* the input ends inside the fmt chunk */
+#define ADPCM_WAV_ERR_FACT_CUT 10           /* the input ends inside the fact chunk */
+#define ADPCM_WAV_ERR_DS64 11               /* RF64 without a usable ds64 chunk first */
+#define ADPCM_WAV_ERR_EXTENSIBLE_SHORT 12   /* WAVE_FORMAT_EXTENSIBLE without its 22 bytes */
+#define ADPCM_WAV_ERR_EXTENSIBLE_GUID 13    /* WAVE_FORMAT_EXTENSIBLE with a sub-format GUID of another family */
+#define ADPCM_WAV_ERR_FORMAT 14             /* a format other than the two ADPCMs (info.formatTag names it) */
+#define ADPCM_WAV_ERR_BITS 15               /* bits per sample other than 4 */
+#define ADPCM_WAV_ERR_CHANNELS 16           /* other than 1 or 2 channels */
+#define ADPCM_WAV_ERR_BLOCK_ALIGN_ZERO 17   /* block align 0 */
+#define ADPCM_WAV_ERR_BLOCK_ALIGN 18        /* block align is not a block header and whole data units */
+#define ADPCM_WAV_ERR_SAMPLE_RATE_ZERO 19   /* sample rate 0 */
+#define ADPCM_WAV_ERR_DECODER 20            /* libadpcmdec_vorn refused the description */
+#define ADPCM_WAV_ERR_SEEK_BACKWARD 21      /* a backward seek on input without a seek callback */
+#define ADPCM_WAV_ERR_SEEK_PAST_END 22      /* a seek beyond the last frame */
+#define ADPCM_WAV_ERR_CHUNK_SIZE 23         /* an RF64 chunk before the data whose size only a ds64 table gives */
+
+/* Bytes of caller memory one reader needs; a multiple of 16. */
+ADPCM_WAV_API uint32_t ADPCM_WavGetReaderSize(void);
+
+/*
+ * Opens a reader in `mem` (ADPCM_WavGetReaderSize() bytes, aligned for a
+ * pointer and a 64-bit integer) on the input that `io` describes (copied; the
+ * callbacks and user pointer must stay valid), positioned at the start of
+ * the file: seek offsets are absolute, and the reader's first read is taken
+ * as offset 0.
+ * Reads the header up to the first data byte and fills `info` (may be null).
+ * Returns `mem` as the reader, or null with *error (may be null) set to the
+ * reason.
+ *
+ * When the refusal is about the stream's format (ADPCM_WAV_ERR_FORMAT,
+ * _BITS, _CHANNELS, _BLOCK_ALIGN_ZERO, _BLOCK_ALIGN, _SAMPLE_RATE_ZERO,
+ * _DECODER), `info` still holds what the fmt chunk says (formatTag,
+ * fileFormatTag, channels, sampleRate, blockAlign, bitsPerSample, extra data)
+ * and, where the data chunk could be found, dataOffset, dataBytes,
+ * dataBytesClaimed and factFrames; for the fixed-frame formats PCM (1), IEEE
+ * float (3), A-law (6) and mu-law (7) also frames = dataBytes / blockAlign.
+ * A host can describe such a file with it. After other refusals the fields of
+ * `info` are unspecified.
+ */
+ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpen(void *mem, const ADPCM_WavIO *io, ADPCM_WavInfo *info,
+                                             int32_t *error);
+
+/* The same over `size` bytes of memory holding the whole file; the reader
+ * reads them in place (they must stay valid) and never past `size`. */
+ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenMemory(void *mem, const void *data, size_t size,
+                                                   ADPCM_WavInfo *info, int32_t *error);
+
+/* What the reader knows now. Equal to what the open reported, except that
+ * reading to the end fixes what the open could not know: frames, dataBytes
+ * and the CUT_SHORT and FACT_IGNORED warnings. Returns 0, or
+ * ADPCM_WAV_ERR_ARGUMENT for a null argument. */
+ADPCM_WAV_API int32_t ADPCM_WavGetInfo(const ADPCM_WavReader *r, ADPCM_WavInfo *info);
+
+/*
+ * Reads up to `frames` frames to `out` (room for frames * channels samples),
+ * interleaved, in host byte order, from the current position on, and returns
+ * the count. Fewer than `frames` only at the end of the stream or on an
+ * error (then ADPCM_WavLastError tells which). Any sequence of request sizes
+ * yields the same samples as one request for the whole stream.
+ */
+ADPCM_WAV_API size_t ADPCM_WavReadFrames(ADPCM_WavReader *r, int16_t *out, size_t frames);
+
+/*
+ * Moves to `frame` (0 is the first); the next read starts there, with the
+ * samples a full decode has there. With a seek callback (or from memory) the
+ * cost does not grow with the distance: the input moves to the block that
+ * holds the frame and the frames before it in that block are decoded and
+ * dropped. Without a seek callback a forward seek reads and drops; one to a
+ * frame before the current position fails with ADPCM_WAV_ERR_SEEK_BACKWARD.
+ * A frame equal to the frame count moves to the end; one beyond it fails with
+ * ADPCM_WAV_ERR_SEEK_PAST_END (on input of unknown length the reader looks at
+ * most one block ahead to tell). A failed seek leaves the position as it
+ * was, except on input without a seek callback, which may be left at the end
+ * of the stream. Returns 0 or the error code (also kept for
+ * ADPCM_WavLastError).
+ */
+ADPCM_WAV_API int32_t ADPCM_WavSeekFrame(ADPCM_WavReader *r, uint64_t frame);
+
+/* The frame the next read starts at. UINT64_MAX for a null reader. */
+ADPCM_WAV_API uint64_t ADPCM_WavTellFrame(const ADPCM_WavReader *r);
+
+/* The error of the last call that failed or fell short on this reader (0 if
+ * none since the open). ADPCM_WAV_ERR_ARGUMENT for a null reader. */
+ADPCM_WAV_API int32_t ADPCM_WavLastError(const ADPCM_WavReader *r);
+
+/* A static English text for an error code; never null ("unknown error" for
+ * codes not listed above). */
+ADPCM_WAV_API const char *ADPCM_WavErrorText(int32_t error);
+
+/* A static English name for a WAVE format tag ("PCM", "Microsoft ADPCM",
+ * "IMA ADPCM", "MPEG layer 3", ...); never null ("unknown format"). */
+ADPCM_WAV_API const char *ADPCM_WavFormatName(uint32_t formatTag);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ADPCMDEC_WAV_H */
