@@ -4,7 +4,7 @@
 // (-fvisibility=hidden keeps all but the public functions local).
 // On Windows define ADPCMDEC_VORN_STATIC in every file that includes the header
 // when the drop is compiled into the program rather than into a DLL.
-// Sources: src/decoder/interface.cpp, src/decoder/format_setup.cpp, src/decoder/vector_unit.cpp, src/msadpcm/ms_blocks_avx2.cpp, src/imaadpcm/dvi_blocks_avx2.cpp, src/msadpcm/ms_routines.cpp, src/imaadpcm/dvi_routines.cpp
+// Sources: src/decoder/interface.cpp, src/decoder/format_setup.cpp, src/decoder/vector_unit.cpp, src/msadpcm/ms_blocks_avx2.cpp, src/imaadpcm/dvi_blocks_avx2.cpp, src/msadpcm/ms_blocks_sse41.cpp, src/imaadpcm/dvi_blocks_sse41.cpp, src/msadpcm/ms_blocks_neon.cpp, src/imaadpcm/dvi_blocks_neon.cpp, src/msadpcm/ms_routines.cpp, src/imaadpcm/dvi_routines.cpp
 #ifndef ADPCMDEC_VORN_BUILDING
 #define ADPCMDEC_VORN_BUILDING
 #endif
@@ -247,25 +247,73 @@ ADPCM_API void ADPCM_FlushDecoder(ADPCM_DecState *state) {
 
 // ---- src/decoder/vector_unit.h ----
 // Which SIMD code the decoder may run. Set-up asks the processor once and
-// records the answer in the state, so a decode call needs neither a CPU
-// query (CPUID traps to the hypervisor on virtual machines and costs
-// microseconds) nor a global cache of the answer.
+// records the answer in the state's `vectorUnit`, so a decode call needs
+// neither a CPU query (CPUID traps to the hypervisor on virtual machines and
+// costs microseconds) nor a global cache of the answer. The dispatch point
+// (block_dispatch.h) reads it; tests may lower it after set-up to a
+// narrower unit the processor also has (narrowerVectorUnit) to run each
+// back-end in turn.
 
 #include <cstdint>
 
-// Defining ADPCMDEC_HAVE_AVX2_PATHS as 0 builds without the AVX2 code.
-#ifndef ADPCMDEC_HAVE_AVX2_PATHS
+// Defining ADPCMDEC_HAVE_AVX2_PATHS or ADPCMDEC_HAVE_SSE41_PATHS as 0 builds
+// without that code. Both need x86-64 and the GCC/clang target attribute.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define ADPCMDEC_HAVE_AVX2_PATHS 1
+#define ADPCMDEC_X86_64_VECTOR_BUILD 1
 #else
-#define ADPCMDEC_HAVE_AVX2_PATHS 0
+#define ADPCMDEC_X86_64_VECTOR_BUILD 0
 #endif
+#ifndef ADPCMDEC_HAVE_AVX2_PATHS
+#define ADPCMDEC_HAVE_AVX2_PATHS ADPCMDEC_X86_64_VECTOR_BUILD
+#endif
+// WebAssembly built with 128-bit SIMD and -msse4.1: emscripten turns the
+// SSE4.1 intrinsics into WebAssembly SIMD instructions, so the SSE4.1
+// back-end serves there too. An engine that loads such a module has SIMD.
+#if defined(__EMSCRIPTEN__) && defined(__wasm_simd128__) && defined(__SSE4_1__)
+#define ADPCMDEC_WASM_SIMD_BUILD 1
+#else
+#define ADPCMDEC_WASM_SIMD_BUILD 0
+#endif
+#ifndef ADPCMDEC_HAVE_SSE41_PATHS
+#define ADPCMDEC_HAVE_SSE41_PATHS (ADPCMDEC_X86_64_VECTOR_BUILD || ADPCMDEC_WASM_SIMD_BUILD)
+#endif
+// NEON: every aarch64 processor has it; 32-bit ARM built with -mfpu=neon
+// has it for certain; other 32-bit ARM builds (hard-float ARMv7 and later,
+// with GCC, on Linux or Android) compile the NEON code for it alone and
+// set-up asks the processor by getauxval(AT_HWCAP). The 32-bit ARM library
+// calls into the C library already (memset, and libgcc's division), so the
+// question adds no dependency. Little-endian targets only. Defining
+// ADPCMDEC_HAVE_NEON_PATHS as 0 builds without it.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && (defined(__GNUC__) || defined(__clang__))
+#if defined(__aarch64__) || (defined(__arm__) && defined(__ARM_NEON))
+#define ADPCMDEC_NEON_BUILD 1
+#define ADPCMDEC_NEON_ASKED_AT_SETUP 0
+#elif defined(__arm__) && defined(__ARM_PCS_VFP) && __ARM_ARCH >= 7 && !defined(__clang__) && \
+    (defined(__linux__) || defined(__ANDROID__))
+#define ADPCMDEC_NEON_BUILD 1
+#define ADPCMDEC_NEON_ASKED_AT_SETUP 1
+#endif
+#endif
+#ifndef ADPCMDEC_NEON_BUILD
+#define ADPCMDEC_NEON_BUILD 0
+#define ADPCMDEC_NEON_ASKED_AT_SETUP 0
+#endif
+#ifndef ADPCMDEC_HAVE_NEON_PATHS
+#define ADPCMDEC_HAVE_NEON_PATHS ADPCMDEC_NEON_BUILD
 #endif
 
 namespace adpcmdec_vorn {
 
-inline constexpr uint8_t kVectorUnitNone = 0;  // the portable code only
-inline constexpr uint8_t kVectorUnitAvx2 = 1;  // AVX2 usable (processor and OS)
+inline constexpr uint8_t kVectorUnitNone = 0;   // the portable code only
+inline constexpr uint8_t kVectorUnitAvx2 = 1;   // AVX2 usable (processor and OS); implies SSE4.1
+inline constexpr uint8_t kVectorUnitSse41 = 2;  // SSE4.1 and SSSE3, no usable AVX2
+inline constexpr uint8_t kVectorUnitNeon = 3;   // ARM Advanced SIMD
+
+// The next narrower unit that a processor with `unit` also has; the portable
+// code is the last.
+constexpr uint8_t narrowerVectorUnit(uint8_t unit) {
+    return unit == kVectorUnitAvx2 ? kVectorUnitSse41 : kVectorUnitNone;
+}
 
 uint8_t detectVectorUnit();
 
@@ -337,98 +385,135 @@ void setUpState(ADPCM_DecState &st, const ADPCM_FormatInfo &info) {
 }  // namespace adpcmdec_vorn
 // ---- src/decoder/vector_unit.cpp ----
 
-#if ADPCMDEC_HAVE_AVX2_PATHS
+#if ADPCMDEC_X86_64_VECTOR_BUILD && (ADPCMDEC_HAVE_AVX2_PATHS || ADPCMDEC_HAVE_SSE41_PATHS)
 #include <cpuid.h>
+#elif ADPCMDEC_HAVE_NEON_PATHS && ADPCMDEC_NEON_ASKED_AT_SETUP
+#include <sys/auxv.h>
 #endif
 
 namespace adpcmdec_vorn {
 
+#if ADPCMDEC_WASM_SIMD_BUILD && ADPCMDEC_HAVE_SSE41_PATHS
+uint8_t detectVectorUnit() { return kVectorUnitSse41; }
+#elif ADPCMDEC_X86_64_VECTOR_BUILD && (ADPCMDEC_HAVE_AVX2_PATHS || ADPCMDEC_HAVE_SSE41_PATHS)
 #if ADPCMDEC_HAVE_AVX2_PATHS
+namespace {
+
+// AVX2 needs the processor's feature bit and an OS that saves the YMM
+// registers on a context switch (OSXSAVE, then XCR0 bits 1 and 2).
+bool hasUsableAvx2(unsigned leaf1Ecx) {
+    if ((leaf1Ecx & bit_OSXSAVE) == 0 || (leaf1Ecx & bit_AVX) == 0) return false;
+    unsigned xcr0Low = 0, xcr0High = 0;
+    __asm__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
+    if ((xcr0Low & 6u) != 6u) return false;
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
+    return (ebx & bit_AVX2) != 0;
+}
+
+}  // namespace
+#endif
+
 uint8_t detectVectorUnit() {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return kVectorUnitNone;
-    if ((ecx & bit_OSXSAVE) == 0 || (ecx & bit_AVX) == 0) return kVectorUnitNone;
-    // The OS must save the YMM registers on a context switch (XCR0 bits 1, 2).
-    unsigned xcr0Low = 0, xcr0High = 0;
-    __asm__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
-    if ((xcr0Low & 6u) != 6u) return kVectorUnitNone;
-    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return kVectorUnitNone;
-    return (ebx & bit_AVX2) != 0 ? kVectorUnitAvx2 : kVectorUnitNone;
+#if ADPCMDEC_HAVE_AVX2_PATHS
+    if (hasUsableAvx2(ecx)) return kVectorUnitAvx2;
+#endif
+#if ADPCMDEC_HAVE_SSE41_PATHS
+    // The SSE4.1 code also shuffles bytes with SSSE3's pshufb.
+    if ((ecx & bit_SSE4_1) != 0 && (ecx & bit_SSSE3) != 0) return kVectorUnitSse41;
+#endif
+    return kVectorUnitNone;
 }
+#elif ADPCMDEC_HAVE_NEON_PATHS && ADPCMDEC_NEON_ASKED_AT_SETUP
+uint8_t detectVectorUnit() { return (getauxval(AT_HWCAP) & HWCAP_ARM_NEON) != 0 ? kVectorUnitNeon : kVectorUnitNone; }
+#elif ADPCMDEC_HAVE_NEON_PATHS
+uint8_t detectVectorUnit() { return kVectorUnitNeon; }
 #else
 uint8_t detectVectorUnit() { return kVectorUnitNone; }
 #endif
 
 }  // namespace adpcmdec_vorn
 // ---- src/msadpcm/ms_blocks_avx2.cpp ----
-// ---- src/msadpcm/ms_blocks_avx2.h ----
-// Whole Microsoft ADPCM blocks decoded eight channels at a time with AVX2
-// (decoder/avx2_lanes.h). Same samples and final channel records as the
-// layouts' block-by-block decoding; only called when set-up found AVX2.
-
-#include <cstdint>
-
-
-namespace adpcmdec_vorn {
-
-#if ADPCMDEC_HAVE_AVX2_PATHS
-void msMonoBlocksAvx2(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
-void msStereoBlocksAvx2(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
-#endif
-
-}  // namespace adpcmdec_vorn
+// Microsoft ADPCM in the eight AVX2 lanes (decoder/avx2_lanes.h).
 
 #if ADPCMDEC_HAVE_AVX2_PATHS
 
 // ---- src/decoder/avx2_lanes.h ----
 #ifndef ADPCMDEC_DROP_SRC_DECODER_AVX2_LANES_H
 #define ADPCMDEC_DROP_SRC_DECODER_AVX2_LANES_H
-// Shared pieces of the AVX2 block decoders. Every block header resets the
-// channel state, so separate blocks, and the two channels of a stereo block,
-// decode independently: each of the eight 32-bit lanes of a register carries
-// one channel of one block. A mono group is eight blocks; a stereo group is
-// four, its left channels in the even lanes and right ones in the odd lanes.
-// A group with fewer blocks repeats its last block in the spare lanes, which
-// then store the same samples to the same places.
+// The AVX2 lane-group driver: eight 32-bit lanes, one channel of one block
+// each (decoder/lane_groups.h); a mono group is eight blocks, a stereo group
+// four, left channels in the even lanes and right ones in the odd lanes.
+// Each variant specialises Avx2Kernel for its layouts and instantiates
+// avx2LaneGroups in its own AVX2 file.
 //
 // Only included by the AVX2 translation units; the functions with vector
 // instructions carry the target attribute, so the rest of the library stays
 // baseline x86-64.
+
+// The SSE4.1 lanes bring the intrinsics, the lane groups and the dispatch
+// point's declarations with them.
+// ---- src/decoder/sse41_lanes.h ----
+#ifndef ADPCMDEC_DROP_SRC_DECODER_SSE41_LANES_H
+#define ADPCMDEC_DROP_SRC_DECODER_SSE41_LANES_H
+// The SSE4.1 lane-group driver: four 32-bit lanes, one channel of one block
+// each (decoder/lane_groups.h); a mono group is four blocks, a stereo group
+// two, left channels in the even lanes and right ones in the odd lanes. It
+// serves x86-64 processors without AVX2, and on AVX2 processors the blocks
+// of a call too few to fill eight lanes. Each variant specialises
+// Sse41Kernel for its layouts and instantiates sse41LaneGroups in its own
+// SSE4.1 file.
+//
+// Only included by the SSE4.1 translation units; the functions with vector
+// instructions carry the target attribute (SSE4.1 implies SSSE3's pshufb),
+// so the rest of the library stays baseline x86-64.
 
 #include <immintrin.h>
 
 #include <cstdint>
 #include <cstring>
 
-// ---- src/decoder/fast_walker.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_FAST_WALKER_H
-#define ADPCMDEC_DROP_SRC_DECODER_FAST_WALKER_H
-// The block walker that the four routines run: the same framing, consumption
-// and block positions as walkBlocks (block_walker.h), which stays the
-// reference, but with no staging. Samples go straight to the output, runs of
-// data units are decoded with the channel state in registers, and whole
-// blocks may be decoded together.
+// ---- src/decoder/block_dispatch.h ----
+#ifndef ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
+#define ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
+// The one place that chooses how runs of whole blocks are decoded.
 //
-// Beyond BlockLayout a layout supplies:
-//   units(st, in, n, out):         n data units of one block, in order
-//   blocks(st, in, n, align, out): n whole well-formed blocks of `align`
-//                                  bytes; the channel records end as the
-//                                  last block leaves them
+// Every block header resets the channel state, so the blocks of a run, and
+// the two channels of a stereo block, decode independently: a lane-group
+// driver gives each vector lane one channel of one block (decoder/
+// lane_groups.h). Set-up records in the state which vector unit this
+// processor has (vector_unit.h); here that unit, the number of blocks left
+// and the room between output and unread input pick a driver for the next
+// blocks, and whatever no driver takes is decoded block by block.
+//
+// Plugging in a back-end: add its unit value in vector_unit.h and its
+// detection in vector_unit.cpp; declare its driver entry below (a template
+// over the layout, explicitly instantiated in each variant's back-end file,
+// e.g. imaadpcm/dvi_blocks_avx2.cpp, from its kernel and lane_groups.h); add
+// a LaneDriver value, a case in planLaneGroups with its thresholds, and a
+// line in runLaneDriver.
 
-#include <concepts>
 #include <cstdint>
 
-// ---- src/decoder/block_walker.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_BLOCK_WALKER_H
-#define ADPCMDEC_DROP_SRC_DECODER_BLOCK_WALKER_H
-// The one loop behind all four decoding routines.
+// ---- src/decoder/block_layout.h ----
+#ifndef ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
+#define ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
+// What a block layout tells the walkers about its format, and the facts about
+// whole blocks that follow from it.
 //
-// A Layout supplies the framing of its block format:
+// A layout supplies the framing of its block format:
 //   headerSize, headerSamples: bytes and samples of a block header
 //   unitSize, unitSamples:     bytes and samples of a data unit
-//   header(st, in, stage), unit(st, in, stage): decode one header or unit,
-//     updating the channel records and staging the samples so that the first
-//     in output order sits in the highest slot.
+//   header(st, in, stage):     one header: sets the channel records and stages
+//                              its samples, the first in output order in the
+//                              highest slot
+//   unit(st, in, stage):       one data unit, staged the same way
+//   units(st, in, n, out):     n data units of one block straight to the
+//                              output, with the channel state in registers
+//   Lanes:                     how whole blocks split into vector lanes
+//                              (decoder/lane_groups.h)
 
 #include <concepts>
 #include <cstdint>
@@ -440,72 +525,30 @@ template <class Layout>
 concept BlockLayout = requires(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
     { Layout::headerSize } -> std::convertible_to<uint32_t>;
     { Layout::unitSize } -> std::convertible_to<uint32_t>;
+    { Layout::headerSamples } -> std::convertible_to<unsigned>;
+    { Layout::unitSamples } -> std::convertible_to<unsigned>;
     Layout::header(st, in, stage);
     Layout::unit(st, in, stage);
 };
 
-template <BlockLayout Layout>
-void walkBlocks(ADPCM_DecState *st, const uint8_t *in, int16_t *out) {
-    static_assert(Layout::headerSamples <= kStageSlots && Layout::unitSamples <= kStageSlots);
+template <class Layout>
+concept RunLayout = BlockLayout<Layout> && requires(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
+    Layout::units(st, in, n, out);
+    typename Layout::Lanes;
+};
+
+// Checks that every walker of a layout relies on; instantiated by each.
+template <class Layout>
+struct FramingChecks {
+    // Headers are staged by both walkers, units by the reference one.
+    static_assert(Layout::headerSamples <= kStageSlots, "a header's samples must fit the stage");
+    static_assert(Layout::unitSamples <= kStageSlots, "a unit's samples must fit the stage");
     // The output bound that ADPCM_Decode relies on: at most two samples per
     // consumed byte.
-    static_assert(Layout::headerSamples <= 2 * Layout::headerSize);
-    static_assert(Layout::unitSamples <= 2 * Layout::unitSize);
-
-    const uint32_t inBytes = st->inBytes;
-    const uint16_t blockAlign = st->blockAlign;
-    uint32_t left = inBytes;
-    uint16_t pos = st->blockPos;
-    uint32_t written = 0;
-    // Nothing is ever staged between calls (pending is 0 whenever a call
-    // returns), so a call starts with an empty stage.
-    unsigned staged = 0;
-
-    for (;;) {
-        while (staged > 0) {
-            --staged;
-            out[written++] = st->stage[staged];
-        }
-        if (pos == 0) {
-            if (left < Layout::headerSize) break;
-            Layout::header(*st, in, st->stage);
-            in += Layout::headerSize;
-            left -= Layout::headerSize;
-            // No end-of-block test after a header: a block must hold at least
-            // one data unit to end where blockAlign says.
-            pos = Layout::headerSize;
-            staged = Layout::headerSamples;
-        } else {
-            if (left < Layout::unitSize) break;
-            Layout::unit(*st, in, st->stage);
-            in += Layout::unitSize;
-            left -= Layout::unitSize;
-            staged = Layout::unitSamples;
-            // 16-bit position: in a block that never matches blockAlign (too
-            // short, or not header + whole units) it wraps to 0 after 64 KiB
-            // and the next bytes are read as a header.
-            pos = static_cast<uint16_t>(pos + Layout::unitSize);
-            if (pos == blockAlign) pos = 0;
-        }
-    }
-
-    st->blockPos = pos;
-    st->pending = 0;
-    st->usedBytes = inBytes - left;
-    st->outSamples = written;
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_BLOCK_WALKER_H
-
-namespace adpcmdec_vorn {
-
-template <class Layout>
-concept RunLayout = BlockLayout<Layout> &&
-                    requires(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t align, int16_t *out) {
-                        Layout::units(st, in, n, out);
-                        Layout::blocks(st, in, n, align, out);
-                    };
+    static_assert(Layout::headerSamples <= 2 * Layout::headerSize, "more than two samples per header byte");
+    static_assert(Layout::unitSamples <= 2 * Layout::unitSize, "more than two samples per unit byte");
+    static constexpr bool ok = true;
+};
 
 // Whether a block of `blockAlign` bytes is a header and at least one whole
 // data unit, so that the end-of-block test matches after its last unit.
@@ -520,100 +563,240 @@ constexpr uint32_t blockSamples(uint32_t blockAlign) {
     return Layout::headerSamples + (blockAlign - Layout::headerSize) / Layout::unitSize * Layout::unitSamples;
 }
 
-// Whole blocks one after another: each header, then its units as one run.
+// Writes a staged header's samples to the output in order; returns the
+// output position after them.
+template <class Layout>
+int16_t *writeStagedHeader(const ADPCM_DecState &st, int16_t *out) {
+    for (unsigned k = Layout::headerSamples; k > 0; --k) *out++ = st.stage[k - 1];
+    return out;
+}
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
+
+namespace adpcmdec_vorn {
+
+#if ADPCMDEC_HAVE_AVX2_PATHS
+// Eight 32-bit lanes (decoder/avx2_lanes.h).
+template <class Layout>
+void avx2LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
+#endif
+#if ADPCMDEC_HAVE_SSE41_PATHS
+// Four 32-bit lanes (decoder/sse41_lanes.h).
+template <class Layout>
+void sse41LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
+#endif
+
+#if ADPCMDEC_HAVE_NEON_PATHS
+// Eight channel-blocks a group: 16-bit lanes for IMA, two groups of four
+// 32-bit lanes in lockstep for Microsoft ADPCM; the narrow driver has one
+// such group for Microsoft ADPCM (decoder/neon_lanes.h).
+template <class Layout>
+void neonLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
+template <class Layout>
+void neonNarrowLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
+#endif
+
+enum class LaneDriver : uint8_t { none, avx2, sse41, neon, neonNarrow };
+
+struct LanePlan {
+    LaneDriver driver;
+    uint32_t blocks;       // how many of the blocks left it takes
+    uint32_t groupBlocks;  // blocks in one of its lane groups
+};
+
+// AVX2: eight lanes. A group with fewer channel-blocks than lanes repeats
+// its last one in the spare lanes, at the full cost of the group, so only
+// full groups go to it while five or more lanes would be idle otherwise;
+// a rest of five to seven channel-blocks still decodes faster in one partial
+// group than in a 128-bit group and a portable block.
+inline constexpr uint32_t kAvx2Lanes = 8;
+inline constexpr uint32_t kAvx2MinChannelBlocks = 5;
+// Not done: two AVX2 groups in lockstep (sixteen channel-blocks, one group's
+// steps filling the other's wait on its serial path) reached only 0.75 to
+// 0.96 times the throughput of one group at a time, for both variants: the
+// two groups' state and constants do not fit the sixteen registers.
+// SSE4.1 (and the rest of a call on AVX2 processors): four lanes. One mono
+// block alone decodes faster by the portable code, whose serial step is
+// shorter than a lane's; from two channel-blocks on the lanes win.
+inline constexpr uint32_t kSse41Lanes = 4;
+inline constexpr uint32_t kSse41MinChannelBlocks = 2;
+
+// NEON: eight channel-blocks a group; with four or fewer left, the narrow
+// driver (for Microsoft ADPCM one group of four 32-bit lanes, half the work
+// of two). Counted under qemu (bench/qemu-instructions-per-sample.sh), the
+// 32-bit lanes take fewer instructions per sample than the portable code
+// from two channel-blocks on. The 16-bit lanes (IMA) fill a register only
+// with eight: on aarch64 they win from three channel-blocks on; on 32-bit
+// ARM, whose IMA lanes look up the difference by scalar loads (too few
+// registers for the byte tables), from four.
+inline constexpr uint32_t kNeonLanes = 8;
+inline constexpr uint32_t kNeonNarrowLanes = 4;
+inline constexpr uint32_t kNeonMinChannelBlocks32 = 2;
+#if defined(__aarch64__)
+inline constexpr uint32_t kNeonMinChannelBlocks16 = 3;
+#else
+inline constexpr uint32_t kNeonMinChannelBlocks16 = 4;
+#endif
+
+constexpr LanePlan planLaneGroups(uint8_t unit, [[maybe_unused]] uint32_t blocks, [[maybe_unused]] unsigned channels,
+                                  [[maybe_unused]] unsigned laneBits) {
+    [[maybe_unused]] const uint32_t channelBlocks = blocks * channels;
+    switch (unit) {
+#if ADPCMDEC_HAVE_AVX2_PATHS
+    case kVectorUnitAvx2:
+        if (channelBlocks >= kAvx2Lanes) {
+            const uint32_t perGroup = kAvx2Lanes / channels;
+            const uint32_t full = blocks / perGroup * perGroup;
+            const bool takeRest = (blocks - full) * channels >= kAvx2MinChannelBlocks;
+            return {LaneDriver::avx2, takeRest ? blocks : full, perGroup};
+        }
+        if (channelBlocks >= kAvx2MinChannelBlocks) return {LaneDriver::avx2, blocks, kAvx2Lanes / channels};
+#if ADPCMDEC_HAVE_SSE41_PATHS
+        // Every AVX2 processor has SSE4.1: the rest goes to 128-bit lanes.
+        [[fallthrough]];
+#else
+        break;
+#endif
+#endif
+#if ADPCMDEC_HAVE_SSE41_PATHS
+    case kVectorUnitSse41:
+        if (channelBlocks >= kSse41MinChannelBlocks) return {LaneDriver::sse41, blocks, kSse41Lanes / channels};
+        break;
+#endif
+#if ADPCMDEC_HAVE_NEON_PATHS
+    case kVectorUnitNeon:
+        if (channelBlocks < (laneBits == 16 ? kNeonMinChannelBlocks16 : kNeonMinChannelBlocks32)) break;
+        if (channelBlocks >= kNeonLanes) {
+            // Whole groups; a rest that the narrow driver would take is
+            // planned on its own next.
+            const uint32_t perGroup = kNeonLanes / channels;
+            const uint32_t full = blocks / perGroup * perGroup;
+            const bool takeRest = (blocks - full) * channels > kNeonNarrowLanes;
+            return {LaneDriver::neon, takeRest ? blocks : full, perGroup};
+        }
+        if (channelBlocks > kNeonNarrowLanes) return {LaneDriver::neon, blocks, kNeonLanes / channels};
+        return {LaneDriver::neonNarrow, blocks, kNeonNarrowLanes / channels};
+#endif
+    default:
+        break;
+    }
+    return {LaneDriver::none, 0, 0};
+}
+
+template <class Layout>
+void runLaneDriver(LaneDriver driver, [[maybe_unused]] ADPCM_DecState &st, [[maybe_unused]] const uint8_t *in,
+                   [[maybe_unused]] uint32_t n, [[maybe_unused]] uint16_t blockAlign, [[maybe_unused]] int16_t *out) {
+    switch (driver) {
+#if ADPCMDEC_HAVE_AVX2_PATHS
+    case LaneDriver::avx2: return avx2LaneGroups<Layout>(st, in, n, blockAlign, out);
+#endif
+#if ADPCMDEC_HAVE_SSE41_PATHS
+    case LaneDriver::sse41: return sse41LaneGroups<Layout>(st, in, n, blockAlign, out);
+#endif
+#if ADPCMDEC_HAVE_NEON_PATHS
+    case LaneDriver::neon: return neonLaneGroups<Layout>(st, in, n, blockAlign, out);
+    case LaneDriver::neonNarrow: return neonNarrowLaneGroups<Layout>(st, in, n, blockAlign, out);
+#endif
+    default: return;
+    }
+}
+
+// Whole blocks one after another, each read and written strictly in order.
 template <class Layout>
 void decodeBlocksInTurn(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
     const uint32_t units = (blockAlign - Layout::headerSize) / Layout::unitSize;
     for (uint32_t b = 0; b < n; ++b) {
         Layout::header(st, in, st.stage);
-        for (unsigned k = Layout::headerSamples; k > 0; --k) *out++ = st.stage[k - 1];
+        out = writeStagedHeader<Layout>(st, out);
         Layout::units(st, in + Layout::headerSize, units, out);
         in += blockAlign;
         out += units * Layout::unitSamples;
     }
 }
 
-// Where a run of data units from `pos` (not 0) returns the position to 0:
-// the first point at or past which the reference's 16-bit count, moving in
-// steps of U, equals blockAlign or wraps to 0. In a well-formed block that
-// is blockAlign; in a block that never matches it, the wrap. Positions off
-// the unit grid (only a state that the walker did not write holds one) may
-// match blockAlign after the wrap, or never end.
-template <class Layout>
-constexpr uint32_t unitRunEnd(uint32_t pos, uint32_t blockAlign) {
-    constexpr uint32_t U = Layout::unitSize;
-    if (blockAlign > pos && (blockAlign - pos) % U == 0) return blockAlign;
-    if ((0x10000u - pos) % U == 0) return 0x10000u;
-    if ((blockAlign + 0x10000u - pos) % U == 0) return blockAlign + 0x10000u;
-    return UINT32_MAX;
+// Whether `samples` written from `out` leave the bytes [unread, unreadEnd)
+// as they are. A lane group writes the headers of all its blocks first and
+// then their data side by side, so unlike in-order decoding it may overwrite
+// input it has not read when the host decodes in place (input at the tail of
+// the output buffer).
+inline bool clearOfUnread(const int16_t *out, uint32_t samples, const uint8_t *unread, const uint8_t *unreadEnd) {
+    const auto o = reinterpret_cast<uintptr_t>(out);
+    const uintptr_t oEnd = o + 2u * uintptr_t{samples};
+    return oEnd <= reinterpret_cast<uintptr_t>(unread) || reinterpret_cast<uintptr_t>(unreadEnd) <= o;
 }
 
-template <RunLayout Layout>
-void walkBlocksFast(ADPCM_DecState *st, const uint8_t *in, int16_t *out) {
-    static_assert(Layout::headerSamples <= 2 * Layout::headerSize);
-    static_assert(Layout::unitSamples <= 2 * Layout::unitSize);
-    constexpr uint32_t H = Layout::headerSize;
-    constexpr uint32_t U = Layout::unitSize;
-
-    const uint32_t inBytes = st->inBytes;
-    const uint16_t blockAlign = st->blockAlign;
-    const bool wellFormed = isWellFormedBlock<Layout>(blockAlign);
-    uint32_t left = inBytes;
-    uint32_t pos = st->blockPos;
-    int16_t *const outStart = out;
-
-    for (;;) {
-        if (pos == 0) {
-            if (wellFormed && left >= blockAlign) {
-                const uint32_t n = left / blockAlign;
-                Layout::blocks(*st, in, n, blockAlign, out);
-                in += n * blockAlign;
-                left -= n * blockAlign;
-                out += n * blockSamples<Layout>(blockAlign);
-                continue;
-            }
-            if (left < H) break;
-            Layout::header(*st, in, st->stage);
-            for (unsigned k = Layout::headerSamples; k > 0; --k) *out++ = st->stage[k - 1];
-            in += H;
-            left -= H;
-            pos = H;
+// n whole well-formed blocks of blockAlign bytes at `in`, followed by
+// `tailBytes` of input that the walker reads afterwards. The channel records
+// end as the last block leaves them.
+template <class Layout>
+void decodeWholeBlocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out,
+                       uint32_t tailBytes) {
+    const uint32_t spb = blockSamples<Layout>(blockAlign);
+    const uint8_t *const unreadEnd = in + n * blockAlign + tailBytes;
+    uint32_t done = 0;
+    while (done < n) {
+        LanePlan plan = planLaneGroups(st.vectorUnit, n - done, Layout::Lanes::channels, Layout::Lanes::laneBits);
+        if (plan.driver == LaneDriver::none) break;
+        const uint8_t *from = in + done * blockAlign;
+        int16_t *to = out + done * spb;
+        if (!clearOfUnread(to, plan.blocks * spb, from, unreadEnd)) {
+            // Decoding in place: one group at a time while the output stays
+            // clear of the input, then in order.
+            plan.blocks = plan.groupBlocks < plan.blocks ? plan.groupBlocks : plan.blocks;
+            if (!clearOfUnread(to, plan.blocks * spb, from, unreadEnd)) break;
         }
-        const uint32_t end = unitRunEnd<Layout>(pos, blockAlign);
-        uint32_t n = (end - pos) / U;
-        if (left / U < n) n = left / U;
-        if (n == 0) break;
-        Layout::units(*st, in, n, out);
-        in += n * U;
-        left -= n * U;
-        out += n * Layout::unitSamples;
-        pos += n * U;
-        if (pos == end) pos = 0;
-        pos &= 0xFFFFu;
+        runLaneDriver<Layout>(plan.driver, st, from, plan.blocks, blockAlign, to);
+        done += plan.blocks;
     }
-
-    st->blockPos = static_cast<uint16_t>(pos);
-    st->pending = 0;
-    st->usedBytes = inBytes - left;
-    st->outSamples = static_cast<uint32_t>(out - outStart);
+    decodeBlocksInTurn<Layout>(st, in + done * blockAlign, n - done, blockAlign, out + done * spb);
 }
 
 }  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_FAST_WALKER_H
+#endif  // ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
+// ---- src/decoder/lane_groups.h ----
+#ifndef ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
+#define ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
+// What every lane-group driver shares: which block each lane decodes, the
+// headers and the ends of blocks (by the portable code), and the loop over
+// groups. A driver decodes only the data words of a group in its vector
+// lanes. Nothing here uses vector instructions, so back-end files of any
+// target may instantiate it.
+//
+// Each lane carries one channel of one block. A mono group is one block a
+// lane; a stereo group gives each block two neighbouring lanes, left then
+// right. A group with fewer blocks than it has room for repeats its last
+// block in the spare lanes, which then store the same samples to the same
+// places.
+//
+// A layout's Lanes describes its split, once for every back-end:
+//   Channel, records  its channel record and the state's array of them
+//   channels          1: a lane a block; 2: a lane a channel of a block
+//   wordBytes         the block bytes that one pass of a driver covers (a
+//                     32-bit code word a lane, or a stereo unit of one word
+//                     a channel)
+//   wordStart(c)      channel c's first code word, from the block's start
+//
+// A driver supplies:
+//   Layout, kLanes
+//   run(ch, in, offsets, words, out)  `words` passes over the group's lanes
+//                     from and back to their channel records `ch`, writing
+//                     each block's samples from its `out` pointer on
+// ADPCMDEC_LANE_DRIVER below makes one from a back-end's kernel.
 
-#define ADPCMDEC_AVX2 __attribute__((target("avx2"), always_inline)) inline
+#include <cstdint>
 
-namespace adpcmdec_vorn::avx2 {
 
-inline constexpr unsigned kLanes = 8;
+namespace adpcmdec_vorn {
 
-// The block of the call that each lane of a group decodes.
+template <unsigned kLanes>
 struct LaneBlocks {
-    uint32_t block[kLanes];
+    uint32_t block[kLanes];  // the block of the call that each lane decodes
 };
 
-inline LaneBlocks laneBlocks(uint32_t first, uint32_t count, unsigned channels) {
-    LaneBlocks lb{};
+template <unsigned kLanes>
+LaneBlocks<kLanes> laneBlocks(uint32_t first, uint32_t count, unsigned channels) {
+    LaneBlocks<kLanes> lb{};
     for (unsigned lane = 0; lane < kLanes; ++lane) {
         const uint32_t k = lane / channels;
         lb.block[lane] = first + (k < count ? k : count - 1);
@@ -621,59 +804,207 @@ inline LaneBlocks laneBlocks(uint32_t first, uint32_t count, unsigned channels) 
     return lb;
 }
 
+// Byte offsets from the call's input of each lane's first code word.
+template <unsigned kLanes>
+struct LaneOffsets {
+    uint32_t at[kLanes];
+};
+
+template <class Lanes, unsigned kLanes>
+LaneOffsets<kLanes> laneOffsets(const LaneBlocks<kLanes> &lb, uint32_t blockAlign) {
+    LaneOffsets<kLanes> lo{};
+    for (unsigned lane = 0; lane < kLanes; ++lane)
+        lo.at[lane] = lb.block[lane] * blockAlign + Lanes::wordStart(lane % Lanes::channels);
+    return lo;
+}
+
 // Decodes the headers of the lanes' blocks, writing their samples, and
-// gives each lane its channel's starting state from the format's channel
-// records (`ms` or `dvi`).
-template <class Layout, class Channel>
-void startLanes(ADPCM_DecState &st, Channel (ADPCM_DecState::*records)[2], unsigned channels, const uint8_t *in,
-                const LaneBlocks &lb, uint16_t blockAlign, int16_t *out, Channel (&lanes)[kLanes]) {
-    for (unsigned lane = 0; lane < kLanes; lane += channels) {
+// gives each lane its channel's starting state.
+template <class Layout, unsigned kLanes>
+void startLanes(ADPCM_DecState &st, const uint8_t *in, const LaneBlocks<kLanes> &lb, uint16_t blockAlign, int16_t *out,
+                typename Layout::Lanes::Channel (&lanes)[kLanes]) {
+    using Lanes = typename Layout::Lanes;
+    for (unsigned lane = 0; lane < kLanes; lane += Lanes::channels) {
         const uint32_t b = lb.block[lane];
         if (lane == 0 || b != lb.block[lane - 1]) {
             Layout::header(st, in + b * blockAlign, st.stage);
-            int16_t *o = out + b * blockSamples<Layout>(blockAlign);
-            for (unsigned k = Layout::headerSamples; k > 0; --k) *o++ = st.stage[k - 1];
+            writeStagedHeader<Layout>(st, out + b * blockSamples<Layout>(blockAlign));
         }
-        for (unsigned c = 0; c < channels; ++c) lanes[lane + c] = (st.*records)[c];
+        for (unsigned c = 0; c < Lanes::channels; ++c) lanes[lane + c] = (st.*Lanes::records)[c];
     }
 }
 
 // Continues each of `count` blocks from `first` with the portable code from
 // its lanes' states after the `doneBytes` of data that the lanes decoded,
 // block by block, so that the last block leaves the channel records.
-template <class Layout, class Channel>
-void finishLanes(ADPCM_DecState &st, Channel (ADPCM_DecState::*records)[2], unsigned channels, const uint8_t *in,
-                 uint32_t first, uint32_t count, uint16_t blockAlign, uint32_t doneBytes, int16_t *out,
-                 const Channel (&lanes)[kLanes]) {
+template <class Layout, unsigned kLanes>
+void finishLanes(ADPCM_DecState &st, const uint8_t *in, uint32_t first, uint32_t count, uint16_t blockAlign,
+                 uint32_t doneBytes, int16_t *out, const typename Layout::Lanes::Channel (&lanes)[kLanes]) {
+    using Lanes = typename Layout::Lanes;
     const uint32_t units = (blockAlign - Layout::headerSize - doneBytes) / Layout::unitSize;
     for (uint32_t k = 0; k < count; ++k) {
         const uint32_t b = first + k;
-        for (unsigned c = 0; c < channels; ++c) (st.*records)[c] = lanes[k * channels + c];
+        for (unsigned c = 0; c < Lanes::channels; ++c) (st.*Lanes::records)[c] = lanes[k * Lanes::channels + c];
         Layout::units(st, in + b * blockAlign + Layout::headerSize + doneBytes, units,
                       out + b * blockSamples<Layout>(blockAlign) + Layout::headerSamples +
                           doneBytes / Layout::unitSize * Layout::unitSamples);
     }
 }
 
-// Byte offsets from the call's input of each lane's first 32-bit code word.
-struct LaneOffsets {
-    uint32_t at[kLanes];
+// The samples of one block that one pass over a word covers.
+template <class Layout>
+inline constexpr uint32_t kWordSamples = Layout::Lanes::wordBytes / Layout::unitSize * Layout::unitSamples;
+
+// The data words of each block that a driver's lanes decode.
+template <class Layout>
+constexpr uint32_t laneWords(uint16_t blockAlign) {
+    return (blockAlign - Layout::headerSize) / Layout::Lanes::wordBytes;
+}
+
+template <class Driver>
+void decodeLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+    using Layout = typename Driver::Layout;
+    using Lanes = typename Layout::Lanes;
+    constexpr unsigned kLanes = Driver::kLanes;
+    constexpr unsigned kBlocks = kLanes / Lanes::channels;
+    static_assert(Lanes::wordBytes % Layout::unitSize == 0);
+    const uint32_t words = laneWords<Layout>(blockAlign);
+    const uint32_t spb = blockSamples<Layout>(blockAlign);
+    for (uint32_t first = 0; first < n; first += kBlocks) {
+        const uint32_t count = n - first < kBlocks ? n - first : kBlocks;
+        const LaneBlocks<kLanes> lb = laneBlocks<kLanes>(first, count, Lanes::channels);
+        typename Lanes::Channel ch[kLanes];
+        startLanes<Layout>(st, in, lb, blockAlign, out, ch);
+        int16_t *o[kBlocks];
+        for (unsigned k = 0; k < kBlocks; ++k) o[k] = out + lb.block[k * Lanes::channels] * spb + Layout::headerSamples;
+        Driver::run(ch, in, laneOffsets<Lanes>(lb, blockAlign), words, o);
+        finishLanes<Layout>(st, in, first, count, blockAlign, Lanes::wordBytes * words, out, ch);
+    }
+}
+
+}  // namespace adpcmdec_vorn
+
+// A lane-group driver from a back-end's kernel template `Kernel<Layout>`,
+// whose members are:
+//   Word                  one code word a lane in a register
+//   State                 the lanes' channel state in registers
+//   load(ch), store(v, ch)  from and to the lanes' channel records
+//   loadWords(in, offsets, step)  each lane's word `step` bytes after its first
+//   decode(v, word, out)  one word a lane to its samples at the blocks' `out`
+//                         pointers, as the layout orders them
+// `TARGET` is the attribute that lets the loop use the back-end's
+// instructions: a macro, since an attribute cannot be a template argument.
+#define ADPCMDEC_LANE_DRIVER(Name, Kernel, lanes, TARGET)                                                              \
+    template <class Layout_>                                                                                           \
+    struct Name {                                                                                                      \
+        using Layout = Layout_;                                                                                        \
+        using Lanes = typename Layout::Lanes;                                                                          \
+        using K = Kernel<Layout>;                                                                                      \
+        static constexpr unsigned kLanes = lanes;                                                                      \
+        TARGET static void run(typename Lanes::Channel (&ch)[kLanes], const uint8_t *in,                               \
+                               const ::adpcmdec_vorn::LaneOffsets<kLanes> &lo, uint32_t words,                         \
+                               int16_t *(&out)[kLanes / Lanes::channels]) {                                            \
+            typename K::State v = K::load(ch);                                                                         \
+            for (uint32_t w = 0; w < words; ++w) {                                                                     \
+                K::decode(v, K::loadWords(in, lo.at, Lanes::wordBytes * w), out);                                         \
+                for (auto &p : out) p += ::adpcmdec_vorn::kWordSamples<Layout>;                                        \
+            }                                                                                                          \
+            K::store(v, ch);                                                                                           \
+        }                                                                                                              \
+    }
+#endif  // ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
+
+#if ADPCMDEC_WASM_SIMD_BUILD
+// WebAssembly: the whole module is built for SIMD; there is no x86 target.
+#define ADPCMDEC_SSE41_TARGET
+#else
+#define ADPCMDEC_SSE41_TARGET __attribute__((target("sse4.1")))
+#endif
+#define ADPCMDEC_SSE41 ADPCMDEC_SSE41_TARGET __attribute__((always_inline)) inline
+
+namespace adpcmdec_vorn::sse41 {
+
+inline constexpr unsigned kLanes = 4;  // as the driver below has
+
+ADPCMDEC_SSE41 __m128i loadLanes(const int32_t (&v)[kLanes]) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(v));
+}
+
+ADPCMDEC_SSE41 void storeLanes(int32_t (&v)[kLanes], __m128i x) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(v), x);
+}
+
+// The 4-bit code at bit `shift` of each lane's word, 0..15.
+template <int shift>
+ADPCMDEC_SSE41 __m128i unsignedCode(__m128i words) {
+    if constexpr (shift == 28) return _mm_srli_epi32(words, 28);
+    return _mm_and_si128(_mm_srli_epi32(words, shift), _mm_set1_epi32(15));
+}
+
+ADPCMDEC_SSE41 __m128i clamp32(__m128i v, int32_t low, int32_t high) {
+    return _mm_min_epi32(_mm_max_epi32(v, _mm_set1_epi32(low)), _mm_set1_epi32(high));
+}
+
+// Eight steps of four mono lanes, each pair of steps packed to int16 (the
+// first step's lanes in words 0-3, the second's in 4-7), to eight
+// consecutive samples at each lane's output: an 8 x 4 -> 4 x 8 transpose.
+ADPCMDEC_SSE41 void storeMonoSteps(__m128i p01, __m128i p23, __m128i p45, __m128i p67, int16_t *const *out) {
+    const __m128i lanes01of0123 = _mm_unpacklo_epi16(_mm_unpacklo_epi16(p01, p23), _mm_unpackhi_epi16(p01, p23));
+    const __m128i lanes23of0123 = _mm_unpackhi_epi16(_mm_unpacklo_epi16(p01, p23), _mm_unpackhi_epi16(p01, p23));
+    const __m128i lanes01of4567 = _mm_unpacklo_epi16(_mm_unpacklo_epi16(p45, p67), _mm_unpackhi_epi16(p45, p67));
+    const __m128i lanes23of4567 = _mm_unpackhi_epi16(_mm_unpacklo_epi16(p45, p67), _mm_unpackhi_epi16(p45, p67));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0]), _mm_unpacklo_epi64(lanes01of0123, lanes01of4567));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[1]), _mm_unpackhi_epi64(lanes01of0123, lanes01of4567));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[2]), _mm_unpacklo_epi64(lanes23of0123, lanes23of4567));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[3]), _mm_unpackhi_epi64(lanes23of0123, lanes23of4567));
+}
+
+// Four steps of two stereo blocks (left, right lane pairs), packed as for
+// storeMonoSteps, to eight interleaved samples `at` samples past each
+// block's output. After packing each left-right pair is one 32-bit element.
+ADPCMDEC_SSE41 void storeStereoSteps(__m128i p01, __m128i p23, int16_t *const *out, unsigned at = 0) {
+    constexpr int kBlockMajor = _MM_SHUFFLE(3, 1, 2, 0);
+    const __m128i steps01 = _mm_shuffle_epi32(p01, kBlockMajor);  // block 0 steps 0, 1; block 1 steps 0, 1
+    const __m128i steps23 = _mm_shuffle_epi32(p23, kBlockMajor);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0] + at), _mm_unpacklo_epi64(steps01, steps23));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[1] + at), _mm_unpackhi_epi64(steps01, steps23));
+}
+
+template <class Layout>
+struct Sse41Kernel;
+
+// What every SSE4.1 kernel shares.
+struct Sse41KernelBase {
+    using Word = __m128i;
+
+    // One code word per lane, `step` bytes after each lane's first (x86 is
+    // little-endian, as the stream is).
+    ADPCMDEC_SSE41 static __m128i loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
+        int32_t w[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) std::memcpy(&w[lane], in + at[lane] + step, sizeof w[lane]);
+        return loadLanes(w);
+    }
 };
 
-inline LaneOffsets laneOffsets(const LaneBlocks &lb, uint32_t blockAlign, const uint32_t (&laneStart)[kLanes]) {
-    LaneOffsets lo{};
-    for (unsigned lane = 0; lane < kLanes; ++lane) lo.at[lane] = lb.block[lane] * blockAlign + laneStart[lane];
-    return lo;
+ADPCMDEC_LANE_DRIVER(Sse41Driver, Sse41Kernel, 4, ADPCMDEC_SSE41_TARGET);
+
+}  // namespace adpcmdec_vorn::sse41
+
+namespace adpcmdec_vorn {
+
+template <class Layout>
+void sse41LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+    decodeLaneGroups<sse41::Sse41Driver<Layout>>(st, in, n, blockAlign, out);
 }
 
-// One code word per lane, `step` bytes after each lane's first. Eight scalar
-// loads and inserts: on current processors faster than vpgatherdd. x86 is
-// little-endian, as the stream is.
-ADPCMDEC_AVX2 __m256i loadWords(const uint8_t *in, const LaneOffsets &lo, uint32_t step) {
-    int32_t w[kLanes];
-    for (unsigned lane = 0; lane < kLanes; ++lane) std::memcpy(&w[lane], in + lo.at[lane] + step, sizeof w[lane]);
-    return _mm256_setr_epi32(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
-}
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_DECODER_SSE41_LANES_H
+
+#define ADPCMDEC_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+namespace adpcmdec_vorn::avx2 {
+
+inline constexpr unsigned kLanes = 8;  // as the driver below has
 
 ADPCMDEC_AVX2 __m256i loadLanes(const int32_t (&v)[kLanes]) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(v));
@@ -694,19 +1025,13 @@ ADPCMDEC_AVX2 __m256i codeBits(__m256i words) {
     return shift == 0 ? words : _mm256_srli_epi32(words, shift);
 }
 
-ADPCMDEC_AVX2 __m256i saturate16(__m256i v) {
-    return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_set1_epi32(-32768)), _mm256_set1_epi32(32767));
-}
-
-// Two steps' samples as int16, the first step's four lanes of each 128-bit
-// half in words 0-3 of that half and the second step's in words 4-7: from
-// int32 lanes, or from steps already packed into words 0-3.
-ADPCMDEC_AVX2 __m256i packSteps(__m256i first, __m256i second) { return _mm256_packs_epi32(first, second); }
+// Two steps' samples, each already packed into words 0-3 of each 128-bit
+// half, side by side: the first step's in words 0-3 and the second's in 4-7.
 ADPCMDEC_AVX2 __m256i joinPackedSteps(__m256i first, __m256i second) { return _mm256_unpacklo_epi64(first, second); }
 
-// Eight steps of eight mono lanes, as four packSteps pairs, to eight
+// Eight steps of eight mono lanes, as four joinPackedSteps pairs, to eight
 // consecutive samples at each lane's output.
-ADPCMDEC_AVX2 void storeMonoSteps(__m256i p01, __m256i p23, __m256i p45, __m256i p67, int16_t *const (&out)[kLanes]) {
+ADPCMDEC_AVX2 void storeMonoSteps(__m256i p01, __m256i p23, __m256i p45, __m256i p67, int16_t *const *out) {
     // Per 128-bit half (lanes 0-3 low, 4-7 high): a 8x4 -> 4x8 transpose.
     const __m256i t0 = _mm256_unpacklo_epi16(p01, p23);
     const __m256i t1 = _mm256_unpackhi_epi16(p01, p23);
@@ -731,9 +1056,9 @@ ADPCMDEC_AVX2 void storeMonoSteps(__m256i p01, __m256i p23, __m256i p45, __m256i
 }
 
 // Four steps of four stereo blocks (left, right lane pairs), as two
-// packSteps pairs, to eight interleaved samples `at` samples past each
+// joinPackedSteps pairs, to eight interleaved samples `at` samples past each
 // block's output.
-ADPCMDEC_AVX2 void storeStereoSteps(__m256i p01, __m256i p23, int16_t *const (&out)[kLanes / 2], unsigned at = 0) {
+ADPCMDEC_AVX2 void storeStereoSteps(__m256i p01, __m256i p23, int16_t *const *out, unsigned at = 0) {
     // Each left-right pair is one 32-bit element after packing.
     const __m256i t0 = _mm256_unpacklo_epi32(p01, p23);
     const __m256i t1 = _mm256_unpackhi_epi32(p01, p23);
@@ -745,50 +1070,66 @@ ADPCMDEC_AVX2 void storeStereoSteps(__m256i p01, __m256i p23, int16_t *const (&o
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out[3] + at), _mm256_extracti128_si256(r1, 1));
 }
 
-// Whole blocks of one layout in lane groups: the headers with the portable
-// code, the data eight lanes at a time one 32-bit code word per lane, and
-// the bytes left at the end of each block, too few for a word, with the
-// portable code again. `Group` supplies what is the format's own:
-//   Layout, Channel    the block layout and its channel record
-//   records            the decoder state's channel records (`ms` or `dvi`)
-//   channels           1: a lane a block; 2: a lane a channel of a block
-//   wordBytes          the block's bytes that one pass of the loop covers
-//                      (a word, or a stereo unit of one word per channel)
-//   laneStart          each lane's first word, from the start of its block
-//   State, load, store the lanes' channel state in registers, from and to
-//                      eight channel records
-//   decode(v, w, out)  one word per lane to its samples at the blocks'
-//                      `out` pointers, as the layout orders them
-template <class Group>
-ADPCMDEC_AVX2 void decodeLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign,
-                                    int16_t *out) {
-    using Layout = typename Group::Layout;
-    constexpr unsigned kChannels = Group::channels;
-    constexpr unsigned kBlocks = kLanes / kChannels;
-    constexpr uint32_t kWordBytes = Group::wordBytes;
-    static_assert(kWordBytes % Layout::unitSize == 0);
-    constexpr uint32_t kWordSamples = kWordBytes / Layout::unitSize * Layout::unitSamples;  // per block
-    const uint32_t words = (blockAlign - Layout::headerSize) / kWordBytes;
-    const uint32_t spb = blockSamples<Layout>(blockAlign);
-    for (uint32_t first = 0; first < n; first += kBlocks) {
-        const uint32_t count = n - first < kBlocks ? n - first : kBlocks;
-        const LaneBlocks lb = laneBlocks(first, count, kChannels);
-        typename Group::Channel ch[kLanes];
-        startLanes<Layout>(st, Group::records, kChannels, in, lb, blockAlign, out, ch);
-        typename Group::State v = Group::load(ch);
-        const LaneOffsets offsets = laneOffsets(lb, blockAlign, Group::laneStart);
-        int16_t *o[kBlocks];
-        for (unsigned k = 0; k < kBlocks; ++k) o[k] = out + lb.block[k * kChannels] * spb + Layout::headerSamples;
-        for (uint32_t w = 0; w < words; ++w) {
-            Group::decode(v, loadWords(in, offsets, kWordBytes * w), o);
-            for (auto &p : o) p += kWordSamples;
-        }
-        Group::store(v, ch);
-        finishLanes<Layout>(st, Group::records, kChannels, in, first, count, blockAlign, kWordBytes * words, out, ch);
+// A variant's lanes for one layout: the kernel of ADPCMDEC_LANE_DRIVER
+// (decoder/lane_groups.h).
+template <class Layout>
+struct Avx2Kernel;
+
+// What every AVX2 kernel shares.
+struct Avx2KernelBase {
+    using Word = __m256i;
+
+    // One code word per lane, `step` bytes after each lane's first. Eight scalar
+    // loads and inserts: on current processors faster than vpgatherdd. x86 is
+    // little-endian, as the stream is.
+    ADPCMDEC_AVX2 static __m256i loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
+        int32_t w[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) std::memcpy(&w[lane], in + at[lane] + step, sizeof w[lane]);
+        return _mm256_setr_epi32(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
     }
-}
+};
+
+// Eight lanes as two groups of four SSE4.1 lanes (decoder/sse41_lanes.h),
+// for a variant whose steps gain nothing from 256-bit registers: its
+// Avx2Kernel derives from this.
+template <class Layout>
+struct Avx2FromSse41Kernel {
+    using K = sse41::Sse41Kernel<Layout>;
+    using Channel = typename Layout::Lanes::Channel;
+    static constexpr unsigned kHalf = sse41::kLanes;
+    struct State {
+        typename K::State low, high;
+    };
+    struct Word {
+        __m128i low, high;
+    };
+
+    ADPCMDEC_AVX2 static State load(const Channel *ch) { return {K::load(ch), K::load(ch + kHalf)}; }
+    ADPCMDEC_AVX2 static void store(const State &v, Channel *ch) {
+        K::store(v.low, ch);
+        K::store(v.high, ch + kHalf);
+    }
+    ADPCMDEC_AVX2 static Word loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
+        return {K::loadWords(in, at, step), K::loadWords(in, at + kHalf, step)};
+    }
+    ADPCMDEC_AVX2 static void decode(State &v, const Word &w, int16_t *const *out) {
+        K::decode(v.low, w.low, out);
+        K::decode(v.high, w.high, out + kHalf / Layout::Lanes::channels);
+    }
+};
+
+ADPCMDEC_LANE_DRIVER(Avx2Driver, Avx2Kernel, 8, __attribute__((target("avx2"))));
 
 }  // namespace adpcmdec_vorn::avx2
+
+namespace adpcmdec_vorn {
+
+template <class Layout>
+void avx2LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+    decodeLaneGroups<avx2::Avx2Driver<Layout>>(st, in, n, blockAlign, out);
+}
+
+}  // namespace adpcmdec_vorn
 #endif  // ADPCMDEC_DROP_SRC_DECODER_AVX2_LANES_H
 // ---- src/msadpcm/ms_layouts.h ----
 #ifndef ADPCMDEC_DROP_SRC_MSADPCM_MS_LAYOUTS_H
@@ -937,6 +1278,50 @@ inline void msStartChannel(const ADPCM_DecState &st, MSADPCM_ChannelState &ch, u
 
 namespace adpcmdec_vorn {
 
+// What the lanes of both layouts decode from and to: a 32-bit code word a
+// pass, from the end of the header.
+struct MsLanes {
+    using Channel = MSADPCM_ChannelState;
+    static constexpr auto records = &ADPCM_DecState::ms;
+    static constexpr uint32_t wordBytes = 4;
+    // The prediction sum needs 32 bits a lane.
+    static constexpr unsigned laneBits = 32;
+};
+
+// Two int16 in one 32-bit lane, `low` in bits 0-15 and `high` in bits 16-31.
+constexpr int32_t pairLane(int16_t low, int16_t high) {
+    return static_cast<int32_t>(static_cast<uint16_t>(low) | static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16);
+}
+
+// The lanes' channel records as int32 arrays, for vector loads and stores:
+// sample1 in the low and sample2 in the high half of one lane (so that a
+// 16-bit multiply-add forms the prediction sum, with the same 32-bit wrap as
+// the scalar step), the coefficients likewise, and delta.
+template <unsigned kLanes>
+struct MsLaneValues {
+    int32_t samples[kLanes];
+    int32_t coefs[kLanes];
+    int32_t delta[kLanes];
+
+    static MsLaneValues of(const MSADPCM_ChannelState *ch) {
+        MsLaneValues v;
+        for (unsigned lane = 0; lane < kLanes; ++lane) {
+            v.samples[lane] = pairLane(ch[lane].sample1, ch[lane].sample2);
+            v.coefs[lane] = pairLane(ch[lane].coef1, ch[lane].coef2);
+            v.delta[lane] = ch[lane].delta;
+        }
+        return v;
+    }
+    // Back into the records; the coefficients do not change within a block.
+    void to(MSADPCM_ChannelState *ch) const {
+        for (unsigned lane = 0; lane < kLanes; ++lane) {
+            ch[lane].sample1 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) & 0xFFFFu);
+            ch[lane].sample2 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) >> 16);
+            ch[lane].delta = static_cast<uint16_t>(delta[lane]);
+        }
+    }
+};
+
 struct MsMonoLayout {
     static constexpr uint32_t headerSize = 7;
     static constexpr unsigned headerSamples = 2;
@@ -967,12 +1352,11 @@ struct MsMonoLayout {
         st.ms[0] = ch;
     }
 
-    static void blocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-#if ADPCMDEC_HAVE_AVX2_PATHS
-        if (st.vectorUnit == kVectorUnitAvx2 && n >= 2) return msMonoBlocksAvx2(st, in, n, blockAlign, out);
-#endif
-        decodeBlocksInTurn<MsMonoLayout>(st, in, n, blockAlign, out);
-    }
+    // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
+    struct Lanes : MsLanes {
+        static constexpr unsigned channels = 1;
+        static constexpr uint32_t wordStart(unsigned) { return headerSize; }
+    };
 };
 
 struct MsStereoLayout {
@@ -1009,35 +1393,34 @@ struct MsStereoLayout {
         st.ms[1] = right;
     }
 
-    static void blocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-#if ADPCMDEC_HAVE_AVX2_PATHS
-        if (st.vectorUnit == kVectorUnitAvx2) return msStereoBlocksAvx2(st, in, n, blockAlign, out);
-#endif
-        decodeBlocksInTurn<MsStereoLayout>(st, in, n, blockAlign, out);
-    }
+    // Whole blocks in lanes: a lane a channel, both reading the same four
+    // bytes (the left codes in the high nibbles, the right ones in the low)
+    // a pass.
+    struct Lanes : MsLanes {
+        static constexpr unsigned channels = 2;
+        static constexpr uint32_t wordStart(unsigned) { return headerSize; }
+    };
 };
 
 }  // namespace adpcmdec_vorn
 #endif  // ADPCMDEC_DROP_SRC_MSADPCM_MS_LAYOUTS_H
 
 namespace adpcmdec_vorn {
-namespace {
-
-using namespace avx2;
+namespace avx2 {
 
 // The channel state of eight lanes: sample1 in the low and sample2 in the
 // high 16 bits of one lane (so that vpmaddwd forms the prediction sum, with
 // the same 32-bit wrap as the scalar step), the coefficients likewise, and
 // delta. `last` holds sample1 once more, saturated and packed into words 0-3
 // of each 128-bit half: the form in which a step's new sample comes out.
-struct MsLanes {
+struct MsRegisters {
     __m256i samples, coefs, delta, last;
 };
 
 // MSADPCM_DecodeNibble in eight lanes for the code at bit `shift`; returns
 // the new samples packed as in `last`.
 template <int shift>
-ADPCMDEC_AVX2 __m256i msStep(MsLanes &v, __m256i words) {
+ADPCMDEC_AVX2 __m256i msStep(MsRegisters &v, __m256i words) {
     const __m256i adaptLow = _mm256_setr_epi32(230, 230, 230, 230, 307, 409, 512, 614);
     const __m256i adaptHigh = _mm256_setr_epi32(768, 614, 512, 409, 307, 230, 230, 230);
     static_assert(MSADPCM_AdaptTable[0] == 230 && MSADPCM_AdaptTable[7] == 614 && MSADPCM_AdaptTable[8] == 768 &&
@@ -1059,48 +1442,28 @@ ADPCMDEC_AVX2 __m256i msStep(MsLanes &v, __m256i words) {
     return sample;
 }
 
-// Two int16 in one lane, `low` in bits 0-15 and `high` in bits 16-31.
-constexpr int32_t pairLane(int16_t low, int16_t high) {
-    return static_cast<int32_t>(static_cast<uint16_t>(low) | static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16);
-}
+// What both layouts share: the lanes' registers.
+struct MsKernel : Avx2KernelBase {
+    using State = MsRegisters;
 
-// What both layouts share: the channel records and their lanes.
-struct MsGroup {
-    using Channel = MSADPCM_ChannelState;
-    using State = MsLanes;
-    static constexpr auto records = &ADPCM_DecState::ms;
-
-    ADPCMDEC_AVX2 static MsLanes load(const MSADPCM_ChannelState (&ch)[kLanes]) {
-        int32_t samples[kLanes], coefs[kLanes], delta[kLanes];
-        for (unsigned lane = 0; lane < kLanes; ++lane) {
-            samples[lane] = pairLane(ch[lane].sample1, ch[lane].sample2);
-            coefs[lane] = pairLane(ch[lane].coef1, ch[lane].coef2);
-            delta[lane] = ch[lane].delta;
-        }
-        const __m256i pairs = loadLanes(samples);
+    ADPCMDEC_AVX2 static MsRegisters load(const MSADPCM_ChannelState *ch) {
+        const auto v = MsLaneValues<kLanes>::of(ch);
+        const __m256i pairs = loadLanes(v.samples);
         const __m256i sample1 = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
-        return {pairs, loadLanes(coefs), loadLanes(delta), _mm256_packs_epi32(sample1, sample1)};
+        return {pairs, loadLanes(v.coefs), loadLanes(v.delta), _mm256_packs_epi32(sample1, sample1)};
     }
 
-    ADPCMDEC_AVX2 static void store(const MsLanes &v, MSADPCM_ChannelState (&ch)[kLanes]) {
-        int32_t samples[kLanes], delta[kLanes];
-        storeLanes(samples, v.samples);
-        storeLanes(delta, v.delta);
-        for (unsigned lane = 0; lane < kLanes; ++lane) {
-            ch[lane].sample1 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) & 0xFFFFu);
-            ch[lane].sample2 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) >> 16);
-            ch[lane].delta = static_cast<uint16_t>(delta[lane]);
-        }
+    ADPCMDEC_AVX2 static void store(const MsRegisters &r, MSADPCM_ChannelState *ch) {
+        MsLaneValues<kLanes> v;
+        storeLanes(v.samples, r.samples);
+        storeLanes(v.delta, r.delta);
+        v.to(ch);
     }
 };
 
-struct MsMonoGroup : MsGroup {
-    using Layout = MsMonoLayout;
-    static constexpr unsigned channels = 1;
-    static constexpr uint32_t wordBytes = 4;
-    static constexpr uint32_t laneStart[kLanes] = {7, 7, 7, 7, 7, 7, 7, 7};
-
-    ADPCMDEC_AVX2 static void decode(MsLanes &v, __m256i word, int16_t *const (&out)[kLanes]) {
+template <>
+struct Avx2Kernel<MsMonoLayout> : MsKernel {
+    ADPCMDEC_AVX2 static void decode(MsRegisters &v, __m256i word, int16_t *const *out) {
         // High nibble of each byte first.
         const __m256i s[8] = {msStep<4>(v, word),  msStep<0>(v, word),  msStep<12>(v, word), msStep<8>(v, word),
                               msStep<20>(v, word), msStep<16>(v, word), msStep<28>(v, word), msStep<24>(v, word)};
@@ -1109,13 +1472,9 @@ struct MsMonoGroup : MsGroup {
     }
 };
 
-struct MsStereoGroup : MsGroup {
-    using Layout = MsStereoLayout;
-    static constexpr unsigned channels = 2;
-    static constexpr uint32_t wordBytes = 4;
-    static constexpr uint32_t laneStart[kLanes] = {14, 14, 14, 14, 14, 14, 14, 14};
-
-    ADPCMDEC_AVX2 static void decode(MsLanes &v, __m256i loaded, int16_t *const (&out)[kLanes / 2]) {
+template <>
+struct Avx2Kernel<MsStereoLayout> : MsKernel {
+    ADPCMDEC_AVX2 static void decode(MsRegisters &v, __m256i loaded, int16_t *const *out) {
         // The right code (bits 0-3) moves up to where the left one sits (4-7).
         const __m256i word = _mm256_sllv_epi32(loaded, _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4));
         const __m256i s[4] = {msStep<4>(v, word), msStep<12>(v, word), msStep<20>(v, word), msStep<28>(v, word)};
@@ -1123,90 +1482,96 @@ struct MsStereoGroup : MsGroup {
     }
 };
 
-}  // namespace
+}  // namespace avx2
 
-__attribute__((target("avx2"))) void msMonoBlocksAvx2(ADPCM_DecState &st, const uint8_t *in, uint32_t n,
-                                                      uint16_t blockAlign, int16_t *out) {
-    decodeLaneGroups<MsMonoGroup>(st, in, n, blockAlign, out);
-}
-
-__attribute__((target("avx2"))) void msStereoBlocksAvx2(ADPCM_DecState &st, const uint8_t *in, uint32_t n,
-                                                        uint16_t blockAlign, int16_t *out) {
-    decodeLaneGroups<MsStereoGroup>(st, in, n, blockAlign, out);
-}
+template void avx2LaneGroups<MsMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+template void avx2LaneGroups<MsStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
 
 }  // namespace adpcmdec_vorn
 
 #endif
 // ---- src/imaadpcm/dvi_blocks_avx2.cpp ----
-// ---- src/imaadpcm/dvi_blocks_avx2.h ----
-// Whole IMA ADPCM blocks decoded eight channels at a time with AVX2
-// (decoder/avx2_lanes.h). Same samples and final channel records as the
-// layouts' block-by-block decoding; only called when set-up found AVX2.
-
-#include <cstdint>
-
-
-namespace adpcmdec_vorn {
-
-#if ADPCMDEC_HAVE_AVX2_PATHS
-void dviMonoBlocksAvx2(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
-void dviStereoBlocksAvx2(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
-#endif
-
-}  // namespace adpcmdec_vorn
+// IMA ADPCM in eight AVX2 lanes (decoder/avx2_lanes.h): two groups of the
+// four SSE4.1 lanes side by side. The step waits on table lookups, which no
+// vector instruction makes faster than scalar loads (vpgatherdd is slower),
+// so 256-bit registers would only add the moves between their halves.
 
 #if ADPCMDEC_HAVE_AVX2_PATHS
 
 // ---- src/decoder/avx2_lanes.h ----
 #ifndef ADPCMDEC_DROP_SRC_DECODER_AVX2_LANES_H
 #define ADPCMDEC_DROP_SRC_DECODER_AVX2_LANES_H
-// Shared pieces of the AVX2 block decoders. Every block header resets the
-// channel state, so separate blocks, and the two channels of a stereo block,
-// decode independently: each of the eight 32-bit lanes of a register carries
-// one channel of one block. A mono group is eight blocks; a stereo group is
-// four, its left channels in the even lanes and right ones in the odd lanes.
-// A group with fewer blocks repeats its last block in the spare lanes, which
-// then store the same samples to the same places.
+// The AVX2 lane-group driver: eight 32-bit lanes, one channel of one block
+// each (decoder/lane_groups.h); a mono group is eight blocks, a stereo group
+// four, left channels in the even lanes and right ones in the odd lanes.
+// Each variant specialises Avx2Kernel for its layouts and instantiates
+// avx2LaneGroups in its own AVX2 file.
 //
 // Only included by the AVX2 translation units; the functions with vector
 // instructions carry the target attribute, so the rest of the library stays
 // baseline x86-64.
+
+// The SSE4.1 lanes bring the intrinsics, the lane groups and the dispatch
+// point's declarations with them.
+// ---- src/decoder/sse41_lanes.h ----
+#ifndef ADPCMDEC_DROP_SRC_DECODER_SSE41_LANES_H
+#define ADPCMDEC_DROP_SRC_DECODER_SSE41_LANES_H
+// The SSE4.1 lane-group driver: four 32-bit lanes, one channel of one block
+// each (decoder/lane_groups.h); a mono group is four blocks, a stereo group
+// two, left channels in the even lanes and right ones in the odd lanes. It
+// serves x86-64 processors without AVX2, and on AVX2 processors the blocks
+// of a call too few to fill eight lanes. Each variant specialises
+// Sse41Kernel for its layouts and instantiates sse41LaneGroups in its own
+// SSE4.1 file.
+//
+// Only included by the SSE4.1 translation units; the functions with vector
+// instructions carry the target attribute (SSE4.1 implies SSSE3's pshufb),
+// so the rest of the library stays baseline x86-64.
 
 #include <immintrin.h>
 
 #include <cstdint>
 #include <cstring>
 
-// ---- src/decoder/fast_walker.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_FAST_WALKER_H
-#define ADPCMDEC_DROP_SRC_DECODER_FAST_WALKER_H
-// The block walker that the four routines run: the same framing, consumption
-// and block positions as walkBlocks (block_walker.h), which stays the
-// reference, but with no staging. Samples go straight to the output, runs of
-// data units are decoded with the channel state in registers, and whole
-// blocks may be decoded together.
+// ---- src/decoder/block_dispatch.h ----
+#ifndef ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
+#define ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
+// The one place that chooses how runs of whole blocks are decoded.
 //
-// Beyond BlockLayout a layout supplies:
-//   units(st, in, n, out):         n data units of one block, in order
-//   blocks(st, in, n, align, out): n whole well-formed blocks of `align`
-//                                  bytes; the channel records end as the
-//                                  last block leaves them
+// Every block header resets the channel state, so the blocks of a run, and
+// the two channels of a stereo block, decode independently: a lane-group
+// driver gives each vector lane one channel of one block (decoder/
+// lane_groups.h). Set-up records in the state which vector unit this
+// processor has (vector_unit.h); here that unit, the number of blocks left
+// and the room between output and unread input pick a driver for the next
+// blocks, and whatever no driver takes is decoded block by block.
+//
+// Plugging in a back-end: add its unit value in vector_unit.h and its
+// detection in vector_unit.cpp; declare its driver entry below (a template
+// over the layout, explicitly instantiated in each variant's back-end file,
+// e.g. imaadpcm/dvi_blocks_avx2.cpp, from its kernel and lane_groups.h); add
+// a LaneDriver value, a case in planLaneGroups with its thresholds, and a
+// line in runLaneDriver.
 
-#include <concepts>
 #include <cstdint>
 
-// ---- src/decoder/block_walker.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_BLOCK_WALKER_H
-#define ADPCMDEC_DROP_SRC_DECODER_BLOCK_WALKER_H
-// The one loop behind all four decoding routines.
+// ---- src/decoder/block_layout.h ----
+#ifndef ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
+#define ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
+// What a block layout tells the walkers about its format, and the facts about
+// whole blocks that follow from it.
 //
-// A Layout supplies the framing of its block format:
+// A layout supplies the framing of its block format:
 //   headerSize, headerSamples: bytes and samples of a block header
 //   unitSize, unitSamples:     bytes and samples of a data unit
-//   header(st, in, stage), unit(st, in, stage): decode one header or unit,
-//     updating the channel records and staging the samples so that the first
-//     in output order sits in the highest slot.
+//   header(st, in, stage):     one header: sets the channel records and stages
+//                              its samples, the first in output order in the
+//                              highest slot
+//   unit(st, in, stage):       one data unit, staged the same way
+//   units(st, in, n, out):     n data units of one block straight to the
+//                              output, with the channel state in registers
+//   Lanes:                     how whole blocks split into vector lanes
+//                              (decoder/lane_groups.h)
 
 #include <concepts>
 #include <cstdint>
@@ -1218,72 +1583,30 @@ template <class Layout>
 concept BlockLayout = requires(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
     { Layout::headerSize } -> std::convertible_to<uint32_t>;
     { Layout::unitSize } -> std::convertible_to<uint32_t>;
+    { Layout::headerSamples } -> std::convertible_to<unsigned>;
+    { Layout::unitSamples } -> std::convertible_to<unsigned>;
     Layout::header(st, in, stage);
     Layout::unit(st, in, stage);
 };
 
-template <BlockLayout Layout>
-void walkBlocks(ADPCM_DecState *st, const uint8_t *in, int16_t *out) {
-    static_assert(Layout::headerSamples <= kStageSlots && Layout::unitSamples <= kStageSlots);
+template <class Layout>
+concept RunLayout = BlockLayout<Layout> && requires(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
+    Layout::units(st, in, n, out);
+    typename Layout::Lanes;
+};
+
+// Checks that every walker of a layout relies on; instantiated by each.
+template <class Layout>
+struct FramingChecks {
+    // Headers are staged by both walkers, units by the reference one.
+    static_assert(Layout::headerSamples <= kStageSlots, "a header's samples must fit the stage");
+    static_assert(Layout::unitSamples <= kStageSlots, "a unit's samples must fit the stage");
     // The output bound that ADPCM_Decode relies on: at most two samples per
     // consumed byte.
-    static_assert(Layout::headerSamples <= 2 * Layout::headerSize);
-    static_assert(Layout::unitSamples <= 2 * Layout::unitSize);
-
-    const uint32_t inBytes = st->inBytes;
-    const uint16_t blockAlign = st->blockAlign;
-    uint32_t left = inBytes;
-    uint16_t pos = st->blockPos;
-    uint32_t written = 0;
-    // Nothing is ever staged between calls (pending is 0 whenever a call
-    // returns), so a call starts with an empty stage.
-    unsigned staged = 0;
-
-    for (;;) {
-        while (staged > 0) {
-            --staged;
-            out[written++] = st->stage[staged];
-        }
-        if (pos == 0) {
-            if (left < Layout::headerSize) break;
-            Layout::header(*st, in, st->stage);
-            in += Layout::headerSize;
-            left -= Layout::headerSize;
-            // No end-of-block test after a header: a block must hold at least
-            // one data unit to end where blockAlign says.
-            pos = Layout::headerSize;
-            staged = Layout::headerSamples;
-        } else {
-            if (left < Layout::unitSize) break;
-            Layout::unit(*st, in, st->stage);
-            in += Layout::unitSize;
-            left -= Layout::unitSize;
-            staged = Layout::unitSamples;
-            // 16-bit position: in a block that never matches blockAlign (too
-            // short, or not header + whole units) it wraps to 0 after 64 KiB
-            // and the next bytes are read as a header.
-            pos = static_cast<uint16_t>(pos + Layout::unitSize);
-            if (pos == blockAlign) pos = 0;
-        }
-    }
-
-    st->blockPos = pos;
-    st->pending = 0;
-    st->usedBytes = inBytes - left;
-    st->outSamples = written;
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_BLOCK_WALKER_H
-
-namespace adpcmdec_vorn {
-
-template <class Layout>
-concept RunLayout = BlockLayout<Layout> &&
-                    requires(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t align, int16_t *out) {
-                        Layout::units(st, in, n, out);
-                        Layout::blocks(st, in, n, align, out);
-                    };
+    static_assert(Layout::headerSamples <= 2 * Layout::headerSize, "more than two samples per header byte");
+    static_assert(Layout::unitSamples <= 2 * Layout::unitSize, "more than two samples per unit byte");
+    static constexpr bool ok = true;
+};
 
 // Whether a block of `blockAlign` bytes is a header and at least one whole
 // data unit, so that the end-of-block test matches after its last unit.
@@ -1298,100 +1621,240 @@ constexpr uint32_t blockSamples(uint32_t blockAlign) {
     return Layout::headerSamples + (blockAlign - Layout::headerSize) / Layout::unitSize * Layout::unitSamples;
 }
 
-// Whole blocks one after another: each header, then its units as one run.
+// Writes a staged header's samples to the output in order; returns the
+// output position after them.
+template <class Layout>
+int16_t *writeStagedHeader(const ADPCM_DecState &st, int16_t *out) {
+    for (unsigned k = Layout::headerSamples; k > 0; --k) *out++ = st.stage[k - 1];
+    return out;
+}
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
+
+namespace adpcmdec_vorn {
+
+#if ADPCMDEC_HAVE_AVX2_PATHS
+// Eight 32-bit lanes (decoder/avx2_lanes.h).
+template <class Layout>
+void avx2LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
+#endif
+#if ADPCMDEC_HAVE_SSE41_PATHS
+// Four 32-bit lanes (decoder/sse41_lanes.h).
+template <class Layout>
+void sse41LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
+#endif
+
+#if ADPCMDEC_HAVE_NEON_PATHS
+// Eight channel-blocks a group: 16-bit lanes for IMA, two groups of four
+// 32-bit lanes in lockstep for Microsoft ADPCM; the narrow driver has one
+// such group for Microsoft ADPCM (decoder/neon_lanes.h).
+template <class Layout>
+void neonLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
+template <class Layout>
+void neonNarrowLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
+#endif
+
+enum class LaneDriver : uint8_t { none, avx2, sse41, neon, neonNarrow };
+
+struct LanePlan {
+    LaneDriver driver;
+    uint32_t blocks;       // how many of the blocks left it takes
+    uint32_t groupBlocks;  // blocks in one of its lane groups
+};
+
+// AVX2: eight lanes. A group with fewer channel-blocks than lanes repeats
+// its last one in the spare lanes, at the full cost of the group, so only
+// full groups go to it while five or more lanes would be idle otherwise;
+// a rest of five to seven channel-blocks still decodes faster in one partial
+// group than in a 128-bit group and a portable block.
+inline constexpr uint32_t kAvx2Lanes = 8;
+inline constexpr uint32_t kAvx2MinChannelBlocks = 5;
+// Not done: two AVX2 groups in lockstep (sixteen channel-blocks, one group's
+// steps filling the other's wait on its serial path) reached only 0.75 to
+// 0.96 times the throughput of one group at a time, for both variants: the
+// two groups' state and constants do not fit the sixteen registers.
+// SSE4.1 (and the rest of a call on AVX2 processors): four lanes. One mono
+// block alone decodes faster by the portable code, whose serial step is
+// shorter than a lane's; from two channel-blocks on the lanes win.
+inline constexpr uint32_t kSse41Lanes = 4;
+inline constexpr uint32_t kSse41MinChannelBlocks = 2;
+
+// NEON: eight channel-blocks a group; with four or fewer left, the narrow
+// driver (for Microsoft ADPCM one group of four 32-bit lanes, half the work
+// of two). Counted under qemu (bench/qemu-instructions-per-sample.sh), the
+// 32-bit lanes take fewer instructions per sample than the portable code
+// from two channel-blocks on. The 16-bit lanes (IMA) fill a register only
+// with eight: on aarch64 they win from three channel-blocks on; on 32-bit
+// ARM, whose IMA lanes look up the difference by scalar loads (too few
+// registers for the byte tables), from four.
+inline constexpr uint32_t kNeonLanes = 8;
+inline constexpr uint32_t kNeonNarrowLanes = 4;
+inline constexpr uint32_t kNeonMinChannelBlocks32 = 2;
+#if defined(__aarch64__)
+inline constexpr uint32_t kNeonMinChannelBlocks16 = 3;
+#else
+inline constexpr uint32_t kNeonMinChannelBlocks16 = 4;
+#endif
+
+constexpr LanePlan planLaneGroups(uint8_t unit, [[maybe_unused]] uint32_t blocks, [[maybe_unused]] unsigned channels,
+                                  [[maybe_unused]] unsigned laneBits) {
+    [[maybe_unused]] const uint32_t channelBlocks = blocks * channels;
+    switch (unit) {
+#if ADPCMDEC_HAVE_AVX2_PATHS
+    case kVectorUnitAvx2:
+        if (channelBlocks >= kAvx2Lanes) {
+            const uint32_t perGroup = kAvx2Lanes / channels;
+            const uint32_t full = blocks / perGroup * perGroup;
+            const bool takeRest = (blocks - full) * channels >= kAvx2MinChannelBlocks;
+            return {LaneDriver::avx2, takeRest ? blocks : full, perGroup};
+        }
+        if (channelBlocks >= kAvx2MinChannelBlocks) return {LaneDriver::avx2, blocks, kAvx2Lanes / channels};
+#if ADPCMDEC_HAVE_SSE41_PATHS
+        // Every AVX2 processor has SSE4.1: the rest goes to 128-bit lanes.
+        [[fallthrough]];
+#else
+        break;
+#endif
+#endif
+#if ADPCMDEC_HAVE_SSE41_PATHS
+    case kVectorUnitSse41:
+        if (channelBlocks >= kSse41MinChannelBlocks) return {LaneDriver::sse41, blocks, kSse41Lanes / channels};
+        break;
+#endif
+#if ADPCMDEC_HAVE_NEON_PATHS
+    case kVectorUnitNeon:
+        if (channelBlocks < (laneBits == 16 ? kNeonMinChannelBlocks16 : kNeonMinChannelBlocks32)) break;
+        if (channelBlocks >= kNeonLanes) {
+            // Whole groups; a rest that the narrow driver would take is
+            // planned on its own next.
+            const uint32_t perGroup = kNeonLanes / channels;
+            const uint32_t full = blocks / perGroup * perGroup;
+            const bool takeRest = (blocks - full) * channels > kNeonNarrowLanes;
+            return {LaneDriver::neon, takeRest ? blocks : full, perGroup};
+        }
+        if (channelBlocks > kNeonNarrowLanes) return {LaneDriver::neon, blocks, kNeonLanes / channels};
+        return {LaneDriver::neonNarrow, blocks, kNeonNarrowLanes / channels};
+#endif
+    default:
+        break;
+    }
+    return {LaneDriver::none, 0, 0};
+}
+
+template <class Layout>
+void runLaneDriver(LaneDriver driver, [[maybe_unused]] ADPCM_DecState &st, [[maybe_unused]] const uint8_t *in,
+                   [[maybe_unused]] uint32_t n, [[maybe_unused]] uint16_t blockAlign, [[maybe_unused]] int16_t *out) {
+    switch (driver) {
+#if ADPCMDEC_HAVE_AVX2_PATHS
+    case LaneDriver::avx2: return avx2LaneGroups<Layout>(st, in, n, blockAlign, out);
+#endif
+#if ADPCMDEC_HAVE_SSE41_PATHS
+    case LaneDriver::sse41: return sse41LaneGroups<Layout>(st, in, n, blockAlign, out);
+#endif
+#if ADPCMDEC_HAVE_NEON_PATHS
+    case LaneDriver::neon: return neonLaneGroups<Layout>(st, in, n, blockAlign, out);
+    case LaneDriver::neonNarrow: return neonNarrowLaneGroups<Layout>(st, in, n, blockAlign, out);
+#endif
+    default: return;
+    }
+}
+
+// Whole blocks one after another, each read and written strictly in order.
 template <class Layout>
 void decodeBlocksInTurn(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
     const uint32_t units = (blockAlign - Layout::headerSize) / Layout::unitSize;
     for (uint32_t b = 0; b < n; ++b) {
         Layout::header(st, in, st.stage);
-        for (unsigned k = Layout::headerSamples; k > 0; --k) *out++ = st.stage[k - 1];
+        out = writeStagedHeader<Layout>(st, out);
         Layout::units(st, in + Layout::headerSize, units, out);
         in += blockAlign;
         out += units * Layout::unitSamples;
     }
 }
 
-// Where a run of data units from `pos` (not 0) returns the position to 0:
-// the first point at or past which the reference's 16-bit count, moving in
-// steps of U, equals blockAlign or wraps to 0. In a well-formed block that
-// is blockAlign; in a block that never matches it, the wrap. Positions off
-// the unit grid (only a state that the walker did not write holds one) may
-// match blockAlign after the wrap, or never end.
-template <class Layout>
-constexpr uint32_t unitRunEnd(uint32_t pos, uint32_t blockAlign) {
-    constexpr uint32_t U = Layout::unitSize;
-    if (blockAlign > pos && (blockAlign - pos) % U == 0) return blockAlign;
-    if ((0x10000u - pos) % U == 0) return 0x10000u;
-    if ((blockAlign + 0x10000u - pos) % U == 0) return blockAlign + 0x10000u;
-    return UINT32_MAX;
+// Whether `samples` written from `out` leave the bytes [unread, unreadEnd)
+// as they are. A lane group writes the headers of all its blocks first and
+// then their data side by side, so unlike in-order decoding it may overwrite
+// input it has not read when the host decodes in place (input at the tail of
+// the output buffer).
+inline bool clearOfUnread(const int16_t *out, uint32_t samples, const uint8_t *unread, const uint8_t *unreadEnd) {
+    const auto o = reinterpret_cast<uintptr_t>(out);
+    const uintptr_t oEnd = o + 2u * uintptr_t{samples};
+    return oEnd <= reinterpret_cast<uintptr_t>(unread) || reinterpret_cast<uintptr_t>(unreadEnd) <= o;
 }
 
-template <RunLayout Layout>
-void walkBlocksFast(ADPCM_DecState *st, const uint8_t *in, int16_t *out) {
-    static_assert(Layout::headerSamples <= 2 * Layout::headerSize);
-    static_assert(Layout::unitSamples <= 2 * Layout::unitSize);
-    constexpr uint32_t H = Layout::headerSize;
-    constexpr uint32_t U = Layout::unitSize;
-
-    const uint32_t inBytes = st->inBytes;
-    const uint16_t blockAlign = st->blockAlign;
-    const bool wellFormed = isWellFormedBlock<Layout>(blockAlign);
-    uint32_t left = inBytes;
-    uint32_t pos = st->blockPos;
-    int16_t *const outStart = out;
-
-    for (;;) {
-        if (pos == 0) {
-            if (wellFormed && left >= blockAlign) {
-                const uint32_t n = left / blockAlign;
-                Layout::blocks(*st, in, n, blockAlign, out);
-                in += n * blockAlign;
-                left -= n * blockAlign;
-                out += n * blockSamples<Layout>(blockAlign);
-                continue;
-            }
-            if (left < H) break;
-            Layout::header(*st, in, st->stage);
-            for (unsigned k = Layout::headerSamples; k > 0; --k) *out++ = st->stage[k - 1];
-            in += H;
-            left -= H;
-            pos = H;
+// n whole well-formed blocks of blockAlign bytes at `in`, followed by
+// `tailBytes` of input that the walker reads afterwards. The channel records
+// end as the last block leaves them.
+template <class Layout>
+void decodeWholeBlocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out,
+                       uint32_t tailBytes) {
+    const uint32_t spb = blockSamples<Layout>(blockAlign);
+    const uint8_t *const unreadEnd = in + n * blockAlign + tailBytes;
+    uint32_t done = 0;
+    while (done < n) {
+        LanePlan plan = planLaneGroups(st.vectorUnit, n - done, Layout::Lanes::channels, Layout::Lanes::laneBits);
+        if (plan.driver == LaneDriver::none) break;
+        const uint8_t *from = in + done * blockAlign;
+        int16_t *to = out + done * spb;
+        if (!clearOfUnread(to, plan.blocks * spb, from, unreadEnd)) {
+            // Decoding in place: one group at a time while the output stays
+            // clear of the input, then in order.
+            plan.blocks = plan.groupBlocks < plan.blocks ? plan.groupBlocks : plan.blocks;
+            if (!clearOfUnread(to, plan.blocks * spb, from, unreadEnd)) break;
         }
-        const uint32_t end = unitRunEnd<Layout>(pos, blockAlign);
-        uint32_t n = (end - pos) / U;
-        if (left / U < n) n = left / U;
-        if (n == 0) break;
-        Layout::units(*st, in, n, out);
-        in += n * U;
-        left -= n * U;
-        out += n * Layout::unitSamples;
-        pos += n * U;
-        if (pos == end) pos = 0;
-        pos &= 0xFFFFu;
+        runLaneDriver<Layout>(plan.driver, st, from, plan.blocks, blockAlign, to);
+        done += plan.blocks;
     }
-
-    st->blockPos = static_cast<uint16_t>(pos);
-    st->pending = 0;
-    st->usedBytes = inBytes - left;
-    st->outSamples = static_cast<uint32_t>(out - outStart);
+    decodeBlocksInTurn<Layout>(st, in + done * blockAlign, n - done, blockAlign, out + done * spb);
 }
 
 }  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_FAST_WALKER_H
+#endif  // ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
+// ---- src/decoder/lane_groups.h ----
+#ifndef ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
+#define ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
+// What every lane-group driver shares: which block each lane decodes, the
+// headers and the ends of blocks (by the portable code), and the loop over
+// groups. A driver decodes only the data words of a group in its vector
+// lanes. Nothing here uses vector instructions, so back-end files of any
+// target may instantiate it.
+//
+// Each lane carries one channel of one block. A mono group is one block a
+// lane; a stereo group gives each block two neighbouring lanes, left then
+// right. A group with fewer blocks than it has room for repeats its last
+// block in the spare lanes, which then store the same samples to the same
+// places.
+//
+// A layout's Lanes describes its split, once for every back-end:
+//   Channel, records  its channel record and the state's array of them
+//   channels          1: a lane a block; 2: a lane a channel of a block
+//   wordBytes         the block bytes that one pass of a driver covers (a
+//                     32-bit code word a lane, or a stereo unit of one word
+//                     a channel)
+//   wordStart(c)      channel c's first code word, from the block's start
+//
+// A driver supplies:
+//   Layout, kLanes
+//   run(ch, in, offsets, words, out)  `words` passes over the group's lanes
+//                     from and back to their channel records `ch`, writing
+//                     each block's samples from its `out` pointer on
+// ADPCMDEC_LANE_DRIVER below makes one from a back-end's kernel.
 
-#define ADPCMDEC_AVX2 __attribute__((target("avx2"), always_inline)) inline
+#include <cstdint>
 
-namespace adpcmdec_vorn::avx2 {
 
-inline constexpr unsigned kLanes = 8;
+namespace adpcmdec_vorn {
 
-// The block of the call that each lane of a group decodes.
+template <unsigned kLanes>
 struct LaneBlocks {
-    uint32_t block[kLanes];
+    uint32_t block[kLanes];  // the block of the call that each lane decodes
 };
 
-inline LaneBlocks laneBlocks(uint32_t first, uint32_t count, unsigned channels) {
-    LaneBlocks lb{};
+template <unsigned kLanes>
+LaneBlocks<kLanes> laneBlocks(uint32_t first, uint32_t count, unsigned channels) {
+    LaneBlocks<kLanes> lb{};
     for (unsigned lane = 0; lane < kLanes; ++lane) {
         const uint32_t k = lane / channels;
         lb.block[lane] = first + (k < count ? k : count - 1);
@@ -1399,59 +1862,207 @@ inline LaneBlocks laneBlocks(uint32_t first, uint32_t count, unsigned channels) 
     return lb;
 }
 
+// Byte offsets from the call's input of each lane's first code word.
+template <unsigned kLanes>
+struct LaneOffsets {
+    uint32_t at[kLanes];
+};
+
+template <class Lanes, unsigned kLanes>
+LaneOffsets<kLanes> laneOffsets(const LaneBlocks<kLanes> &lb, uint32_t blockAlign) {
+    LaneOffsets<kLanes> lo{};
+    for (unsigned lane = 0; lane < kLanes; ++lane)
+        lo.at[lane] = lb.block[lane] * blockAlign + Lanes::wordStart(lane % Lanes::channels);
+    return lo;
+}
+
 // Decodes the headers of the lanes' blocks, writing their samples, and
-// gives each lane its channel's starting state from the format's channel
-// records (`ms` or `dvi`).
-template <class Layout, class Channel>
-void startLanes(ADPCM_DecState &st, Channel (ADPCM_DecState::*records)[2], unsigned channels, const uint8_t *in,
-                const LaneBlocks &lb, uint16_t blockAlign, int16_t *out, Channel (&lanes)[kLanes]) {
-    for (unsigned lane = 0; lane < kLanes; lane += channels) {
+// gives each lane its channel's starting state.
+template <class Layout, unsigned kLanes>
+void startLanes(ADPCM_DecState &st, const uint8_t *in, const LaneBlocks<kLanes> &lb, uint16_t blockAlign, int16_t *out,
+                typename Layout::Lanes::Channel (&lanes)[kLanes]) {
+    using Lanes = typename Layout::Lanes;
+    for (unsigned lane = 0; lane < kLanes; lane += Lanes::channels) {
         const uint32_t b = lb.block[lane];
         if (lane == 0 || b != lb.block[lane - 1]) {
             Layout::header(st, in + b * blockAlign, st.stage);
-            int16_t *o = out + b * blockSamples<Layout>(blockAlign);
-            for (unsigned k = Layout::headerSamples; k > 0; --k) *o++ = st.stage[k - 1];
+            writeStagedHeader<Layout>(st, out + b * blockSamples<Layout>(blockAlign));
         }
-        for (unsigned c = 0; c < channels; ++c) lanes[lane + c] = (st.*records)[c];
+        for (unsigned c = 0; c < Lanes::channels; ++c) lanes[lane + c] = (st.*Lanes::records)[c];
     }
 }
 
 // Continues each of `count` blocks from `first` with the portable code from
 // its lanes' states after the `doneBytes` of data that the lanes decoded,
 // block by block, so that the last block leaves the channel records.
-template <class Layout, class Channel>
-void finishLanes(ADPCM_DecState &st, Channel (ADPCM_DecState::*records)[2], unsigned channels, const uint8_t *in,
-                 uint32_t first, uint32_t count, uint16_t blockAlign, uint32_t doneBytes, int16_t *out,
-                 const Channel (&lanes)[kLanes]) {
+template <class Layout, unsigned kLanes>
+void finishLanes(ADPCM_DecState &st, const uint8_t *in, uint32_t first, uint32_t count, uint16_t blockAlign,
+                 uint32_t doneBytes, int16_t *out, const typename Layout::Lanes::Channel (&lanes)[kLanes]) {
+    using Lanes = typename Layout::Lanes;
     const uint32_t units = (blockAlign - Layout::headerSize - doneBytes) / Layout::unitSize;
     for (uint32_t k = 0; k < count; ++k) {
         const uint32_t b = first + k;
-        for (unsigned c = 0; c < channels; ++c) (st.*records)[c] = lanes[k * channels + c];
+        for (unsigned c = 0; c < Lanes::channels; ++c) (st.*Lanes::records)[c] = lanes[k * Lanes::channels + c];
         Layout::units(st, in + b * blockAlign + Layout::headerSize + doneBytes, units,
                       out + b * blockSamples<Layout>(blockAlign) + Layout::headerSamples +
                           doneBytes / Layout::unitSize * Layout::unitSamples);
     }
 }
 
-// Byte offsets from the call's input of each lane's first 32-bit code word.
-struct LaneOffsets {
-    uint32_t at[kLanes];
+// The samples of one block that one pass over a word covers.
+template <class Layout>
+inline constexpr uint32_t kWordSamples = Layout::Lanes::wordBytes / Layout::unitSize * Layout::unitSamples;
+
+// The data words of each block that a driver's lanes decode.
+template <class Layout>
+constexpr uint32_t laneWords(uint16_t blockAlign) {
+    return (blockAlign - Layout::headerSize) / Layout::Lanes::wordBytes;
+}
+
+template <class Driver>
+void decodeLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+    using Layout = typename Driver::Layout;
+    using Lanes = typename Layout::Lanes;
+    constexpr unsigned kLanes = Driver::kLanes;
+    constexpr unsigned kBlocks = kLanes / Lanes::channels;
+    static_assert(Lanes::wordBytes % Layout::unitSize == 0);
+    const uint32_t words = laneWords<Layout>(blockAlign);
+    const uint32_t spb = blockSamples<Layout>(blockAlign);
+    for (uint32_t first = 0; first < n; first += kBlocks) {
+        const uint32_t count = n - first < kBlocks ? n - first : kBlocks;
+        const LaneBlocks<kLanes> lb = laneBlocks<kLanes>(first, count, Lanes::channels);
+        typename Lanes::Channel ch[kLanes];
+        startLanes<Layout>(st, in, lb, blockAlign, out, ch);
+        int16_t *o[kBlocks];
+        for (unsigned k = 0; k < kBlocks; ++k) o[k] = out + lb.block[k * Lanes::channels] * spb + Layout::headerSamples;
+        Driver::run(ch, in, laneOffsets<Lanes>(lb, blockAlign), words, o);
+        finishLanes<Layout>(st, in, first, count, blockAlign, Lanes::wordBytes * words, out, ch);
+    }
+}
+
+}  // namespace adpcmdec_vorn
+
+// A lane-group driver from a back-end's kernel template `Kernel<Layout>`,
+// whose members are:
+//   Word                  one code word a lane in a register
+//   State                 the lanes' channel state in registers
+//   load(ch), store(v, ch)  from and to the lanes' channel records
+//   loadWords(in, offsets, step)  each lane's word `step` bytes after its first
+//   decode(v, word, out)  one word a lane to its samples at the blocks' `out`
+//                         pointers, as the layout orders them
+// `TARGET` is the attribute that lets the loop use the back-end's
+// instructions: a macro, since an attribute cannot be a template argument.
+#define ADPCMDEC_LANE_DRIVER(Name, Kernel, lanes, TARGET)                                                              \
+    template <class Layout_>                                                                                           \
+    struct Name {                                                                                                      \
+        using Layout = Layout_;                                                                                        \
+        using Lanes = typename Layout::Lanes;                                                                          \
+        using K = Kernel<Layout>;                                                                                      \
+        static constexpr unsigned kLanes = lanes;                                                                      \
+        TARGET static void run(typename Lanes::Channel (&ch)[kLanes], const uint8_t *in,                               \
+                               const ::adpcmdec_vorn::LaneOffsets<kLanes> &lo, uint32_t words,                         \
+                               int16_t *(&out)[kLanes / Lanes::channels]) {                                            \
+            typename K::State v = K::load(ch);                                                                         \
+            for (uint32_t w = 0; w < words; ++w) {                                                                     \
+                K::decode(v, K::loadWords(in, lo.at, Lanes::wordBytes * w), out);                                         \
+                for (auto &p : out) p += ::adpcmdec_vorn::kWordSamples<Layout>;                                        \
+            }                                                                                                          \
+            K::store(v, ch);                                                                                           \
+        }                                                                                                              \
+    }
+#endif  // ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
+
+#if ADPCMDEC_WASM_SIMD_BUILD
+// WebAssembly: the whole module is built for SIMD; there is no x86 target.
+#define ADPCMDEC_SSE41_TARGET
+#else
+#define ADPCMDEC_SSE41_TARGET __attribute__((target("sse4.1")))
+#endif
+#define ADPCMDEC_SSE41 ADPCMDEC_SSE41_TARGET __attribute__((always_inline)) inline
+
+namespace adpcmdec_vorn::sse41 {
+
+inline constexpr unsigned kLanes = 4;  // as the driver below has
+
+ADPCMDEC_SSE41 __m128i loadLanes(const int32_t (&v)[kLanes]) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(v));
+}
+
+ADPCMDEC_SSE41 void storeLanes(int32_t (&v)[kLanes], __m128i x) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(v), x);
+}
+
+// The 4-bit code at bit `shift` of each lane's word, 0..15.
+template <int shift>
+ADPCMDEC_SSE41 __m128i unsignedCode(__m128i words) {
+    if constexpr (shift == 28) return _mm_srli_epi32(words, 28);
+    return _mm_and_si128(_mm_srli_epi32(words, shift), _mm_set1_epi32(15));
+}
+
+ADPCMDEC_SSE41 __m128i clamp32(__m128i v, int32_t low, int32_t high) {
+    return _mm_min_epi32(_mm_max_epi32(v, _mm_set1_epi32(low)), _mm_set1_epi32(high));
+}
+
+// Eight steps of four mono lanes, each pair of steps packed to int16 (the
+// first step's lanes in words 0-3, the second's in 4-7), to eight
+// consecutive samples at each lane's output: an 8 x 4 -> 4 x 8 transpose.
+ADPCMDEC_SSE41 void storeMonoSteps(__m128i p01, __m128i p23, __m128i p45, __m128i p67, int16_t *const *out) {
+    const __m128i lanes01of0123 = _mm_unpacklo_epi16(_mm_unpacklo_epi16(p01, p23), _mm_unpackhi_epi16(p01, p23));
+    const __m128i lanes23of0123 = _mm_unpackhi_epi16(_mm_unpacklo_epi16(p01, p23), _mm_unpackhi_epi16(p01, p23));
+    const __m128i lanes01of4567 = _mm_unpacklo_epi16(_mm_unpacklo_epi16(p45, p67), _mm_unpackhi_epi16(p45, p67));
+    const __m128i lanes23of4567 = _mm_unpackhi_epi16(_mm_unpacklo_epi16(p45, p67), _mm_unpackhi_epi16(p45, p67));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0]), _mm_unpacklo_epi64(lanes01of0123, lanes01of4567));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[1]), _mm_unpackhi_epi64(lanes01of0123, lanes01of4567));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[2]), _mm_unpacklo_epi64(lanes23of0123, lanes23of4567));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[3]), _mm_unpackhi_epi64(lanes23of0123, lanes23of4567));
+}
+
+// Four steps of two stereo blocks (left, right lane pairs), packed as for
+// storeMonoSteps, to eight interleaved samples `at` samples past each
+// block's output. After packing each left-right pair is one 32-bit element.
+ADPCMDEC_SSE41 void storeStereoSteps(__m128i p01, __m128i p23, int16_t *const *out, unsigned at = 0) {
+    constexpr int kBlockMajor = _MM_SHUFFLE(3, 1, 2, 0);
+    const __m128i steps01 = _mm_shuffle_epi32(p01, kBlockMajor);  // block 0 steps 0, 1; block 1 steps 0, 1
+    const __m128i steps23 = _mm_shuffle_epi32(p23, kBlockMajor);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0] + at), _mm_unpacklo_epi64(steps01, steps23));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[1] + at), _mm_unpackhi_epi64(steps01, steps23));
+}
+
+template <class Layout>
+struct Sse41Kernel;
+
+// What every SSE4.1 kernel shares.
+struct Sse41KernelBase {
+    using Word = __m128i;
+
+    // One code word per lane, `step` bytes after each lane's first (x86 is
+    // little-endian, as the stream is).
+    ADPCMDEC_SSE41 static __m128i loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
+        int32_t w[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) std::memcpy(&w[lane], in + at[lane] + step, sizeof w[lane]);
+        return loadLanes(w);
+    }
 };
 
-inline LaneOffsets laneOffsets(const LaneBlocks &lb, uint32_t blockAlign, const uint32_t (&laneStart)[kLanes]) {
-    LaneOffsets lo{};
-    for (unsigned lane = 0; lane < kLanes; ++lane) lo.at[lane] = lb.block[lane] * blockAlign + laneStart[lane];
-    return lo;
+ADPCMDEC_LANE_DRIVER(Sse41Driver, Sse41Kernel, 4, ADPCMDEC_SSE41_TARGET);
+
+}  // namespace adpcmdec_vorn::sse41
+
+namespace adpcmdec_vorn {
+
+template <class Layout>
+void sse41LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+    decodeLaneGroups<sse41::Sse41Driver<Layout>>(st, in, n, blockAlign, out);
 }
 
-// One code word per lane, `step` bytes after each lane's first. Eight scalar
-// loads and inserts: on current processors faster than vpgatherdd. x86 is
-// little-endian, as the stream is.
-ADPCMDEC_AVX2 __m256i loadWords(const uint8_t *in, const LaneOffsets &lo, uint32_t step) {
-    int32_t w[kLanes];
-    for (unsigned lane = 0; lane < kLanes; ++lane) std::memcpy(&w[lane], in + lo.at[lane] + step, sizeof w[lane]);
-    return _mm256_setr_epi32(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
-}
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_DECODER_SSE41_LANES_H
+
+#define ADPCMDEC_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+namespace adpcmdec_vorn::avx2 {
+
+inline constexpr unsigned kLanes = 8;  // as the driver below has
 
 ADPCMDEC_AVX2 __m256i loadLanes(const int32_t (&v)[kLanes]) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(v));
@@ -1472,19 +2083,13 @@ ADPCMDEC_AVX2 __m256i codeBits(__m256i words) {
     return shift == 0 ? words : _mm256_srli_epi32(words, shift);
 }
 
-ADPCMDEC_AVX2 __m256i saturate16(__m256i v) {
-    return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_set1_epi32(-32768)), _mm256_set1_epi32(32767));
-}
-
-// Two steps' samples as int16, the first step's four lanes of each 128-bit
-// half in words 0-3 of that half and the second step's in words 4-7: from
-// int32 lanes, or from steps already packed into words 0-3.
-ADPCMDEC_AVX2 __m256i packSteps(__m256i first, __m256i second) { return _mm256_packs_epi32(first, second); }
+// Two steps' samples, each already packed into words 0-3 of each 128-bit
+// half, side by side: the first step's in words 0-3 and the second's in 4-7.
 ADPCMDEC_AVX2 __m256i joinPackedSteps(__m256i first, __m256i second) { return _mm256_unpacklo_epi64(first, second); }
 
-// Eight steps of eight mono lanes, as four packSteps pairs, to eight
+// Eight steps of eight mono lanes, as four joinPackedSteps pairs, to eight
 // consecutive samples at each lane's output.
-ADPCMDEC_AVX2 void storeMonoSteps(__m256i p01, __m256i p23, __m256i p45, __m256i p67, int16_t *const (&out)[kLanes]) {
+ADPCMDEC_AVX2 void storeMonoSteps(__m256i p01, __m256i p23, __m256i p45, __m256i p67, int16_t *const *out) {
     // Per 128-bit half (lanes 0-3 low, 4-7 high): a 8x4 -> 4x8 transpose.
     const __m256i t0 = _mm256_unpacklo_epi16(p01, p23);
     const __m256i t1 = _mm256_unpackhi_epi16(p01, p23);
@@ -1509,9 +2114,9 @@ ADPCMDEC_AVX2 void storeMonoSteps(__m256i p01, __m256i p23, __m256i p45, __m256i
 }
 
 // Four steps of four stereo blocks (left, right lane pairs), as two
-// packSteps pairs, to eight interleaved samples `at` samples past each
+// joinPackedSteps pairs, to eight interleaved samples `at` samples past each
 // block's output.
-ADPCMDEC_AVX2 void storeStereoSteps(__m256i p01, __m256i p23, int16_t *const (&out)[kLanes / 2], unsigned at = 0) {
+ADPCMDEC_AVX2 void storeStereoSteps(__m256i p01, __m256i p23, int16_t *const *out, unsigned at = 0) {
     // Each left-right pair is one 32-bit element after packing.
     const __m256i t0 = _mm256_unpacklo_epi32(p01, p23);
     const __m256i t1 = _mm256_unpackhi_epi32(p01, p23);
@@ -1523,96 +2128,92 @@ ADPCMDEC_AVX2 void storeStereoSteps(__m256i p01, __m256i p23, int16_t *const (&o
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out[3] + at), _mm256_extracti128_si256(r1, 1));
 }
 
-// Whole blocks of one layout in lane groups: the headers with the portable
-// code, the data eight lanes at a time one 32-bit code word per lane, and
-// the bytes left at the end of each block, too few for a word, with the
-// portable code again. `Group` supplies what is the format's own:
-//   Layout, Channel    the block layout and its channel record
-//   records            the decoder state's channel records (`ms` or `dvi`)
-//   channels           1: a lane a block; 2: a lane a channel of a block
-//   wordBytes          the block's bytes that one pass of the loop covers
-//                      (a word, or a stereo unit of one word per channel)
-//   laneStart          each lane's first word, from the start of its block
-//   State, load, store the lanes' channel state in registers, from and to
-//                      eight channel records
-//   decode(v, w, out)  one word per lane to its samples at the blocks'
-//                      `out` pointers, as the layout orders them
-template <class Group>
-ADPCMDEC_AVX2 void decodeLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign,
-                                    int16_t *out) {
-    using Layout = typename Group::Layout;
-    constexpr unsigned kChannels = Group::channels;
-    constexpr unsigned kBlocks = kLanes / kChannels;
-    constexpr uint32_t kWordBytes = Group::wordBytes;
-    static_assert(kWordBytes % Layout::unitSize == 0);
-    constexpr uint32_t kWordSamples = kWordBytes / Layout::unitSize * Layout::unitSamples;  // per block
-    const uint32_t words = (blockAlign - Layout::headerSize) / kWordBytes;
-    const uint32_t spb = blockSamples<Layout>(blockAlign);
-    for (uint32_t first = 0; first < n; first += kBlocks) {
-        const uint32_t count = n - first < kBlocks ? n - first : kBlocks;
-        const LaneBlocks lb = laneBlocks(first, count, kChannels);
-        typename Group::Channel ch[kLanes];
-        startLanes<Layout>(st, Group::records, kChannels, in, lb, blockAlign, out, ch);
-        typename Group::State v = Group::load(ch);
-        const LaneOffsets offsets = laneOffsets(lb, blockAlign, Group::laneStart);
-        int16_t *o[kBlocks];
-        for (unsigned k = 0; k < kBlocks; ++k) o[k] = out + lb.block[k * kChannels] * spb + Layout::headerSamples;
-        for (uint32_t w = 0; w < words; ++w) {
-            Group::decode(v, loadWords(in, offsets, kWordBytes * w), o);
-            for (auto &p : o) p += kWordSamples;
-        }
-        Group::store(v, ch);
-        finishLanes<Layout>(st, Group::records, kChannels, in, first, count, blockAlign, kWordBytes * words, out, ch);
+// A variant's lanes for one layout: the kernel of ADPCMDEC_LANE_DRIVER
+// (decoder/lane_groups.h).
+template <class Layout>
+struct Avx2Kernel;
+
+// What every AVX2 kernel shares.
+struct Avx2KernelBase {
+    using Word = __m256i;
+
+    // One code word per lane, `step` bytes after each lane's first. Eight scalar
+    // loads and inserts: on current processors faster than vpgatherdd. x86 is
+    // little-endian, as the stream is.
+    ADPCMDEC_AVX2 static __m256i loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
+        int32_t w[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) std::memcpy(&w[lane], in + at[lane] + step, sizeof w[lane]);
+        return _mm256_setr_epi32(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
     }
-}
+};
+
+// Eight lanes as two groups of four SSE4.1 lanes (decoder/sse41_lanes.h),
+// for a variant whose steps gain nothing from 256-bit registers: its
+// Avx2Kernel derives from this.
+template <class Layout>
+struct Avx2FromSse41Kernel {
+    using K = sse41::Sse41Kernel<Layout>;
+    using Channel = typename Layout::Lanes::Channel;
+    static constexpr unsigned kHalf = sse41::kLanes;
+    struct State {
+        typename K::State low, high;
+    };
+    struct Word {
+        __m128i low, high;
+    };
+
+    ADPCMDEC_AVX2 static State load(const Channel *ch) { return {K::load(ch), K::load(ch + kHalf)}; }
+    ADPCMDEC_AVX2 static void store(const State &v, Channel *ch) {
+        K::store(v.low, ch);
+        K::store(v.high, ch + kHalf);
+    }
+    ADPCMDEC_AVX2 static Word loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
+        return {K::loadWords(in, at, step), K::loadWords(in, at + kHalf, step)};
+    }
+    ADPCMDEC_AVX2 static void decode(State &v, const Word &w, int16_t *const *out) {
+        K::decode(v.low, w.low, out);
+        K::decode(v.high, w.high, out + kHalf / Layout::Lanes::channels);
+    }
+};
+
+ADPCMDEC_LANE_DRIVER(Avx2Driver, Avx2Kernel, 8, __attribute__((target("avx2"))));
 
 }  // namespace adpcmdec_vorn::avx2
-#endif  // ADPCMDEC_DROP_SRC_DECODER_AVX2_LANES_H
-// ---- src/imaadpcm/dvi_diff_table.h ----
-#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFF_TABLE_H
-#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFF_TABLE_H
-// The signed difference that DviADPCM_DecodeNibble adds for each clamped
-// step index and 4-bit code, entry 16 * index + code: one load in place of
-// the shifts and adds, for decoders that can look up per lane.
-
-#include <array>
-#include <cstddef>
-#include <cstdint>
-
-// ---- src/decoder/byte_reader.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
-#define ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
-// Little-endian field reads from compressed input. Block headers put 16-bit
-// fields at odd offsets, so nothing here assumes alignment.
-
-#include <cstdint>
 
 namespace adpcmdec_vorn {
 
-inline uint16_t readU16le(const uint8_t *p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-inline int16_t readS16le(const uint8_t *p) {
-    return static_cast<int16_t>(readU16le(p));
-}
-
-inline unsigned lowNibble(uint8_t b) { return b & 0x0Fu; }
-inline unsigned highNibble(uint8_t b) { return static_cast<unsigned>(b) >> 4; }
-
-inline int16_t saturateToInt16(int32_t v) {
-    if (v > INT16_MAX) return INT16_MAX;
-    if (v < INT16_MIN) return INT16_MIN;
-    return static_cast<int16_t>(v);
+template <class Layout>
+void avx2LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+    decodeLaneGroups<avx2::Avx2Driver<Layout>>(st, in, n, blockAlign, out);
 }
 
 }  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
-// ---- src/imaadpcm/dvi_decode_nibble.h ----
-#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DECODE_NIBBLE_H
-#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DECODE_NIBBLE_H
-// One IMA/DVI ADPCM code to one sample.
+#endif  // ADPCMDEC_DROP_SRC_DECODER_AVX2_LANES_H
+// ---- src/imaadpcm/dvi_lanes_sse41.h ----
+#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LANES_SSE41_H
+#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LANES_SSE41_H
+// IMA ADPCM in four SSE4.1 lanes (decoder/sse41_lanes.h): the kernels of the
+// SSE4.1 driver, which the AVX2 driver runs in pairs (decoder/avx2_lanes.h).
 
+// ---- src/imaadpcm/dvi_differences_x86.h ----
+#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFFERENCES_X86_H
+#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFFERENCES_X86_H
+// DviADPCM_DiffTable entries for four 32-bit lanes at once, on x86-64. There
+// is no gather before AVX2, and on current processors vpgatherdd is slower
+// than two 64-bit extracts and four scalar loads, so the SSE4.1 and the AVX2
+// lanes (one call per 128-bit half) both look up this way.
+
+#include <cstdint>
+
+// ---- src/imaadpcm/dvi_diff_table.h ----
+#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFF_TABLE_H
+#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFF_TABLE_H
+// The signed difference that an IMA/DVI ADPCM code adds to the last sample,
+// for each clamped step index and 4-bit code, entry 16 * index + code: built
+// at compile time by the published shift-and-add form, so that decoding
+// needs one load in place of the shifts and adds.
+
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -1659,33 +2260,8 @@ static_assert(stepTableRises());
 
 namespace adpcmdec_vorn {
 
-inline int32_t clampDviIndex(int32_t index) {
-    if (index < 0) return 0;
-    if (index > kDviMaxIndex) return kDviMaxIndex;
-    return index;
-}
-
-[[gnu::always_inline]] inline int16_t DviADPCM_DecodeNibble(DviADPCM_ChannelState &ch, unsigned code) {
-    const int32_t i = clampDviIndex(ch.index);
-    const int32_t step = DviADPCM_StepTable[static_cast<std::size_t>(i)];
-    // Each term is truncated on its own; the sum is not (2m + 1) * step / 8.
-    int32_t diff = step >> 3;
-    if (code & 4u) diff += step;
-    if (code & 2u) diff += step >> 1;
-    if (code & 1u) diff += step >> 2;
-    if (code & 8u) diff = -diff;
-    const int16_t sample = saturateToInt16(ch.sample + diff);
-    ch.sample = sample;
-    ch.index = i + DviADPCM_IndexTable[code];  // stored unclamped
-    return sample;
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DECODE_NIBBLE_H
-
-namespace adpcmdec_vorn {
-
 constexpr int32_t dviDifference(int32_t step, unsigned code) {
+    // Each term is truncated on its own; the sum is not (2m + 1) * step / 8.
     int32_t diff = step >> 3;
     if (code & 4u) diff += step;
     if (code & 2u) diff += step >> 1;
@@ -1700,22 +2276,26 @@ inline constexpr std::array<int32_t, 16 * (kDviMaxIndex + 1)> DviADPCM_DiffTable
     return table;
 }();
 
-// Reference points of the published algorithm: at step 7, code 7 adds 11.
+// Reference points of the published algorithm: at step 7, code 7 adds 11;
+// at step 32767, code 7 adds 61436 (which the sum then saturates).
 static_assert(DviADPCM_DiffTable[7] == 11 && DviADPCM_DiffTable[15] == -11 && DviADPCM_DiffTable[8] == 0);
 static_assert(DviADPCM_DiffTable[16 * 88 + 7] == 61436);
 
-// DviADPCM_DecodeNibble with the difference looked up: the same samples and
-// channel state, fewer instructions on the serial path.
-[[gnu::always_inline]] inline int16_t dviDecodeNibbleFromTable(DviADPCM_ChannelState &ch, unsigned code) {
-    const int32_t i = clampDviIndex(ch.index);
-    const int16_t sample = saturateToInt16(ch.sample + DviADPCM_DiffTable[static_cast<std::size_t>(16 * i) + code]);
-    ch.sample = sample;
-    ch.index = i + DviADPCM_IndexTable[code];
-    return sample;
-}
-
 }  // namespace adpcmdec_vorn
 #endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFF_TABLE_H
+
+namespace adpcmdec_vorn::sse41 {
+
+ADPCMDEC_SSE41 __m128i lookUpDifferences4(__m128i entries) {
+    const auto low = static_cast<uint64_t>(_mm_cvtsi128_si64(entries));
+    const auto high = static_cast<uint64_t>(_mm_extract_epi64(entries, 1));
+    const int32_t *table = DviADPCM_DiffTable.data();
+    return _mm_setr_epi32(table[static_cast<uint32_t>(low)], table[low >> 32], table[static_cast<uint32_t>(high)],
+                          table[high >> 32]);
+}
+
+}  // namespace adpcmdec_vorn::sse41
+#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFFERENCES_X86_H
 // ---- src/imaadpcm/dvi_layouts.h ----
 #ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LAYOUTS_H
 #define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LAYOUTS_H
@@ -1730,6 +2310,64 @@ static_assert(DviADPCM_DiffTable[16 * 88 + 7] == 61436);
 #include <cstdint>
 #include <cstring>
 
+// ---- src/decoder/byte_reader.h ----
+#ifndef ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
+#define ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
+// Little-endian field reads from compressed input. Block headers put 16-bit
+// fields at odd offsets, so nothing here assumes alignment.
+
+#include <cstdint>
+
+namespace adpcmdec_vorn {
+
+inline uint16_t readU16le(const uint8_t *p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+inline int16_t readS16le(const uint8_t *p) {
+    return static_cast<int16_t>(readU16le(p));
+}
+
+inline unsigned lowNibble(uint8_t b) { return b & 0x0Fu; }
+inline unsigned highNibble(uint8_t b) { return static_cast<unsigned>(b) >> 4; }
+
+inline int16_t saturateToInt16(int32_t v) {
+    if (v > INT16_MAX) return INT16_MAX;
+    if (v < INT16_MIN) return INT16_MIN;
+    return static_cast<int16_t>(v);
+}
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
+// ---- src/imaadpcm/dvi_decode_nibble.h ----
+#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DECODE_NIBBLE_H
+#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DECODE_NIBBLE_H
+// One IMA/DVI ADPCM code to one sample.
+
+#include <cstddef>
+#include <cstdint>
+
+
+namespace adpcmdec_vorn {
+
+inline int32_t clampDviIndex(int32_t index) {
+    if (index < 0) return 0;
+    if (index > kDviMaxIndex) return kDviMaxIndex;
+    return index;
+}
+
+// The difference comes from DviADPCM_DiffTable (the step's shift-and-add
+// terms, summed at compile time): one load on the serial path.
+[[gnu::always_inline]] inline int16_t DviADPCM_DecodeNibble(DviADPCM_ChannelState &ch, unsigned code) {
+    const int32_t i = clampDviIndex(ch.index);
+    const int16_t sample = saturateToInt16(ch.sample + DviADPCM_DiffTable[static_cast<std::size_t>(16 * i) + code]);
+    ch.sample = sample;
+    ch.index = i + DviADPCM_IndexTable[code];  // stored unclamped
+    return sample;
+}
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DECODE_NIBBLE_H
 
 namespace adpcmdec_vorn {
 
@@ -1739,6 +2377,34 @@ inline int16_t dviStartChannel(DviADPCM_ChannelState &ch, const uint8_t *in) {
     ch.index = in[2];  // kept as is; an index above 88 acts as 88 at use
     return first;
 }
+
+// What the lanes of both layouts decode from and to.
+struct DviLanes {
+    using Channel = DviADPCM_ChannelState;
+    static constexpr auto records = &ADPCM_DecState::dvi;
+    // Lanes of 16 bits hold a channel: the sample, and the index (a header
+    // byte, or a clamped index plus its adjustment).
+    static constexpr unsigned laneBits = 16;
+};
+
+// The lanes' channel records as int32 arrays, for vector loads and stores.
+template <unsigned kLanes>
+struct DviLaneValues {
+    int32_t index[kLanes];  // as stored: unclamped
+    int32_t sample[kLanes];
+
+    static DviLaneValues of(const DviADPCM_ChannelState *ch) {
+        DviLaneValues v;
+        for (unsigned lane = 0; lane < kLanes; ++lane) {
+            v.index[lane] = ch[lane].index;
+            v.sample[lane] = ch[lane].sample;
+        }
+        return v;
+    }
+    void to(DviADPCM_ChannelState *ch) const {
+        for (unsigned lane = 0; lane < kLanes; ++lane) ch[lane] = {index[lane], sample[lane]};
+    }
+};
 
 struct DviMonoLayout {
     static constexpr uint32_t headerSize = 4;
@@ -1761,18 +2427,18 @@ struct DviMonoLayout {
         // Each byte read once: the int16 stores could alias the input.
         for (uint32_t i = 0; i < n; ++i) {
             const uint8_t byte = in[i];
-            out[2 * i] = dviDecodeNibbleFromTable(ch, lowNibble(byte));
-            out[2 * i + 1] = dviDecodeNibbleFromTable(ch, highNibble(byte));
+            out[2 * i] = DviADPCM_DecodeNibble(ch, lowNibble(byte));
+            out[2 * i + 1] = DviADPCM_DecodeNibble(ch, highNibble(byte));
         }
         st.dvi[0] = ch;
     }
 
-    static void blocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-#if ADPCMDEC_HAVE_AVX2_PATHS
-        if (st.vectorUnit == kVectorUnitAvx2 && n >= 2) return dviMonoBlocksAvx2(st, in, n, blockAlign, out);
-#endif
-        decodeBlocksInTurn<DviMonoLayout>(st, in, n, blockAlign, out);
-    }
+    // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
+    struct Lanes : DviLanes {
+        static constexpr unsigned channels = 1;
+        static constexpr uint32_t wordBytes = 4;
+        static constexpr uint32_t wordStart(unsigned) { return headerSize; }
+    };
 };
 
 struct DviStereoLayout {
@@ -1804,22 +2470,23 @@ struct DviStereoLayout {
             std::memcpy(unit, in, unitSize);
 #pragma GCC unroll 4
             for (unsigned b = 0; b < 4; ++b) {
-                out[4 * b] = dviDecodeNibbleFromTable(left, lowNibble(unit[b]));
-                out[4 * b + 1] = dviDecodeNibbleFromTable(right, lowNibble(unit[4 + b]));
-                out[4 * b + 2] = dviDecodeNibbleFromTable(left, highNibble(unit[b]));
-                out[4 * b + 3] = dviDecodeNibbleFromTable(right, highNibble(unit[4 + b]));
+                out[4 * b] = DviADPCM_DecodeNibble(left, lowNibble(unit[b]));
+                out[4 * b + 1] = DviADPCM_DecodeNibble(right, lowNibble(unit[4 + b]));
+                out[4 * b + 2] = DviADPCM_DecodeNibble(left, highNibble(unit[b]));
+                out[4 * b + 3] = DviADPCM_DecodeNibble(right, highNibble(unit[4 + b]));
             }
         }
         st.dvi[0] = left;
         st.dvi[1] = right;
     }
 
-    static void blocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-#if ADPCMDEC_HAVE_AVX2_PATHS
-        if (st.vectorUnit == kVectorUnitAvx2) return dviStereoBlocksAvx2(st, in, n, blockAlign, out);
-#endif
-        decodeBlocksInTurn<DviStereoLayout>(st, in, n, blockAlign, out);
-    }
+    // Whole blocks in lanes: a lane a channel, one unit (a word of codes for
+    // each channel: four bytes of left codes, then four of right) a pass.
+    struct Lanes : DviLanes {
+        static constexpr unsigned channels = 2;
+        static constexpr uint32_t wordBytes = unitSize;
+        static constexpr uint32_t wordStart(unsigned channel) { return headerSize + 4 * channel; }
+    };
 
 private:
     static void decodeChannel(DviADPCM_ChannelState &ch, const uint8_t *codes, int16_t *slots) {
@@ -1834,140 +2501,158 @@ private:
 }  // namespace adpcmdec_vorn
 #endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LAYOUTS_H
 
-namespace adpcmdec_vorn {
-namespace {
+namespace adpcmdec_vorn::sse41 {
 
-using namespace avx2;
-
-struct DviLanes {
-    __m256i index;  // as stored: unclamped
-    __m256i sample;
+struct DviRegisters {
+    __m128i index;  // as stored: unclamped
+    __m128i sample;
 };
 
-// DviADPCM_DecodeNibble in eight lanes for the code at bit `shift`.
+// DviADPCM_DecodeNibble in four lanes for the code at bit `shift`.
 template <int shift>
-ADPCMDEC_AVX2 __m256i dviStep(DviLanes &v, __m256i words) {
-    // The adjustment depends on the code's low three bits only.
-    const __m256i indexTable = _mm256_setr_epi32(-1, -1, -1, -1, 2, 4, 6, 8);
-    static_assert(DviADPCM_IndexTable[3] == -1 && DviADPCM_IndexTable[4] == 2 && DviADPCM_IndexTable[15] == 8);
-    const __m256i code = shift == 28 ? _mm256_srli_epi32(words, 28)
-                                     : _mm256_and_si256(codeBits<shift>(words), _mm256_set1_epi32(15));
-    const __m256i i = _mm256_min_epi32(_mm256_max_epi32(v.index, _mm256_setzero_si256()), _mm256_set1_epi32(kDviMaxIndex));
-    const __m256i diff = _mm256_i32gather_epi32(DviADPCM_DiffTable.data(), _mm256_or_si256(_mm256_slli_epi32(i, 4), code), 4);
-    v.sample = saturate16(_mm256_add_epi32(v.sample, diff));
-    v.index = _mm256_add_epi32(i, _mm256_permutevar8x32_epi32(indexTable, code));
+ADPCMDEC_SSE41 __m128i dviStep(DviRegisters &v, __m128i words) {
+    // The index adjustment plus one, by code: a byte lookup (pshufb) whose
+    // other three bytes pick entry 0, which is 0, so each lane reads its
+    // value zero-extended. The minus one is off the serial path.
+    const __m128i adjustmentPlusOne = _mm_setr_epi8(0, 0, 0, 0, 3, 5, 7, 9, 0, 0, 0, 0, 3, 5, 7, 9);
+    static_assert(DviADPCM_IndexTable[0] == -1 && DviADPCM_IndexTable[4] == 2 && DviADPCM_IndexTable[15] == 8);
+    const __m128i code = unsignedCode<shift>(words);
+    const __m128i adjustment = _mm_sub_epi32(_mm_shuffle_epi8(adjustmentPlusOne, code), _mm_set1_epi32(1));
+    const __m128i i = clamp32(v.index, 0, kDviMaxIndex);
+    const __m128i diff = lookUpDifferences4(_mm_or_si128(_mm_slli_epi32(i, 4), code));
+    v.sample = clamp32(_mm_add_epi32(v.sample, diff), INT16_MIN, INT16_MAX);
+    v.index = _mm_add_epi32(i, adjustment);
     return v.sample;
 }
 
-// What both layouts share: the channel records and their lanes.
-struct DviGroup {
-    using Channel = DviADPCM_ChannelState;
-    using State = DviLanes;
-    static constexpr auto records = &ADPCM_DecState::dvi;
+// What both layouts share: the lanes' registers and the eight codes of a
+// word, low nibble of each byte first, packed by pairs of steps.
+struct DviKernel : Sse41KernelBase {
+    using State = DviRegisters;
 
-    ADPCMDEC_AVX2 static DviLanes load(const DviADPCM_ChannelState (&ch)[kLanes]) {
-        int32_t index[kLanes], sample[kLanes];
-        for (unsigned lane = 0; lane < kLanes; ++lane) {
-            index[lane] = ch[lane].index;
-            sample[lane] = ch[lane].sample;
-        }
-        return {loadLanes(index), loadLanes(sample)};
+    ADPCMDEC_SSE41 static DviRegisters load(const DviADPCM_ChannelState *ch) {
+        const auto v = DviLaneValues<kLanes>::of(ch);
+        return {loadLanes(v.index), loadLanes(v.sample)};
     }
 
-    ADPCMDEC_AVX2 static void store(const DviLanes &v, DviADPCM_ChannelState (&ch)[kLanes]) {
-        int32_t index[kLanes], sample[kLanes];
-        storeLanes(index, v.index);
-        storeLanes(sample, v.sample);
-        for (unsigned lane = 0; lane < kLanes; ++lane) ch[lane] = {index[lane], sample[lane]};
+    ADPCMDEC_SSE41 static void store(const DviRegisters &r, DviADPCM_ChannelState *ch) {
+        DviLaneValues<kLanes> v;
+        storeLanes(v.index, r.index);
+        storeLanes(v.sample, r.sample);
+        v.to(ch);
     }
 
-    // The eight codes of a word, low nibble of each byte first.
-    ADPCMDEC_AVX2 static void steps(DviLanes &v, __m256i word, __m256i (&s)[8]) {
-        s[0] = dviStep<0>(v, word);
-        s[1] = dviStep<4>(v, word);
-        s[2] = dviStep<8>(v, word);
-        s[3] = dviStep<12>(v, word);
-        s[4] = dviStep<16>(v, word);
-        s[5] = dviStep<20>(v, word);
-        s[6] = dviStep<24>(v, word);
-        s[7] = dviStep<28>(v, word);
+    // The steps in order (a braced list is evaluated left to right).
+    ADPCMDEC_SSE41 static void pairsOfSteps(DviRegisters &v, __m128i word, __m128i (&p)[4]) {
+        const __m128i s[8] = {dviStep<0>(v, word),  dviStep<4>(v, word),  dviStep<8>(v, word),  dviStep<12>(v, word),
+                              dviStep<16>(v, word), dviStep<20>(v, word), dviStep<24>(v, word), dviStep<28>(v, word)};
+        for (unsigned k = 0; k < 4; ++k) p[k] = _mm_packs_epi32(s[2 * k], s[2 * k + 1]);
     }
 };
 
-struct DviMonoGroup : DviGroup {
-    using Layout = DviMonoLayout;
-    static constexpr unsigned channels = 1;
-    static constexpr uint32_t wordBytes = 4;
-    static constexpr uint32_t laneStart[kLanes] = {4, 4, 4, 4, 4, 4, 4, 4};
-
-    ADPCMDEC_AVX2 static void decode(DviLanes &v, __m256i word, int16_t *const (&out)[kLanes]) {
-        __m256i s[8];
-        steps(v, word, s);
-        storeMonoSteps(packSteps(s[0], s[1]), packSteps(s[2], s[3]), packSteps(s[4], s[5]), packSteps(s[6], s[7]), out);
+template <>
+struct Sse41Kernel<DviMonoLayout> : DviKernel {
+    ADPCMDEC_SSE41 static void decode(DviRegisters &v, __m128i word, int16_t *const *out) {
+        __m128i p[4];
+        pairsOfSteps(v, word, p);
+        storeMonoSteps(p[0], p[1], p[2], p[3], out);
     }
 };
 
-struct DviStereoGroup : DviGroup {
-    using Layout = DviStereoLayout;
-    static constexpr unsigned channels = 2;
-    static constexpr uint32_t wordBytes = Layout::unitSize;
-    // A unit holds four bytes of left codes, then four of right codes.
-    static constexpr uint32_t laneStart[kLanes] = {8, 12, 8, 12, 8, 12, 8, 12};
-
-    ADPCMDEC_AVX2 static void decode(DviLanes &v, __m256i word, int16_t *const (&out)[kLanes / 2]) {
-        __m256i s[8];
-        steps(v, word, s);
-        storeStereoSteps(packSteps(s[0], s[1]), packSteps(s[2], s[3]), out);
+template <>
+struct Sse41Kernel<DviStereoLayout> : DviKernel {
+    ADPCMDEC_SSE41 static void decode(DviRegisters &v, __m128i word, int16_t *const *out) {
+        __m128i p[4];
+        pairsOfSteps(v, word, p);
+        storeStereoSteps(p[0], p[1], out);
         // The upper two bytes of each channel's codes: samples 8-15 of the unit.
-        storeStereoSteps(packSteps(s[4], s[5]), packSteps(s[6], s[7]), out, 8);
+        storeStereoSteps(p[2], p[3], out, 8);
     }
 };
 
-}  // namespace
+}  // namespace adpcmdec_vorn::sse41
+#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LANES_SSE41_H
 
-__attribute__((target("avx2"))) void dviMonoBlocksAvx2(ADPCM_DecState &st, const uint8_t *in, uint32_t n,
-                                                       uint16_t blockAlign, int16_t *out) {
-    decodeLaneGroups<DviMonoGroup>(st, in, n, blockAlign, out);
-}
+namespace adpcmdec_vorn {
+namespace avx2 {
 
-__attribute__((target("avx2"))) void dviStereoBlocksAvx2(ADPCM_DecState &st, const uint8_t *in, uint32_t n,
-                                                         uint16_t blockAlign, int16_t *out) {
-    decodeLaneGroups<DviStereoGroup>(st, in, n, blockAlign, out);
-}
+template <>
+struct Avx2Kernel<DviMonoLayout> : Avx2FromSse41Kernel<DviMonoLayout> {};
+template <>
+struct Avx2Kernel<DviStereoLayout> : Avx2FromSse41Kernel<DviStereoLayout> {};
+
+}  // namespace avx2
+
+template void avx2LaneGroups<DviMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+template void avx2LaneGroups<DviStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
 
 }  // namespace adpcmdec_vorn
 
 #endif
-// ---- src/msadpcm/ms_routines.cpp ----
-// ---- src/decoder/fast_walker.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_FAST_WALKER_H
-#define ADPCMDEC_DROP_SRC_DECODER_FAST_WALKER_H
-// The block walker that the four routines run: the same framing, consumption
-// and block positions as walkBlocks (block_walker.h), which stays the
-// reference, but with no staging. Samples go straight to the output, runs of
-// data units are decoded with the channel state in registers, and whole
-// blocks may be decoded together.
-//
-// Beyond BlockLayout a layout supplies:
-//   units(st, in, n, out):         n data units of one block, in order
-//   blocks(st, in, n, align, out): n whole well-formed blocks of `align`
-//                                  bytes; the channel records end as the
-//                                  last block leaves them
+// ---- src/msadpcm/ms_blocks_sse41.cpp ----
+// Microsoft ADPCM in the four SSE4.1 lanes (decoder/sse41_lanes.h).
 
-#include <concepts>
+#if ADPCMDEC_HAVE_SSE41_PATHS
+
+// ---- src/decoder/sse41_lanes.h ----
+#ifndef ADPCMDEC_DROP_SRC_DECODER_SSE41_LANES_H
+#define ADPCMDEC_DROP_SRC_DECODER_SSE41_LANES_H
+// The SSE4.1 lane-group driver: four 32-bit lanes, one channel of one block
+// each (decoder/lane_groups.h); a mono group is four blocks, a stereo group
+// two, left channels in the even lanes and right ones in the odd lanes. It
+// serves x86-64 processors without AVX2, and on AVX2 processors the blocks
+// of a call too few to fill eight lanes. Each variant specialises
+// Sse41Kernel for its layouts and instantiates sse41LaneGroups in its own
+// SSE4.1 file.
+//
+// Only included by the SSE4.1 translation units; the functions with vector
+// instructions carry the target attribute (SSE4.1 implies SSSE3's pshufb),
+// so the rest of the library stays baseline x86-64.
+
+#include <immintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+// ---- src/decoder/block_dispatch.h ----
+#ifndef ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
+#define ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
+// The one place that chooses how runs of whole blocks are decoded.
+//
+// Every block header resets the channel state, so the blocks of a run, and
+// the two channels of a stereo block, decode independently: a lane-group
+// driver gives each vector lane one channel of one block (decoder/
+// lane_groups.h). Set-up records in the state which vector unit this
+// processor has (vector_unit.h); here that unit, the number of blocks left
+// and the room between output and unread input pick a driver for the next
+// blocks, and whatever no driver takes is decoded block by block.
+//
+// Plugging in a back-end: add its unit value in vector_unit.h and its
+// detection in vector_unit.cpp; declare its driver entry below (a template
+// over the layout, explicitly instantiated in each variant's back-end file,
+// e.g. imaadpcm/dvi_blocks_avx2.cpp, from its kernel and lane_groups.h); add
+// a LaneDriver value, a case in planLaneGroups with its thresholds, and a
+// line in runLaneDriver.
+
 #include <cstdint>
 
-// ---- src/decoder/block_walker.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_BLOCK_WALKER_H
-#define ADPCMDEC_DROP_SRC_DECODER_BLOCK_WALKER_H
-// The one loop behind all four decoding routines.
+// ---- src/decoder/block_layout.h ----
+#ifndef ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
+#define ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
+// What a block layout tells the walkers about its format, and the facts about
+// whole blocks that follow from it.
 //
-// A Layout supplies the framing of its block format:
+// A layout supplies the framing of its block format:
 //   headerSize, headerSamples: bytes and samples of a block header
 //   unitSize, unitSamples:     bytes and samples of a data unit
-//   header(st, in, stage), unit(st, in, stage): decode one header or unit,
-//     updating the channel records and staging the samples so that the first
-//     in output order sits in the highest slot.
+//   header(st, in, stage):     one header: sets the channel records and stages
+//                              its samples, the first in output order in the
+//                              highest slot
+//   unit(st, in, stage):       one data unit, staged the same way
+//   units(st, in, n, out):     n data units of one block straight to the
+//                              output, with the channel state in registers
+//   Lanes:                     how whole blocks split into vector lanes
+//                              (decoder/lane_groups.h)
 
 #include <concepts>
 #include <cstdint>
@@ -1979,72 +2664,30 @@ template <class Layout>
 concept BlockLayout = requires(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
     { Layout::headerSize } -> std::convertible_to<uint32_t>;
     { Layout::unitSize } -> std::convertible_to<uint32_t>;
+    { Layout::headerSamples } -> std::convertible_to<unsigned>;
+    { Layout::unitSamples } -> std::convertible_to<unsigned>;
     Layout::header(st, in, stage);
     Layout::unit(st, in, stage);
 };
 
-template <BlockLayout Layout>
-void walkBlocks(ADPCM_DecState *st, const uint8_t *in, int16_t *out) {
-    static_assert(Layout::headerSamples <= kStageSlots && Layout::unitSamples <= kStageSlots);
+template <class Layout>
+concept RunLayout = BlockLayout<Layout> && requires(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
+    Layout::units(st, in, n, out);
+    typename Layout::Lanes;
+};
+
+// Checks that every walker of a layout relies on; instantiated by each.
+template <class Layout>
+struct FramingChecks {
+    // Headers are staged by both walkers, units by the reference one.
+    static_assert(Layout::headerSamples <= kStageSlots, "a header's samples must fit the stage");
+    static_assert(Layout::unitSamples <= kStageSlots, "a unit's samples must fit the stage");
     // The output bound that ADPCM_Decode relies on: at most two samples per
     // consumed byte.
-    static_assert(Layout::headerSamples <= 2 * Layout::headerSize);
-    static_assert(Layout::unitSamples <= 2 * Layout::unitSize);
-
-    const uint32_t inBytes = st->inBytes;
-    const uint16_t blockAlign = st->blockAlign;
-    uint32_t left = inBytes;
-    uint16_t pos = st->blockPos;
-    uint32_t written = 0;
-    // Nothing is ever staged between calls (pending is 0 whenever a call
-    // returns), so a call starts with an empty stage.
-    unsigned staged = 0;
-
-    for (;;) {
-        while (staged > 0) {
-            --staged;
-            out[written++] = st->stage[staged];
-        }
-        if (pos == 0) {
-            if (left < Layout::headerSize) break;
-            Layout::header(*st, in, st->stage);
-            in += Layout::headerSize;
-            left -= Layout::headerSize;
-            // No end-of-block test after a header: a block must hold at least
-            // one data unit to end where blockAlign says.
-            pos = Layout::headerSize;
-            staged = Layout::headerSamples;
-        } else {
-            if (left < Layout::unitSize) break;
-            Layout::unit(*st, in, st->stage);
-            in += Layout::unitSize;
-            left -= Layout::unitSize;
-            staged = Layout::unitSamples;
-            // 16-bit position: in a block that never matches blockAlign (too
-            // short, or not header + whole units) it wraps to 0 after 64 KiB
-            // and the next bytes are read as a header.
-            pos = static_cast<uint16_t>(pos + Layout::unitSize);
-            if (pos == blockAlign) pos = 0;
-        }
-    }
-
-    st->blockPos = pos;
-    st->pending = 0;
-    st->usedBytes = inBytes - left;
-    st->outSamples = written;
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_BLOCK_WALKER_H
-
-namespace adpcmdec_vorn {
-
-template <class Layout>
-concept RunLayout = BlockLayout<Layout> &&
-                    requires(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t align, int16_t *out) {
-                        Layout::units(st, in, n, out);
-                        Layout::blocks(st, in, n, align, out);
-                    };
+    static_assert(Layout::headerSamples <= 2 * Layout::headerSize, "more than two samples per header byte");
+    static_assert(Layout::unitSamples <= 2 * Layout::unitSize, "more than two samples per unit byte");
+    static constexpr bool ok = true;
+};
 
 // Whether a block of `blockAlign` bytes is a header and at least one whole
 // data unit, so that the end-of-block test matches after its last unit.
@@ -2059,86 +2702,442 @@ constexpr uint32_t blockSamples(uint32_t blockAlign) {
     return Layout::headerSamples + (blockAlign - Layout::headerSize) / Layout::unitSize * Layout::unitSamples;
 }
 
-// Whole blocks one after another: each header, then its units as one run.
+// Writes a staged header's samples to the output in order; returns the
+// output position after them.
+template <class Layout>
+int16_t *writeStagedHeader(const ADPCM_DecState &st, int16_t *out) {
+    for (unsigned k = Layout::headerSamples; k > 0; --k) *out++ = st.stage[k - 1];
+    return out;
+}
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
+
+namespace adpcmdec_vorn {
+
+#if ADPCMDEC_HAVE_AVX2_PATHS
+// Eight 32-bit lanes (decoder/avx2_lanes.h).
+template <class Layout>
+void avx2LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
+#endif
+#if ADPCMDEC_HAVE_SSE41_PATHS
+// Four 32-bit lanes (decoder/sse41_lanes.h).
+template <class Layout>
+void sse41LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
+#endif
+
+#if ADPCMDEC_HAVE_NEON_PATHS
+// Eight channel-blocks a group: 16-bit lanes for IMA, two groups of four
+// 32-bit lanes in lockstep for Microsoft ADPCM; the narrow driver has one
+// such group for Microsoft ADPCM (decoder/neon_lanes.h).
+template <class Layout>
+void neonLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
+template <class Layout>
+void neonNarrowLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
+#endif
+
+enum class LaneDriver : uint8_t { none, avx2, sse41, neon, neonNarrow };
+
+struct LanePlan {
+    LaneDriver driver;
+    uint32_t blocks;       // how many of the blocks left it takes
+    uint32_t groupBlocks;  // blocks in one of its lane groups
+};
+
+// AVX2: eight lanes. A group with fewer channel-blocks than lanes repeats
+// its last one in the spare lanes, at the full cost of the group, so only
+// full groups go to it while five or more lanes would be idle otherwise;
+// a rest of five to seven channel-blocks still decodes faster in one partial
+// group than in a 128-bit group and a portable block.
+inline constexpr uint32_t kAvx2Lanes = 8;
+inline constexpr uint32_t kAvx2MinChannelBlocks = 5;
+// Not done: two AVX2 groups in lockstep (sixteen channel-blocks, one group's
+// steps filling the other's wait on its serial path) reached only 0.75 to
+// 0.96 times the throughput of one group at a time, for both variants: the
+// two groups' state and constants do not fit the sixteen registers.
+// SSE4.1 (and the rest of a call on AVX2 processors): four lanes. One mono
+// block alone decodes faster by the portable code, whose serial step is
+// shorter than a lane's; from two channel-blocks on the lanes win.
+inline constexpr uint32_t kSse41Lanes = 4;
+inline constexpr uint32_t kSse41MinChannelBlocks = 2;
+
+// NEON: eight channel-blocks a group; with four or fewer left, the narrow
+// driver (for Microsoft ADPCM one group of four 32-bit lanes, half the work
+// of two). Counted under qemu (bench/qemu-instructions-per-sample.sh), the
+// 32-bit lanes take fewer instructions per sample than the portable code
+// from two channel-blocks on. The 16-bit lanes (IMA) fill a register only
+// with eight: on aarch64 they win from three channel-blocks on; on 32-bit
+// ARM, whose IMA lanes look up the difference by scalar loads (too few
+// registers for the byte tables), from four.
+inline constexpr uint32_t kNeonLanes = 8;
+inline constexpr uint32_t kNeonNarrowLanes = 4;
+inline constexpr uint32_t kNeonMinChannelBlocks32 = 2;
+#if defined(__aarch64__)
+inline constexpr uint32_t kNeonMinChannelBlocks16 = 3;
+#else
+inline constexpr uint32_t kNeonMinChannelBlocks16 = 4;
+#endif
+
+constexpr LanePlan planLaneGroups(uint8_t unit, [[maybe_unused]] uint32_t blocks, [[maybe_unused]] unsigned channels,
+                                  [[maybe_unused]] unsigned laneBits) {
+    [[maybe_unused]] const uint32_t channelBlocks = blocks * channels;
+    switch (unit) {
+#if ADPCMDEC_HAVE_AVX2_PATHS
+    case kVectorUnitAvx2:
+        if (channelBlocks >= kAvx2Lanes) {
+            const uint32_t perGroup = kAvx2Lanes / channels;
+            const uint32_t full = blocks / perGroup * perGroup;
+            const bool takeRest = (blocks - full) * channels >= kAvx2MinChannelBlocks;
+            return {LaneDriver::avx2, takeRest ? blocks : full, perGroup};
+        }
+        if (channelBlocks >= kAvx2MinChannelBlocks) return {LaneDriver::avx2, blocks, kAvx2Lanes / channels};
+#if ADPCMDEC_HAVE_SSE41_PATHS
+        // Every AVX2 processor has SSE4.1: the rest goes to 128-bit lanes.
+        [[fallthrough]];
+#else
+        break;
+#endif
+#endif
+#if ADPCMDEC_HAVE_SSE41_PATHS
+    case kVectorUnitSse41:
+        if (channelBlocks >= kSse41MinChannelBlocks) return {LaneDriver::sse41, blocks, kSse41Lanes / channels};
+        break;
+#endif
+#if ADPCMDEC_HAVE_NEON_PATHS
+    case kVectorUnitNeon:
+        if (channelBlocks < (laneBits == 16 ? kNeonMinChannelBlocks16 : kNeonMinChannelBlocks32)) break;
+        if (channelBlocks >= kNeonLanes) {
+            // Whole groups; a rest that the narrow driver would take is
+            // planned on its own next.
+            const uint32_t perGroup = kNeonLanes / channels;
+            const uint32_t full = blocks / perGroup * perGroup;
+            const bool takeRest = (blocks - full) * channels > kNeonNarrowLanes;
+            return {LaneDriver::neon, takeRest ? blocks : full, perGroup};
+        }
+        if (channelBlocks > kNeonNarrowLanes) return {LaneDriver::neon, blocks, kNeonLanes / channels};
+        return {LaneDriver::neonNarrow, blocks, kNeonNarrowLanes / channels};
+#endif
+    default:
+        break;
+    }
+    return {LaneDriver::none, 0, 0};
+}
+
+template <class Layout>
+void runLaneDriver(LaneDriver driver, [[maybe_unused]] ADPCM_DecState &st, [[maybe_unused]] const uint8_t *in,
+                   [[maybe_unused]] uint32_t n, [[maybe_unused]] uint16_t blockAlign, [[maybe_unused]] int16_t *out) {
+    switch (driver) {
+#if ADPCMDEC_HAVE_AVX2_PATHS
+    case LaneDriver::avx2: return avx2LaneGroups<Layout>(st, in, n, blockAlign, out);
+#endif
+#if ADPCMDEC_HAVE_SSE41_PATHS
+    case LaneDriver::sse41: return sse41LaneGroups<Layout>(st, in, n, blockAlign, out);
+#endif
+#if ADPCMDEC_HAVE_NEON_PATHS
+    case LaneDriver::neon: return neonLaneGroups<Layout>(st, in, n, blockAlign, out);
+    case LaneDriver::neonNarrow: return neonNarrowLaneGroups<Layout>(st, in, n, blockAlign, out);
+#endif
+    default: return;
+    }
+}
+
+// Whole blocks one after another, each read and written strictly in order.
 template <class Layout>
 void decodeBlocksInTurn(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
     const uint32_t units = (blockAlign - Layout::headerSize) / Layout::unitSize;
     for (uint32_t b = 0; b < n; ++b) {
         Layout::header(st, in, st.stage);
-        for (unsigned k = Layout::headerSamples; k > 0; --k) *out++ = st.stage[k - 1];
+        out = writeStagedHeader<Layout>(st, out);
         Layout::units(st, in + Layout::headerSize, units, out);
         in += blockAlign;
         out += units * Layout::unitSamples;
     }
 }
 
-// Where a run of data units from `pos` (not 0) returns the position to 0:
-// the first point at or past which the reference's 16-bit count, moving in
-// steps of U, equals blockAlign or wraps to 0. In a well-formed block that
-// is blockAlign; in a block that never matches it, the wrap. Positions off
-// the unit grid (only a state that the walker did not write holds one) may
-// match blockAlign after the wrap, or never end.
-template <class Layout>
-constexpr uint32_t unitRunEnd(uint32_t pos, uint32_t blockAlign) {
-    constexpr uint32_t U = Layout::unitSize;
-    if (blockAlign > pos && (blockAlign - pos) % U == 0) return blockAlign;
-    if ((0x10000u - pos) % U == 0) return 0x10000u;
-    if ((blockAlign + 0x10000u - pos) % U == 0) return blockAlign + 0x10000u;
-    return UINT32_MAX;
+// Whether `samples` written from `out` leave the bytes [unread, unreadEnd)
+// as they are. A lane group writes the headers of all its blocks first and
+// then their data side by side, so unlike in-order decoding it may overwrite
+// input it has not read when the host decodes in place (input at the tail of
+// the output buffer).
+inline bool clearOfUnread(const int16_t *out, uint32_t samples, const uint8_t *unread, const uint8_t *unreadEnd) {
+    const auto o = reinterpret_cast<uintptr_t>(out);
+    const uintptr_t oEnd = o + 2u * uintptr_t{samples};
+    return oEnd <= reinterpret_cast<uintptr_t>(unread) || reinterpret_cast<uintptr_t>(unreadEnd) <= o;
 }
 
-template <RunLayout Layout>
-void walkBlocksFast(ADPCM_DecState *st, const uint8_t *in, int16_t *out) {
-    static_assert(Layout::headerSamples <= 2 * Layout::headerSize);
-    static_assert(Layout::unitSamples <= 2 * Layout::unitSize);
-    constexpr uint32_t H = Layout::headerSize;
-    constexpr uint32_t U = Layout::unitSize;
-
-    const uint32_t inBytes = st->inBytes;
-    const uint16_t blockAlign = st->blockAlign;
-    const bool wellFormed = isWellFormedBlock<Layout>(blockAlign);
-    uint32_t left = inBytes;
-    uint32_t pos = st->blockPos;
-    int16_t *const outStart = out;
-
-    for (;;) {
-        if (pos == 0) {
-            if (wellFormed && left >= blockAlign) {
-                const uint32_t n = left / blockAlign;
-                Layout::blocks(*st, in, n, blockAlign, out);
-                in += n * blockAlign;
-                left -= n * blockAlign;
-                out += n * blockSamples<Layout>(blockAlign);
-                continue;
-            }
-            if (left < H) break;
-            Layout::header(*st, in, st->stage);
-            for (unsigned k = Layout::headerSamples; k > 0; --k) *out++ = st->stage[k - 1];
-            in += H;
-            left -= H;
-            pos = H;
+// n whole well-formed blocks of blockAlign bytes at `in`, followed by
+// `tailBytes` of input that the walker reads afterwards. The channel records
+// end as the last block leaves them.
+template <class Layout>
+void decodeWholeBlocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out,
+                       uint32_t tailBytes) {
+    const uint32_t spb = blockSamples<Layout>(blockAlign);
+    const uint8_t *const unreadEnd = in + n * blockAlign + tailBytes;
+    uint32_t done = 0;
+    while (done < n) {
+        LanePlan plan = planLaneGroups(st.vectorUnit, n - done, Layout::Lanes::channels, Layout::Lanes::laneBits);
+        if (plan.driver == LaneDriver::none) break;
+        const uint8_t *from = in + done * blockAlign;
+        int16_t *to = out + done * spb;
+        if (!clearOfUnread(to, plan.blocks * spb, from, unreadEnd)) {
+            // Decoding in place: one group at a time while the output stays
+            // clear of the input, then in order.
+            plan.blocks = plan.groupBlocks < plan.blocks ? plan.groupBlocks : plan.blocks;
+            if (!clearOfUnread(to, plan.blocks * spb, from, unreadEnd)) break;
         }
-        const uint32_t end = unitRunEnd<Layout>(pos, blockAlign);
-        uint32_t n = (end - pos) / U;
-        if (left / U < n) n = left / U;
-        if (n == 0) break;
-        Layout::units(*st, in, n, out);
-        in += n * U;
-        left -= n * U;
-        out += n * Layout::unitSamples;
-        pos += n * U;
-        if (pos == end) pos = 0;
-        pos &= 0xFFFFu;
+        runLaneDriver<Layout>(plan.driver, st, from, plan.blocks, blockAlign, to);
+        done += plan.blocks;
     }
-
-    st->blockPos = static_cast<uint16_t>(pos);
-    st->pending = 0;
-    st->usedBytes = inBytes - left;
-    st->outSamples = static_cast<uint32_t>(out - outStart);
+    decodeBlocksInTurn<Layout>(st, in + done * blockAlign, n - done, blockAlign, out + done * spb);
 }
 
 }  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_FAST_WALKER_H
+#endif  // ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
+// ---- src/decoder/lane_groups.h ----
+#ifndef ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
+#define ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
+// What every lane-group driver shares: which block each lane decodes, the
+// headers and the ends of blocks (by the portable code), and the loop over
+// groups. A driver decodes only the data words of a group in its vector
+// lanes. Nothing here uses vector instructions, so back-end files of any
+// target may instantiate it.
+//
+// Each lane carries one channel of one block. A mono group is one block a
+// lane; a stereo group gives each block two neighbouring lanes, left then
+// right. A group with fewer blocks than it has room for repeats its last
+// block in the spare lanes, which then store the same samples to the same
+// places.
+//
+// A layout's Lanes describes its split, once for every back-end:
+//   Channel, records  its channel record and the state's array of them
+//   channels          1: a lane a block; 2: a lane a channel of a block
+//   wordBytes         the block bytes that one pass of a driver covers (a
+//                     32-bit code word a lane, or a stereo unit of one word
+//                     a channel)
+//   wordStart(c)      channel c's first code word, from the block's start
+//
+// A driver supplies:
+//   Layout, kLanes
+//   run(ch, in, offsets, words, out)  `words` passes over the group's lanes
+//                     from and back to their channel records `ch`, writing
+//                     each block's samples from its `out` pointer on
+// ADPCMDEC_LANE_DRIVER below makes one from a back-end's kernel.
+
+#include <cstdint>
+
+
+namespace adpcmdec_vorn {
+
+template <unsigned kLanes>
+struct LaneBlocks {
+    uint32_t block[kLanes];  // the block of the call that each lane decodes
+};
+
+template <unsigned kLanes>
+LaneBlocks<kLanes> laneBlocks(uint32_t first, uint32_t count, unsigned channels) {
+    LaneBlocks<kLanes> lb{};
+    for (unsigned lane = 0; lane < kLanes; ++lane) {
+        const uint32_t k = lane / channels;
+        lb.block[lane] = first + (k < count ? k : count - 1);
+    }
+    return lb;
+}
+
+// Byte offsets from the call's input of each lane's first code word.
+template <unsigned kLanes>
+struct LaneOffsets {
+    uint32_t at[kLanes];
+};
+
+template <class Lanes, unsigned kLanes>
+LaneOffsets<kLanes> laneOffsets(const LaneBlocks<kLanes> &lb, uint32_t blockAlign) {
+    LaneOffsets<kLanes> lo{};
+    for (unsigned lane = 0; lane < kLanes; ++lane)
+        lo.at[lane] = lb.block[lane] * blockAlign + Lanes::wordStart(lane % Lanes::channels);
+    return lo;
+}
+
+// Decodes the headers of the lanes' blocks, writing their samples, and
+// gives each lane its channel's starting state.
+template <class Layout, unsigned kLanes>
+void startLanes(ADPCM_DecState &st, const uint8_t *in, const LaneBlocks<kLanes> &lb, uint16_t blockAlign, int16_t *out,
+                typename Layout::Lanes::Channel (&lanes)[kLanes]) {
+    using Lanes = typename Layout::Lanes;
+    for (unsigned lane = 0; lane < kLanes; lane += Lanes::channels) {
+        const uint32_t b = lb.block[lane];
+        if (lane == 0 || b != lb.block[lane - 1]) {
+            Layout::header(st, in + b * blockAlign, st.stage);
+            writeStagedHeader<Layout>(st, out + b * blockSamples<Layout>(blockAlign));
+        }
+        for (unsigned c = 0; c < Lanes::channels; ++c) lanes[lane + c] = (st.*Lanes::records)[c];
+    }
+}
+
+// Continues each of `count` blocks from `first` with the portable code from
+// its lanes' states after the `doneBytes` of data that the lanes decoded,
+// block by block, so that the last block leaves the channel records.
+template <class Layout, unsigned kLanes>
+void finishLanes(ADPCM_DecState &st, const uint8_t *in, uint32_t first, uint32_t count, uint16_t blockAlign,
+                 uint32_t doneBytes, int16_t *out, const typename Layout::Lanes::Channel (&lanes)[kLanes]) {
+    using Lanes = typename Layout::Lanes;
+    const uint32_t units = (blockAlign - Layout::headerSize - doneBytes) / Layout::unitSize;
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t b = first + k;
+        for (unsigned c = 0; c < Lanes::channels; ++c) (st.*Lanes::records)[c] = lanes[k * Lanes::channels + c];
+        Layout::units(st, in + b * blockAlign + Layout::headerSize + doneBytes, units,
+                      out + b * blockSamples<Layout>(blockAlign) + Layout::headerSamples +
+                          doneBytes / Layout::unitSize * Layout::unitSamples);
+    }
+}
+
+// The samples of one block that one pass over a word covers.
+template <class Layout>
+inline constexpr uint32_t kWordSamples = Layout::Lanes::wordBytes / Layout::unitSize * Layout::unitSamples;
+
+// The data words of each block that a driver's lanes decode.
+template <class Layout>
+constexpr uint32_t laneWords(uint16_t blockAlign) {
+    return (blockAlign - Layout::headerSize) / Layout::Lanes::wordBytes;
+}
+
+template <class Driver>
+void decodeLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+    using Layout = typename Driver::Layout;
+    using Lanes = typename Layout::Lanes;
+    constexpr unsigned kLanes = Driver::kLanes;
+    constexpr unsigned kBlocks = kLanes / Lanes::channels;
+    static_assert(Lanes::wordBytes % Layout::unitSize == 0);
+    const uint32_t words = laneWords<Layout>(blockAlign);
+    const uint32_t spb = blockSamples<Layout>(blockAlign);
+    for (uint32_t first = 0; first < n; first += kBlocks) {
+        const uint32_t count = n - first < kBlocks ? n - first : kBlocks;
+        const LaneBlocks<kLanes> lb = laneBlocks<kLanes>(first, count, Lanes::channels);
+        typename Lanes::Channel ch[kLanes];
+        startLanes<Layout>(st, in, lb, blockAlign, out, ch);
+        int16_t *o[kBlocks];
+        for (unsigned k = 0; k < kBlocks; ++k) o[k] = out + lb.block[k * Lanes::channels] * spb + Layout::headerSamples;
+        Driver::run(ch, in, laneOffsets<Lanes>(lb, blockAlign), words, o);
+        finishLanes<Layout>(st, in, first, count, blockAlign, Lanes::wordBytes * words, out, ch);
+    }
+}
+
+}  // namespace adpcmdec_vorn
+
+// A lane-group driver from a back-end's kernel template `Kernel<Layout>`,
+// whose members are:
+//   Word                  one code word a lane in a register
+//   State                 the lanes' channel state in registers
+//   load(ch), store(v, ch)  from and to the lanes' channel records
+//   loadWords(in, offsets, step)  each lane's word `step` bytes after its first
+//   decode(v, word, out)  one word a lane to its samples at the blocks' `out`
+//                         pointers, as the layout orders them
+// `TARGET` is the attribute that lets the loop use the back-end's
+// instructions: a macro, since an attribute cannot be a template argument.
+#define ADPCMDEC_LANE_DRIVER(Name, Kernel, lanes, TARGET)                                                              \
+    template <class Layout_>                                                                                           \
+    struct Name {                                                                                                      \
+        using Layout = Layout_;                                                                                        \
+        using Lanes = typename Layout::Lanes;                                                                          \
+        using K = Kernel<Layout>;                                                                                      \
+        static constexpr unsigned kLanes = lanes;                                                                      \
+        TARGET static void run(typename Lanes::Channel (&ch)[kLanes], const uint8_t *in,                               \
+                               const ::adpcmdec_vorn::LaneOffsets<kLanes> &lo, uint32_t words,                         \
+                               int16_t *(&out)[kLanes / Lanes::channels]) {                                            \
+            typename K::State v = K::load(ch);                                                                         \
+            for (uint32_t w = 0; w < words; ++w) {                                                                     \
+                K::decode(v, K::loadWords(in, lo.at, Lanes::wordBytes * w), out);                                         \
+                for (auto &p : out) p += ::adpcmdec_vorn::kWordSamples<Layout>;                                        \
+            }                                                                                                          \
+            K::store(v, ch);                                                                                           \
+        }                                                                                                              \
+    }
+#endif  // ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
+
+#if ADPCMDEC_WASM_SIMD_BUILD
+// WebAssembly: the whole module is built for SIMD; there is no x86 target.
+#define ADPCMDEC_SSE41_TARGET
+#else
+#define ADPCMDEC_SSE41_TARGET __attribute__((target("sse4.1")))
+#endif
+#define ADPCMDEC_SSE41 ADPCMDEC_SSE41_TARGET __attribute__((always_inline)) inline
+
+namespace adpcmdec_vorn::sse41 {
+
+inline constexpr unsigned kLanes = 4;  // as the driver below has
+
+ADPCMDEC_SSE41 __m128i loadLanes(const int32_t (&v)[kLanes]) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(v));
+}
+
+ADPCMDEC_SSE41 void storeLanes(int32_t (&v)[kLanes], __m128i x) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(v), x);
+}
+
+// The 4-bit code at bit `shift` of each lane's word, 0..15.
+template <int shift>
+ADPCMDEC_SSE41 __m128i unsignedCode(__m128i words) {
+    if constexpr (shift == 28) return _mm_srli_epi32(words, 28);
+    return _mm_and_si128(_mm_srli_epi32(words, shift), _mm_set1_epi32(15));
+}
+
+ADPCMDEC_SSE41 __m128i clamp32(__m128i v, int32_t low, int32_t high) {
+    return _mm_min_epi32(_mm_max_epi32(v, _mm_set1_epi32(low)), _mm_set1_epi32(high));
+}
+
+// Eight steps of four mono lanes, each pair of steps packed to int16 (the
+// first step's lanes in words 0-3, the second's in 4-7), to eight
+// consecutive samples at each lane's output: an 8 x 4 -> 4 x 8 transpose.
+ADPCMDEC_SSE41 void storeMonoSteps(__m128i p01, __m128i p23, __m128i p45, __m128i p67, int16_t *const *out) {
+    const __m128i lanes01of0123 = _mm_unpacklo_epi16(_mm_unpacklo_epi16(p01, p23), _mm_unpackhi_epi16(p01, p23));
+    const __m128i lanes23of0123 = _mm_unpackhi_epi16(_mm_unpacklo_epi16(p01, p23), _mm_unpackhi_epi16(p01, p23));
+    const __m128i lanes01of4567 = _mm_unpacklo_epi16(_mm_unpacklo_epi16(p45, p67), _mm_unpackhi_epi16(p45, p67));
+    const __m128i lanes23of4567 = _mm_unpackhi_epi16(_mm_unpacklo_epi16(p45, p67), _mm_unpackhi_epi16(p45, p67));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0]), _mm_unpacklo_epi64(lanes01of0123, lanes01of4567));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[1]), _mm_unpackhi_epi64(lanes01of0123, lanes01of4567));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[2]), _mm_unpacklo_epi64(lanes23of0123, lanes23of4567));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[3]), _mm_unpackhi_epi64(lanes23of0123, lanes23of4567));
+}
+
+// Four steps of two stereo blocks (left, right lane pairs), packed as for
+// storeMonoSteps, to eight interleaved samples `at` samples past each
+// block's output. After packing each left-right pair is one 32-bit element.
+ADPCMDEC_SSE41 void storeStereoSteps(__m128i p01, __m128i p23, int16_t *const *out, unsigned at = 0) {
+    constexpr int kBlockMajor = _MM_SHUFFLE(3, 1, 2, 0);
+    const __m128i steps01 = _mm_shuffle_epi32(p01, kBlockMajor);  // block 0 steps 0, 1; block 1 steps 0, 1
+    const __m128i steps23 = _mm_shuffle_epi32(p23, kBlockMajor);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0] + at), _mm_unpacklo_epi64(steps01, steps23));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[1] + at), _mm_unpackhi_epi64(steps01, steps23));
+}
+
+template <class Layout>
+struct Sse41Kernel;
+
+// What every SSE4.1 kernel shares.
+struct Sse41KernelBase {
+    using Word = __m128i;
+
+    // One code word per lane, `step` bytes after each lane's first (x86 is
+    // little-endian, as the stream is).
+    ADPCMDEC_SSE41 static __m128i loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
+        int32_t w[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) std::memcpy(&w[lane], in + at[lane] + step, sizeof w[lane]);
+        return loadLanes(w);
+    }
+};
+
+ADPCMDEC_LANE_DRIVER(Sse41Driver, Sse41Kernel, 4, ADPCMDEC_SSE41_TARGET);
+
+}  // namespace adpcmdec_vorn::sse41
+
+namespace adpcmdec_vorn {
+
+template <class Layout>
+void sse41LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+    decodeLaneGroups<sse41::Sse41Driver<Layout>>(st, in, n, blockAlign, out);
+}
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_DECODER_SSE41_LANES_H
 // ---- src/msadpcm/ms_layouts.h ----
 #ifndef ADPCMDEC_DROP_SRC_MSADPCM_MS_LAYOUTS_H
 #define ADPCMDEC_DROP_SRC_MSADPCM_MS_LAYOUTS_H
@@ -2286,6 +3285,50 @@ inline void msStartChannel(const ADPCM_DecState &st, MSADPCM_ChannelState &ch, u
 
 namespace adpcmdec_vorn {
 
+// What the lanes of both layouts decode from and to: a 32-bit code word a
+// pass, from the end of the header.
+struct MsLanes {
+    using Channel = MSADPCM_ChannelState;
+    static constexpr auto records = &ADPCM_DecState::ms;
+    static constexpr uint32_t wordBytes = 4;
+    // The prediction sum needs 32 bits a lane.
+    static constexpr unsigned laneBits = 32;
+};
+
+// Two int16 in one 32-bit lane, `low` in bits 0-15 and `high` in bits 16-31.
+constexpr int32_t pairLane(int16_t low, int16_t high) {
+    return static_cast<int32_t>(static_cast<uint16_t>(low) | static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16);
+}
+
+// The lanes' channel records as int32 arrays, for vector loads and stores:
+// sample1 in the low and sample2 in the high half of one lane (so that a
+// 16-bit multiply-add forms the prediction sum, with the same 32-bit wrap as
+// the scalar step), the coefficients likewise, and delta.
+template <unsigned kLanes>
+struct MsLaneValues {
+    int32_t samples[kLanes];
+    int32_t coefs[kLanes];
+    int32_t delta[kLanes];
+
+    static MsLaneValues of(const MSADPCM_ChannelState *ch) {
+        MsLaneValues v;
+        for (unsigned lane = 0; lane < kLanes; ++lane) {
+            v.samples[lane] = pairLane(ch[lane].sample1, ch[lane].sample2);
+            v.coefs[lane] = pairLane(ch[lane].coef1, ch[lane].coef2);
+            v.delta[lane] = ch[lane].delta;
+        }
+        return v;
+    }
+    // Back into the records; the coefficients do not change within a block.
+    void to(MSADPCM_ChannelState *ch) const {
+        for (unsigned lane = 0; lane < kLanes; ++lane) {
+            ch[lane].sample1 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) & 0xFFFFu);
+            ch[lane].sample2 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) >> 16);
+            ch[lane].delta = static_cast<uint16_t>(delta[lane]);
+        }
+    }
+};
+
 struct MsMonoLayout {
     static constexpr uint32_t headerSize = 7;
     static constexpr unsigned headerSamples = 2;
@@ -2316,12 +3359,11 @@ struct MsMonoLayout {
         st.ms[0] = ch;
     }
 
-    static void blocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-#if ADPCMDEC_HAVE_AVX2_PATHS
-        if (st.vectorUnit == kVectorUnitAvx2 && n >= 2) return msMonoBlocksAvx2(st, in, n, blockAlign, out);
-#endif
-        decodeBlocksInTurn<MsMonoLayout>(st, in, n, blockAlign, out);
-    }
+    // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
+    struct Lanes : MsLanes {
+        static constexpr unsigned channels = 1;
+        static constexpr uint32_t wordStart(unsigned) { return headerSize; }
+    };
 };
 
 struct MsStereoLayout {
@@ -2358,12 +3400,3500 @@ struct MsStereoLayout {
         st.ms[1] = right;
     }
 
-    static void blocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-#if ADPCMDEC_HAVE_AVX2_PATHS
-        if (st.vectorUnit == kVectorUnitAvx2) return msStereoBlocksAvx2(st, in, n, blockAlign, out);
-#endif
-        decodeBlocksInTurn<MsStereoLayout>(st, in, n, blockAlign, out);
+    // Whole blocks in lanes: a lane a channel, both reading the same four
+    // bytes (the left codes in the high nibbles, the right ones in the low)
+    // a pass.
+    struct Lanes : MsLanes {
+        static constexpr unsigned channels = 2;
+        static constexpr uint32_t wordStart(unsigned) { return headerSize; }
+    };
+};
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_MSADPCM_MS_LAYOUTS_H
+
+namespace adpcmdec_vorn {
+namespace sse41 {
+
+// The lanes' channel state as MsLaneValues holds it, and `last`: sample1
+// once more, saturated and packed into words 0-3, the form in which a step's
+// new sample comes out.
+struct MsRegisters {
+    __m128i samples, coefs, delta, last;
+};
+
+// The low and the high byte of MSADPCM_AdaptTable[code], each looked up
+// with pshufb into its byte of the lane; the index bytes with bit 7 set
+// clear the others.
+ADPCMDEC_SSE41 __m128i adaptation(__m128i code) {
+    static_assert(MSADPCM_AdaptTable[0] == 230 && MSADPCM_AdaptTable[4] == 307 && MSADPCM_AdaptTable[8] == 768 &&
+                  MSADPCM_AdaptTable[15] == 230);
+    const __m128i lowBytes = _mm_setr_epi8(-26, -26, -26, -26, 51, -103, 0, 102, 0, 102, 0, -103, 51, -26, -26, -26);
+    const __m128i highBytes = _mm_setr_epi8(0, 0, 0, 0, 1, 1, 2, 2, 3, 2, 2, 1, 1, 0, 0, 0);
+    const __m128i low = _mm_shuffle_epi8(lowBytes, _mm_or_si128(code, _mm_set1_epi32(static_cast<int32_t>(0x80808000u))));
+    const __m128i high = _mm_shuffle_epi8(
+        highBytes, _mm_or_si128(_mm_slli_epi32(code, 8), _mm_set1_epi32(static_cast<int32_t>(0x80800080u))));
+    return _mm_or_si128(low, high);
+}
+
+// MSADPCM_DecodeNibble in four lanes for the code at bit `shift`; returns
+// the new samples packed as in `last`.
+template <int shift>
+ADPCMDEC_SSE41 __m128i msStep(MsRegisters &v, __m128i words) {
+    const __m128i code = unsignedCode<shift>(words);
+    const __m128i signedCode = _mm_sub_epi32(_mm_xor_si128(code, _mm_set1_epi32(8)), _mm_set1_epi32(8));
+    // pmaddwd forms sample1 * coef1 + sample2 * coef2 with the scalar step's
+    // 32-bit wrap; the shift rounds toward minus infinity as there.
+    const __m128i prediction = _mm_srai_epi32(_mm_madd_epi16(v.samples, v.coefs), 8);
+    // packssdw saturates to int16; interleaving with the previous sample
+    // gives the next (sample1, sample2) lanes.
+    const __m128i sample = _mm_packs_epi32(_mm_add_epi32(prediction, _mm_mullo_epi32(signedCode, v.delta)), v.last);
+    v.samples = _mm_unpacklo_epi16(sample, v.last);
+    v.last = sample;
+    // The floor of 16 comes before the cut to 16 bits.
+    const __m128i next = _mm_max_epi32(_mm_srli_epi32(_mm_mullo_epi32(v.delta, adaptation(code)), 8), _mm_set1_epi32(16));
+    v.delta = _mm_and_si128(next, _mm_set1_epi32(0xFFFF));
+    return sample;
+}
+
+struct MsKernel : Sse41KernelBase {
+    using State = MsRegisters;
+
+    ADPCMDEC_SSE41 static MsRegisters load(const MSADPCM_ChannelState *ch) {
+        const auto v = MsLaneValues<kLanes>::of(ch);
+        const __m128i pairs = loadLanes(v.samples);
+        const __m128i sample1 = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
+        return {pairs, loadLanes(v.coefs), loadLanes(v.delta), _mm_packs_epi32(sample1, sample1)};
     }
+
+    ADPCMDEC_SSE41 static void store(const MsRegisters &r, MSADPCM_ChannelState *ch) {
+        MsLaneValues<kLanes> v;
+        storeLanes(v.samples, r.samples);
+        storeLanes(v.delta, r.delta);
+        v.to(ch);
+    }
+
+    // Two steps' packed samples side by side, as storeMonoSteps and
+    // storeStereoSteps take them.
+    ADPCMDEC_SSE41 static __m128i join(__m128i first, __m128i second) { return _mm_unpacklo_epi64(first, second); }
+};
+
+template <>
+struct Sse41Kernel<MsMonoLayout> : MsKernel {
+    ADPCMDEC_SSE41 static void decode(MsRegisters &v, __m128i word, int16_t *const *out) {
+        // High nibble of each byte first; the steps in order (a braced list
+        // is evaluated left to right).
+        const __m128i s[8] = {msStep<4>(v, word),  msStep<0>(v, word),  msStep<12>(v, word), msStep<8>(v, word),
+                              msStep<20>(v, word), msStep<16>(v, word), msStep<28>(v, word), msStep<24>(v, word)};
+        storeMonoSteps(join(s[0], s[1]), join(s[2], s[3]), join(s[4], s[5]), join(s[6], s[7]), out);
+    }
+};
+
+template <>
+struct Sse41Kernel<MsStereoLayout> : MsKernel {
+    ADPCMDEC_SSE41 static void decode(MsRegisters &v, __m128i loaded, int16_t *const *out) {
+        // Both lanes of a block read the same bytes; in the right lanes the
+        // right code (bits 0-3 of each byte) moves up to where the left one
+        // sits (bits 4-7).
+        const __m128i word = _mm_blend_epi16(loaded, _mm_slli_epi32(loaded, 4), 0xCC);
+        const __m128i s[4] = {msStep<4>(v, word), msStep<12>(v, word), msStep<20>(v, word), msStep<28>(v, word)};
+        storeStereoSteps(join(s[0], s[1]), join(s[2], s[3]), out);
+    }
+};
+
+}  // namespace sse41
+
+template void sse41LaneGroups<MsMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+template void sse41LaneGroups<MsStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+
+}  // namespace adpcmdec_vorn
+
+#endif
+// ---- src/imaadpcm/dvi_blocks_sse41.cpp ----
+// IMA ADPCM in the four SSE4.1 lanes (decoder/sse41_lanes.h).
+
+#if ADPCMDEC_HAVE_SSE41_PATHS
+
+// ---- src/imaadpcm/dvi_lanes_sse41.h ----
+#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LANES_SSE41_H
+#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LANES_SSE41_H
+// IMA ADPCM in four SSE4.1 lanes (decoder/sse41_lanes.h): the kernels of the
+// SSE4.1 driver, which the AVX2 driver runs in pairs (decoder/avx2_lanes.h).
+
+// ---- src/decoder/sse41_lanes.h ----
+#ifndef ADPCMDEC_DROP_SRC_DECODER_SSE41_LANES_H
+#define ADPCMDEC_DROP_SRC_DECODER_SSE41_LANES_H
+// The SSE4.1 lane-group driver: four 32-bit lanes, one channel of one block
+// each (decoder/lane_groups.h); a mono group is four blocks, a stereo group
+// two, left channels in the even lanes and right ones in the odd lanes. It
+// serves x86-64 processors without AVX2, and on AVX2 processors the blocks
+// of a call too few to fill eight lanes. Each variant specialises
+// Sse41Kernel for its layouts and instantiates sse41LaneGroups in its own
+// SSE4.1 file.
+//
+// Only included by the SSE4.1 translation units; the functions with vector
+// instructions carry the target attribute (SSE4.1 implies SSSE3's pshufb),
+// so the rest of the library stays baseline x86-64.
+
+#include <immintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+// ---- src/decoder/block_dispatch.h ----
+#ifndef ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
+#define ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
+// The one place that chooses how runs of whole blocks are decoded.
+//
+// Every block header resets the channel state, so the blocks of a run, and
+// the two channels of a stereo block, decode independently: a lane-group
+// driver gives each vector lane one channel of one block (decoder/
+// lane_groups.h). Set-up records in the state which vector unit this
+// processor has (vector_unit.h); here that unit, the number of blocks left
+// and the room between output and unread input pick a driver for the next
+// blocks, and whatever no driver takes is decoded block by block.
+//
+// Plugging in a back-end: add its unit value in vector_unit.h and its
+// detection in vector_unit.cpp; declare its driver entry below (a template
+// over the layout, explicitly instantiated in each variant's back-end file,
+// e.g. imaadpcm/dvi_blocks_avx2.cpp, from its kernel and lane_groups.h); add
+// a LaneDriver value, a case in planLaneGroups with its thresholds, and a
+// line in runLaneDriver.
+
+#include <cstdint>
+
+// ---- src/decoder/block_layout.h ----
+#ifndef ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
+#define ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
+// What a block layout tells the walkers about its format, and the facts about
+// whole blocks that follow from it.
+//
+// A layout supplies the framing of its block format:
+//   headerSize, headerSamples: bytes and samples of a block header
+//   unitSize, unitSamples:     bytes and samples of a data unit
+//   header(st, in, stage):     one header: sets the channel records and stages
+//                              its samples, the first in output order in the
+//                              highest slot
+//   unit(st, in, stage):       one data unit, staged the same way
+//   units(st, in, n, out):     n data units of one block straight to the
+//                              output, with the channel state in registers
+//   Lanes:                     how whole blocks split into vector lanes
+//                              (decoder/lane_groups.h)
+
+#include <concepts>
+#include <cstdint>
+
+
+namespace adpcmdec_vorn {
+
+template <class Layout>
+concept BlockLayout = requires(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+    { Layout::headerSize } -> std::convertible_to<uint32_t>;
+    { Layout::unitSize } -> std::convertible_to<uint32_t>;
+    { Layout::headerSamples } -> std::convertible_to<unsigned>;
+    { Layout::unitSamples } -> std::convertible_to<unsigned>;
+    Layout::header(st, in, stage);
+    Layout::unit(st, in, stage);
+};
+
+template <class Layout>
+concept RunLayout = BlockLayout<Layout> && requires(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
+    Layout::units(st, in, n, out);
+    typename Layout::Lanes;
+};
+
+// Checks that every walker of a layout relies on; instantiated by each.
+template <class Layout>
+struct FramingChecks {
+    // Headers are staged by both walkers, units by the reference one.
+    static_assert(Layout::headerSamples <= kStageSlots, "a header's samples must fit the stage");
+    static_assert(Layout::unitSamples <= kStageSlots, "a unit's samples must fit the stage");
+    // The output bound that ADPCM_Decode relies on: at most two samples per
+    // consumed byte.
+    static_assert(Layout::headerSamples <= 2 * Layout::headerSize, "more than two samples per header byte");
+    static_assert(Layout::unitSamples <= 2 * Layout::unitSize, "more than two samples per unit byte");
+    static constexpr bool ok = true;
+};
+
+// Whether a block of `blockAlign` bytes is a header and at least one whole
+// data unit, so that the end-of-block test matches after its last unit.
+template <class Layout>
+constexpr bool isWellFormedBlock(uint32_t blockAlign) {
+    return blockAlign >= Layout::headerSize + Layout::unitSize && (blockAlign - Layout::headerSize) % Layout::unitSize == 0;
+}
+
+// The samples of one well-formed block of `blockAlign` bytes.
+template <class Layout>
+constexpr uint32_t blockSamples(uint32_t blockAlign) {
+    return Layout::headerSamples + (blockAlign - Layout::headerSize) / Layout::unitSize * Layout::unitSamples;
+}
+
+// Writes a staged header's samples to the output in order; returns the
+// output position after them.
+template <class Layout>
+int16_t *writeStagedHeader(const ADPCM_DecState &st, int16_t *out) {
+    for (unsigned k = Layout::headerSamples; k > 0; --k) *out++ = st.stage[k - 1];
+    return out;
+}
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
+
+namespace adpcmdec_vorn {
+
+#if ADPCMDEC_HAVE_AVX2_PATHS
+// Eight 32-bit lanes (decoder/avx2_lanes.h).
+template <class Layout>
+void avx2LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
+#endif
+#if ADPCMDEC_HAVE_SSE41_PATHS
+// Four 32-bit lanes (decoder/sse41_lanes.h).
+template <class Layout>
+void sse41LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
+#endif
+
+#if ADPCMDEC_HAVE_NEON_PATHS
+// Eight channel-blocks a group: 16-bit lanes for IMA, two groups of four
+// 32-bit lanes in lockstep for Microsoft ADPCM; the narrow driver has one
+// such group for Microsoft ADPCM (decoder/neon_lanes.h).
+template <class Layout>
+void neonLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
+template <class Layout>
+void neonNarrowLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
+#endif
+
+enum class LaneDriver : uint8_t { none, avx2, sse41, neon, neonNarrow };
+
+struct LanePlan {
+    LaneDriver driver;
+    uint32_t blocks;       // how many of the blocks left it takes
+    uint32_t groupBlocks;  // blocks in one of its lane groups
+};
+
+// AVX2: eight lanes. A group with fewer channel-blocks than lanes repeats
+// its last one in the spare lanes, at the full cost of the group, so only
+// full groups go to it while five or more lanes would be idle otherwise;
+// a rest of five to seven channel-blocks still decodes faster in one partial
+// group than in a 128-bit group and a portable block.
+inline constexpr uint32_t kAvx2Lanes = 8;
+inline constexpr uint32_t kAvx2MinChannelBlocks = 5;
+// Not done: two AVX2 groups in lockstep (sixteen channel-blocks, one group's
+// steps filling the other's wait on its serial path) reached only 0.75 to
+// 0.96 times the throughput of one group at a time, for both variants: the
+// two groups' state and constants do not fit the sixteen registers.
+// SSE4.1 (and the rest of a call on AVX2 processors): four lanes. One mono
+// block alone decodes faster by the portable code, whose serial step is
+// shorter than a lane's; from two channel-blocks on the lanes win.
+inline constexpr uint32_t kSse41Lanes = 4;
+inline constexpr uint32_t kSse41MinChannelBlocks = 2;
+
+// NEON: eight channel-blocks a group; with four or fewer left, the narrow
+// driver (for Microsoft ADPCM one group of four 32-bit lanes, half the work
+// of two). Counted under qemu (bench/qemu-instructions-per-sample.sh), the
+// 32-bit lanes take fewer instructions per sample than the portable code
+// from two channel-blocks on. The 16-bit lanes (IMA) fill a register only
+// with eight: on aarch64 they win from three channel-blocks on; on 32-bit
+// ARM, whose IMA lanes look up the difference by scalar loads (too few
+// registers for the byte tables), from four.
+inline constexpr uint32_t kNeonLanes = 8;
+inline constexpr uint32_t kNeonNarrowLanes = 4;
+inline constexpr uint32_t kNeonMinChannelBlocks32 = 2;
+#if defined(__aarch64__)
+inline constexpr uint32_t kNeonMinChannelBlocks16 = 3;
+#else
+inline constexpr uint32_t kNeonMinChannelBlocks16 = 4;
+#endif
+
+constexpr LanePlan planLaneGroups(uint8_t unit, [[maybe_unused]] uint32_t blocks, [[maybe_unused]] unsigned channels,
+                                  [[maybe_unused]] unsigned laneBits) {
+    [[maybe_unused]] const uint32_t channelBlocks = blocks * channels;
+    switch (unit) {
+#if ADPCMDEC_HAVE_AVX2_PATHS
+    case kVectorUnitAvx2:
+        if (channelBlocks >= kAvx2Lanes) {
+            const uint32_t perGroup = kAvx2Lanes / channels;
+            const uint32_t full = blocks / perGroup * perGroup;
+            const bool takeRest = (blocks - full) * channels >= kAvx2MinChannelBlocks;
+            return {LaneDriver::avx2, takeRest ? blocks : full, perGroup};
+        }
+        if (channelBlocks >= kAvx2MinChannelBlocks) return {LaneDriver::avx2, blocks, kAvx2Lanes / channels};
+#if ADPCMDEC_HAVE_SSE41_PATHS
+        // Every AVX2 processor has SSE4.1: the rest goes to 128-bit lanes.
+        [[fallthrough]];
+#else
+        break;
+#endif
+#endif
+#if ADPCMDEC_HAVE_SSE41_PATHS
+    case kVectorUnitSse41:
+        if (channelBlocks >= kSse41MinChannelBlocks) return {LaneDriver::sse41, blocks, kSse41Lanes / channels};
+        break;
+#endif
+#if ADPCMDEC_HAVE_NEON_PATHS
+    case kVectorUnitNeon:
+        if (channelBlocks < (laneBits == 16 ? kNeonMinChannelBlocks16 : kNeonMinChannelBlocks32)) break;
+        if (channelBlocks >= kNeonLanes) {
+            // Whole groups; a rest that the narrow driver would take is
+            // planned on its own next.
+            const uint32_t perGroup = kNeonLanes / channels;
+            const uint32_t full = blocks / perGroup * perGroup;
+            const bool takeRest = (blocks - full) * channels > kNeonNarrowLanes;
+            return {LaneDriver::neon, takeRest ? blocks : full, perGroup};
+        }
+        if (channelBlocks > kNeonNarrowLanes) return {LaneDriver::neon, blocks, kNeonLanes / channels};
+        return {LaneDriver::neonNarrow, blocks, kNeonNarrowLanes / channels};
+#endif
+    default:
+        break;
+    }
+    return {LaneDriver::none, 0, 0};
+}
+
+template <class Layout>
+void runLaneDriver(LaneDriver driver, [[maybe_unused]] ADPCM_DecState &st, [[maybe_unused]] const uint8_t *in,
+                   [[maybe_unused]] uint32_t n, [[maybe_unused]] uint16_t blockAlign, [[maybe_unused]] int16_t *out) {
+    switch (driver) {
+#if ADPCMDEC_HAVE_AVX2_PATHS
+    case LaneDriver::avx2: return avx2LaneGroups<Layout>(st, in, n, blockAlign, out);
+#endif
+#if ADPCMDEC_HAVE_SSE41_PATHS
+    case LaneDriver::sse41: return sse41LaneGroups<Layout>(st, in, n, blockAlign, out);
+#endif
+#if ADPCMDEC_HAVE_NEON_PATHS
+    case LaneDriver::neon: return neonLaneGroups<Layout>(st, in, n, blockAlign, out);
+    case LaneDriver::neonNarrow: return neonNarrowLaneGroups<Layout>(st, in, n, blockAlign, out);
+#endif
+    default: return;
+    }
+}
+
+// Whole blocks one after another, each read and written strictly in order.
+template <class Layout>
+void decodeBlocksInTurn(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+    const uint32_t units = (blockAlign - Layout::headerSize) / Layout::unitSize;
+    for (uint32_t b = 0; b < n; ++b) {
+        Layout::header(st, in, st.stage);
+        out = writeStagedHeader<Layout>(st, out);
+        Layout::units(st, in + Layout::headerSize, units, out);
+        in += blockAlign;
+        out += units * Layout::unitSamples;
+    }
+}
+
+// Whether `samples` written from `out` leave the bytes [unread, unreadEnd)
+// as they are. A lane group writes the headers of all its blocks first and
+// then their data side by side, so unlike in-order decoding it may overwrite
+// input it has not read when the host decodes in place (input at the tail of
+// the output buffer).
+inline bool clearOfUnread(const int16_t *out, uint32_t samples, const uint8_t *unread, const uint8_t *unreadEnd) {
+    const auto o = reinterpret_cast<uintptr_t>(out);
+    const uintptr_t oEnd = o + 2u * uintptr_t{samples};
+    return oEnd <= reinterpret_cast<uintptr_t>(unread) || reinterpret_cast<uintptr_t>(unreadEnd) <= o;
+}
+
+// n whole well-formed blocks of blockAlign bytes at `in`, followed by
+// `tailBytes` of input that the walker reads afterwards. The channel records
+// end as the last block leaves them.
+template <class Layout>
+void decodeWholeBlocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out,
+                       uint32_t tailBytes) {
+    const uint32_t spb = blockSamples<Layout>(blockAlign);
+    const uint8_t *const unreadEnd = in + n * blockAlign + tailBytes;
+    uint32_t done = 0;
+    while (done < n) {
+        LanePlan plan = planLaneGroups(st.vectorUnit, n - done, Layout::Lanes::channels, Layout::Lanes::laneBits);
+        if (plan.driver == LaneDriver::none) break;
+        const uint8_t *from = in + done * blockAlign;
+        int16_t *to = out + done * spb;
+        if (!clearOfUnread(to, plan.blocks * spb, from, unreadEnd)) {
+            // Decoding in place: one group at a time while the output stays
+            // clear of the input, then in order.
+            plan.blocks = plan.groupBlocks < plan.blocks ? plan.groupBlocks : plan.blocks;
+            if (!clearOfUnread(to, plan.blocks * spb, from, unreadEnd)) break;
+        }
+        runLaneDriver<Layout>(plan.driver, st, from, plan.blocks, blockAlign, to);
+        done += plan.blocks;
+    }
+    decodeBlocksInTurn<Layout>(st, in + done * blockAlign, n - done, blockAlign, out + done * spb);
+}
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
+// ---- src/decoder/lane_groups.h ----
+#ifndef ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
+#define ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
+// What every lane-group driver shares: which block each lane decodes, the
+// headers and the ends of blocks (by the portable code), and the loop over
+// groups. A driver decodes only the data words of a group in its vector
+// lanes. Nothing here uses vector instructions, so back-end files of any
+// target may instantiate it.
+//
+// Each lane carries one channel of one block. A mono group is one block a
+// lane; a stereo group gives each block two neighbouring lanes, left then
+// right. A group with fewer blocks than it has room for repeats its last
+// block in the spare lanes, which then store the same samples to the same
+// places.
+//
+// A layout's Lanes describes its split, once for every back-end:
+//   Channel, records  its channel record and the state's array of them
+//   channels          1: a lane a block; 2: a lane a channel of a block
+//   wordBytes         the block bytes that one pass of a driver covers (a
+//                     32-bit code word a lane, or a stereo unit of one word
+//                     a channel)
+//   wordStart(c)      channel c's first code word, from the block's start
+//
+// A driver supplies:
+//   Layout, kLanes
+//   run(ch, in, offsets, words, out)  `words` passes over the group's lanes
+//                     from and back to their channel records `ch`, writing
+//                     each block's samples from its `out` pointer on
+// ADPCMDEC_LANE_DRIVER below makes one from a back-end's kernel.
+
+#include <cstdint>
+
+
+namespace adpcmdec_vorn {
+
+template <unsigned kLanes>
+struct LaneBlocks {
+    uint32_t block[kLanes];  // the block of the call that each lane decodes
+};
+
+template <unsigned kLanes>
+LaneBlocks<kLanes> laneBlocks(uint32_t first, uint32_t count, unsigned channels) {
+    LaneBlocks<kLanes> lb{};
+    for (unsigned lane = 0; lane < kLanes; ++lane) {
+        const uint32_t k = lane / channels;
+        lb.block[lane] = first + (k < count ? k : count - 1);
+    }
+    return lb;
+}
+
+// Byte offsets from the call's input of each lane's first code word.
+template <unsigned kLanes>
+struct LaneOffsets {
+    uint32_t at[kLanes];
+};
+
+template <class Lanes, unsigned kLanes>
+LaneOffsets<kLanes> laneOffsets(const LaneBlocks<kLanes> &lb, uint32_t blockAlign) {
+    LaneOffsets<kLanes> lo{};
+    for (unsigned lane = 0; lane < kLanes; ++lane)
+        lo.at[lane] = lb.block[lane] * blockAlign + Lanes::wordStart(lane % Lanes::channels);
+    return lo;
+}
+
+// Decodes the headers of the lanes' blocks, writing their samples, and
+// gives each lane its channel's starting state.
+template <class Layout, unsigned kLanes>
+void startLanes(ADPCM_DecState &st, const uint8_t *in, const LaneBlocks<kLanes> &lb, uint16_t blockAlign, int16_t *out,
+                typename Layout::Lanes::Channel (&lanes)[kLanes]) {
+    using Lanes = typename Layout::Lanes;
+    for (unsigned lane = 0; lane < kLanes; lane += Lanes::channels) {
+        const uint32_t b = lb.block[lane];
+        if (lane == 0 || b != lb.block[lane - 1]) {
+            Layout::header(st, in + b * blockAlign, st.stage);
+            writeStagedHeader<Layout>(st, out + b * blockSamples<Layout>(blockAlign));
+        }
+        for (unsigned c = 0; c < Lanes::channels; ++c) lanes[lane + c] = (st.*Lanes::records)[c];
+    }
+}
+
+// Continues each of `count` blocks from `first` with the portable code from
+// its lanes' states after the `doneBytes` of data that the lanes decoded,
+// block by block, so that the last block leaves the channel records.
+template <class Layout, unsigned kLanes>
+void finishLanes(ADPCM_DecState &st, const uint8_t *in, uint32_t first, uint32_t count, uint16_t blockAlign,
+                 uint32_t doneBytes, int16_t *out, const typename Layout::Lanes::Channel (&lanes)[kLanes]) {
+    using Lanes = typename Layout::Lanes;
+    const uint32_t units = (blockAlign - Layout::headerSize - doneBytes) / Layout::unitSize;
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t b = first + k;
+        for (unsigned c = 0; c < Lanes::channels; ++c) (st.*Lanes::records)[c] = lanes[k * Lanes::channels + c];
+        Layout::units(st, in + b * blockAlign + Layout::headerSize + doneBytes, units,
+                      out + b * blockSamples<Layout>(blockAlign) + Layout::headerSamples +
+                          doneBytes / Layout::unitSize * Layout::unitSamples);
+    }
+}
+
+// The samples of one block that one pass over a word covers.
+template <class Layout>
+inline constexpr uint32_t kWordSamples = Layout::Lanes::wordBytes / Layout::unitSize * Layout::unitSamples;
+
+// The data words of each block that a driver's lanes decode.
+template <class Layout>
+constexpr uint32_t laneWords(uint16_t blockAlign) {
+    return (blockAlign - Layout::headerSize) / Layout::Lanes::wordBytes;
+}
+
+template <class Driver>
+void decodeLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+    using Layout = typename Driver::Layout;
+    using Lanes = typename Layout::Lanes;
+    constexpr unsigned kLanes = Driver::kLanes;
+    constexpr unsigned kBlocks = kLanes / Lanes::channels;
+    static_assert(Lanes::wordBytes % Layout::unitSize == 0);
+    const uint32_t words = laneWords<Layout>(blockAlign);
+    const uint32_t spb = blockSamples<Layout>(blockAlign);
+    for (uint32_t first = 0; first < n; first += kBlocks) {
+        const uint32_t count = n - first < kBlocks ? n - first : kBlocks;
+        const LaneBlocks<kLanes> lb = laneBlocks<kLanes>(first, count, Lanes::channels);
+        typename Lanes::Channel ch[kLanes];
+        startLanes<Layout>(st, in, lb, blockAlign, out, ch);
+        int16_t *o[kBlocks];
+        for (unsigned k = 0; k < kBlocks; ++k) o[k] = out + lb.block[k * Lanes::channels] * spb + Layout::headerSamples;
+        Driver::run(ch, in, laneOffsets<Lanes>(lb, blockAlign), words, o);
+        finishLanes<Layout>(st, in, first, count, blockAlign, Lanes::wordBytes * words, out, ch);
+    }
+}
+
+}  // namespace adpcmdec_vorn
+
+// A lane-group driver from a back-end's kernel template `Kernel<Layout>`,
+// whose members are:
+//   Word                  one code word a lane in a register
+//   State                 the lanes' channel state in registers
+//   load(ch), store(v, ch)  from and to the lanes' channel records
+//   loadWords(in, offsets, step)  each lane's word `step` bytes after its first
+//   decode(v, word, out)  one word a lane to its samples at the blocks' `out`
+//                         pointers, as the layout orders them
+// `TARGET` is the attribute that lets the loop use the back-end's
+// instructions: a macro, since an attribute cannot be a template argument.
+#define ADPCMDEC_LANE_DRIVER(Name, Kernel, lanes, TARGET)                                                              \
+    template <class Layout_>                                                                                           \
+    struct Name {                                                                                                      \
+        using Layout = Layout_;                                                                                        \
+        using Lanes = typename Layout::Lanes;                                                                          \
+        using K = Kernel<Layout>;                                                                                      \
+        static constexpr unsigned kLanes = lanes;                                                                      \
+        TARGET static void run(typename Lanes::Channel (&ch)[kLanes], const uint8_t *in,                               \
+                               const ::adpcmdec_vorn::LaneOffsets<kLanes> &lo, uint32_t words,                         \
+                               int16_t *(&out)[kLanes / Lanes::channels]) {                                            \
+            typename K::State v = K::load(ch);                                                                         \
+            for (uint32_t w = 0; w < words; ++w) {                                                                     \
+                K::decode(v, K::loadWords(in, lo.at, Lanes::wordBytes * w), out);                                         \
+                for (auto &p : out) p += ::adpcmdec_vorn::kWordSamples<Layout>;                                        \
+            }                                                                                                          \
+            K::store(v, ch);                                                                                           \
+        }                                                                                                              \
+    }
+#endif  // ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
+
+#if ADPCMDEC_WASM_SIMD_BUILD
+// WebAssembly: the whole module is built for SIMD; there is no x86 target.
+#define ADPCMDEC_SSE41_TARGET
+#else
+#define ADPCMDEC_SSE41_TARGET __attribute__((target("sse4.1")))
+#endif
+#define ADPCMDEC_SSE41 ADPCMDEC_SSE41_TARGET __attribute__((always_inline)) inline
+
+namespace adpcmdec_vorn::sse41 {
+
+inline constexpr unsigned kLanes = 4;  // as the driver below has
+
+ADPCMDEC_SSE41 __m128i loadLanes(const int32_t (&v)[kLanes]) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(v));
+}
+
+ADPCMDEC_SSE41 void storeLanes(int32_t (&v)[kLanes], __m128i x) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(v), x);
+}
+
+// The 4-bit code at bit `shift` of each lane's word, 0..15.
+template <int shift>
+ADPCMDEC_SSE41 __m128i unsignedCode(__m128i words) {
+    if constexpr (shift == 28) return _mm_srli_epi32(words, 28);
+    return _mm_and_si128(_mm_srli_epi32(words, shift), _mm_set1_epi32(15));
+}
+
+ADPCMDEC_SSE41 __m128i clamp32(__m128i v, int32_t low, int32_t high) {
+    return _mm_min_epi32(_mm_max_epi32(v, _mm_set1_epi32(low)), _mm_set1_epi32(high));
+}
+
+// Eight steps of four mono lanes, each pair of steps packed to int16 (the
+// first step's lanes in words 0-3, the second's in 4-7), to eight
+// consecutive samples at each lane's output: an 8 x 4 -> 4 x 8 transpose.
+ADPCMDEC_SSE41 void storeMonoSteps(__m128i p01, __m128i p23, __m128i p45, __m128i p67, int16_t *const *out) {
+    const __m128i lanes01of0123 = _mm_unpacklo_epi16(_mm_unpacklo_epi16(p01, p23), _mm_unpackhi_epi16(p01, p23));
+    const __m128i lanes23of0123 = _mm_unpackhi_epi16(_mm_unpacklo_epi16(p01, p23), _mm_unpackhi_epi16(p01, p23));
+    const __m128i lanes01of4567 = _mm_unpacklo_epi16(_mm_unpacklo_epi16(p45, p67), _mm_unpackhi_epi16(p45, p67));
+    const __m128i lanes23of4567 = _mm_unpackhi_epi16(_mm_unpacklo_epi16(p45, p67), _mm_unpackhi_epi16(p45, p67));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0]), _mm_unpacklo_epi64(lanes01of0123, lanes01of4567));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[1]), _mm_unpackhi_epi64(lanes01of0123, lanes01of4567));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[2]), _mm_unpacklo_epi64(lanes23of0123, lanes23of4567));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[3]), _mm_unpackhi_epi64(lanes23of0123, lanes23of4567));
+}
+
+// Four steps of two stereo blocks (left, right lane pairs), packed as for
+// storeMonoSteps, to eight interleaved samples `at` samples past each
+// block's output. After packing each left-right pair is one 32-bit element.
+ADPCMDEC_SSE41 void storeStereoSteps(__m128i p01, __m128i p23, int16_t *const *out, unsigned at = 0) {
+    constexpr int kBlockMajor = _MM_SHUFFLE(3, 1, 2, 0);
+    const __m128i steps01 = _mm_shuffle_epi32(p01, kBlockMajor);  // block 0 steps 0, 1; block 1 steps 0, 1
+    const __m128i steps23 = _mm_shuffle_epi32(p23, kBlockMajor);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0] + at), _mm_unpacklo_epi64(steps01, steps23));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[1] + at), _mm_unpackhi_epi64(steps01, steps23));
+}
+
+template <class Layout>
+struct Sse41Kernel;
+
+// What every SSE4.1 kernel shares.
+struct Sse41KernelBase {
+    using Word = __m128i;
+
+    // One code word per lane, `step` bytes after each lane's first (x86 is
+    // little-endian, as the stream is).
+    ADPCMDEC_SSE41 static __m128i loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
+        int32_t w[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) std::memcpy(&w[lane], in + at[lane] + step, sizeof w[lane]);
+        return loadLanes(w);
+    }
+};
+
+ADPCMDEC_LANE_DRIVER(Sse41Driver, Sse41Kernel, 4, ADPCMDEC_SSE41_TARGET);
+
+}  // namespace adpcmdec_vorn::sse41
+
+namespace adpcmdec_vorn {
+
+template <class Layout>
+void sse41LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+    decodeLaneGroups<sse41::Sse41Driver<Layout>>(st, in, n, blockAlign, out);
+}
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_DECODER_SSE41_LANES_H
+// ---- src/imaadpcm/dvi_differences_x86.h ----
+#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFFERENCES_X86_H
+#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFFERENCES_X86_H
+// DviADPCM_DiffTable entries for four 32-bit lanes at once, on x86-64. There
+// is no gather before AVX2, and on current processors vpgatherdd is slower
+// than two 64-bit extracts and four scalar loads, so the SSE4.1 and the AVX2
+// lanes (one call per 128-bit half) both look up this way.
+
+#include <cstdint>
+
+// ---- src/imaadpcm/dvi_diff_table.h ----
+#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFF_TABLE_H
+#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFF_TABLE_H
+// The signed difference that an IMA/DVI ADPCM code adds to the last sample,
+// for each clamped step index and 4-bit code, entry 16 * index + code: built
+// at compile time by the published shift-and-add form, so that decoding
+// needs one load in place of the shifts and adds.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// ---- src/imaadpcm/dvi_tables.h ----
+#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_TABLES_H
+#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_TABLES_H
+// Constant tables of IMA/DVI ADPCM.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace adpcmdec_vorn {
+
+// Index adjustment by the whole 4-bit code, sign bit included.
+inline constexpr std::array<int16_t, 16> DviADPCM_IndexTable{
+    -1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8,
+};
+
+inline constexpr int32_t kDviMaxIndex = 88;
+
+inline constexpr std::array<int16_t, kDviMaxIndex + 1> DviADPCM_StepTable{
+    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
+    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
+    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
+    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
+    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
+    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767,
+};
+
+static_assert(DviADPCM_StepTable[0] == 7 && DviADPCM_StepTable[1] == 8 && DviADPCM_StepTable[8] == 16);
+static_assert(DviADPCM_StepTable[20] == 50 && DviADPCM_StepTable[40] == 337 && DviADPCM_StepTable[60] == 2272);
+static_assert(DviADPCM_StepTable[80] == 15289 && DviADPCM_StepTable[87] == 29794 && DviADPCM_StepTable[88] == 32767);
+
+constexpr bool stepTableRises() {
+    for (std::size_t i = 1; i < DviADPCM_StepTable.size(); ++i)
+        if (DviADPCM_StepTable[i] <= DviADPCM_StepTable[i - 1]) return false;
+    return true;
+}
+static_assert(stepTableRises());
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_TABLES_H
+
+namespace adpcmdec_vorn {
+
+constexpr int32_t dviDifference(int32_t step, unsigned code) {
+    // Each term is truncated on its own; the sum is not (2m + 1) * step / 8.
+    int32_t diff = step >> 3;
+    if (code & 4u) diff += step;
+    if (code & 2u) diff += step >> 1;
+    if (code & 1u) diff += step >> 2;
+    return (code & 8u) ? -diff : diff;
+}
+
+inline constexpr std::array<int32_t, 16 * (kDviMaxIndex + 1)> DviADPCM_DiffTable = [] {
+    std::array<int32_t, 16 * (kDviMaxIndex + 1)> table{};
+    for (std::size_t i = 0; i <= static_cast<std::size_t>(kDviMaxIndex); ++i)
+        for (unsigned code = 0; code < 16; ++code) table[16 * i + code] = dviDifference(DviADPCM_StepTable[i], code);
+    return table;
+}();
+
+// Reference points of the published algorithm: at step 7, code 7 adds 11;
+// at step 32767, code 7 adds 61436 (which the sum then saturates).
+static_assert(DviADPCM_DiffTable[7] == 11 && DviADPCM_DiffTable[15] == -11 && DviADPCM_DiffTable[8] == 0);
+static_assert(DviADPCM_DiffTable[16 * 88 + 7] == 61436);
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFF_TABLE_H
+
+namespace adpcmdec_vorn::sse41 {
+
+ADPCMDEC_SSE41 __m128i lookUpDifferences4(__m128i entries) {
+    const auto low = static_cast<uint64_t>(_mm_cvtsi128_si64(entries));
+    const auto high = static_cast<uint64_t>(_mm_extract_epi64(entries, 1));
+    const int32_t *table = DviADPCM_DiffTable.data();
+    return _mm_setr_epi32(table[static_cast<uint32_t>(low)], table[low >> 32], table[static_cast<uint32_t>(high)],
+                          table[high >> 32]);
+}
+
+}  // namespace adpcmdec_vorn::sse41
+#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFFERENCES_X86_H
+// ---- src/imaadpcm/dvi_layouts.h ----
+#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LAYOUTS_H
+#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LAYOUTS_H
+// Block layouts of IMA/DVI ADPCM for the block walker.
+//
+// Mono block:   sample(2) index(1) reserved(1), then data bytes, low nibble
+//               first.
+// Stereo block: the mono header for left, then for right (8 bytes), then
+//               8-byte units: 4 bytes of left codes, 4 bytes of right codes,
+//               each low nibble first.
+
+#include <cstdint>
+#include <cstring>
+
+// ---- src/decoder/byte_reader.h ----
+#ifndef ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
+#define ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
+// Little-endian field reads from compressed input. Block headers put 16-bit
+// fields at odd offsets, so nothing here assumes alignment.
+
+#include <cstdint>
+
+namespace adpcmdec_vorn {
+
+inline uint16_t readU16le(const uint8_t *p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+inline int16_t readS16le(const uint8_t *p) {
+    return static_cast<int16_t>(readU16le(p));
+}
+
+inline unsigned lowNibble(uint8_t b) { return b & 0x0Fu; }
+inline unsigned highNibble(uint8_t b) { return static_cast<unsigned>(b) >> 4; }
+
+inline int16_t saturateToInt16(int32_t v) {
+    if (v > INT16_MAX) return INT16_MAX;
+    if (v < INT16_MIN) return INT16_MIN;
+    return static_cast<int16_t>(v);
+}
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
+// ---- src/imaadpcm/dvi_decode_nibble.h ----
+#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DECODE_NIBBLE_H
+#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DECODE_NIBBLE_H
+// One IMA/DVI ADPCM code to one sample.
+
+#include <cstddef>
+#include <cstdint>
+
+
+namespace adpcmdec_vorn {
+
+inline int32_t clampDviIndex(int32_t index) {
+    if (index < 0) return 0;
+    if (index > kDviMaxIndex) return kDviMaxIndex;
+    return index;
+}
+
+// The difference comes from DviADPCM_DiffTable (the step's shift-and-add
+// terms, summed at compile time): one load on the serial path.
+[[gnu::always_inline]] inline int16_t DviADPCM_DecodeNibble(DviADPCM_ChannelState &ch, unsigned code) {
+    const int32_t i = clampDviIndex(ch.index);
+    const int16_t sample = saturateToInt16(ch.sample + DviADPCM_DiffTable[static_cast<std::size_t>(16 * i) + code]);
+    ch.sample = sample;
+    ch.index = i + DviADPCM_IndexTable[code];  // stored unclamped
+    return sample;
+}
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DECODE_NIBBLE_H
+
+namespace adpcmdec_vorn {
+
+inline int16_t dviStartChannel(DviADPCM_ChannelState &ch, const uint8_t *in) {
+    const int16_t first = readS16le(in);
+    ch.sample = first;
+    ch.index = in[2];  // kept as is; an index above 88 acts as 88 at use
+    return first;
+}
+
+// What the lanes of both layouts decode from and to.
+struct DviLanes {
+    using Channel = DviADPCM_ChannelState;
+    static constexpr auto records = &ADPCM_DecState::dvi;
+    // Lanes of 16 bits hold a channel: the sample, and the index (a header
+    // byte, or a clamped index plus its adjustment).
+    static constexpr unsigned laneBits = 16;
+};
+
+// The lanes' channel records as int32 arrays, for vector loads and stores.
+template <unsigned kLanes>
+struct DviLaneValues {
+    int32_t index[kLanes];  // as stored: unclamped
+    int32_t sample[kLanes];
+
+    static DviLaneValues of(const DviADPCM_ChannelState *ch) {
+        DviLaneValues v;
+        for (unsigned lane = 0; lane < kLanes; ++lane) {
+            v.index[lane] = ch[lane].index;
+            v.sample[lane] = ch[lane].sample;
+        }
+        return v;
+    }
+    void to(DviADPCM_ChannelState *ch) const {
+        for (unsigned lane = 0; lane < kLanes; ++lane) ch[lane] = {index[lane], sample[lane]};
+    }
+};
+
+struct DviMonoLayout {
+    static constexpr uint32_t headerSize = 4;
+    static constexpr unsigned headerSamples = 1;
+    static constexpr uint32_t unitSize = 1;
+    static constexpr unsigned unitSamples = 2;
+
+    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+        stage[0] = dviStartChannel(st.dvi[0], in);
+    }
+
+    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+        DviADPCM_ChannelState &ch = st.dvi[0];
+        stage[1] = DviADPCM_DecodeNibble(ch, lowNibble(in[0]));
+        stage[0] = DviADPCM_DecodeNibble(ch, highNibble(in[0]));
+    }
+
+    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
+        DviADPCM_ChannelState ch = st.dvi[0];
+        // Each byte read once: the int16 stores could alias the input.
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t byte = in[i];
+            out[2 * i] = DviADPCM_DecodeNibble(ch, lowNibble(byte));
+            out[2 * i + 1] = DviADPCM_DecodeNibble(ch, highNibble(byte));
+        }
+        st.dvi[0] = ch;
+    }
+
+    // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
+    struct Lanes : DviLanes {
+        static constexpr unsigned channels = 1;
+        static constexpr uint32_t wordBytes = 4;
+        static constexpr uint32_t wordStart(unsigned) { return headerSize; }
+    };
+};
+
+struct DviStereoLayout {
+    static constexpr uint32_t headerSize = 8;
+    static constexpr unsigned headerSamples = 2;
+    static constexpr uint32_t unitSize = 8;
+    static constexpr unsigned unitSamples = 16;
+
+    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+        stage[1] = dviStartChannel(st.dvi[0], in);
+        stage[0] = dviStartChannel(st.dvi[1], in + 4);
+    }
+
+    // The k-th left sample goes to slot 15 - 2k, the k-th right one to
+    // 14 - 2k, so the write-out interleaves L0 R0 L1 R1 ... L7 R7.
+    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+        decodeChannel(st.dvi[0], in, stage + 1);
+        decodeChannel(st.dvi[1], in + 4, stage);
+    }
+
+    // Output k of a unit is slot 15 - k of the staged order: left samples at
+    // even positions, right at odd ones.
+    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
+        DviADPCM_ChannelState left = st.dvi[0];
+        DviADPCM_ChannelState right = st.dvi[1];
+        for (uint32_t u = 0; u < n; ++u, in += unitSize, out += unitSamples) {
+            // The unit read once: the int16 stores could alias the input.
+            uint8_t unit[unitSize];
+            std::memcpy(unit, in, unitSize);
+#pragma GCC unroll 4
+            for (unsigned b = 0; b < 4; ++b) {
+                out[4 * b] = DviADPCM_DecodeNibble(left, lowNibble(unit[b]));
+                out[4 * b + 1] = DviADPCM_DecodeNibble(right, lowNibble(unit[4 + b]));
+                out[4 * b + 2] = DviADPCM_DecodeNibble(left, highNibble(unit[b]));
+                out[4 * b + 3] = DviADPCM_DecodeNibble(right, highNibble(unit[4 + b]));
+            }
+        }
+        st.dvi[0] = left;
+        st.dvi[1] = right;
+    }
+
+    // Whole blocks in lanes: a lane a channel, one unit (a word of codes for
+    // each channel: four bytes of left codes, then four of right) a pass.
+    struct Lanes : DviLanes {
+        static constexpr unsigned channels = 2;
+        static constexpr uint32_t wordBytes = unitSize;
+        static constexpr uint32_t wordStart(unsigned channel) { return headerSize + 4 * channel; }
+    };
+
+private:
+    static void decodeChannel(DviADPCM_ChannelState &ch, const uint8_t *codes, int16_t *slots) {
+#pragma GCC unroll 4
+        for (unsigned b = 0; b < 4; ++b) {
+            slots[14 - 4 * b] = DviADPCM_DecodeNibble(ch, lowNibble(codes[b]));
+            slots[12 - 4 * b] = DviADPCM_DecodeNibble(ch, highNibble(codes[b]));
+        }
+    }
+};
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LAYOUTS_H
+
+namespace adpcmdec_vorn::sse41 {
+
+struct DviRegisters {
+    __m128i index;  // as stored: unclamped
+    __m128i sample;
+};
+
+// DviADPCM_DecodeNibble in four lanes for the code at bit `shift`.
+template <int shift>
+ADPCMDEC_SSE41 __m128i dviStep(DviRegisters &v, __m128i words) {
+    // The index adjustment plus one, by code: a byte lookup (pshufb) whose
+    // other three bytes pick entry 0, which is 0, so each lane reads its
+    // value zero-extended. The minus one is off the serial path.
+    const __m128i adjustmentPlusOne = _mm_setr_epi8(0, 0, 0, 0, 3, 5, 7, 9, 0, 0, 0, 0, 3, 5, 7, 9);
+    static_assert(DviADPCM_IndexTable[0] == -1 && DviADPCM_IndexTable[4] == 2 && DviADPCM_IndexTable[15] == 8);
+    const __m128i code = unsignedCode<shift>(words);
+    const __m128i adjustment = _mm_sub_epi32(_mm_shuffle_epi8(adjustmentPlusOne, code), _mm_set1_epi32(1));
+    const __m128i i = clamp32(v.index, 0, kDviMaxIndex);
+    const __m128i diff = lookUpDifferences4(_mm_or_si128(_mm_slli_epi32(i, 4), code));
+    v.sample = clamp32(_mm_add_epi32(v.sample, diff), INT16_MIN, INT16_MAX);
+    v.index = _mm_add_epi32(i, adjustment);
+    return v.sample;
+}
+
+// What both layouts share: the lanes' registers and the eight codes of a
+// word, low nibble of each byte first, packed by pairs of steps.
+struct DviKernel : Sse41KernelBase {
+    using State = DviRegisters;
+
+    ADPCMDEC_SSE41 static DviRegisters load(const DviADPCM_ChannelState *ch) {
+        const auto v = DviLaneValues<kLanes>::of(ch);
+        return {loadLanes(v.index), loadLanes(v.sample)};
+    }
+
+    ADPCMDEC_SSE41 static void store(const DviRegisters &r, DviADPCM_ChannelState *ch) {
+        DviLaneValues<kLanes> v;
+        storeLanes(v.index, r.index);
+        storeLanes(v.sample, r.sample);
+        v.to(ch);
+    }
+
+    // The steps in order (a braced list is evaluated left to right).
+    ADPCMDEC_SSE41 static void pairsOfSteps(DviRegisters &v, __m128i word, __m128i (&p)[4]) {
+        const __m128i s[8] = {dviStep<0>(v, word),  dviStep<4>(v, word),  dviStep<8>(v, word),  dviStep<12>(v, word),
+                              dviStep<16>(v, word), dviStep<20>(v, word), dviStep<24>(v, word), dviStep<28>(v, word)};
+        for (unsigned k = 0; k < 4; ++k) p[k] = _mm_packs_epi32(s[2 * k], s[2 * k + 1]);
+    }
+};
+
+template <>
+struct Sse41Kernel<DviMonoLayout> : DviKernel {
+    ADPCMDEC_SSE41 static void decode(DviRegisters &v, __m128i word, int16_t *const *out) {
+        __m128i p[4];
+        pairsOfSteps(v, word, p);
+        storeMonoSteps(p[0], p[1], p[2], p[3], out);
+    }
+};
+
+template <>
+struct Sse41Kernel<DviStereoLayout> : DviKernel {
+    ADPCMDEC_SSE41 static void decode(DviRegisters &v, __m128i word, int16_t *const *out) {
+        __m128i p[4];
+        pairsOfSteps(v, word, p);
+        storeStereoSteps(p[0], p[1], out);
+        // The upper two bytes of each channel's codes: samples 8-15 of the unit.
+        storeStereoSteps(p[2], p[3], out, 8);
+    }
+};
+
+}  // namespace adpcmdec_vorn::sse41
+#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LANES_SSE41_H
+
+namespace adpcmdec_vorn {
+
+template void sse41LaneGroups<DviMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+template void sse41LaneGroups<DviStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+
+}  // namespace adpcmdec_vorn
+
+#endif
+// ---- src/msadpcm/ms_blocks_neon.cpp ----
+// Microsoft ADPCM in NEON lanes (decoder/neon_lanes.h): groups of four
+// 32-bit lanes, on aarch64 two of them in lockstep where a call has the
+// blocks, so that two independent serial chains overlap.
+// The prediction sum is formed by a widening multiply and multiply-add of
+// the 16-bit samples and coefficients, which wraps at 32 bits as the scalar
+// step does; the narrowing that saturates gives the new 16-bit sample.
+
+#if ADPCMDEC_HAVE_NEON_PATHS
+
+#include <array>
+
+// ---- src/msadpcm/ms_layouts.h ----
+#ifndef ADPCMDEC_DROP_SRC_MSADPCM_MS_LAYOUTS_H
+#define ADPCMDEC_DROP_SRC_MSADPCM_MS_LAYOUTS_H
+// Block layouts of Microsoft ADPCM for the block walker.
+//
+// Mono block:   predictor(1) delta(2) sample1(2) sample2(2), then data bytes,
+//               high nibble first.
+// Stereo block: the same four fields for both channels, grouped by field,
+//               left before right (14 bytes); each data byte holds the left
+//               code in bits 4..7 and the right code in bits 0..3.
+// sample2 is the block's first output sample, sample1 its second.
+
+#include <cstdint>
+
+// ---- src/decoder/byte_reader.h ----
+#ifndef ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
+#define ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
+// Little-endian field reads from compressed input. Block headers put 16-bit
+// fields at odd offsets, so nothing here assumes alignment.
+
+#include <cstdint>
+
+namespace adpcmdec_vorn {
+
+inline uint16_t readU16le(const uint8_t *p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+inline int16_t readS16le(const uint8_t *p) {
+    return static_cast<int16_t>(readU16le(p));
+}
+
+inline unsigned lowNibble(uint8_t b) { return b & 0x0Fu; }
+inline unsigned highNibble(uint8_t b) { return static_cast<unsigned>(b) >> 4; }
+
+inline int16_t saturateToInt16(int32_t v) {
+    if (v > INT16_MAX) return INT16_MAX;
+    if (v < INT16_MIN) return INT16_MIN;
+    return static_cast<int16_t>(v);
+}
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
+// ---- src/msadpcm/ms_decode_nibble.h ----
+#ifndef ADPCMDEC_DROP_SRC_MSADPCM_MS_DECODE_NIBBLE_H
+#define ADPCMDEC_DROP_SRC_MSADPCM_MS_DECODE_NIBBLE_H
+// One Microsoft ADPCM code to one sample.
+
+#include <cstdint>
+
+// ---- src/msadpcm/ms_tables.h ----
+#ifndef ADPCMDEC_DROP_SRC_MSADPCM_MS_TABLES_H
+#define ADPCMDEC_DROP_SRC_MSADPCM_MS_TABLES_H
+// Constant tables of Microsoft ADPCM, fixed point with 256 = 1.0.
+
+#include <array>
+#include <cstdint>
+
+namespace adpcmdec_vorn {
+
+struct MSADPCM_CoeffPair {
+    int16_t coef1;
+    int16_t coef2;
+};
+
+// The seven standard pairs, used for predictor indices 0..6 whatever the
+// stream's extra data lists there.
+inline constexpr std::array<MSADPCM_CoeffPair, 7> MSADPCM_CoeffTable{{
+    {256, 0},
+    {512, -256},
+    {0, 0},
+    {192, 64},
+    {240, 0},
+    {460, -208},
+    {392, -232},
+}};
+
+// Step adaptation by code (taken unsigned): codes 0..3 and 13..15 shrink the
+// step, code 8 (-8) triples it.
+inline constexpr std::array<int16_t, 16> MSADPCM_AdaptTable{
+    230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230,
+};
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_MSADPCM_MS_TABLES_H
+
+namespace adpcmdec_vorn {
+
+[[gnu::always_inline]] inline int16_t MSADPCM_DecodeNibble(MSADPCM_ChannelState &ch, unsigned code) {
+    const int32_t signedCode = static_cast<int32_t>(code ^ 8u) - 8;  // -8..7
+    // Each product fits 32 bits, but their sum may not (two products of
+    // -32768 * -32768 make 2^31): the sum wraps like 32-bit hardware, then
+    // the arithmetic shift rounds toward minus infinity (-192 >> 8 == -1).
+    const uint32_t sum = static_cast<uint32_t>(ch.sample1 * ch.coef1) + static_cast<uint32_t>(ch.sample2 * ch.coef2);
+    const int32_t prediction = static_cast<int32_t>(sum) >> 8;
+    const int16_t sample = saturateToInt16(prediction + signedCode * static_cast<int32_t>(ch.delta));
+
+    // The floor of 16 comes before the cut to 16 bits: a product that
+    // reaches 65536 stores a delta of 0.
+    uint32_t nextDelta = (static_cast<uint32_t>(ch.delta) * static_cast<uint32_t>(MSADPCM_AdaptTable[code])) >> 8;
+    if (nextDelta < 16) nextDelta = 16;
+    ch.delta = static_cast<uint16_t>(nextDelta);
+
+    ch.sample2 = ch.sample1;
+    ch.sample1 = sample;
+    return sample;
+}
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_MSADPCM_MS_DECODE_NIBBLE_H
+// ---- src/msadpcm/ms_header.h ----
+#ifndef ADPCMDEC_DROP_SRC_MSADPCM_MS_HEADER_H
+#define ADPCMDEC_DROP_SRC_MSADPCM_MS_HEADER_H
+// Block-header fields shared by the two Microsoft ADPCM layouts.
+
+#include <cstdint>
+
+
+namespace adpcmdec_vorn {
+
+// The pair a header's predictor index selects. Indices 7..16 take the
+// custom pairs copied at set-up ((0, 0) where none was copied); 17..255 name
+// no pair and decode with (0, 0), the value of an unfilled custom slot.
+inline MSADPCM_CoeffPair msCoeffPair(const ADPCM_DecState &st, uint8_t predictor) {
+    constexpr unsigned kBuiltInPairs = MSADPCM_CoeffTable.size();
+    if (predictor < kBuiltInPairs) return MSADPCM_CoeffTable[predictor];
+    const unsigned slot = predictor - kBuiltInPairs;
+    if (slot < kCustomCoefSlots) return {st.customCoef[slot][0], st.customCoef[slot][1]};
+    return {0, 0};
+}
+
+inline void msStartChannel(const ADPCM_DecState &st, MSADPCM_ChannelState &ch, uint8_t predictor, uint16_t delta,
+                           int16_t sample1, int16_t sample2) {
+    const MSADPCM_CoeffPair pair = msCoeffPair(st, predictor);
+    ch.predictor = predictor;
+    ch.delta = delta;  // used unfloored for the block's first code
+    ch.sample1 = sample1;
+    ch.sample2 = sample2;
+    ch.coef1 = pair.coef1;
+    ch.coef2 = pair.coef2;
+}
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_MSADPCM_MS_HEADER_H
+
+namespace adpcmdec_vorn {
+
+// What the lanes of both layouts decode from and to: a 32-bit code word a
+// pass, from the end of the header.
+struct MsLanes {
+    using Channel = MSADPCM_ChannelState;
+    static constexpr auto records = &ADPCM_DecState::ms;
+    static constexpr uint32_t wordBytes = 4;
+    // The prediction sum needs 32 bits a lane.
+    static constexpr unsigned laneBits = 32;
+};
+
+// Two int16 in one 32-bit lane, `low` in bits 0-15 and `high` in bits 16-31.
+constexpr int32_t pairLane(int16_t low, int16_t high) {
+    return static_cast<int32_t>(static_cast<uint16_t>(low) | static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16);
+}
+
+// The lanes' channel records as int32 arrays, for vector loads and stores:
+// sample1 in the low and sample2 in the high half of one lane (so that a
+// 16-bit multiply-add forms the prediction sum, with the same 32-bit wrap as
+// the scalar step), the coefficients likewise, and delta.
+template <unsigned kLanes>
+struct MsLaneValues {
+    int32_t samples[kLanes];
+    int32_t coefs[kLanes];
+    int32_t delta[kLanes];
+
+    static MsLaneValues of(const MSADPCM_ChannelState *ch) {
+        MsLaneValues v;
+        for (unsigned lane = 0; lane < kLanes; ++lane) {
+            v.samples[lane] = pairLane(ch[lane].sample1, ch[lane].sample2);
+            v.coefs[lane] = pairLane(ch[lane].coef1, ch[lane].coef2);
+            v.delta[lane] = ch[lane].delta;
+        }
+        return v;
+    }
+    // Back into the records; the coefficients do not change within a block.
+    void to(MSADPCM_ChannelState *ch) const {
+        for (unsigned lane = 0; lane < kLanes; ++lane) {
+            ch[lane].sample1 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) & 0xFFFFu);
+            ch[lane].sample2 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) >> 16);
+            ch[lane].delta = static_cast<uint16_t>(delta[lane]);
+        }
+    }
+};
+
+struct MsMonoLayout {
+    static constexpr uint32_t headerSize = 7;
+    static constexpr unsigned headerSamples = 2;
+    static constexpr uint32_t unitSize = 1;
+    static constexpr unsigned unitSamples = 2;
+
+    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+        MSADPCM_ChannelState &ch = st.ms[0];
+        msStartChannel(st, ch, in[0], readU16le(in + 1), readS16le(in + 3), readS16le(in + 5));
+        stage[1] = ch.sample2;
+        stage[0] = ch.sample1;
+    }
+
+    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+        MSADPCM_ChannelState &ch = st.ms[0];
+        stage[1] = MSADPCM_DecodeNibble(ch, highNibble(in[0]));
+        stage[0] = MSADPCM_DecodeNibble(ch, lowNibble(in[0]));
+    }
+
+    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
+        MSADPCM_ChannelState ch = st.ms[0];
+        // Each byte read once: the int16 stores could alias the input.
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t byte = in[i];
+            out[2 * i] = MSADPCM_DecodeNibble(ch, highNibble(byte));
+            out[2 * i + 1] = MSADPCM_DecodeNibble(ch, lowNibble(byte));
+        }
+        st.ms[0] = ch;
+    }
+
+    // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
+    struct Lanes : MsLanes {
+        static constexpr unsigned channels = 1;
+        static constexpr uint32_t wordStart(unsigned) { return headerSize; }
+    };
+};
+
+struct MsStereoLayout {
+    static constexpr uint32_t headerSize = 14;
+    static constexpr unsigned headerSamples = 4;
+    static constexpr uint32_t unitSize = 1;
+    static constexpr unsigned unitSamples = 2;
+
+    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+        MSADPCM_ChannelState &left = st.ms[0];
+        MSADPCM_ChannelState &right = st.ms[1];
+        msStartChannel(st, left, in[0], readU16le(in + 2), readS16le(in + 6), readS16le(in + 10));
+        msStartChannel(st, right, in[1], readU16le(in + 4), readS16le(in + 8), readS16le(in + 12));
+        stage[3] = left.sample2;
+        stage[2] = right.sample2;
+        stage[1] = left.sample1;
+        stage[0] = right.sample1;
+    }
+
+    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+        stage[1] = MSADPCM_DecodeNibble(st.ms[0], highNibble(in[0]));
+        stage[0] = MSADPCM_DecodeNibble(st.ms[1], lowNibble(in[0]));
+    }
+
+    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
+        MSADPCM_ChannelState left = st.ms[0];
+        MSADPCM_ChannelState right = st.ms[1];
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t byte = in[i];
+            out[2 * i] = MSADPCM_DecodeNibble(left, highNibble(byte));
+            out[2 * i + 1] = MSADPCM_DecodeNibble(right, lowNibble(byte));
+        }
+        st.ms[0] = left;
+        st.ms[1] = right;
+    }
+
+    // Whole blocks in lanes: a lane a channel, both reading the same four
+    // bytes (the left codes in the high nibbles, the right ones in the low)
+    // a pass.
+    struct Lanes : MsLanes {
+        static constexpr unsigned channels = 2;
+        static constexpr uint32_t wordStart(unsigned) { return headerSize; }
+    };
+};
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_MSADPCM_MS_LAYOUTS_H
+
+// Last: what follows it compiles for NEON (decoder/neon_lanes.h).
+// ---- src/decoder/neon_lanes.h ----
+#ifndef ADPCMDEC_DROP_SRC_DECODER_NEON_LANES_H
+#define ADPCMDEC_DROP_SRC_DECODER_NEON_LANES_H
+// Shared pieces of the NEON lane-group drivers (decoder/lane_groups.h).
+// A group holds eight channel-blocks: eight 16-bit lanes for IMA ADPCM, two
+// registers of four 32-bit lanes in lockstep for Microsoft ADPCM, whose
+// prediction sum needs 32 bits (or one register, in the narrow kernel).
+//
+// Only included by the NEON translation units, last of their headers: on
+// 32-bit ARM builds that ask the processor at set-up (vector_unit.h),
+// everything after these includes compiles for NEON, and no inline code
+// that the portable paths share may come after them. Little-endian only:
+// the lanes take the stream's bytes in memory order.
+
+#include <arm_neon.h>
+
+#include <cstdint>
+#include <cstring>
+
+// ---- src/decoder/lane_groups.h ----
+#ifndef ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
+#define ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
+// What every lane-group driver shares: which block each lane decodes, the
+// headers and the ends of blocks (by the portable code), and the loop over
+// groups. A driver decodes only the data words of a group in its vector
+// lanes. Nothing here uses vector instructions, so back-end files of any
+// target may instantiate it.
+//
+// Each lane carries one channel of one block. A mono group is one block a
+// lane; a stereo group gives each block two neighbouring lanes, left then
+// right. A group with fewer blocks than it has room for repeats its last
+// block in the spare lanes, which then store the same samples to the same
+// places.
+//
+// A layout's Lanes describes its split, once for every back-end:
+//   Channel, records  its channel record and the state's array of them
+//   channels          1: a lane a block; 2: a lane a channel of a block
+//   wordBytes         the block bytes that one pass of a driver covers (a
+//                     32-bit code word a lane, or a stereo unit of one word
+//                     a channel)
+//   wordStart(c)      channel c's first code word, from the block's start
+//
+// A driver supplies:
+//   Layout, kLanes
+//   run(ch, in, offsets, words, out)  `words` passes over the group's lanes
+//                     from and back to their channel records `ch`, writing
+//                     each block's samples from its `out` pointer on
+// ADPCMDEC_LANE_DRIVER below makes one from a back-end's kernel.
+
+#include <cstdint>
+
+// ---- src/decoder/block_layout.h ----
+#ifndef ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
+#define ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
+// What a block layout tells the walkers about its format, and the facts about
+// whole blocks that follow from it.
+//
+// A layout supplies the framing of its block format:
+//   headerSize, headerSamples: bytes and samples of a block header
+//   unitSize, unitSamples:     bytes and samples of a data unit
+//   header(st, in, stage):     one header: sets the channel records and stages
+//                              its samples, the first in output order in the
+//                              highest slot
+//   unit(st, in, stage):       one data unit, staged the same way
+//   units(st, in, n, out):     n data units of one block straight to the
+//                              output, with the channel state in registers
+//   Lanes:                     how whole blocks split into vector lanes
+//                              (decoder/lane_groups.h)
+
+#include <concepts>
+#include <cstdint>
+
+
+namespace adpcmdec_vorn {
+
+template <class Layout>
+concept BlockLayout = requires(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+    { Layout::headerSize } -> std::convertible_to<uint32_t>;
+    { Layout::unitSize } -> std::convertible_to<uint32_t>;
+    { Layout::headerSamples } -> std::convertible_to<unsigned>;
+    { Layout::unitSamples } -> std::convertible_to<unsigned>;
+    Layout::header(st, in, stage);
+    Layout::unit(st, in, stage);
+};
+
+template <class Layout>
+concept RunLayout = BlockLayout<Layout> && requires(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
+    Layout::units(st, in, n, out);
+    typename Layout::Lanes;
+};
+
+// Checks that every walker of a layout relies on; instantiated by each.
+template <class Layout>
+struct FramingChecks {
+    // Headers are staged by both walkers, units by the reference one.
+    static_assert(Layout::headerSamples <= kStageSlots, "a header's samples must fit the stage");
+    static_assert(Layout::unitSamples <= kStageSlots, "a unit's samples must fit the stage");
+    // The output bound that ADPCM_Decode relies on: at most two samples per
+    // consumed byte.
+    static_assert(Layout::headerSamples <= 2 * Layout::headerSize, "more than two samples per header byte");
+    static_assert(Layout::unitSamples <= 2 * Layout::unitSize, "more than two samples per unit byte");
+    static constexpr bool ok = true;
+};
+
+// Whether a block of `blockAlign` bytes is a header and at least one whole
+// data unit, so that the end-of-block test matches after its last unit.
+template <class Layout>
+constexpr bool isWellFormedBlock(uint32_t blockAlign) {
+    return blockAlign >= Layout::headerSize + Layout::unitSize && (blockAlign - Layout::headerSize) % Layout::unitSize == 0;
+}
+
+// The samples of one well-formed block of `blockAlign` bytes.
+template <class Layout>
+constexpr uint32_t blockSamples(uint32_t blockAlign) {
+    return Layout::headerSamples + (blockAlign - Layout::headerSize) / Layout::unitSize * Layout::unitSamples;
+}
+
+// Writes a staged header's samples to the output in order; returns the
+// output position after them.
+template <class Layout>
+int16_t *writeStagedHeader(const ADPCM_DecState &st, int16_t *out) {
+    for (unsigned k = Layout::headerSamples; k > 0; --k) *out++ = st.stage[k - 1];
+    return out;
+}
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
+
+namespace adpcmdec_vorn {
+
+template <unsigned kLanes>
+struct LaneBlocks {
+    uint32_t block[kLanes];  // the block of the call that each lane decodes
+};
+
+template <unsigned kLanes>
+LaneBlocks<kLanes> laneBlocks(uint32_t first, uint32_t count, unsigned channels) {
+    LaneBlocks<kLanes> lb{};
+    for (unsigned lane = 0; lane < kLanes; ++lane) {
+        const uint32_t k = lane / channels;
+        lb.block[lane] = first + (k < count ? k : count - 1);
+    }
+    return lb;
+}
+
+// Byte offsets from the call's input of each lane's first code word.
+template <unsigned kLanes>
+struct LaneOffsets {
+    uint32_t at[kLanes];
+};
+
+template <class Lanes, unsigned kLanes>
+LaneOffsets<kLanes> laneOffsets(const LaneBlocks<kLanes> &lb, uint32_t blockAlign) {
+    LaneOffsets<kLanes> lo{};
+    for (unsigned lane = 0; lane < kLanes; ++lane)
+        lo.at[lane] = lb.block[lane] * blockAlign + Lanes::wordStart(lane % Lanes::channels);
+    return lo;
+}
+
+// Decodes the headers of the lanes' blocks, writing their samples, and
+// gives each lane its channel's starting state.
+template <class Layout, unsigned kLanes>
+void startLanes(ADPCM_DecState &st, const uint8_t *in, const LaneBlocks<kLanes> &lb, uint16_t blockAlign, int16_t *out,
+                typename Layout::Lanes::Channel (&lanes)[kLanes]) {
+    using Lanes = typename Layout::Lanes;
+    for (unsigned lane = 0; lane < kLanes; lane += Lanes::channels) {
+        const uint32_t b = lb.block[lane];
+        if (lane == 0 || b != lb.block[lane - 1]) {
+            Layout::header(st, in + b * blockAlign, st.stage);
+            writeStagedHeader<Layout>(st, out + b * blockSamples<Layout>(blockAlign));
+        }
+        for (unsigned c = 0; c < Lanes::channels; ++c) lanes[lane + c] = (st.*Lanes::records)[c];
+    }
+}
+
+// Continues each of `count` blocks from `first` with the portable code from
+// its lanes' states after the `doneBytes` of data that the lanes decoded,
+// block by block, so that the last block leaves the channel records.
+template <class Layout, unsigned kLanes>
+void finishLanes(ADPCM_DecState &st, const uint8_t *in, uint32_t first, uint32_t count, uint16_t blockAlign,
+                 uint32_t doneBytes, int16_t *out, const typename Layout::Lanes::Channel (&lanes)[kLanes]) {
+    using Lanes = typename Layout::Lanes;
+    const uint32_t units = (blockAlign - Layout::headerSize - doneBytes) / Layout::unitSize;
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t b = first + k;
+        for (unsigned c = 0; c < Lanes::channels; ++c) (st.*Lanes::records)[c] = lanes[k * Lanes::channels + c];
+        Layout::units(st, in + b * blockAlign + Layout::headerSize + doneBytes, units,
+                      out + b * blockSamples<Layout>(blockAlign) + Layout::headerSamples +
+                          doneBytes / Layout::unitSize * Layout::unitSamples);
+    }
+}
+
+// The samples of one block that one pass over a word covers.
+template <class Layout>
+inline constexpr uint32_t kWordSamples = Layout::Lanes::wordBytes / Layout::unitSize * Layout::unitSamples;
+
+// The data words of each block that a driver's lanes decode.
+template <class Layout>
+constexpr uint32_t laneWords(uint16_t blockAlign) {
+    return (blockAlign - Layout::headerSize) / Layout::Lanes::wordBytes;
+}
+
+template <class Driver>
+void decodeLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+    using Layout = typename Driver::Layout;
+    using Lanes = typename Layout::Lanes;
+    constexpr unsigned kLanes = Driver::kLanes;
+    constexpr unsigned kBlocks = kLanes / Lanes::channels;
+    static_assert(Lanes::wordBytes % Layout::unitSize == 0);
+    const uint32_t words = laneWords<Layout>(blockAlign);
+    const uint32_t spb = blockSamples<Layout>(blockAlign);
+    for (uint32_t first = 0; first < n; first += kBlocks) {
+        const uint32_t count = n - first < kBlocks ? n - first : kBlocks;
+        const LaneBlocks<kLanes> lb = laneBlocks<kLanes>(first, count, Lanes::channels);
+        typename Lanes::Channel ch[kLanes];
+        startLanes<Layout>(st, in, lb, blockAlign, out, ch);
+        int16_t *o[kBlocks];
+        for (unsigned k = 0; k < kBlocks; ++k) o[k] = out + lb.block[k * Lanes::channels] * spb + Layout::headerSamples;
+        Driver::run(ch, in, laneOffsets<Lanes>(lb, blockAlign), words, o);
+        finishLanes<Layout>(st, in, first, count, blockAlign, Lanes::wordBytes * words, out, ch);
+    }
+}
+
+}  // namespace adpcmdec_vorn
+
+// A lane-group driver from a back-end's kernel template `Kernel<Layout>`,
+// whose members are:
+//   Word                  one code word a lane in a register
+//   State                 the lanes' channel state in registers
+//   load(ch), store(v, ch)  from and to the lanes' channel records
+//   loadWords(in, offsets, step)  each lane's word `step` bytes after its first
+//   decode(v, word, out)  one word a lane to its samples at the blocks' `out`
+//                         pointers, as the layout orders them
+// `TARGET` is the attribute that lets the loop use the back-end's
+// instructions: a macro, since an attribute cannot be a template argument.
+#define ADPCMDEC_LANE_DRIVER(Name, Kernel, lanes, TARGET)                                                              \
+    template <class Layout_>                                                                                           \
+    struct Name {                                                                                                      \
+        using Layout = Layout_;                                                                                        \
+        using Lanes = typename Layout::Lanes;                                                                          \
+        using K = Kernel<Layout>;                                                                                      \
+        static constexpr unsigned kLanes = lanes;                                                                      \
+        TARGET static void run(typename Lanes::Channel (&ch)[kLanes], const uint8_t *in,                               \
+                               const ::adpcmdec_vorn::LaneOffsets<kLanes> &lo, uint32_t words,                         \
+                               int16_t *(&out)[kLanes / Lanes::channels]) {                                            \
+            typename K::State v = K::load(ch);                                                                         \
+            for (uint32_t w = 0; w < words; ++w) {                                                                     \
+                K::decode(v, K::loadWords(in, lo.at, Lanes::wordBytes * w), out);                                         \
+                for (auto &p : out) p += ::adpcmdec_vorn::kWordSamples<Layout>;                                        \
+            }                                                                                                          \
+            K::store(v, ch);                                                                                           \
+        }                                                                                                              \
+    }
+#endif  // ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
+
+#if ADPCMDEC_NEON_ASKED_AT_SETUP
+#pragma GCC target("fpu=neon")
+#endif
+
+namespace adpcmdec_vorn::neon {
+
+inline constexpr unsigned kLanes = 8;
+
+// Each variant specialises these for its layouts: Layout, kLanes and
+// run(ch, in, offsets, words, out) as decodeLaneGroups expects them. The
+// narrow kernel is for calls with few blocks: four channel-blocks where
+// the lanes are 32 bits wide, otherwise the kernel itself.
+template <class Layout>
+struct NeonKernel;
+template <class Layout>
+struct NeonNarrowKernel : NeonKernel<Layout> {};
+
+// Four bytes at `p`, in the low half of a register; the high half is zero.
+[[gnu::always_inline]] inline uint8x8_t loadLow4(const uint8_t *p) {
+    uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    return vcreate_u8(w);
+}
+
+// Four 32-bit code words, one from each pointer.
+[[gnu::always_inline]] inline uint32x4_t loadWords4(const uint8_t *p0, const uint8_t *p1, const uint8_t *p2, const uint8_t *p3) {
+    uint32_t w[4];
+    std::memcpy(&w[0], p0, 4);
+    std::memcpy(&w[1], p1, 4);
+    std::memcpy(&w[2], p2, 4);
+    std::memcpy(&w[3], p3, 4);
+    return vld1q_u32(w);
+}
+
+// Eight rows of eight bytes (one a lane) to eight columns: column b holds
+// byte b of every lane, in lane order.
+[[gnu::always_inline]] inline void transposeBytes(uint8x8_t (&r)[8]) {
+    const uint8x8x2_t a0 = vtrn_u8(r[0], r[1]), a1 = vtrn_u8(r[2], r[3]);
+    const uint8x8x2_t a2 = vtrn_u8(r[4], r[5]), a3 = vtrn_u8(r[6], r[7]);
+    const uint16x4x2_t b0 = vtrn_u16(vreinterpret_u16_u8(a0.val[0]), vreinterpret_u16_u8(a1.val[0]));
+    const uint16x4x2_t b1 = vtrn_u16(vreinterpret_u16_u8(a0.val[1]), vreinterpret_u16_u8(a1.val[1]));
+    const uint16x4x2_t b2 = vtrn_u16(vreinterpret_u16_u8(a2.val[0]), vreinterpret_u16_u8(a3.val[0]));
+    const uint16x4x2_t b3 = vtrn_u16(vreinterpret_u16_u8(a2.val[1]), vreinterpret_u16_u8(a3.val[1]));
+    const uint32x2x2_t c0 = vtrn_u32(vreinterpret_u32_u16(b0.val[0]), vreinterpret_u32_u16(b2.val[0]));
+    const uint32x2x2_t c1 = vtrn_u32(vreinterpret_u32_u16(b1.val[0]), vreinterpret_u32_u16(b3.val[0]));
+    const uint32x2x2_t c2 = vtrn_u32(vreinterpret_u32_u16(b0.val[1]), vreinterpret_u32_u16(b2.val[1]));
+    const uint32x2x2_t c3 = vtrn_u32(vreinterpret_u32_u16(b1.val[1]), vreinterpret_u32_u16(b3.val[1]));
+    r[0] = vreinterpret_u8_u32(c0.val[0]);
+    r[1] = vreinterpret_u8_u32(c1.val[0]);
+    r[2] = vreinterpret_u8_u32(c2.val[0]);
+    r[3] = vreinterpret_u8_u32(c3.val[0]);
+    r[4] = vreinterpret_u8_u32(c0.val[1]);
+    r[5] = vreinterpret_u8_u32(c1.val[1]);
+    r[6] = vreinterpret_u8_u32(c2.val[1]);
+    r[7] = vreinterpret_u8_u32(c3.val[1]);
+}
+
+// Four steps whose 32-bit elements are the stereo sample pairs of four
+// blocks, to four consecutive pairs at each block's output.
+[[gnu::always_inline]] inline void storePairSteps(int16x8_t s0, int16x8_t s1, int16x8_t s2, int16x8_t s3, int16_t *o0, int16_t *o1,
+                           int16_t *o2, int16_t *o3) {
+    const uint32x4x2_t t01 = vtrnq_u32(vreinterpretq_u32_s16(s0), vreinterpretq_u32_s16(s1));
+    const uint32x4x2_t t23 = vtrnq_u32(vreinterpretq_u32_s16(s2), vreinterpretq_u32_s16(s3));
+    vst1q_s16(o0, vreinterpretq_s16_u32(vcombine_u32(vget_low_u32(t01.val[0]), vget_low_u32(t23.val[0]))));
+    vst1q_s16(o1, vreinterpretq_s16_u32(vcombine_u32(vget_low_u32(t01.val[1]), vget_low_u32(t23.val[1]))));
+    vst1q_s16(o2, vreinterpretq_s16_u32(vcombine_u32(vget_high_u32(t01.val[0]), vget_high_u32(t23.val[0]))));
+    vst1q_s16(o3, vreinterpretq_s16_u32(vcombine_u32(vget_high_u32(t01.val[1]), vget_high_u32(t23.val[1]))));
+}
+
+}  // namespace adpcmdec_vorn::neon
+
+namespace adpcmdec_vorn {
+
+template <class Layout>
+void neonLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+    decodeLaneGroups<neon::NeonKernel<Layout>>(st, in, n, blockAlign, out);
+}
+
+template <class Layout>
+void neonNarrowLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+    decodeLaneGroups<neon::NeonNarrowKernel<Layout>>(st, in, n, blockAlign, out);
+}
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_DECODER_NEON_LANES_H
+
+namespace adpcmdec_vorn {
+namespace neon {
+namespace {
+
+constexpr unsigned kGroupLanes = 4;
+
+// The adaptation table for a byte table lookup by the signed code e
+// (-8..7): byte e + 8 holds the low byte of the entry for code e & 15, byte
+// e + 24 its high byte. A lane's index bytes are e + 8, e + 24 and two
+// out-of-range bytes, so the lookup yields the entry zero-extended to 32 bits.
+constexpr std::array<uint8_t, 32> adaptBytes() {
+    std::array<uint8_t, 32> t{};
+    for (unsigned p = 0; p < 16; ++p) {
+        const auto entry = static_cast<uint16_t>(MSADPCM_AdaptTable[p ^ 8u]);
+        t[p] = static_cast<uint8_t>(entry & 0xFFu);
+        t[16 + p] = static_cast<uint8_t>(entry >> 8);
+    }
+    return t;
+}
+constexpr std::array<uint8_t, 32> kAdaptBytes = adaptBytes();
+// e * 0x0101 plus this is, byte by byte: e + 8, e + 24, 0xFF, 0xFF.
+constexpr int32_t kAdaptIndexBase = -0x10000 + 0x1808;
+
+struct AdaptTable {
+#if defined(__aarch64__)
+    uint8x16x2_t bytes;
+#else
+    uint8x8x4_t bytes;
+#endif
+};
+
+inline AdaptTable loadAdaptTable() {
+    AdaptTable t;
+#if defined(__aarch64__)
+    t.bytes.val[0] = vld1q_u8(kAdaptBytes.data());
+    t.bytes.val[1] = vld1q_u8(kAdaptBytes.data() + 16);
+#else
+    for (unsigned k = 0; k < 4; ++k) t.bytes.val[k] = vld1_u8(kAdaptBytes.data() + 8 * k);
+#endif
+    return t;
+}
+
+[[gnu::always_inline]] inline uint32x4_t lookupAdapt(const AdaptTable &t, int32x4_t code) {
+    const uint8x16_t index = vreinterpretq_u8_s32(vmlaq_n_s32(vdupq_n_s32(kAdaptIndexBase), code, 0x0101));
+#if defined(__aarch64__)
+    return vreinterpretq_u32_u8(vqtbl2q_u8(t.bytes, index));
+#else
+    return vreinterpretq_u32_u8(vcombine_u8(vtbl4_u8(t.bytes, vget_low_u8(index)), vtbl4_u8(t.bytes, vget_high_u8(index))));
+#endif
+}
+
+struct MsGroupRegisters {
+    int16x4_t sample1, sample2, coef1, coef2;
+    uint32x4_t delta;  // 0..65535
+};
+
+template <unsigned kGroups>
+struct MsRegisters {
+    MsGroupRegisters g[kGroups];
+};
+
+// MSADPCM_DecodeNibble in four lanes; `code` holds the signed code, -8..7.
+[[gnu::always_inline]] inline int16x4_t msStep(MsGroupRegisters &v, const AdaptTable &t, int32x4_t code) {
+    const int32x4_t sum = vmlal_s16(vmull_s16(v.sample1, v.coef1), v.sample2, v.coef2);
+    // The arithmetic shift rounds toward minus infinity; the product of the
+    // code and delta (at most 8 * 65535) cannot overflow the addition.
+    const int32x4_t wide = vmlaq_s32(vshrq_n_s32(sum, 8), code, vreinterpretq_s32_u32(v.delta));
+    const int16x4_t sample = vqmovn_s32(wide);
+    v.sample2 = v.sample1;
+    v.sample1 = sample;
+    // The floor of 16 before the cut to 16 bits.
+    const uint32x4_t next = vshrq_n_u32(vmulq_u32(v.delta, lookupAdapt(t, code)), 8);
+    v.delta = vandq_u32(vmaxq_u32(next, vdupq_n_u32(16)), vdupq_n_u32(0xFFFF));
+    return sample;
+}
+
+// The 4-bit code at bit `shift` of each lane's word, as a signed number.
+template <int shift>
+[[gnu::always_inline]] inline int32x4_t signedCode(uint32x4_t words) {
+    return vshrq_n_s32(vshlq_n_s32(vreinterpretq_s32_u32(words), 28 - shift), 28);
+}
+
+template <unsigned kGroups, unsigned kLanes = kGroups * kGroupLanes>
+inline MsRegisters<kGroups> loadRegisters(const MSADPCM_ChannelState (&ch)[kLanes]) {
+    int16_t s1[kLanes], s2[kLanes], c1[kLanes], c2[kLanes];
+    uint32_t delta[kLanes];
+    for (unsigned lane = 0; lane < kLanes; ++lane) {
+        s1[lane] = ch[lane].sample1;
+        s2[lane] = ch[lane].sample2;
+        c1[lane] = ch[lane].coef1;
+        c2[lane] = ch[lane].coef2;
+        delta[lane] = ch[lane].delta;
+    }
+    MsRegisters<kGroups> v;
+    for (unsigned g = 0; g < kGroups; ++g) {
+        const unsigned at = g * kGroupLanes;
+        v.g[g] = {vld1_s16(s1 + at), vld1_s16(s2 + at), vld1_s16(c1 + at), vld1_s16(c2 + at), vld1q_u32(delta + at)};
+    }
+    return v;
+}
+
+// Back into the records; the coefficients do not change within a block.
+template <unsigned kGroups, unsigned kLanes>
+inline void storeRegisters(const MsRegisters<kGroups> &v, MSADPCM_ChannelState (&ch)[kLanes]) {
+    int16_t s1[kLanes], s2[kLanes];
+    uint32_t delta[kLanes];
+    for (unsigned g = 0; g < kGroups; ++g) {
+        const unsigned at = g * kGroupLanes;
+        vst1_s16(s1 + at, v.g[g].sample1);
+        vst1_s16(s2 + at, v.g[g].sample2);
+        vst1q_u32(delta + at, v.g[g].delta);
+    }
+    for (unsigned lane = 0; lane < kLanes; ++lane) {
+        ch[lane].sample1 = s1[lane];
+        ch[lane].sample2 = s2[lane];
+        ch[lane].delta = static_cast<uint16_t>(delta[lane]);
+    }
+}
+
+// The code words of the lanes of both groups.
+template <unsigned kGroups>
+[[gnu::always_inline]] inline void loadGroupWords(const uint8_t *const *p, uint32_t offset, uint32x4_t (&w)[kGroups]) {
+    for (unsigned g = 0; g < kGroups; ++g) {
+        const unsigned at = g * kGroupLanes;
+        w[g] = loadWords4(p[at] + offset, p[at + 1] + offset, p[at + 2] + offset, p[at + 3] + offset);
+    }
+}
+
+// One step of both groups for the code at bit `shift`.
+template <int shift, unsigned kGroups>
+[[gnu::always_inline]] inline void stepGroups(MsRegisters<kGroups> &v, const AdaptTable &t, const uint32x4_t (&w)[kGroups], int16x4_t (&s)[kGroups]) {
+    for (unsigned g = 0; g < kGroups; ++g) s[g] = msStep(v.g[g], t, signedCode<shift>(w[g]));
+}
+
+// Four steps of four mono lanes to four consecutive samples of each, by a
+// transpose of 16-bit, then 32-bit elements. (GCC spills the register tuple
+// of vst4_lane.)
+[[gnu::always_inline]] inline void storeMonoSteps(int16x4_t s0, int16x4_t s1, int16x4_t s2, int16x4_t s3,
+                                                  int16_t *const *o) {
+    const int16x4x2_t t01 = vtrn_s16(s0, s1), t23 = vtrn_s16(s2, s3);
+    const int32x2x2_t even = vtrn_s32(vreinterpret_s32_s16(t01.val[0]), vreinterpret_s32_s16(t23.val[0]));
+    const int32x2x2_t odd = vtrn_s32(vreinterpret_s32_s16(t01.val[1]), vreinterpret_s32_s16(t23.val[1]));
+    vst1_s16(o[0], vreinterpret_s16_s32(even.val[0]));
+    vst1_s16(o[1], vreinterpret_s16_s32(odd.val[0]));
+    vst1_s16(o[2], vreinterpret_s16_s32(even.val[1]));
+    vst1_s16(o[3], vreinterpret_s16_s32(odd.val[1]));
+}
+
+}  // namespace
+
+template <class Layout, unsigned kGroups>
+struct MsKernel;
+
+template <unsigned kGroups>
+struct MsKernel<MsMonoLayout, kGroups> {
+    using Layout = MsMonoLayout;
+    static constexpr unsigned kLanes = kGroups * kGroupLanes;
+
+    static void run(MSADPCM_ChannelState (&ch)[kLanes], const uint8_t *in, const LaneOffsets<kLanes> &lo,
+                    uint32_t words, int16_t *(&to)[kLanes]) {
+        // Local copies stay in registers; the caller's array would be
+        // written back after every store of samples.
+        int16_t *out[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) out[lane] = to[lane];
+        const AdaptTable t = loadAdaptTable();
+        MsRegisters<kGroups> v = loadRegisters<kGroups>(ch);
+        const uint8_t *p[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) p[lane] = in + lo.at[lane];
+        for (uint32_t w = 0; w < words; ++w) {
+            uint32x4_t word[kGroups];
+            loadGroupWords(p, 4 * w, word);
+            // High nibble of each byte first.
+            int16x4_t s[8][kGroups];
+            stepGroups<4>(v, t, word, s[0]);
+            stepGroups<0>(v, t, word, s[1]);
+            stepGroups<12>(v, t, word, s[2]);
+            stepGroups<8>(v, t, word, s[3]);
+            stepGroups<20>(v, t, word, s[4]);
+            stepGroups<16>(v, t, word, s[5]);
+            stepGroups<28>(v, t, word, s[6]);
+            stepGroups<24>(v, t, word, s[7]);
+            for (unsigned g = 0; g < kGroups; ++g) {
+                int16_t *const *o = out + g * kGroupLanes;
+                storeMonoSteps(s[0][g], s[1][g], s[2][g], s[3][g], o);
+                int16_t *const later[4] = {o[0] + 4, o[1] + 4, o[2] + 4, o[3] + 4};
+                storeMonoSteps(s[4][g], s[5][g], s[6][g], s[7][g], later);
+            }
+            for (auto &o : out) o += 8;
+        }
+        storeRegisters(v, ch);
+    }
+};
+
+// A group is two blocks: left, right, left, right. Both lanes of a block
+// read the same bytes; the right lane's word moves up four bits, so that
+// its code (bits 0-3 of each byte) sits where the left one does (4-7).
+template <unsigned kGroups>
+struct MsKernel<MsStereoLayout, kGroups> {
+    using Layout = MsStereoLayout;
+    static constexpr unsigned kLanes = kGroups * kGroupLanes;
+
+    static void run(MSADPCM_ChannelState (&ch)[kLanes], const uint8_t *in, const LaneOffsets<kLanes> &lo,
+                    uint32_t words, int16_t *(&to)[kLanes / 2]) {
+        int16_t *out[kLanes / 2];
+        for (unsigned k = 0; k < kLanes / 2; ++k) out[k] = to[k];
+        const AdaptTable t = loadAdaptTable();
+        MsRegisters<kGroups> v = loadRegisters<kGroups>(ch);
+        const uint8_t *p[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) p[lane] = in + lo.at[lane];
+        const int32_t rightUp[4] = {0, 4, 0, 4};
+        const int32x4_t align = vld1q_s32(rightUp);
+        for (uint32_t w = 0; w < words; ++w) {
+            uint32x4_t word[kGroups];
+            loadGroupWords(p, 4 * w, word);
+            for (auto &x : word) x = vshlq_u32(x, align);
+            int16x4_t s[4][kGroups];
+            stepGroups<4>(v, t, word, s[0]);
+            stepGroups<12>(v, t, word, s[1]);
+            stepGroups<20>(v, t, word, s[2]);
+            stepGroups<28>(v, t, word, s[3]);
+            for (unsigned g = 0; g < kGroups; ++g) {
+                // Each left-right pair is one 32-bit element.
+                const uint32x2x2_t t01 = vtrn_u32(vreinterpret_u32_s16(s[0][g]), vreinterpret_u32_s16(s[1][g]));
+                const uint32x2x2_t t23 = vtrn_u32(vreinterpret_u32_s16(s[2][g]), vreinterpret_u32_s16(s[3][g]));
+                vst1q_s16(out[2 * g], vreinterpretq_s16_u32(vcombine_u32(t01.val[0], t23.val[0])));
+                vst1q_s16(out[2 * g + 1], vreinterpretq_s16_u32(vcombine_u32(t01.val[1], t23.val[1])));
+            }
+            for (auto &o : out) o += 8;
+        }
+        storeRegisters(v, ch);
+    }
+};
+
+// 32-bit ARM has half the registers: two groups would spill, so its
+// kernel runs one group, as the narrow one does.
+#if defined(__aarch64__)
+constexpr unsigned kFullGroups = 2;
+#else
+constexpr unsigned kFullGroups = 1;
+#endif
+template <>
+struct NeonKernel<MsMonoLayout> : MsKernel<MsMonoLayout, kFullGroups> {};
+template <>
+struct NeonKernel<MsStereoLayout> : MsKernel<MsStereoLayout, kFullGroups> {};
+template <>
+struct NeonNarrowKernel<MsMonoLayout> : MsKernel<MsMonoLayout, 1> {};
+template <>
+struct NeonNarrowKernel<MsStereoLayout> : MsKernel<MsStereoLayout, 1> {};
+
+}  // namespace neon
+
+template void neonNarrowLaneGroups<MsMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+template void neonNarrowLaneGroups<MsStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+template void neonLaneGroups<MsMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+template void neonLaneGroups<MsStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+
+}  // namespace adpcmdec_vorn
+
+#endif
+// ---- src/imaadpcm/dvi_blocks_neon.cpp ----
+// IMA ADPCM in eight NEON 16-bit lanes (decoder/neon_lanes.h). Everything a
+// lane holds fits 16 bits: the sample, and the index (a header's byte, or a
+// clamped index plus its adjustment). The difference does not (up to
+// 61436): aarch64 looks up the step in byte tables held in registers and
+// adds the difference's magnitude as an unsigned number with signed
+// saturation (suqadd); 32-bit ARM, with half the registers, looks up the
+// whole difference by scalar loads and saturates the sum from 32 bits.
+
+#if ADPCMDEC_HAVE_NEON_PATHS
+
+#include <array>
+
+// ---- src/imaadpcm/dvi_diff_table.h ----
+#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFF_TABLE_H
+#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFF_TABLE_H
+// The signed difference that an IMA/DVI ADPCM code adds to the last sample,
+// for each clamped step index and 4-bit code, entry 16 * index + code: built
+// at compile time by the published shift-and-add form, so that decoding
+// needs one load in place of the shifts and adds.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// ---- src/imaadpcm/dvi_tables.h ----
+#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_TABLES_H
+#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_TABLES_H
+// Constant tables of IMA/DVI ADPCM.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace adpcmdec_vorn {
+
+// Index adjustment by the whole 4-bit code, sign bit included.
+inline constexpr std::array<int16_t, 16> DviADPCM_IndexTable{
+    -1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8,
+};
+
+inline constexpr int32_t kDviMaxIndex = 88;
+
+inline constexpr std::array<int16_t, kDviMaxIndex + 1> DviADPCM_StepTable{
+    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
+    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
+    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
+    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
+    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
+    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767,
+};
+
+static_assert(DviADPCM_StepTable[0] == 7 && DviADPCM_StepTable[1] == 8 && DviADPCM_StepTable[8] == 16);
+static_assert(DviADPCM_StepTable[20] == 50 && DviADPCM_StepTable[40] == 337 && DviADPCM_StepTable[60] == 2272);
+static_assert(DviADPCM_StepTable[80] == 15289 && DviADPCM_StepTable[87] == 29794 && DviADPCM_StepTable[88] == 32767);
+
+constexpr bool stepTableRises() {
+    for (std::size_t i = 1; i < DviADPCM_StepTable.size(); ++i)
+        if (DviADPCM_StepTable[i] <= DviADPCM_StepTable[i - 1]) return false;
+    return true;
+}
+static_assert(stepTableRises());
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_TABLES_H
+
+namespace adpcmdec_vorn {
+
+constexpr int32_t dviDifference(int32_t step, unsigned code) {
+    // Each term is truncated on its own; the sum is not (2m + 1) * step / 8.
+    int32_t diff = step >> 3;
+    if (code & 4u) diff += step;
+    if (code & 2u) diff += step >> 1;
+    if (code & 1u) diff += step >> 2;
+    return (code & 8u) ? -diff : diff;
+}
+
+inline constexpr std::array<int32_t, 16 * (kDviMaxIndex + 1)> DviADPCM_DiffTable = [] {
+    std::array<int32_t, 16 * (kDviMaxIndex + 1)> table{};
+    for (std::size_t i = 0; i <= static_cast<std::size_t>(kDviMaxIndex); ++i)
+        for (unsigned code = 0; code < 16; ++code) table[16 * i + code] = dviDifference(DviADPCM_StepTable[i], code);
+    return table;
+}();
+
+// Reference points of the published algorithm: at step 7, code 7 adds 11;
+// at step 32767, code 7 adds 61436 (which the sum then saturates).
+static_assert(DviADPCM_DiffTable[7] == 11 && DviADPCM_DiffTable[15] == -11 && DviADPCM_DiffTable[8] == 0);
+static_assert(DviADPCM_DiffTable[16 * 88 + 7] == 61436);
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFF_TABLE_H
+// ---- src/imaadpcm/dvi_layouts.h ----
+#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LAYOUTS_H
+#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LAYOUTS_H
+// Block layouts of IMA/DVI ADPCM for the block walker.
+//
+// Mono block:   sample(2) index(1) reserved(1), then data bytes, low nibble
+//               first.
+// Stereo block: the mono header for left, then for right (8 bytes), then
+//               8-byte units: 4 bytes of left codes, 4 bytes of right codes,
+//               each low nibble first.
+
+#include <cstdint>
+#include <cstring>
+
+// ---- src/decoder/byte_reader.h ----
+#ifndef ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
+#define ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
+// Little-endian field reads from compressed input. Block headers put 16-bit
+// fields at odd offsets, so nothing here assumes alignment.
+
+#include <cstdint>
+
+namespace adpcmdec_vorn {
+
+inline uint16_t readU16le(const uint8_t *p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+inline int16_t readS16le(const uint8_t *p) {
+    return static_cast<int16_t>(readU16le(p));
+}
+
+inline unsigned lowNibble(uint8_t b) { return b & 0x0Fu; }
+inline unsigned highNibble(uint8_t b) { return static_cast<unsigned>(b) >> 4; }
+
+inline int16_t saturateToInt16(int32_t v) {
+    if (v > INT16_MAX) return INT16_MAX;
+    if (v < INT16_MIN) return INT16_MIN;
+    return static_cast<int16_t>(v);
+}
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
+// ---- src/imaadpcm/dvi_decode_nibble.h ----
+#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DECODE_NIBBLE_H
+#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DECODE_NIBBLE_H
+// One IMA/DVI ADPCM code to one sample.
+
+#include <cstddef>
+#include <cstdint>
+
+
+namespace adpcmdec_vorn {
+
+inline int32_t clampDviIndex(int32_t index) {
+    if (index < 0) return 0;
+    if (index > kDviMaxIndex) return kDviMaxIndex;
+    return index;
+}
+
+// The difference comes from DviADPCM_DiffTable (the step's shift-and-add
+// terms, summed at compile time): one load on the serial path.
+[[gnu::always_inline]] inline int16_t DviADPCM_DecodeNibble(DviADPCM_ChannelState &ch, unsigned code) {
+    const int32_t i = clampDviIndex(ch.index);
+    const int16_t sample = saturateToInt16(ch.sample + DviADPCM_DiffTable[static_cast<std::size_t>(16 * i) + code]);
+    ch.sample = sample;
+    ch.index = i + DviADPCM_IndexTable[code];  // stored unclamped
+    return sample;
+}
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DECODE_NIBBLE_H
+
+namespace adpcmdec_vorn {
+
+inline int16_t dviStartChannel(DviADPCM_ChannelState &ch, const uint8_t *in) {
+    const int16_t first = readS16le(in);
+    ch.sample = first;
+    ch.index = in[2];  // kept as is; an index above 88 acts as 88 at use
+    return first;
+}
+
+// What the lanes of both layouts decode from and to.
+struct DviLanes {
+    using Channel = DviADPCM_ChannelState;
+    static constexpr auto records = &ADPCM_DecState::dvi;
+    // Lanes of 16 bits hold a channel: the sample, and the index (a header
+    // byte, or a clamped index plus its adjustment).
+    static constexpr unsigned laneBits = 16;
+};
+
+// The lanes' channel records as int32 arrays, for vector loads and stores.
+template <unsigned kLanes>
+struct DviLaneValues {
+    int32_t index[kLanes];  // as stored: unclamped
+    int32_t sample[kLanes];
+
+    static DviLaneValues of(const DviADPCM_ChannelState *ch) {
+        DviLaneValues v;
+        for (unsigned lane = 0; lane < kLanes; ++lane) {
+            v.index[lane] = ch[lane].index;
+            v.sample[lane] = ch[lane].sample;
+        }
+        return v;
+    }
+    void to(DviADPCM_ChannelState *ch) const {
+        for (unsigned lane = 0; lane < kLanes; ++lane) ch[lane] = {index[lane], sample[lane]};
+    }
+};
+
+struct DviMonoLayout {
+    static constexpr uint32_t headerSize = 4;
+    static constexpr unsigned headerSamples = 1;
+    static constexpr uint32_t unitSize = 1;
+    static constexpr unsigned unitSamples = 2;
+
+    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+        stage[0] = dviStartChannel(st.dvi[0], in);
+    }
+
+    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+        DviADPCM_ChannelState &ch = st.dvi[0];
+        stage[1] = DviADPCM_DecodeNibble(ch, lowNibble(in[0]));
+        stage[0] = DviADPCM_DecodeNibble(ch, highNibble(in[0]));
+    }
+
+    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
+        DviADPCM_ChannelState ch = st.dvi[0];
+        // Each byte read once: the int16 stores could alias the input.
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t byte = in[i];
+            out[2 * i] = DviADPCM_DecodeNibble(ch, lowNibble(byte));
+            out[2 * i + 1] = DviADPCM_DecodeNibble(ch, highNibble(byte));
+        }
+        st.dvi[0] = ch;
+    }
+
+    // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
+    struct Lanes : DviLanes {
+        static constexpr unsigned channels = 1;
+        static constexpr uint32_t wordBytes = 4;
+        static constexpr uint32_t wordStart(unsigned) { return headerSize; }
+    };
+};
+
+struct DviStereoLayout {
+    static constexpr uint32_t headerSize = 8;
+    static constexpr unsigned headerSamples = 2;
+    static constexpr uint32_t unitSize = 8;
+    static constexpr unsigned unitSamples = 16;
+
+    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+        stage[1] = dviStartChannel(st.dvi[0], in);
+        stage[0] = dviStartChannel(st.dvi[1], in + 4);
+    }
+
+    // The k-th left sample goes to slot 15 - 2k, the k-th right one to
+    // 14 - 2k, so the write-out interleaves L0 R0 L1 R1 ... L7 R7.
+    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+        decodeChannel(st.dvi[0], in, stage + 1);
+        decodeChannel(st.dvi[1], in + 4, stage);
+    }
+
+    // Output k of a unit is slot 15 - k of the staged order: left samples at
+    // even positions, right at odd ones.
+    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
+        DviADPCM_ChannelState left = st.dvi[0];
+        DviADPCM_ChannelState right = st.dvi[1];
+        for (uint32_t u = 0; u < n; ++u, in += unitSize, out += unitSamples) {
+            // The unit read once: the int16 stores could alias the input.
+            uint8_t unit[unitSize];
+            std::memcpy(unit, in, unitSize);
+#pragma GCC unroll 4
+            for (unsigned b = 0; b < 4; ++b) {
+                out[4 * b] = DviADPCM_DecodeNibble(left, lowNibble(unit[b]));
+                out[4 * b + 1] = DviADPCM_DecodeNibble(right, lowNibble(unit[4 + b]));
+                out[4 * b + 2] = DviADPCM_DecodeNibble(left, highNibble(unit[b]));
+                out[4 * b + 3] = DviADPCM_DecodeNibble(right, highNibble(unit[4 + b]));
+            }
+        }
+        st.dvi[0] = left;
+        st.dvi[1] = right;
+    }
+
+    // Whole blocks in lanes: a lane a channel, one unit (a word of codes for
+    // each channel: four bytes of left codes, then four of right) a pass.
+    struct Lanes : DviLanes {
+        static constexpr unsigned channels = 2;
+        static constexpr uint32_t wordBytes = unitSize;
+        static constexpr uint32_t wordStart(unsigned channel) { return headerSize + 4 * channel; }
+    };
+
+private:
+    static void decodeChannel(DviADPCM_ChannelState &ch, const uint8_t *codes, int16_t *slots) {
+#pragma GCC unroll 4
+        for (unsigned b = 0; b < 4; ++b) {
+            slots[14 - 4 * b] = DviADPCM_DecodeNibble(ch, lowNibble(codes[b]));
+            slots[12 - 4 * b] = DviADPCM_DecodeNibble(ch, highNibble(codes[b]));
+        }
+    }
+};
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LAYOUTS_H
+
+// Last: what follows it compiles for NEON (decoder/neon_lanes.h).
+// ---- src/decoder/neon_lanes.h ----
+#ifndef ADPCMDEC_DROP_SRC_DECODER_NEON_LANES_H
+#define ADPCMDEC_DROP_SRC_DECODER_NEON_LANES_H
+// Shared pieces of the NEON lane-group drivers (decoder/lane_groups.h).
+// A group holds eight channel-blocks: eight 16-bit lanes for IMA ADPCM, two
+// registers of four 32-bit lanes in lockstep for Microsoft ADPCM, whose
+// prediction sum needs 32 bits (or one register, in the narrow kernel).
+//
+// Only included by the NEON translation units, last of their headers: on
+// 32-bit ARM builds that ask the processor at set-up (vector_unit.h),
+// everything after these includes compiles for NEON, and no inline code
+// that the portable paths share may come after them. Little-endian only:
+// the lanes take the stream's bytes in memory order.
+
+#include <arm_neon.h>
+
+#include <cstdint>
+#include <cstring>
+
+// ---- src/decoder/lane_groups.h ----
+#ifndef ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
+#define ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
+// What every lane-group driver shares: which block each lane decodes, the
+// headers and the ends of blocks (by the portable code), and the loop over
+// groups. A driver decodes only the data words of a group in its vector
+// lanes. Nothing here uses vector instructions, so back-end files of any
+// target may instantiate it.
+//
+// Each lane carries one channel of one block. A mono group is one block a
+// lane; a stereo group gives each block two neighbouring lanes, left then
+// right. A group with fewer blocks than it has room for repeats its last
+// block in the spare lanes, which then store the same samples to the same
+// places.
+//
+// A layout's Lanes describes its split, once for every back-end:
+//   Channel, records  its channel record and the state's array of them
+//   channels          1: a lane a block; 2: a lane a channel of a block
+//   wordBytes         the block bytes that one pass of a driver covers (a
+//                     32-bit code word a lane, or a stereo unit of one word
+//                     a channel)
+//   wordStart(c)      channel c's first code word, from the block's start
+//
+// A driver supplies:
+//   Layout, kLanes
+//   run(ch, in, offsets, words, out)  `words` passes over the group's lanes
+//                     from and back to their channel records `ch`, writing
+//                     each block's samples from its `out` pointer on
+// ADPCMDEC_LANE_DRIVER below makes one from a back-end's kernel.
+
+#include <cstdint>
+
+// ---- src/decoder/block_layout.h ----
+#ifndef ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
+#define ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
+// What a block layout tells the walkers about its format, and the facts about
+// whole blocks that follow from it.
+//
+// A layout supplies the framing of its block format:
+//   headerSize, headerSamples: bytes and samples of a block header
+//   unitSize, unitSamples:     bytes and samples of a data unit
+//   header(st, in, stage):     one header: sets the channel records and stages
+//                              its samples, the first in output order in the
+//                              highest slot
+//   unit(st, in, stage):       one data unit, staged the same way
+//   units(st, in, n, out):     n data units of one block straight to the
+//                              output, with the channel state in registers
+//   Lanes:                     how whole blocks split into vector lanes
+//                              (decoder/lane_groups.h)
+
+#include <concepts>
+#include <cstdint>
+
+
+namespace adpcmdec_vorn {
+
+template <class Layout>
+concept BlockLayout = requires(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+    { Layout::headerSize } -> std::convertible_to<uint32_t>;
+    { Layout::unitSize } -> std::convertible_to<uint32_t>;
+    { Layout::headerSamples } -> std::convertible_to<unsigned>;
+    { Layout::unitSamples } -> std::convertible_to<unsigned>;
+    Layout::header(st, in, stage);
+    Layout::unit(st, in, stage);
+};
+
+template <class Layout>
+concept RunLayout = BlockLayout<Layout> && requires(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
+    Layout::units(st, in, n, out);
+    typename Layout::Lanes;
+};
+
+// Checks that every walker of a layout relies on; instantiated by each.
+template <class Layout>
+struct FramingChecks {
+    // Headers are staged by both walkers, units by the reference one.
+    static_assert(Layout::headerSamples <= kStageSlots, "a header's samples must fit the stage");
+    static_assert(Layout::unitSamples <= kStageSlots, "a unit's samples must fit the stage");
+    // The output bound that ADPCM_Decode relies on: at most two samples per
+    // consumed byte.
+    static_assert(Layout::headerSamples <= 2 * Layout::headerSize, "more than two samples per header byte");
+    static_assert(Layout::unitSamples <= 2 * Layout::unitSize, "more than two samples per unit byte");
+    static constexpr bool ok = true;
+};
+
+// Whether a block of `blockAlign` bytes is a header and at least one whole
+// data unit, so that the end-of-block test matches after its last unit.
+template <class Layout>
+constexpr bool isWellFormedBlock(uint32_t blockAlign) {
+    return blockAlign >= Layout::headerSize + Layout::unitSize && (blockAlign - Layout::headerSize) % Layout::unitSize == 0;
+}
+
+// The samples of one well-formed block of `blockAlign` bytes.
+template <class Layout>
+constexpr uint32_t blockSamples(uint32_t blockAlign) {
+    return Layout::headerSamples + (blockAlign - Layout::headerSize) / Layout::unitSize * Layout::unitSamples;
+}
+
+// Writes a staged header's samples to the output in order; returns the
+// output position after them.
+template <class Layout>
+int16_t *writeStagedHeader(const ADPCM_DecState &st, int16_t *out) {
+    for (unsigned k = Layout::headerSamples; k > 0; --k) *out++ = st.stage[k - 1];
+    return out;
+}
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
+
+namespace adpcmdec_vorn {
+
+template <unsigned kLanes>
+struct LaneBlocks {
+    uint32_t block[kLanes];  // the block of the call that each lane decodes
+};
+
+template <unsigned kLanes>
+LaneBlocks<kLanes> laneBlocks(uint32_t first, uint32_t count, unsigned channels) {
+    LaneBlocks<kLanes> lb{};
+    for (unsigned lane = 0; lane < kLanes; ++lane) {
+        const uint32_t k = lane / channels;
+        lb.block[lane] = first + (k < count ? k : count - 1);
+    }
+    return lb;
+}
+
+// Byte offsets from the call's input of each lane's first code word.
+template <unsigned kLanes>
+struct LaneOffsets {
+    uint32_t at[kLanes];
+};
+
+template <class Lanes, unsigned kLanes>
+LaneOffsets<kLanes> laneOffsets(const LaneBlocks<kLanes> &lb, uint32_t blockAlign) {
+    LaneOffsets<kLanes> lo{};
+    for (unsigned lane = 0; lane < kLanes; ++lane)
+        lo.at[lane] = lb.block[lane] * blockAlign + Lanes::wordStart(lane % Lanes::channels);
+    return lo;
+}
+
+// Decodes the headers of the lanes' blocks, writing their samples, and
+// gives each lane its channel's starting state.
+template <class Layout, unsigned kLanes>
+void startLanes(ADPCM_DecState &st, const uint8_t *in, const LaneBlocks<kLanes> &lb, uint16_t blockAlign, int16_t *out,
+                typename Layout::Lanes::Channel (&lanes)[kLanes]) {
+    using Lanes = typename Layout::Lanes;
+    for (unsigned lane = 0; lane < kLanes; lane += Lanes::channels) {
+        const uint32_t b = lb.block[lane];
+        if (lane == 0 || b != lb.block[lane - 1]) {
+            Layout::header(st, in + b * blockAlign, st.stage);
+            writeStagedHeader<Layout>(st, out + b * blockSamples<Layout>(blockAlign));
+        }
+        for (unsigned c = 0; c < Lanes::channels; ++c) lanes[lane + c] = (st.*Lanes::records)[c];
+    }
+}
+
+// Continues each of `count` blocks from `first` with the portable code from
+// its lanes' states after the `doneBytes` of data that the lanes decoded,
+// block by block, so that the last block leaves the channel records.
+template <class Layout, unsigned kLanes>
+void finishLanes(ADPCM_DecState &st, const uint8_t *in, uint32_t first, uint32_t count, uint16_t blockAlign,
+                 uint32_t doneBytes, int16_t *out, const typename Layout::Lanes::Channel (&lanes)[kLanes]) {
+    using Lanes = typename Layout::Lanes;
+    const uint32_t units = (blockAlign - Layout::headerSize - doneBytes) / Layout::unitSize;
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t b = first + k;
+        for (unsigned c = 0; c < Lanes::channels; ++c) (st.*Lanes::records)[c] = lanes[k * Lanes::channels + c];
+        Layout::units(st, in + b * blockAlign + Layout::headerSize + doneBytes, units,
+                      out + b * blockSamples<Layout>(blockAlign) + Layout::headerSamples +
+                          doneBytes / Layout::unitSize * Layout::unitSamples);
+    }
+}
+
+// The samples of one block that one pass over a word covers.
+template <class Layout>
+inline constexpr uint32_t kWordSamples = Layout::Lanes::wordBytes / Layout::unitSize * Layout::unitSamples;
+
+// The data words of each block that a driver's lanes decode.
+template <class Layout>
+constexpr uint32_t laneWords(uint16_t blockAlign) {
+    return (blockAlign - Layout::headerSize) / Layout::Lanes::wordBytes;
+}
+
+template <class Driver>
+void decodeLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+    using Layout = typename Driver::Layout;
+    using Lanes = typename Layout::Lanes;
+    constexpr unsigned kLanes = Driver::kLanes;
+    constexpr unsigned kBlocks = kLanes / Lanes::channels;
+    static_assert(Lanes::wordBytes % Layout::unitSize == 0);
+    const uint32_t words = laneWords<Layout>(blockAlign);
+    const uint32_t spb = blockSamples<Layout>(blockAlign);
+    for (uint32_t first = 0; first < n; first += kBlocks) {
+        const uint32_t count = n - first < kBlocks ? n - first : kBlocks;
+        const LaneBlocks<kLanes> lb = laneBlocks<kLanes>(first, count, Lanes::channels);
+        typename Lanes::Channel ch[kLanes];
+        startLanes<Layout>(st, in, lb, blockAlign, out, ch);
+        int16_t *o[kBlocks];
+        for (unsigned k = 0; k < kBlocks; ++k) o[k] = out + lb.block[k * Lanes::channels] * spb + Layout::headerSamples;
+        Driver::run(ch, in, laneOffsets<Lanes>(lb, blockAlign), words, o);
+        finishLanes<Layout>(st, in, first, count, blockAlign, Lanes::wordBytes * words, out, ch);
+    }
+}
+
+}  // namespace adpcmdec_vorn
+
+// A lane-group driver from a back-end's kernel template `Kernel<Layout>`,
+// whose members are:
+//   Word                  one code word a lane in a register
+//   State                 the lanes' channel state in registers
+//   load(ch), store(v, ch)  from and to the lanes' channel records
+//   loadWords(in, offsets, step)  each lane's word `step` bytes after its first
+//   decode(v, word, out)  one word a lane to its samples at the blocks' `out`
+//                         pointers, as the layout orders them
+// `TARGET` is the attribute that lets the loop use the back-end's
+// instructions: a macro, since an attribute cannot be a template argument.
+#define ADPCMDEC_LANE_DRIVER(Name, Kernel, lanes, TARGET)                                                              \
+    template <class Layout_>                                                                                           \
+    struct Name {                                                                                                      \
+        using Layout = Layout_;                                                                                        \
+        using Lanes = typename Layout::Lanes;                                                                          \
+        using K = Kernel<Layout>;                                                                                      \
+        static constexpr unsigned kLanes = lanes;                                                                      \
+        TARGET static void run(typename Lanes::Channel (&ch)[kLanes], const uint8_t *in,                               \
+                               const ::adpcmdec_vorn::LaneOffsets<kLanes> &lo, uint32_t words,                         \
+                               int16_t *(&out)[kLanes / Lanes::channels]) {                                            \
+            typename K::State v = K::load(ch);                                                                         \
+            for (uint32_t w = 0; w < words; ++w) {                                                                     \
+                K::decode(v, K::loadWords(in, lo.at, Lanes::wordBytes * w), out);                                         \
+                for (auto &p : out) p += ::adpcmdec_vorn::kWordSamples<Layout>;                                        \
+            }                                                                                                          \
+            K::store(v, ch);                                                                                           \
+        }                                                                                                              \
+    }
+#endif  // ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
+
+#if ADPCMDEC_NEON_ASKED_AT_SETUP
+#pragma GCC target("fpu=neon")
+#endif
+
+namespace adpcmdec_vorn::neon {
+
+inline constexpr unsigned kLanes = 8;
+
+// Each variant specialises these for its layouts: Layout, kLanes and
+// run(ch, in, offsets, words, out) as decodeLaneGroups expects them. The
+// narrow kernel is for calls with few blocks: four channel-blocks where
+// the lanes are 32 bits wide, otherwise the kernel itself.
+template <class Layout>
+struct NeonKernel;
+template <class Layout>
+struct NeonNarrowKernel : NeonKernel<Layout> {};
+
+// Four bytes at `p`, in the low half of a register; the high half is zero.
+[[gnu::always_inline]] inline uint8x8_t loadLow4(const uint8_t *p) {
+    uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    return vcreate_u8(w);
+}
+
+// Four 32-bit code words, one from each pointer.
+[[gnu::always_inline]] inline uint32x4_t loadWords4(const uint8_t *p0, const uint8_t *p1, const uint8_t *p2, const uint8_t *p3) {
+    uint32_t w[4];
+    std::memcpy(&w[0], p0, 4);
+    std::memcpy(&w[1], p1, 4);
+    std::memcpy(&w[2], p2, 4);
+    std::memcpy(&w[3], p3, 4);
+    return vld1q_u32(w);
+}
+
+// Eight rows of eight bytes (one a lane) to eight columns: column b holds
+// byte b of every lane, in lane order.
+[[gnu::always_inline]] inline void transposeBytes(uint8x8_t (&r)[8]) {
+    const uint8x8x2_t a0 = vtrn_u8(r[0], r[1]), a1 = vtrn_u8(r[2], r[3]);
+    const uint8x8x2_t a2 = vtrn_u8(r[4], r[5]), a3 = vtrn_u8(r[6], r[7]);
+    const uint16x4x2_t b0 = vtrn_u16(vreinterpret_u16_u8(a0.val[0]), vreinterpret_u16_u8(a1.val[0]));
+    const uint16x4x2_t b1 = vtrn_u16(vreinterpret_u16_u8(a0.val[1]), vreinterpret_u16_u8(a1.val[1]));
+    const uint16x4x2_t b2 = vtrn_u16(vreinterpret_u16_u8(a2.val[0]), vreinterpret_u16_u8(a3.val[0]));
+    const uint16x4x2_t b3 = vtrn_u16(vreinterpret_u16_u8(a2.val[1]), vreinterpret_u16_u8(a3.val[1]));
+    const uint32x2x2_t c0 = vtrn_u32(vreinterpret_u32_u16(b0.val[0]), vreinterpret_u32_u16(b2.val[0]));
+    const uint32x2x2_t c1 = vtrn_u32(vreinterpret_u32_u16(b1.val[0]), vreinterpret_u32_u16(b3.val[0]));
+    const uint32x2x2_t c2 = vtrn_u32(vreinterpret_u32_u16(b0.val[1]), vreinterpret_u32_u16(b2.val[1]));
+    const uint32x2x2_t c3 = vtrn_u32(vreinterpret_u32_u16(b1.val[1]), vreinterpret_u32_u16(b3.val[1]));
+    r[0] = vreinterpret_u8_u32(c0.val[0]);
+    r[1] = vreinterpret_u8_u32(c1.val[0]);
+    r[2] = vreinterpret_u8_u32(c2.val[0]);
+    r[3] = vreinterpret_u8_u32(c3.val[0]);
+    r[4] = vreinterpret_u8_u32(c0.val[1]);
+    r[5] = vreinterpret_u8_u32(c1.val[1]);
+    r[6] = vreinterpret_u8_u32(c2.val[1]);
+    r[7] = vreinterpret_u8_u32(c3.val[1]);
+}
+
+// Four steps whose 32-bit elements are the stereo sample pairs of four
+// blocks, to four consecutive pairs at each block's output.
+[[gnu::always_inline]] inline void storePairSteps(int16x8_t s0, int16x8_t s1, int16x8_t s2, int16x8_t s3, int16_t *o0, int16_t *o1,
+                           int16_t *o2, int16_t *o3) {
+    const uint32x4x2_t t01 = vtrnq_u32(vreinterpretq_u32_s16(s0), vreinterpretq_u32_s16(s1));
+    const uint32x4x2_t t23 = vtrnq_u32(vreinterpretq_u32_s16(s2), vreinterpretq_u32_s16(s3));
+    vst1q_s16(o0, vreinterpretq_s16_u32(vcombine_u32(vget_low_u32(t01.val[0]), vget_low_u32(t23.val[0]))));
+    vst1q_s16(o1, vreinterpretq_s16_u32(vcombine_u32(vget_low_u32(t01.val[1]), vget_low_u32(t23.val[1]))));
+    vst1q_s16(o2, vreinterpretq_s16_u32(vcombine_u32(vget_high_u32(t01.val[0]), vget_high_u32(t23.val[0]))));
+    vst1q_s16(o3, vreinterpretq_s16_u32(vcombine_u32(vget_high_u32(t01.val[1]), vget_high_u32(t23.val[1]))));
+}
+
+}  // namespace adpcmdec_vorn::neon
+
+namespace adpcmdec_vorn {
+
+template <class Layout>
+void neonLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+    decodeLaneGroups<neon::NeonKernel<Layout>>(st, in, n, blockAlign, out);
+}
+
+template <class Layout>
+void neonNarrowLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+    decodeLaneGroups<neon::NeonNarrowKernel<Layout>>(st, in, n, blockAlign, out);
+}
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_DECODER_NEON_LANES_H
+
+namespace adpcmdec_vorn {
+namespace neon {
+namespace {
+
+#if defined(__aarch64__)
+// The step table as two planes of bytes, low and high, for byte table
+// lookups, padded to 96 entries (a 64- and a 32-byte table); indices are
+// clamped before the lookup, so the padding is never read.
+constexpr unsigned kPlaneBytes = 96;
+constexpr std::array<uint8_t, kPlaneBytes> stepPlane(unsigned shift) {
+    std::array<uint8_t, kPlaneBytes> plane{};
+    for (unsigned i = 0; i < kPlaneBytes; ++i) {
+        const unsigned step = static_cast<uint16_t>(DviADPCM_StepTable[i <= kDviMaxIndex ? i : kDviMaxIndex]);
+        plane[i] = static_cast<uint8_t>(step >> shift);
+    }
+    return plane;
+}
+constexpr std::array<uint8_t, kPlaneBytes> kStepLow = stepPlane(0);
+constexpr std::array<uint8_t, kPlaneBytes> kStepHigh = stepPlane(8);
+
+// The index adjustment computed in the lanes: 2, 4, 6, 8 by the low two
+// bits where bit 2 is set, else -1.
+constexpr bool adjustmentIsArithmetic() {
+    for (unsigned c = 0; c < 16; ++c) {
+        const int expected = (c & 4u) != 0 ? 2 * static_cast<int>(c & 3u) + 2 : -1;
+        if (DviADPCM_IndexTable[c] != expected) return false;
+    }
+    return true;
+}
+static_assert(adjustmentIsArithmetic());
+
+// Steps up to entry 37 are below 256: the high plane is looked up from
+// entry 32 on, and an index below 32 falls outside that table and gives 0.
+static_assert(DviADPCM_StepTable[37] < 256);
+#endif
+
+// The tables a step reads from registers: on aarch64 the step table's
+// planes; on 32-bit ARM, which looks up the difference by scalar loads
+// (dviStep), the index adjustment by code.
+struct StepPlanes {
+#if defined(__aarch64__)
+    uint8x16x4_t low0;   // low bytes of entries 0-63
+    uint8x16x2_t low1;   // of entries 64-95
+    uint8x16x4_t high1;  // high bytes of entries 32-95
+#else
+    int8x8x2_t adjust;
+#endif
+};
+
+[[gnu::always_inline]] inline StepPlanes loadStepPlanes() {
+    StepPlanes t;
+#if defined(__aarch64__)
+    for (unsigned k = 0; k < 4; ++k) {
+        t.low0.val[k] = vld1q_u8(kStepLow.data() + 16 * k);
+        t.high1.val[k] = vld1q_u8(kStepHigh.data() + 32 + 16 * k);
+    }
+    for (unsigned k = 0; k < 2; ++k) t.low1.val[k] = vld1q_u8(kStepLow.data() + 64 + 16 * k);
+#else
+    int8_t adjust[16];
+    for (unsigned c = 0; c < 16; ++c) adjust[c] = static_cast<int8_t>(DviADPCM_IndexTable[c]);
+    t.adjust = {{vld1_s8(adjust), vld1_s8(adjust + 8)}};
+#endif
+    return t;
+}
+
+// DviADPCM_StepTable[i] in each lane, for i within 0..88. Out-of-range table
+// indices give 0 (tbl) or keep the lane (tbx), so each part of a plane takes
+// the index minus the part's start.
+#if defined(__aarch64__)
+[[gnu::always_inline]] inline int16x8_t lookupStep(const StepPlanes &t, int16x8_t i) {
+    const uint16x8_t i16 = vreinterpretq_u16_s16(i);
+    const uint8x16_t both = vreinterpretq_u8_u16(vsliq_n_u16(i16, i16, 8));  // the index in both bytes
+    const uint8x16_t low = vqtbx2q_u8(vqtbl4q_u8(t.low0, both), t.low1, vsubq_u8(both, vdupq_n_u8(64)));
+    const uint8x16_t high = vqtbl4q_u8(t.high1, vsubq_u8(both, vdupq_n_u8(32)));
+    return vreinterpretq_s16_u8(vtrn1q_u8(low, high));
+}
+#endif
+
+struct DviRegisters {
+    int16x8_t index;  // as stored: unclamped
+    int16x8_t sample;
+};
+
+#if defined(__aarch64__)
+using Codes = uint16x8_t;  // 0..15 a 16-bit lane
+#else
+using Codes = uint8x8_t;  // 0..15 a byte
+#endif
+
+// DviADPCM_DecodeNibble in eight lanes.
+[[gnu::always_inline]] inline int16x8_t dviStep(DviRegisters &v, const StepPlanes &t, Codes code) {
+    const int16x8_t i = vminq_s16(vmaxq_s16(v.index, vdupq_n_s16(0)), vdupq_n_s16(kDviMaxIndex));
+#if defined(__aarch64__)
+    const int16x8_t step = lookupStep(t, i);
+    const int16x8_t bit0 = vreinterpretq_s16_u16(vtstq_u16(code, vdupq_n_u16(1)));
+    const int16x8_t bit1 = vreinterpretq_s16_u16(vtstq_u16(code, vdupq_n_u16(2)));
+    const int16x8_t bit2 = vreinterpretq_s16_u16(vtstq_u16(code, vdupq_n_u16(4)));
+    const int16x8_t negative = vreinterpretq_s16_u16(vtstq_u16(code, vdupq_n_u16(8)));
+    // Each term truncated on its own: (step & mask) >> k == (step >> k) & mask.
+    const int16x8_t whole = vandq_s16(step, bit2);
+    int16x8_t rest = vshrq_n_s16(step, 3);
+    rest = vsraq_n_s16(rest, vandq_s16(step, bit1), 1);
+    rest = vsraq_n_s16(rest, vandq_s16(step, bit0), 2);
+    // The magnitude fits 16 unsigned bits. For negative codes, s - m is
+    // ~(~s + m), and the saturation at the top of ~s + m is the one at the
+    // bottom of s - m.
+    const uint16x8_t magnitude = vreinterpretq_u16_s16(vaddq_s16(whole, rest));
+    v.sample = veorq_s16(vuqaddq_s16(veorq_s16(v.sample, negative), magnitude), negative);
+    const int16x8_t up = vmlaq_n_s16(vdupq_n_s16(2), vandq_s16(vreinterpretq_s16_u16(code), vdupq_n_s16(3)), 2);
+    v.index = vaddq_s16(i, vbslq_s16(vreinterpretq_u16_s16(bit2), up, vdupq_n_s16(-1)));
+#else
+    // Sixteen registers cannot hold the step table's byte planes beside the
+    // lanes: the whole difference comes from DviADPCM_DiffTable by scalar
+    // loads, and the sum saturates from 32 bits.
+    (void)t;
+    const int16x8_t entry = vsliq_n_s16(vreinterpretq_s16_u16(vmovl_u8(code)), i, 4);  // 16 * i + code
+    int16_t at[8];
+    int32_t diff[8];
+    vst1q_s16(at, entry);
+    for (unsigned lane = 0; lane < 8; ++lane) diff[lane] = DviADPCM_DiffTable[static_cast<std::size_t>(at[lane])];
+    const int32x4_t low = vaddw_s16(vld1q_s32(diff), vget_low_s16(v.sample));
+    const int32x4_t high = vaddw_s16(vld1q_s32(diff + 4), vget_high_s16(v.sample));
+    v.sample = vcombine_s16(vqmovn_s32(low), vqmovn_s32(high));
+    v.index = vaddw_s8(i, vtbl2_s8(t.adjust, vreinterpret_s8_u8(code)));
+#endif
+    return v.sample;
+}
+
+// The low and the high nibbles of a column of bytes, as dviStep takes them.
+[[gnu::always_inline]] inline Codes lowCodes(uint8x8_t bytes) {
+#if defined(__aarch64__)
+    return vandq_u16(vmovl_u8(bytes), vdupq_n_u16(15));
+#else
+    return vand_u8(bytes, vdup_n_u8(15));
+#endif
+}
+[[gnu::always_inline]] inline Codes highCodes(uint8x8_t bytes) {
+#if defined(__aarch64__)
+    return vshrq_n_u16(vmovl_u8(bytes), 4);
+#else
+    return vshr_n_u8(bytes, 4);
+#endif
+}
+
+inline DviRegisters loadRegisters(const DviADPCM_ChannelState (&ch)[kLanes]) {
+    int16_t index[kLanes], sample[kLanes];
+    for (unsigned lane = 0; lane < kLanes; ++lane) {
+        index[lane] = static_cast<int16_t>(ch[lane].index);  // a header byte: 0..255
+        sample[lane] = static_cast<int16_t>(ch[lane].sample);
+    }
+    return {vld1q_s16(index), vld1q_s16(sample)};
+}
+
+inline void storeRegisters(const DviRegisters &v, DviADPCM_ChannelState (&ch)[kLanes]) {
+    int16_t index[kLanes], sample[kLanes];
+    vst1q_s16(index, v.index);
+    vst1q_s16(sample, v.sample);
+    for (unsigned lane = 0; lane < kLanes; ++lane) ch[lane] = {index[lane], sample[lane]};
+}
+
+// The codes of `columns` transposed bytes (decoder/neon_lanes.h), low nibble
+// of each first: two steps a column, handed to `store` four at a time as
+// soon as they are there, which keeps the registers free for the tables.
+template <unsigned columns, class Store>
+[[gnu::always_inline]] inline void decodeColumns(DviRegisters &v, const StepPlanes &t, const uint8x8_t (&byteColumns)[8],
+                                                 Store store) {
+    static_assert(columns % 2 == 0);
+    for (unsigned b = 0; b < columns; b += 2) {
+        int16x8_t s[4];
+        s[0] = dviStep(v, t, lowCodes(byteColumns[b]));
+        s[1] = dviStep(v, t, highCodes(byteColumns[b]));
+        s[2] = dviStep(v, t, lowCodes(byteColumns[b + 1]));
+        s[3] = dviStep(v, t, highCodes(byteColumns[b + 1]));
+        store(s);
+    }
+}
+
+// Four steps of eight mono lanes to four consecutive samples of each: a
+// transpose of 16-bit, then 32-bit elements leaves lanes k and k + 4 in the
+// halves of one register. (GCC spills the register tuple of vst4q_lane.)
+[[gnu::always_inline]] inline void storeMonoSteps(const int16x8_t (&s)[4], int16_t *(&o)[kLanes]) {
+    const int16x8x2_t t01 = vtrnq_s16(s[0], s[1]), t23 = vtrnq_s16(s[2], s[3]);
+    const int32x4x2_t even = vtrnq_s32(vreinterpretq_s32_s16(t01.val[0]), vreinterpretq_s32_s16(t23.val[0]));
+    const int32x4x2_t odd = vtrnq_s32(vreinterpretq_s32_s16(t01.val[1]), vreinterpretq_s32_s16(t23.val[1]));
+    const int16x8_t lanes[4] = {vreinterpretq_s16_s32(even.val[0]), vreinterpretq_s16_s32(odd.val[0]),
+                                vreinterpretq_s16_s32(even.val[1]), vreinterpretq_s16_s32(odd.val[1])};
+    for (unsigned k = 0; k < 4; ++k) {
+        vst1_s16(o[k], vget_low_s16(lanes[k]));
+        vst1_s16(o[k + 4], vget_high_s16(lanes[k]));
+    }
+    for (auto &p : o) p += 4;
+}
+
+// Four steps of four stereo blocks (left, right lane pairs) to four
+// consecutive sample pairs of each.
+[[gnu::always_inline]] inline void storeStereoSteps(const int16x8_t (&s)[4], int16_t *(&o)[kLanes / 2]) {
+    storePairSteps(s[0], s[1], s[2], s[3], o[0], o[1], o[2], o[3]);
+    for (auto &p : o) p += 8;
+}
+
+}  // namespace
+
+// Two code words a lane at a time: eight bytes, 16 codes.
+template <>
+struct NeonKernel<DviMonoLayout> {
+    using Layout = DviMonoLayout;
+    static constexpr unsigned kLanes = neon::kLanes;
+    static_assert(Layout::Lanes::wordBytes == 4);
+
+    static void run(DviADPCM_ChannelState (&ch)[kLanes], const uint8_t *in, const LaneOffsets<kLanes> &lo,
+                    uint32_t words, int16_t *(&to)[kLanes]) {
+        // Local copies stay in registers; the caller's array would be
+        // written back after every store of samples.
+        int16_t *out[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) out[lane] = to[lane];
+        const StepPlanes t = loadStepPlanes();
+        DviRegisters v = loadRegisters(ch);
+        const uint8_t *p[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) p[lane] = in + lo.at[lane];
+        uint32_t w = 0;
+        for (; w + 2 <= words; w += 2) {
+            uint8x8_t r[kLanes];
+            for (unsigned lane = 0; lane < kLanes; ++lane) r[lane] = vld1_u8(p[lane] + 4 * w);
+            transposeBytes(r);
+            decodeColumns<8>(v, t, r, [&](const int16x8_t(&s)[4]) { storeMonoSteps(s, out); });
+        }
+        if (w < words) {
+            uint8x8_t r[kLanes];
+            for (unsigned lane = 0; lane < kLanes; ++lane) r[lane] = loadLow4(p[lane] + 4 * w);
+            transposeBytes(r);
+            decodeColumns<4>(v, t, r, [&](const int16x8_t(&s)[4]) { storeMonoSteps(s, out); });
+        }
+        storeRegisters(v, ch);
+    }
+};
+
+// Two stereo units a block at a time: the left lane takes the first four
+// bytes of each unit, the right lane the last four.
+template <>
+struct NeonKernel<DviStereoLayout> {
+    using Layout = DviStereoLayout;
+    static constexpr unsigned kLanes = neon::kLanes;
+    static_assert(Layout::Lanes::wordBytes == 8 && Layout::Lanes::wordStart(1) == Layout::Lanes::wordStart(0) + 4);
+
+    static void run(DviADPCM_ChannelState (&ch)[kLanes], const uint8_t *in, const LaneOffsets<kLanes> &lo,
+                    uint32_t words, int16_t *(&to)[kLanes / 2]) {
+        int16_t *out[kLanes / 2];
+        for (unsigned k = 0; k < kLanes / 2; ++k) out[k] = to[k];
+        const StepPlanes t = loadStepPlanes();
+        DviRegisters v = loadRegisters(ch);
+        const uint8_t *p[kLanes / 2];
+        for (unsigned k = 0; k < kLanes / 2; ++k) p[k] = in + lo.at[2 * k];
+        uint32_t w = 0;
+        for (; w + 2 <= words; w += 2) {
+            uint8x8_t r[kLanes];
+            for (unsigned k = 0; k < kLanes / 2; ++k) {
+                const uint32x4_t units = vreinterpretq_u32_u8(vld1q_u8(p[k] + 8 * w));
+                const uint32x2x2_t channels = vuzp_u32(vget_low_u32(units), vget_high_u32(units));
+                r[2 * k] = vreinterpret_u8_u32(channels.val[0]);
+                r[2 * k + 1] = vreinterpret_u8_u32(channels.val[1]);
+            }
+            transposeBytes(r);
+            decodeColumns<8>(v, t, r, [&](const int16x8_t(&s)[4]) { storeStereoSteps(s, out); });
+        }
+        if (w < words) {
+            uint8x8_t r[kLanes];
+            for (unsigned k = 0; k < kLanes / 2; ++k) {
+                const uint8x8_t unit = vld1_u8(p[k] + 8 * w);
+                r[2 * k] = unit;
+                r[2 * k + 1] = vext_u8(unit, unit, 4);
+            }
+            transposeBytes(r);
+            decodeColumns<4>(v, t, r, [&](const int16x8_t(&s)[4]) { storeStereoSteps(s, out); });
+        }
+        storeRegisters(v, ch);
+    }
+};
+
+}  // namespace neon
+
+// The narrow kernel is the kernel: eight 16-bit lanes fill one register.
+template void neonNarrowLaneGroups<DviMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+template void neonNarrowLaneGroups<DviStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+template void neonLaneGroups<DviMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+template void neonLaneGroups<DviStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+
+}  // namespace adpcmdec_vorn
+
+#endif
+// ---- src/msadpcm/ms_routines.cpp ----
+// ---- src/decoder/block_walker.h ----
+// The block walker that the four decoding routines run. It frames the input
+// into block headers and data units exactly as a byte-by-byte walk with a
+// 16-bit block position would (tests/reference_walker.h holds that walk, and
+// tests/differential/ compares the two), but writes samples straight to the
+// output, decodes runs of data units with the channel state in registers, and
+// hands runs of whole blocks to the dispatch point (block_dispatch.h).
+
+#include <cstdint>
+
+// ---- src/decoder/block_dispatch.h ----
+#ifndef ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
+#define ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
+// The one place that chooses how runs of whole blocks are decoded.
+//
+// Every block header resets the channel state, so the blocks of a run, and
+// the two channels of a stereo block, decode independently: a lane-group
+// driver gives each vector lane one channel of one block (decoder/
+// lane_groups.h). Set-up records in the state which vector unit this
+// processor has (vector_unit.h); here that unit, the number of blocks left
+// and the room between output and unread input pick a driver for the next
+// blocks, and whatever no driver takes is decoded block by block.
+//
+// Plugging in a back-end: add its unit value in vector_unit.h and its
+// detection in vector_unit.cpp; declare its driver entry below (a template
+// over the layout, explicitly instantiated in each variant's back-end file,
+// e.g. imaadpcm/dvi_blocks_avx2.cpp, from its kernel and lane_groups.h); add
+// a LaneDriver value, a case in planLaneGroups with its thresholds, and a
+// line in runLaneDriver.
+
+#include <cstdint>
+
+// ---- src/decoder/block_layout.h ----
+#ifndef ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
+#define ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
+// What a block layout tells the walkers about its format, and the facts about
+// whole blocks that follow from it.
+//
+// A layout supplies the framing of its block format:
+//   headerSize, headerSamples: bytes and samples of a block header
+//   unitSize, unitSamples:     bytes and samples of a data unit
+//   header(st, in, stage):     one header: sets the channel records and stages
+//                              its samples, the first in output order in the
+//                              highest slot
+//   unit(st, in, stage):       one data unit, staged the same way
+//   units(st, in, n, out):     n data units of one block straight to the
+//                              output, with the channel state in registers
+//   Lanes:                     how whole blocks split into vector lanes
+//                              (decoder/lane_groups.h)
+
+#include <concepts>
+#include <cstdint>
+
+
+namespace adpcmdec_vorn {
+
+template <class Layout>
+concept BlockLayout = requires(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+    { Layout::headerSize } -> std::convertible_to<uint32_t>;
+    { Layout::unitSize } -> std::convertible_to<uint32_t>;
+    { Layout::headerSamples } -> std::convertible_to<unsigned>;
+    { Layout::unitSamples } -> std::convertible_to<unsigned>;
+    Layout::header(st, in, stage);
+    Layout::unit(st, in, stage);
+};
+
+template <class Layout>
+concept RunLayout = BlockLayout<Layout> && requires(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
+    Layout::units(st, in, n, out);
+    typename Layout::Lanes;
+};
+
+// Checks that every walker of a layout relies on; instantiated by each.
+template <class Layout>
+struct FramingChecks {
+    // Headers are staged by both walkers, units by the reference one.
+    static_assert(Layout::headerSamples <= kStageSlots, "a header's samples must fit the stage");
+    static_assert(Layout::unitSamples <= kStageSlots, "a unit's samples must fit the stage");
+    // The output bound that ADPCM_Decode relies on: at most two samples per
+    // consumed byte.
+    static_assert(Layout::headerSamples <= 2 * Layout::headerSize, "more than two samples per header byte");
+    static_assert(Layout::unitSamples <= 2 * Layout::unitSize, "more than two samples per unit byte");
+    static constexpr bool ok = true;
+};
+
+// Whether a block of `blockAlign` bytes is a header and at least one whole
+// data unit, so that the end-of-block test matches after its last unit.
+template <class Layout>
+constexpr bool isWellFormedBlock(uint32_t blockAlign) {
+    return blockAlign >= Layout::headerSize + Layout::unitSize && (blockAlign - Layout::headerSize) % Layout::unitSize == 0;
+}
+
+// The samples of one well-formed block of `blockAlign` bytes.
+template <class Layout>
+constexpr uint32_t blockSamples(uint32_t blockAlign) {
+    return Layout::headerSamples + (blockAlign - Layout::headerSize) / Layout::unitSize * Layout::unitSamples;
+}
+
+// Writes a staged header's samples to the output in order; returns the
+// output position after them.
+template <class Layout>
+int16_t *writeStagedHeader(const ADPCM_DecState &st, int16_t *out) {
+    for (unsigned k = Layout::headerSamples; k > 0; --k) *out++ = st.stage[k - 1];
+    return out;
+}
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
+
+namespace adpcmdec_vorn {
+
+#if ADPCMDEC_HAVE_AVX2_PATHS
+// Eight 32-bit lanes (decoder/avx2_lanes.h).
+template <class Layout>
+void avx2LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
+#endif
+#if ADPCMDEC_HAVE_SSE41_PATHS
+// Four 32-bit lanes (decoder/sse41_lanes.h).
+template <class Layout>
+void sse41LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
+#endif
+
+#if ADPCMDEC_HAVE_NEON_PATHS
+// Eight channel-blocks a group: 16-bit lanes for IMA, two groups of four
+// 32-bit lanes in lockstep for Microsoft ADPCM; the narrow driver has one
+// such group for Microsoft ADPCM (decoder/neon_lanes.h).
+template <class Layout>
+void neonLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
+template <class Layout>
+void neonNarrowLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
+#endif
+
+enum class LaneDriver : uint8_t { none, avx2, sse41, neon, neonNarrow };
+
+struct LanePlan {
+    LaneDriver driver;
+    uint32_t blocks;       // how many of the blocks left it takes
+    uint32_t groupBlocks;  // blocks in one of its lane groups
+};
+
+// AVX2: eight lanes. A group with fewer channel-blocks than lanes repeats
+// its last one in the spare lanes, at the full cost of the group, so only
+// full groups go to it while five or more lanes would be idle otherwise;
+// a rest of five to seven channel-blocks still decodes faster in one partial
+// group than in a 128-bit group and a portable block.
+inline constexpr uint32_t kAvx2Lanes = 8;
+inline constexpr uint32_t kAvx2MinChannelBlocks = 5;
+// Not done: two AVX2 groups in lockstep (sixteen channel-blocks, one group's
+// steps filling the other's wait on its serial path) reached only 0.75 to
+// 0.96 times the throughput of one group at a time, for both variants: the
+// two groups' state and constants do not fit the sixteen registers.
+// SSE4.1 (and the rest of a call on AVX2 processors): four lanes. One mono
+// block alone decodes faster by the portable code, whose serial step is
+// shorter than a lane's; from two channel-blocks on the lanes win.
+inline constexpr uint32_t kSse41Lanes = 4;
+inline constexpr uint32_t kSse41MinChannelBlocks = 2;
+
+// NEON: eight channel-blocks a group; with four or fewer left, the narrow
+// driver (for Microsoft ADPCM one group of four 32-bit lanes, half the work
+// of two). Counted under qemu (bench/qemu-instructions-per-sample.sh), the
+// 32-bit lanes take fewer instructions per sample than the portable code
+// from two channel-blocks on. The 16-bit lanes (IMA) fill a register only
+// with eight: on aarch64 they win from three channel-blocks on; on 32-bit
+// ARM, whose IMA lanes look up the difference by scalar loads (too few
+// registers for the byte tables), from four.
+inline constexpr uint32_t kNeonLanes = 8;
+inline constexpr uint32_t kNeonNarrowLanes = 4;
+inline constexpr uint32_t kNeonMinChannelBlocks32 = 2;
+#if defined(__aarch64__)
+inline constexpr uint32_t kNeonMinChannelBlocks16 = 3;
+#else
+inline constexpr uint32_t kNeonMinChannelBlocks16 = 4;
+#endif
+
+constexpr LanePlan planLaneGroups(uint8_t unit, [[maybe_unused]] uint32_t blocks, [[maybe_unused]] unsigned channels,
+                                  [[maybe_unused]] unsigned laneBits) {
+    [[maybe_unused]] const uint32_t channelBlocks = blocks * channels;
+    switch (unit) {
+#if ADPCMDEC_HAVE_AVX2_PATHS
+    case kVectorUnitAvx2:
+        if (channelBlocks >= kAvx2Lanes) {
+            const uint32_t perGroup = kAvx2Lanes / channels;
+            const uint32_t full = blocks / perGroup * perGroup;
+            const bool takeRest = (blocks - full) * channels >= kAvx2MinChannelBlocks;
+            return {LaneDriver::avx2, takeRest ? blocks : full, perGroup};
+        }
+        if (channelBlocks >= kAvx2MinChannelBlocks) return {LaneDriver::avx2, blocks, kAvx2Lanes / channels};
+#if ADPCMDEC_HAVE_SSE41_PATHS
+        // Every AVX2 processor has SSE4.1: the rest goes to 128-bit lanes.
+        [[fallthrough]];
+#else
+        break;
+#endif
+#endif
+#if ADPCMDEC_HAVE_SSE41_PATHS
+    case kVectorUnitSse41:
+        if (channelBlocks >= kSse41MinChannelBlocks) return {LaneDriver::sse41, blocks, kSse41Lanes / channels};
+        break;
+#endif
+#if ADPCMDEC_HAVE_NEON_PATHS
+    case kVectorUnitNeon:
+        if (channelBlocks < (laneBits == 16 ? kNeonMinChannelBlocks16 : kNeonMinChannelBlocks32)) break;
+        if (channelBlocks >= kNeonLanes) {
+            // Whole groups; a rest that the narrow driver would take is
+            // planned on its own next.
+            const uint32_t perGroup = kNeonLanes / channels;
+            const uint32_t full = blocks / perGroup * perGroup;
+            const bool takeRest = (blocks - full) * channels > kNeonNarrowLanes;
+            return {LaneDriver::neon, takeRest ? blocks : full, perGroup};
+        }
+        if (channelBlocks > kNeonNarrowLanes) return {LaneDriver::neon, blocks, kNeonLanes / channels};
+        return {LaneDriver::neonNarrow, blocks, kNeonNarrowLanes / channels};
+#endif
+    default:
+        break;
+    }
+    return {LaneDriver::none, 0, 0};
+}
+
+template <class Layout>
+void runLaneDriver(LaneDriver driver, [[maybe_unused]] ADPCM_DecState &st, [[maybe_unused]] const uint8_t *in,
+                   [[maybe_unused]] uint32_t n, [[maybe_unused]] uint16_t blockAlign, [[maybe_unused]] int16_t *out) {
+    switch (driver) {
+#if ADPCMDEC_HAVE_AVX2_PATHS
+    case LaneDriver::avx2: return avx2LaneGroups<Layout>(st, in, n, blockAlign, out);
+#endif
+#if ADPCMDEC_HAVE_SSE41_PATHS
+    case LaneDriver::sse41: return sse41LaneGroups<Layout>(st, in, n, blockAlign, out);
+#endif
+#if ADPCMDEC_HAVE_NEON_PATHS
+    case LaneDriver::neon: return neonLaneGroups<Layout>(st, in, n, blockAlign, out);
+    case LaneDriver::neonNarrow: return neonNarrowLaneGroups<Layout>(st, in, n, blockAlign, out);
+#endif
+    default: return;
+    }
+}
+
+// Whole blocks one after another, each read and written strictly in order.
+template <class Layout>
+void decodeBlocksInTurn(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
+    const uint32_t units = (blockAlign - Layout::headerSize) / Layout::unitSize;
+    for (uint32_t b = 0; b < n; ++b) {
+        Layout::header(st, in, st.stage);
+        out = writeStagedHeader<Layout>(st, out);
+        Layout::units(st, in + Layout::headerSize, units, out);
+        in += blockAlign;
+        out += units * Layout::unitSamples;
+    }
+}
+
+// Whether `samples` written from `out` leave the bytes [unread, unreadEnd)
+// as they are. A lane group writes the headers of all its blocks first and
+// then their data side by side, so unlike in-order decoding it may overwrite
+// input it has not read when the host decodes in place (input at the tail of
+// the output buffer).
+inline bool clearOfUnread(const int16_t *out, uint32_t samples, const uint8_t *unread, const uint8_t *unreadEnd) {
+    const auto o = reinterpret_cast<uintptr_t>(out);
+    const uintptr_t oEnd = o + 2u * uintptr_t{samples};
+    return oEnd <= reinterpret_cast<uintptr_t>(unread) || reinterpret_cast<uintptr_t>(unreadEnd) <= o;
+}
+
+// n whole well-formed blocks of blockAlign bytes at `in`, followed by
+// `tailBytes` of input that the walker reads afterwards. The channel records
+// end as the last block leaves them.
+template <class Layout>
+void decodeWholeBlocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out,
+                       uint32_t tailBytes) {
+    const uint32_t spb = blockSamples<Layout>(blockAlign);
+    const uint8_t *const unreadEnd = in + n * blockAlign + tailBytes;
+    uint32_t done = 0;
+    while (done < n) {
+        LanePlan plan = planLaneGroups(st.vectorUnit, n - done, Layout::Lanes::channels, Layout::Lanes::laneBits);
+        if (plan.driver == LaneDriver::none) break;
+        const uint8_t *from = in + done * blockAlign;
+        int16_t *to = out + done * spb;
+        if (!clearOfUnread(to, plan.blocks * spb, from, unreadEnd)) {
+            // Decoding in place: one group at a time while the output stays
+            // clear of the input, then in order.
+            plan.blocks = plan.groupBlocks < plan.blocks ? plan.groupBlocks : plan.blocks;
+            if (!clearOfUnread(to, plan.blocks * spb, from, unreadEnd)) break;
+        }
+        runLaneDriver<Layout>(plan.driver, st, from, plan.blocks, blockAlign, to);
+        done += plan.blocks;
+    }
+    decodeBlocksInTurn<Layout>(st, in + done * blockAlign, n - done, blockAlign, out + done * spb);
+}
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
+
+namespace adpcmdec_vorn {
+
+// Where a run of data units from `pos` (not 0) returns the position to 0:
+// the first point at or past which the 16-bit position, moving in steps of
+// U, equals blockAlign or wraps to 0. In a well-formed block that is
+// blockAlign; in a block that never matches it, the wrap. Positions off the
+// unit grid (only a state that the walker did not write holds one) may match
+// blockAlign after the wrap, or never end.
+template <class Layout>
+constexpr uint32_t unitRunEnd(uint32_t pos, uint32_t blockAlign) {
+    constexpr uint32_t U = Layout::unitSize;
+    if (blockAlign > pos && (blockAlign - pos) % U == 0) return blockAlign;
+    if ((0x10000u - pos) % U == 0) return 0x10000u;
+    if ((blockAlign + 0x10000u - pos) % U == 0) return blockAlign + 0x10000u;
+    return UINT32_MAX;
+}
+
+template <RunLayout Layout>
+void walkBlocks(ADPCM_DecState *st, const uint8_t *in, int16_t *out) {
+    static_assert(FramingChecks<Layout>::ok);
+    constexpr uint32_t H = Layout::headerSize;
+    constexpr uint32_t U = Layout::unitSize;
+
+    const uint32_t inBytes = st->inBytes;
+    const uint16_t blockAlign = st->blockAlign;
+    const bool wellFormed = isWellFormedBlock<Layout>(blockAlign);
+    uint32_t left = inBytes;
+    uint32_t pos = st->blockPos;
+    int16_t *const outStart = out;
+
+    for (;;) {
+        if (pos == 0) {
+            if (wellFormed && left >= blockAlign) {
+                const uint32_t n = left / blockAlign;
+                decodeWholeBlocks<Layout>(*st, in, n, blockAlign, out, left - n * blockAlign);
+                in += n * blockAlign;
+                left -= n * blockAlign;
+                out += n * blockSamples<Layout>(blockAlign);
+                continue;
+            }
+            if (left < H) break;
+            Layout::header(*st, in, st->stage);
+            out = writeStagedHeader<Layout>(*st, out);
+            in += H;
+            left -= H;
+            // No end-of-block test after a header: a block must hold at least
+            // one data unit to end where blockAlign says.
+            pos = H;
+        }
+        const uint32_t end = unitRunEnd<Layout>(pos, blockAlign);
+        uint32_t n = (end - pos) / U;
+        if (left / U < n) n = left / U;
+        if (n == 0) break;
+        Layout::units(*st, in, n, out);
+        in += n * U;
+        left -= n * U;
+        out += n * Layout::unitSamples;
+        pos += n * U;
+        if (pos == end) pos = 0;
+        pos &= 0xFFFFu;
+    }
+
+    // Nothing is staged between calls: pending is 0 whenever a call returns.
+    st->blockPos = static_cast<uint16_t>(pos);
+    st->pending = 0;
+    st->usedBytes = inBytes - left;
+    st->outSamples = static_cast<uint32_t>(out - outStart);
+}
+
+}  // namespace adpcmdec_vorn
+// ---- src/msadpcm/ms_layouts.h ----
+#ifndef ADPCMDEC_DROP_SRC_MSADPCM_MS_LAYOUTS_H
+#define ADPCMDEC_DROP_SRC_MSADPCM_MS_LAYOUTS_H
+// Block layouts of Microsoft ADPCM for the block walker.
+//
+// Mono block:   predictor(1) delta(2) sample1(2) sample2(2), then data bytes,
+//               high nibble first.
+// Stereo block: the same four fields for both channels, grouped by field,
+//               left before right (14 bytes); each data byte holds the left
+//               code in bits 4..7 and the right code in bits 0..3.
+// sample2 is the block's first output sample, sample1 its second.
+
+#include <cstdint>
+
+// ---- src/decoder/byte_reader.h ----
+#ifndef ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
+#define ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
+// Little-endian field reads from compressed input. Block headers put 16-bit
+// fields at odd offsets, so nothing here assumes alignment.
+
+#include <cstdint>
+
+namespace adpcmdec_vorn {
+
+inline uint16_t readU16le(const uint8_t *p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+inline int16_t readS16le(const uint8_t *p) {
+    return static_cast<int16_t>(readU16le(p));
+}
+
+inline unsigned lowNibble(uint8_t b) { return b & 0x0Fu; }
+inline unsigned highNibble(uint8_t b) { return static_cast<unsigned>(b) >> 4; }
+
+inline int16_t saturateToInt16(int32_t v) {
+    if (v > INT16_MAX) return INT16_MAX;
+    if (v < INT16_MIN) return INT16_MIN;
+    return static_cast<int16_t>(v);
+}
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
+// ---- src/msadpcm/ms_decode_nibble.h ----
+#ifndef ADPCMDEC_DROP_SRC_MSADPCM_MS_DECODE_NIBBLE_H
+#define ADPCMDEC_DROP_SRC_MSADPCM_MS_DECODE_NIBBLE_H
+// One Microsoft ADPCM code to one sample.
+
+#include <cstdint>
+
+// ---- src/msadpcm/ms_tables.h ----
+#ifndef ADPCMDEC_DROP_SRC_MSADPCM_MS_TABLES_H
+#define ADPCMDEC_DROP_SRC_MSADPCM_MS_TABLES_H
+// Constant tables of Microsoft ADPCM, fixed point with 256 = 1.0.
+
+#include <array>
+#include <cstdint>
+
+namespace adpcmdec_vorn {
+
+struct MSADPCM_CoeffPair {
+    int16_t coef1;
+    int16_t coef2;
+};
+
+// The seven standard pairs, used for predictor indices 0..6 whatever the
+// stream's extra data lists there.
+inline constexpr std::array<MSADPCM_CoeffPair, 7> MSADPCM_CoeffTable{{
+    {256, 0},
+    {512, -256},
+    {0, 0},
+    {192, 64},
+    {240, 0},
+    {460, -208},
+    {392, -232},
+}};
+
+// Step adaptation by code (taken unsigned): codes 0..3 and 13..15 shrink the
+// step, code 8 (-8) triples it.
+inline constexpr std::array<int16_t, 16> MSADPCM_AdaptTable{
+    230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230,
+};
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_MSADPCM_MS_TABLES_H
+
+namespace adpcmdec_vorn {
+
+[[gnu::always_inline]] inline int16_t MSADPCM_DecodeNibble(MSADPCM_ChannelState &ch, unsigned code) {
+    const int32_t signedCode = static_cast<int32_t>(code ^ 8u) - 8;  // -8..7
+    // Each product fits 32 bits, but their sum may not (two products of
+    // -32768 * -32768 make 2^31): the sum wraps like 32-bit hardware, then
+    // the arithmetic shift rounds toward minus infinity (-192 >> 8 == -1).
+    const uint32_t sum = static_cast<uint32_t>(ch.sample1 * ch.coef1) + static_cast<uint32_t>(ch.sample2 * ch.coef2);
+    const int32_t prediction = static_cast<int32_t>(sum) >> 8;
+    const int16_t sample = saturateToInt16(prediction + signedCode * static_cast<int32_t>(ch.delta));
+
+    // The floor of 16 comes before the cut to 16 bits: a product that
+    // reaches 65536 stores a delta of 0.
+    uint32_t nextDelta = (static_cast<uint32_t>(ch.delta) * static_cast<uint32_t>(MSADPCM_AdaptTable[code])) >> 8;
+    if (nextDelta < 16) nextDelta = 16;
+    ch.delta = static_cast<uint16_t>(nextDelta);
+
+    ch.sample2 = ch.sample1;
+    ch.sample1 = sample;
+    return sample;
+}
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_MSADPCM_MS_DECODE_NIBBLE_H
+// ---- src/msadpcm/ms_header.h ----
+#ifndef ADPCMDEC_DROP_SRC_MSADPCM_MS_HEADER_H
+#define ADPCMDEC_DROP_SRC_MSADPCM_MS_HEADER_H
+// Block-header fields shared by the two Microsoft ADPCM layouts.
+
+#include <cstdint>
+
+
+namespace adpcmdec_vorn {
+
+// The pair a header's predictor index selects. Indices 7..16 take the
+// custom pairs copied at set-up ((0, 0) where none was copied); 17..255 name
+// no pair and decode with (0, 0), the value of an unfilled custom slot.
+inline MSADPCM_CoeffPair msCoeffPair(const ADPCM_DecState &st, uint8_t predictor) {
+    constexpr unsigned kBuiltInPairs = MSADPCM_CoeffTable.size();
+    if (predictor < kBuiltInPairs) return MSADPCM_CoeffTable[predictor];
+    const unsigned slot = predictor - kBuiltInPairs;
+    if (slot < kCustomCoefSlots) return {st.customCoef[slot][0], st.customCoef[slot][1]};
+    return {0, 0};
+}
+
+inline void msStartChannel(const ADPCM_DecState &st, MSADPCM_ChannelState &ch, uint8_t predictor, uint16_t delta,
+                           int16_t sample1, int16_t sample2) {
+    const MSADPCM_CoeffPair pair = msCoeffPair(st, predictor);
+    ch.predictor = predictor;
+    ch.delta = delta;  // used unfloored for the block's first code
+    ch.sample1 = sample1;
+    ch.sample2 = sample2;
+    ch.coef1 = pair.coef1;
+    ch.coef2 = pair.coef2;
+}
+
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_MSADPCM_MS_HEADER_H
+
+namespace adpcmdec_vorn {
+
+// What the lanes of both layouts decode from and to: a 32-bit code word a
+// pass, from the end of the header.
+struct MsLanes {
+    using Channel = MSADPCM_ChannelState;
+    static constexpr auto records = &ADPCM_DecState::ms;
+    static constexpr uint32_t wordBytes = 4;
+    // The prediction sum needs 32 bits a lane.
+    static constexpr unsigned laneBits = 32;
+};
+
+// Two int16 in one 32-bit lane, `low` in bits 0-15 and `high` in bits 16-31.
+constexpr int32_t pairLane(int16_t low, int16_t high) {
+    return static_cast<int32_t>(static_cast<uint16_t>(low) | static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16);
+}
+
+// The lanes' channel records as int32 arrays, for vector loads and stores:
+// sample1 in the low and sample2 in the high half of one lane (so that a
+// 16-bit multiply-add forms the prediction sum, with the same 32-bit wrap as
+// the scalar step), the coefficients likewise, and delta.
+template <unsigned kLanes>
+struct MsLaneValues {
+    int32_t samples[kLanes];
+    int32_t coefs[kLanes];
+    int32_t delta[kLanes];
+
+    static MsLaneValues of(const MSADPCM_ChannelState *ch) {
+        MsLaneValues v;
+        for (unsigned lane = 0; lane < kLanes; ++lane) {
+            v.samples[lane] = pairLane(ch[lane].sample1, ch[lane].sample2);
+            v.coefs[lane] = pairLane(ch[lane].coef1, ch[lane].coef2);
+            v.delta[lane] = ch[lane].delta;
+        }
+        return v;
+    }
+    // Back into the records; the coefficients do not change within a block.
+    void to(MSADPCM_ChannelState *ch) const {
+        for (unsigned lane = 0; lane < kLanes; ++lane) {
+            ch[lane].sample1 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) & 0xFFFFu);
+            ch[lane].sample2 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) >> 16);
+            ch[lane].delta = static_cast<uint16_t>(delta[lane]);
+        }
+    }
+};
+
+struct MsMonoLayout {
+    static constexpr uint32_t headerSize = 7;
+    static constexpr unsigned headerSamples = 2;
+    static constexpr uint32_t unitSize = 1;
+    static constexpr unsigned unitSamples = 2;
+
+    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+        MSADPCM_ChannelState &ch = st.ms[0];
+        msStartChannel(st, ch, in[0], readU16le(in + 1), readS16le(in + 3), readS16le(in + 5));
+        stage[1] = ch.sample2;
+        stage[0] = ch.sample1;
+    }
+
+    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+        MSADPCM_ChannelState &ch = st.ms[0];
+        stage[1] = MSADPCM_DecodeNibble(ch, highNibble(in[0]));
+        stage[0] = MSADPCM_DecodeNibble(ch, lowNibble(in[0]));
+    }
+
+    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
+        MSADPCM_ChannelState ch = st.ms[0];
+        // Each byte read once: the int16 stores could alias the input.
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t byte = in[i];
+            out[2 * i] = MSADPCM_DecodeNibble(ch, highNibble(byte));
+            out[2 * i + 1] = MSADPCM_DecodeNibble(ch, lowNibble(byte));
+        }
+        st.ms[0] = ch;
+    }
+
+    // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
+    struct Lanes : MsLanes {
+        static constexpr unsigned channels = 1;
+        static constexpr uint32_t wordStart(unsigned) { return headerSize; }
+    };
+};
+
+struct MsStereoLayout {
+    static constexpr uint32_t headerSize = 14;
+    static constexpr unsigned headerSamples = 4;
+    static constexpr uint32_t unitSize = 1;
+    static constexpr unsigned unitSamples = 2;
+
+    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+        MSADPCM_ChannelState &left = st.ms[0];
+        MSADPCM_ChannelState &right = st.ms[1];
+        msStartChannel(st, left, in[0], readU16le(in + 2), readS16le(in + 6), readS16le(in + 10));
+        msStartChannel(st, right, in[1], readU16le(in + 4), readS16le(in + 8), readS16le(in + 12));
+        stage[3] = left.sample2;
+        stage[2] = right.sample2;
+        stage[1] = left.sample1;
+        stage[0] = right.sample1;
+    }
+
+    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+        stage[1] = MSADPCM_DecodeNibble(st.ms[0], highNibble(in[0]));
+        stage[0] = MSADPCM_DecodeNibble(st.ms[1], lowNibble(in[0]));
+    }
+
+    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
+        MSADPCM_ChannelState left = st.ms[0];
+        MSADPCM_ChannelState right = st.ms[1];
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t byte = in[i];
+            out[2 * i] = MSADPCM_DecodeNibble(left, highNibble(byte));
+            out[2 * i + 1] = MSADPCM_DecodeNibble(right, lowNibble(byte));
+        }
+        st.ms[0] = left;
+        st.ms[1] = right;
+    }
+
+    // Whole blocks in lanes: a lane a channel, both reading the same four
+    // bytes (the left codes in the high nibbles, the right ones in the low)
+    // a pass.
+    struct Lanes : MsLanes {
+        static constexpr unsigned channels = 2;
+        static constexpr uint32_t wordStart(unsigned) { return headerSize; }
+    };
 };
 
 }  // namespace adpcmdec_vorn
@@ -2372,11 +6902,11 @@ struct MsStereoLayout {
 namespace adpcmdec_vorn {
 
 void wav_MSADPCMPutDataMono(ADPCM_DecState *st, const uint8_t *in, int16_t *out) {
-    walkBlocksFast<MsMonoLayout>(st, in, out);
+    walkBlocks<MsMonoLayout>(st, in, out);
 }
 
 void wav_MSADPCMPutDataST(ADPCM_DecState *st, const uint8_t *in, int16_t *out) {
-    walkBlocksFast<MsStereoLayout>(st, in, out);
+    walkBlocks<MsStereoLayout>(st, in, out);
 }
 
 }  // namespace adpcmdec_vorn
@@ -2403,6 +6933,18 @@ void wav_MSADPCMPutDataST(ADPCM_DecState *st, const uint8_t *in, int16_t *out) {
 #include <cstddef>
 #include <cstdint>
 
+// ---- src/imaadpcm/dvi_diff_table.h ----
+#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFF_TABLE_H
+#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFF_TABLE_H
+// The signed difference that an IMA/DVI ADPCM code adds to the last sample,
+// for each clamped step index and 4-bit code, entry 16 * index + code: built
+// at compile time by the published shift-and-add form, so that decoding
+// needs one load in place of the shifts and adds.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
 // ---- src/imaadpcm/dvi_tables.h ----
 #ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_TABLES_H
 #define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_TABLES_H
@@ -2446,44 +6988,8 @@ static_assert(stepTableRises());
 
 namespace adpcmdec_vorn {
 
-inline int32_t clampDviIndex(int32_t index) {
-    if (index < 0) return 0;
-    if (index > kDviMaxIndex) return kDviMaxIndex;
-    return index;
-}
-
-[[gnu::always_inline]] inline int16_t DviADPCM_DecodeNibble(DviADPCM_ChannelState &ch, unsigned code) {
-    const int32_t i = clampDviIndex(ch.index);
-    const int32_t step = DviADPCM_StepTable[static_cast<std::size_t>(i)];
-    // Each term is truncated on its own; the sum is not (2m + 1) * step / 8.
-    int32_t diff = step >> 3;
-    if (code & 4u) diff += step;
-    if (code & 2u) diff += step >> 1;
-    if (code & 1u) diff += step >> 2;
-    if (code & 8u) diff = -diff;
-    const int16_t sample = saturateToInt16(ch.sample + diff);
-    ch.sample = sample;
-    ch.index = i + DviADPCM_IndexTable[code];  // stored unclamped
-    return sample;
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DECODE_NIBBLE_H
-// ---- src/imaadpcm/dvi_diff_table.h ----
-#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFF_TABLE_H
-#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFF_TABLE_H
-// The signed difference that DviADPCM_DecodeNibble adds for each clamped
-// step index and 4-bit code, entry 16 * index + code: one load in place of
-// the shifts and adds, for decoders that can look up per lane.
-
-#include <array>
-#include <cstddef>
-#include <cstdint>
-
-
-namespace adpcmdec_vorn {
-
 constexpr int32_t dviDifference(int32_t step, unsigned code) {
+    // Each term is truncated on its own; the sum is not (2m + 1) * step / 8.
     int32_t diff = step >> 3;
     if (code & 4u) diff += step;
     if (code & 2u) diff += step >> 1;
@@ -2498,22 +7004,34 @@ inline constexpr std::array<int32_t, 16 * (kDviMaxIndex + 1)> DviADPCM_DiffTable
     return table;
 }();
 
-// Reference points of the published algorithm: at step 7, code 7 adds 11.
+// Reference points of the published algorithm: at step 7, code 7 adds 11;
+// at step 32767, code 7 adds 61436 (which the sum then saturates).
 static_assert(DviADPCM_DiffTable[7] == 11 && DviADPCM_DiffTable[15] == -11 && DviADPCM_DiffTable[8] == 0);
 static_assert(DviADPCM_DiffTable[16 * 88 + 7] == 61436);
 
-// DviADPCM_DecodeNibble with the difference looked up: the same samples and
-// channel state, fewer instructions on the serial path.
-[[gnu::always_inline]] inline int16_t dviDecodeNibbleFromTable(DviADPCM_ChannelState &ch, unsigned code) {
+}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFF_TABLE_H
+
+namespace adpcmdec_vorn {
+
+inline int32_t clampDviIndex(int32_t index) {
+    if (index < 0) return 0;
+    if (index > kDviMaxIndex) return kDviMaxIndex;
+    return index;
+}
+
+// The difference comes from DviADPCM_DiffTable (the step's shift-and-add
+// terms, summed at compile time): one load on the serial path.
+[[gnu::always_inline]] inline int16_t DviADPCM_DecodeNibble(DviADPCM_ChannelState &ch, unsigned code) {
     const int32_t i = clampDviIndex(ch.index);
     const int16_t sample = saturateToInt16(ch.sample + DviADPCM_DiffTable[static_cast<std::size_t>(16 * i) + code]);
     ch.sample = sample;
-    ch.index = i + DviADPCM_IndexTable[code];
+    ch.index = i + DviADPCM_IndexTable[code];  // stored unclamped
     return sample;
 }
 
 }  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFF_TABLE_H
+#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DECODE_NIBBLE_H
 
 namespace adpcmdec_vorn {
 
@@ -2523,6 +7041,34 @@ inline int16_t dviStartChannel(DviADPCM_ChannelState &ch, const uint8_t *in) {
     ch.index = in[2];  // kept as is; an index above 88 acts as 88 at use
     return first;
 }
+
+// What the lanes of both layouts decode from and to.
+struct DviLanes {
+    using Channel = DviADPCM_ChannelState;
+    static constexpr auto records = &ADPCM_DecState::dvi;
+    // Lanes of 16 bits hold a channel: the sample, and the index (a header
+    // byte, or a clamped index plus its adjustment).
+    static constexpr unsigned laneBits = 16;
+};
+
+// The lanes' channel records as int32 arrays, for vector loads and stores.
+template <unsigned kLanes>
+struct DviLaneValues {
+    int32_t index[kLanes];  // as stored: unclamped
+    int32_t sample[kLanes];
+
+    static DviLaneValues of(const DviADPCM_ChannelState *ch) {
+        DviLaneValues v;
+        for (unsigned lane = 0; lane < kLanes; ++lane) {
+            v.index[lane] = ch[lane].index;
+            v.sample[lane] = ch[lane].sample;
+        }
+        return v;
+    }
+    void to(DviADPCM_ChannelState *ch) const {
+        for (unsigned lane = 0; lane < kLanes; ++lane) ch[lane] = {index[lane], sample[lane]};
+    }
+};
 
 struct DviMonoLayout {
     static constexpr uint32_t headerSize = 4;
@@ -2545,18 +7091,18 @@ struct DviMonoLayout {
         // Each byte read once: the int16 stores could alias the input.
         for (uint32_t i = 0; i < n; ++i) {
             const uint8_t byte = in[i];
-            out[2 * i] = dviDecodeNibbleFromTable(ch, lowNibble(byte));
-            out[2 * i + 1] = dviDecodeNibbleFromTable(ch, highNibble(byte));
+            out[2 * i] = DviADPCM_DecodeNibble(ch, lowNibble(byte));
+            out[2 * i + 1] = DviADPCM_DecodeNibble(ch, highNibble(byte));
         }
         st.dvi[0] = ch;
     }
 
-    static void blocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-#if ADPCMDEC_HAVE_AVX2_PATHS
-        if (st.vectorUnit == kVectorUnitAvx2 && n >= 2) return dviMonoBlocksAvx2(st, in, n, blockAlign, out);
-#endif
-        decodeBlocksInTurn<DviMonoLayout>(st, in, n, blockAlign, out);
-    }
+    // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
+    struct Lanes : DviLanes {
+        static constexpr unsigned channels = 1;
+        static constexpr uint32_t wordBytes = 4;
+        static constexpr uint32_t wordStart(unsigned) { return headerSize; }
+    };
 };
 
 struct DviStereoLayout {
@@ -2588,22 +7134,23 @@ struct DviStereoLayout {
             std::memcpy(unit, in, unitSize);
 #pragma GCC unroll 4
             for (unsigned b = 0; b < 4; ++b) {
-                out[4 * b] = dviDecodeNibbleFromTable(left, lowNibble(unit[b]));
-                out[4 * b + 1] = dviDecodeNibbleFromTable(right, lowNibble(unit[4 + b]));
-                out[4 * b + 2] = dviDecodeNibbleFromTable(left, highNibble(unit[b]));
-                out[4 * b + 3] = dviDecodeNibbleFromTable(right, highNibble(unit[4 + b]));
+                out[4 * b] = DviADPCM_DecodeNibble(left, lowNibble(unit[b]));
+                out[4 * b + 1] = DviADPCM_DecodeNibble(right, lowNibble(unit[4 + b]));
+                out[4 * b + 2] = DviADPCM_DecodeNibble(left, highNibble(unit[b]));
+                out[4 * b + 3] = DviADPCM_DecodeNibble(right, highNibble(unit[4 + b]));
             }
         }
         st.dvi[0] = left;
         st.dvi[1] = right;
     }
 
-    static void blocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-#if ADPCMDEC_HAVE_AVX2_PATHS
-        if (st.vectorUnit == kVectorUnitAvx2) return dviStereoBlocksAvx2(st, in, n, blockAlign, out);
-#endif
-        decodeBlocksInTurn<DviStereoLayout>(st, in, n, blockAlign, out);
-    }
+    // Whole blocks in lanes: a lane a channel, one unit (a word of codes for
+    // each channel: four bytes of left codes, then four of right) a pass.
+    struct Lanes : DviLanes {
+        static constexpr unsigned channels = 2;
+        static constexpr uint32_t wordBytes = unitSize;
+        static constexpr uint32_t wordStart(unsigned channel) { return headerSize + 4 * channel; }
+    };
 
 private:
     static void decodeChannel(DviADPCM_ChannelState &ch, const uint8_t *codes, int16_t *slots) {
@@ -2621,11 +7168,11 @@ private:
 namespace adpcmdec_vorn {
 
 void wav_DviADPCMPutDataMono(ADPCM_DecState *st, const uint8_t *in, int16_t *out) {
-    walkBlocksFast<DviMonoLayout>(st, in, out);
+    walkBlocks<DviMonoLayout>(st, in, out);
 }
 
 void wav_DviADPCMPutData_ST(ADPCM_DecState *st, const uint8_t *in, int16_t *out) {
-    walkBlocksFast<DviStereoLayout>(st, in, out);
+    walkBlocks<DviStereoLayout>(st, in, out);
 }
 
 }  // namespace adpcmdec_vorn

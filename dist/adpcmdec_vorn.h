@@ -103,6 +103,12 @@ ADPCM_API ADPCM_DecState *ADPCM_InitDecoder(void *stateMem, const ADPCM_FormatIn
  * bytes, whole block headers and data units only, and returns the number of
  * bytes consumed. A return of 0 with 0 bytes written means more input (or
  * more room, at least 56 bytes) is needed.
+ *
+ * Input and output may overlap in one form: decoding in place, with the
+ * input at the tail of the output buffer (in == (uint8_t *)out + 3 * n for
+ * n input bytes and a room of 4 * n bytes), so that the samples overwrite
+ * only input already consumed. The result is the same as with separate
+ * buffers. Other overlaps are not allowed.
  */
 ADPCM_API uint32_t ADPCM_Decode(ADPCM_DecState *state, const uint8_t *in, uint32_t inSize,
                                 int16_t *out, uint32_t *outSize);

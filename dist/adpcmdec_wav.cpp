@@ -404,7 +404,7 @@ struct ADPCM_WavReader {
     uint64_t decodedFrame;  // the frame the decoder's next sample belongs to
     uint64_t position;      // the frame the next read hands out
     uint32_t stageHead, stageTail;  // staged samples: stage[stageHead, stageTail) start at `position`
-    alignas(16) unsigned char decoder[adpcmdec_wav::kDecoderRoom];
+    alignas(void *) unsigned char decoder[adpcmdec_wav::kDecoderRoom];  // the decoder asks pointer alignment
     int16_t stage[adpcmdec_wav::kStageSamples];
     adpcmdec_wav::ByteInput input;
 };
@@ -1001,7 +1001,9 @@ static_assert(sizeof(ADPCM_WavInfo) == (kU64Align == 8 ? 168 : 160));
 namespace {
 
 constexpr uint32_t kReaderSize = (sizeof(ADPCM_WavReader) + 15) / 16 * 16;
-static_assert(alignof(ADPCM_WavReader) <= 16);
+// What the header promises to need: memory aligned for a pointer and a
+// 64-bit integer, which malloc and new give everywhere.
+static_assert(alignof(ADPCM_WavReader) <= (alignof(void *) > kU64Align ? alignof(void *) : kU64Align));
 
 ADPCM_WavReader *readerIn(void *mem, int32_t *error) {
     if (mem == nullptr || reinterpret_cast<uintptr_t>(mem) % alignof(ADPCM_WavReader) != 0) {
