@@ -23,5 +23,9 @@ echo "installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
+# CI runs its jobs side by side; apt refuses to run twice at once, so the
+# installs take turns.
+exec 9>"${TMPDIR:-/tmp}/adpcmdec-install-deps.lock"
+flock 9
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
