@@ -344,7 +344,7 @@ size_t readFrames(ADPCM_WavReader &r, int16_t *out, size_t frames) {
 
 int32_t seekFrame(ADPCM_WavReader &r, uint64_t frame) {
     const int32_t err = seekTo(r, frame, false);
-    if (err != ADPCM_WAV_OK) r.lastError = err;
+    r.lastError = err;
     return err;
 }
 
