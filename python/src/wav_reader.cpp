@@ -182,9 +182,8 @@ private:
     }
 
     // Why a read gave fewer frames than asked for: none at the end of the
-    // stream (whose length is known once it was reached). The reader's last
-    // error stays from an earlier failed call (a seek past the end), so it
-    // counts only when the read stopped before the end.
+    // stream (whose length is known once it was reached), else the error the
+    // reader gives for that read.
     int32_t shortReadError() {
         ADPCM_WavInfo info{};
         ADPCM_WavGetInfo(reader_, &info);

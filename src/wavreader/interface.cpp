@@ -97,6 +97,9 @@ ADPCM_WAV_API int32_t ADPCM_WavGetInfo(const ADPCM_WavReader *r, ADPCM_WavInfo *
 
 ADPCM_WAV_API size_t ADPCM_WavReadFrames(ADPCM_WavReader *r, int16_t *out, size_t frames) {
     if (!isOpen(r)) return 0;
+    // The error tells about this call: one that an earlier call left (a seek
+    // past the end) must not make a read that stops at the end look failed.
+    r->lastError = ADPCM_WAV_OK;
     if (out == nullptr && frames != 0) {
         r->lastError = ADPCM_WAV_ERR_ARGUMENT;
         return 0;

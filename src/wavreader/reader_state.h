@@ -14,10 +14,12 @@ namespace adpcmdec_wav {
 inline constexpr uint32_t kReaderMagic = 0x57415652u;  // "RVAW"
 // Room for the decoder state, which its size query reports (156 bytes).
 inline constexpr uint32_t kDecoderRoom = 192;
-// Samples decoded ahead when a request is too small to take the decoder's
-// output directly, or when leading frames of a block are dropped. It holds
-// eight blocks of the usual sizes (1024 bytes of Microsoft ADPCM mono, 512
-// of IMA ADPCM stereo), a whole lane group for the decoder's vector code.
+// Samples decoded ahead for the part of a request that is not whole lane
+// groups of blocks, and where leading frames of a block are dropped. It
+// holds one lane group of the decoder's vector code (eight channel-blocks)
+// of the usual block sizes up to 1024 bytes of Microsoft ADPCM mono and
+// 2048 of stereo; the reader decodes no more than that group ahead, which
+// keeps what it writes and copies out again in the nearest cache.
 inline constexpr uint32_t kStageSamples = 16384;
 
 }  // namespace adpcmdec_wav

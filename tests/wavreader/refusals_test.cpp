@@ -152,6 +152,19 @@ TEST(Refusals, BadArguments) {
     EXPECT_EQ(ADPCM_WavOpenMemory(reinterpret_cast<uint8_t *>(mem.data()) + 1, file.data(), file.size(), nullptr, &error),
               nullptr);
     EXPECT_EQ(error, ADPCM_WAV_ERR_ARGUMENT);
+    // Memory aligned for a pointer and a 64-bit integer, as the header asks,
+    // and for nothing larger, is enough.
+    {
+        constexpr std::size_t kAsked = alignof(void *) > alignof(uint64_t) ? alignof(void *) : alignof(uint64_t);
+        std::vector<uint64_t> room((ADPCM_WavGetReaderSize() + 64) / 8);
+        auto *at = reinterpret_cast<uint8_t *>(room.data());
+        while (reinterpret_cast<uintptr_t>(at) % (2 * kAsked) != kAsked) ++at;
+        ADPCM_WavReader *r = ADPCM_WavOpenMemory(at, file.data(), file.size(), nullptr, &error);
+        ASSERT_NE(r, nullptr) << ADPCM_WavErrorText(error);
+        EXPECT_EQ(error, 0);
+        int16_t pcm[8];
+        EXPECT_EQ(ADPCM_WavReadFrames(r, pcm, 8), 8u);
+    }
     EXPECT_EQ(ADPCM_WavOpenMemory(mem.data(), nullptr, 10, nullptr, &error), nullptr);
     EXPECT_EQ(ADPCM_WavOpen(mem.data(), nullptr, nullptr, &error), nullptr);
     ADPCM_WavIO io{};

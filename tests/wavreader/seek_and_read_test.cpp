@@ -147,6 +147,21 @@ TEST_P(EachLayout, SeekTargetsGiveTheSliceOfAFullDecode) {
             EXPECT_EQ(ADPCM_WavTellFrame(r.get()), b + 5);
             EXPECT_EQ(r.read(kRead), slice(full, b + 5, kRead, channels));
         }
+        // The error describes the call that fell short: a read that stops at
+        // the end after the refused seek is no error, and a seek that works
+        // is none either.
+        r.read(SIZE_MAX);
+        EXPECT_EQ(ADPCM_WavTellFrame(r.get()), total);
+        EXPECT_EQ(ADPCM_WavLastError(r.get()), 0);
+        EXPECT_EQ(ADPCM_WavSeekFrame(r.get(), total + 1), ADPCM_WAV_ERR_SEEK_PAST_END);
+        int16_t none[4];
+        EXPECT_EQ(ADPCM_WavReadFrames(r.get(), none, 1), 0u);
+        EXPECT_EQ(ADPCM_WavLastError(r.get()), 0);
+        if (kind != Input::Pipe) {
+            EXPECT_EQ(ADPCM_WavSeekFrame(r.get(), total + 1), ADPCM_WAV_ERR_SEEK_PAST_END);
+            EXPECT_EQ(ADPCM_WavSeekFrame(r.get(), 0), 0);
+            EXPECT_EQ(ADPCM_WavLastError(r.get()), 0);
+        }
     }
 }
 

@@ -35,7 +35,6 @@ DecodeResult decodeStream(ADPCM_WavReader *reader, unsigned channels, const Deco
         }
     }
     std::vector<int16_t> pcm(kFramesPerRead * channels);
-    const int32_t errorBefore = ADPCM_WavLastError(reader);
     uint64_t left = range.frameCount.value_or(UINT64_MAX);
     while (left > 0) {
         const std::size_t want = left < kFramesPerRead ? static_cast<std::size_t>(left) : kFramesPerRead;
@@ -50,7 +49,7 @@ DecodeResult decodeStream(ADPCM_WavReader *reader, unsigned channels, const Deco
             left -= got;
         }
         if (got < want) {
-            if (ADPCM_WavLastError(reader) != errorBefore) result.status = Status::ReadFailed;
+            if (ADPCM_WavLastError(reader) != ADPCM_WAV_OK) result.status = Status::ReadFailed;
             break;
         }
     }
