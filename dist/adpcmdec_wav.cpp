@@ -382,10 +382,12 @@ namespace adpcmdec_wav {
 inline constexpr uint32_t kReaderMagic = 0x57415652u;  // "RVAW"
 // Room for the decoder state, which its size query reports (156 bytes).
 inline constexpr uint32_t kDecoderRoom = 192;
-// Samples decoded ahead when a request is too small to take the decoder's
-// output directly, or when leading frames of a block are dropped. It holds
-// eight blocks of the usual sizes (1024 bytes of Microsoft ADPCM mono, 512
-// of IMA ADPCM stereo), a whole lane group for the decoder's vector code.
+// Samples decoded ahead for the part of a request that is not whole lane
+// groups of blocks, and where leading frames of a block are dropped. It
+// holds one lane group of the decoder's vector code (eight channel-blocks)
+// of the usual block sizes up to 1024 bytes of Microsoft ADPCM mono and
+// 2048 of stereo; the reader decodes no more than that group ahead, which
+// keeps what it writes and copies out again in the nearest cache.
 inline constexpr uint32_t kStageSamples = 16384;
 
 }  // namespace adpcmdec_wav
@@ -428,9 +430,10 @@ constexpr size_t kRefillBytes = 8192;
 // Input bytes offered to one decode call, so that four times as many fit
 // the decoder's 32-bit output size.
 constexpr uint32_t kLargestCall = 1u << 28;
-// Channel-blocks (blocks times channels) a request must hold to be decoded
-// straight into it: the decoder's vector code decodes eight side by side,
-// and calls of fewer cost more per sample than the copy out of the stage.
+// Channel-blocks (blocks times channels) of one lane group: the decoder's
+// vector code decodes eight side by side (or two or four groups of four),
+// and a call with a part group costs per sample more than the copy out of
+// the stage. Requests are decoded straight into in whole groups.
 constexpr uint64_t kDirectChannelBlocks = 8;
 
 static_assert(kStageSamples % 2 == 0, "the stage must hold whole stereo frames");
@@ -530,13 +533,23 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
     // Whole blocks straight to the caller when the request holds enough of
     // them for the decoder's block-parallel code.
     if (r.decodedFrame == r.position && intoBlock == 0) {
-        uint64_t room = want;
+        uint64_t outFrames = want;
+        if (outFrames > kLargestCall / frameBytes) outFrames = kLargestCall / frameBytes;
+        uint64_t room = outFrames;
         if (r.endFrame - r.position < room) room = r.endFrame - r.position;
-        if (room > kLargestCall / frameBytes) room = kLargestCall / frameBytes;
-        const uint64_t blocks = room / blockFrames;
-        if (blocks * info.channels >= kDirectChannelBlocks ||
-            (blocks > 0 && blocks * blockFrames * info.channels >= kStageSamples)) {
-            auto outBytes = static_cast<uint32_t>(blocks * blockFrames * frameBytes);
+        uint64_t blocks = room / blockFrames;
+        // The decoder takes no more input than a quarter of the output room
+        // (in bytes) however few samples the input yields: offered the room
+        // of the blocks' frames alone, it would stop inside the last block
+        // and leave its rest to a call of its own, out of the vector code.
+        auto outBytes = static_cast<uint32_t>(outFrames * frameBytes);
+        if (blocks > outBytes / 4 / blockAlign) blocks = outBytes / 4 / blockAlign;
+        const uint64_t groupBlocks = kDirectChannelBlocks / info.channels;
+        const bool large = blocks > 0 && blocks * blockFrames * info.channels >= kStageSamples;
+        // Whole lane groups only: a part group costs the decoder as much as
+        // a full one, and the blocks left over go to the stage in one.
+        if (!large) blocks = blocks / groupBlocks * groupBlocks;
+        if (large || blocks > 0) {
             const uint32_t used = ADPCM_Decode(dec, r.input.bytes(), capped(blocks * blockAlign), out, &outBytes);
             const uint64_t produced = outBytes / frameBytes;
             r.input.consume(used);
@@ -548,13 +561,17 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
         }
     }
 
-    // Else to the stage: as many whole blocks as it holds, or the rest of
-    // the block the decoder is in, so that the next call starts on a block.
+    // Else to the stage: one lane group (as many whole blocks of it as the
+    // stage holds), or the rest of the block the decoder is in, so that the
+    // next call starts on a block.
     uint64_t feed = kLargestCall;
     if (intoBlock != 0) {
         feed = blockAlign - intoBlock;
-    } else if (blockFrames * info.channels <= kStageSamples) {
-        feed = kStageSamples / (blockFrames * info.channels) * blockAlign;
+    } else if (blockFrames * info.channels <= kStageSamples && blockAlign <= kStageSamples / 2) {
+        uint64_t blocks = kStageSamples / (blockFrames * info.channels);
+        if (blocks > kStageSamples / 2 / blockAlign) blocks = kStageSamples / 2 / blockAlign;  // a quarter of the room
+        if (blocks * info.channels > kDirectChannelBlocks) blocks = kDirectChannelBlocks / info.channels;
+        feed = blocks * blockAlign;
     }
     uint32_t outBytes = kStageSamples * 2;
     const uint32_t used = ADPCM_Decode(dec, r.input.bytes(), capped(feed), r.stage, &outBytes);
@@ -736,7 +753,7 @@ size_t readFrames(ADPCM_WavReader &r, int16_t *out, size_t frames) {
 
 int32_t seekFrame(ADPCM_WavReader &r, uint64_t frame) {
     const int32_t err = seekTo(r, frame, false);
-    if (err != ADPCM_WAV_OK) r.lastError = err;
+    r.lastError = err;
     return err;
 }
 
@@ -1062,6 +1079,9 @@ ADPCM_WAV_API int32_t ADPCM_WavGetInfo(const ADPCM_WavReader *r, ADPCM_WavInfo *
 
 ADPCM_WAV_API size_t ADPCM_WavReadFrames(ADPCM_WavReader *r, int16_t *out, size_t frames) {
     if (!isOpen(r)) return 0;
+    // The error tells about this call: one that an earlier call left (a seek
+    // past the end) must not make a read that stops at the end look failed.
+    r->lastError = ADPCM_WAV_OK;
     if (out == nullptr && frames != 0) {
         r->lastError = ADPCM_WAV_ERR_ARGUMENT;
         return 0;

@@ -223,8 +223,11 @@ ADPCM_WAV_API int32_t ADPCM_WavSeekFrame(ADPCM_WavReader *r, uint64_t frame);
 /* The frame the next read starts at. UINT64_MAX for a null reader. */
 ADPCM_WAV_API uint64_t ADPCM_WavTellFrame(const ADPCM_WavReader *r);
 
-/* The error of the last call that failed or fell short on this reader (0 if
- * none since the open). ADPCM_WAV_ERR_ARGUMENT for a null reader. */
+/* The error of the last ADPCM_WavReadFrames or ADPCM_WavSeekFrame call on
+ * this reader: 0 when it succeeded, or when a read returned fewer frames only
+ * because the stream ended (0 as well right after the open). Each of those
+ * calls replaces it, so an earlier failure (a seek past the end) is not
+ * reported for a later read. ADPCM_WAV_ERR_ARGUMENT for a null reader. */
 ADPCM_WAV_API int32_t ADPCM_WavLastError(const ADPCM_WavReader *r);
 
 /* A static English text for an error code; never null ("unknown error" for
