@@ -228,9 +228,9 @@ TEST_F(Batch, HelpNamesItsShortFormAndVersionIsReadable) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     const RunResult version = dir.run(tool("--version"));
     EXPECT_EQ(version.status, 0);
-    const uint32_t word = ADPCM_GetDecVersion();
-    char readable[32];
-    std::snprintf(readable, sizeof readable, "release %u.%02u", (word >> 8) & 0xFFu, word & 0xFFu);
+    char readable[48];
+    std::snprintf(readable, sizeof readable, "libadpcmdec_vorn %d.%d.%d (version word 0x%08X)", ADPCMDEC_VERSION_MAJOR,
+                  ADPCMDEC_VERSION_MINOR, ADPCMDEC_VERSION_PATCH, static_cast<unsigned>(ADPCM_GetDecVersion()));
     EXPECT_NE(version.out.find(readable), std::string::npos) << version.out;
 }
 

@@ -22,14 +22,13 @@ using namespace adpcmdec_tool;
 
 namespace {
 
-// The version word's low half is the release, one byte each side of the
-// point; the top byte names the decoder family.
+// The library's release as its header gives it, beside the version word that
+// ADPCM_GetDecVersion returns (an opaque number that hosts compare as a whole).
 std::string versionText() {
-    const uint32_t word = ADPCM_GetDecVersion();
     char text[160];
-    std::snprintf(text, sizeof text, "adpcmdec %s\nlibadpcmdec_vorn release %u.%02u (family 0x%02X; version word 0x%08X)\n",
-                  ADPCMDEC_TOOL_VERSION, static_cast<unsigned>((word >> 8) & 0xFF), static_cast<unsigned>(word & 0xFF),
-                  static_cast<unsigned>(word >> 24), static_cast<unsigned>(word));
+    std::snprintf(text, sizeof text, "adpcmdec %s\nlibadpcmdec_vorn %d.%d.%d (version word 0x%08X)\n",
+                  ADPCMDEC_TOOL_VERSION, ADPCMDEC_VERSION_MAJOR, ADPCMDEC_VERSION_MINOR, ADPCMDEC_VERSION_PATCH,
+                  static_cast<unsigned>(ADPCM_GetDecVersion()));
     return text;
 }
 
