@@ -8,6 +8,14 @@
 // Only included by the AVX2 translation units; the functions with vector
 // instructions carry the target attribute, so the rest of the library stays
 // baseline x86-64.
+//
+// Why the helpers here and in sse41_lanes.h are written out for each width
+// rather than once over the register type: every function that holds an
+// intrinsic needs the unit's target attribute, which a template cannot take
+// as a parameter, and a generic function without it may not pass or return
+// __m256i by value (the calling convention would change; clang rejects it).
+// Writing the steps once would take three-address code through references
+// and the flatten attribute to inline it again.
 #pragma once
 
 // The SSE4.1 lanes bring the intrinsics, the lane groups and the dispatch
