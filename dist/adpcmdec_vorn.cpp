@@ -436,7 +436,10 @@ uint8_t detectVectorUnit() { return kVectorUnitNone; }
 
 }  // namespace adpcmdec_vorn
 // ---- src/msadpcm/ms_blocks_avx2.cpp ----
-// Microsoft ADPCM in the eight AVX2 lanes (decoder/avx2_lanes.h).
+// Microsoft ADPCM in the eight AVX2 lanes (decoder/avx2_lanes.h). Unlike
+// IMA's step, which waits on table lookups, this one is bound by throughput:
+// two groups of the four SSE4.1 lanes side by side (as IMA runs them) took
+// 1.45 to 1.54 times as long as one group of 256-bit lanes.
 
 #if ADPCMDEC_HAVE_AVX2_PATHS
 
@@ -452,6 +455,14 @@ uint8_t detectVectorUnit() { return kVectorUnitNone; }
 // Only included by the AVX2 translation units; the functions with vector
 // instructions carry the target attribute, so the rest of the library stays
 // baseline x86-64.
+//
+// Why the helpers here and in sse41_lanes.h are written out for each width
+// rather than once over the register type: every function that holds an
+// intrinsic needs the unit's target attribute, which a template cannot take
+// as a parameter, and a generic function without it may not pass or return
+// __m256i by value (the calling convention would change; clang rejects it).
+// Writing the steps once would take three-address code through references
+// and the flatten attribute to inline it again.
 
 // The SSE4.1 lanes bring the intrinsics, the lane groups and the dispatch
 // point's declarations with them.
@@ -1510,6 +1521,14 @@ template void avx2LaneGroups<MsStereoLayout>(ADPCM_DecState &, const uint8_t *, 
 // Only included by the AVX2 translation units; the functions with vector
 // instructions carry the target attribute, so the rest of the library stays
 // baseline x86-64.
+//
+// Why the helpers here and in sse41_lanes.h are written out for each width
+// rather than once over the register type: every function that holds an
+// intrinsic needs the unit's target attribute, which a template cannot take
+// as a parameter, and a generic function without it may not pass or return
+// __m256i by value (the calling convention would change; clang rejects it).
+// Writing the steps once would take three-address code through references
+// and the flatten attribute to inline it again.
 
 // The SSE4.1 lanes bring the intrinsics, the lane groups and the dispatch
 // point's declarations with them.
