@@ -61,7 +61,8 @@ for host in adpcmdec_c_header_test adpcmdec_wav_c_header_test; do
 done
 pass "C99 hosts link the DLLs and run"
 for suite in adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_robustness_tests adpcmdec_wav_tests; do
-  "$wine" "$build/bin/$suite.exe" >"$work/$suite.log" 2>&1 || { cat "$work/$suite.log"; fail "$suite"; }
+  # A hung program fails the job instead of holding CI up.
+  timeout 900 "$wine" "$build/bin/$suite.exe" >"$work/$suite.log" 2>&1 || { cat "$work/$suite.log"; fail "$suite"; }
   passed=$(sed -n 's/.*\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$work/$suite.log" | tr -d '\r')
   skipped=$(sed -n 's/.*\[  SKIPPED \] \([0-9]*\) tests\?,.*/\1/p' "$work/$suite.log" | tr -d '\r')
   [ -n "$passed" ] && [ "$passed" -gt 0 ] || { cat "$work/$suite.log"; fail "no $suite ran"; }

@@ -7,7 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <latch>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,28 @@ struct alignas(kStateAlign) StateSlot {
     unsigned char bytes[kStateSlot];
 };
 
+// Holds the threads until all have started, so that they decode at the same
+// time. A mutex and a condition variable rather than std::latch: the MinGW
+// build's std::latch (libstdc++'s atomic wait) was seen to hang for good
+// under wine on a two-core machine.
+class StartGate {
+public:
+    explicit StartGate(unsigned count) : left_(count) {}
+    void arriveAndWait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (--left_ == 0) {
+            open_.notify_all();
+            return;
+        }
+        open_.wait(lock, [this] { return left_ == 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable open_;
+    unsigned left_;
+};
+
 }  // namespace
 
 TEST(Concurrency, InstancesOnManyThreadsDecodeExactlyAsOnOne) {
@@ -49,12 +72,12 @@ TEST(Concurrency, InstancesOnManyThreadsDecodeExactlyAsOnOne) {
 
     std::vector<StateSlot> states(kThreads);
     std::vector<unsigned> mismatches(kThreads, 0);
-    std::latch start(kThreads);
+    StartGate start(kThreads);
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             const Job &job = jobs[t];
-            start.arrive_and_wait();
+            start.arriveAndWait();
             for (unsigned round = 0; round < kRounds; ++round) {
                 ADPCM_DecState *st = ADPCM_InitDecoder(states[t].bytes, &job.info);
                 if (st == nullptr) {
@@ -83,11 +106,11 @@ TEST(Concurrency, ASharedDescriptionIsOnlyRead) {
 
     std::vector<StateSlot> states(kThreads);
     std::vector<unsigned> mismatches(kThreads, 0);
-    std::latch start(kThreads);
+    StartGate start(kThreads);
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
-            start.arrive_and_wait();
+            start.arriveAndWait();
             ADPCM_DecState *st = ADPCM_InitDecoder(states[t].bytes, &info);
             const auto samples = st == nullptr ? std::vector<int16_t>{}
                                                : testing_support::decodeInPieces(st, stream, [t] { return 64 + t; });
