@@ -1120,6 +1120,12 @@ int32_t judgeFormat(const ADPCM_WavInfo &info, BlockLayout &layout) {
     return ADPCM_WAV_OK;
 }
 
+// No input holds 2^62 bytes. A larger data size (a 64-bit ds64 field is any
+// number a writer leaves there) is taken as data to the end of whatever input
+// there is, cut at this offset so that the data's end offset and its frame
+// count (at most two frames a byte) stay within 64 bits.
+constexpr uint64_t kLargestDataEnd = uint64_t{1} << 62;
+
 // Formats whose frames all have blockAlign bytes, so that a host may still
 // describe them.
 bool hasFixedFrames(uint32_t tag) { return tag == kTagPcm || tag == kTagFloat || tag == kTagALaw || tag == kTagMuLaw; }
@@ -1172,10 +1178,13 @@ int32_t openReader(ADPCM_WavReader &r) {
 
     // The data bytes: as claimed, cut to what the input holds when its size
     // is known; to the end of the input when no size is claimed.
+    const uint64_t room = info.dataOffset < kLargestDataEnd ? kLargestDataEnd - info.dataOffset : 0;
     uint64_t present = facts.claimedBytes;
+    if (present != kUnknown && present > room) present = room;
     const uint64_t inputSize = r.input.totalSize();
     if (inputSize != kUnknown) {
-        const uint64_t held = inputSize > info.dataOffset ? inputSize - info.dataOffset : 0;
+        uint64_t held = inputSize > info.dataOffset ? inputSize - info.dataOffset : 0;
+        if (held > room) held = room;
         if (present != kUnknown && held < present) info.warnings |= ADPCM_WAV_WARN_CUT_SHORT;
         if (present == kUnknown || held < present) present = held;
         r.framesExact = true;

@@ -4,6 +4,8 @@
 // WAVE_FORMAT_EXTENSIBLE in both layouts, RF64.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "reader_support.h"
 
 using namespace reader_testing;
@@ -343,6 +345,44 @@ TEST(ContainerRules, Rf64TakesItsSizesFromDs64) {
     Reader noDs64;
     EXPECT_FALSE(noDs64.openMemory(rf64File(s, s.data.size(), 0, false)));
     EXPECT_EQ(noDs64.error(), ADPCM_WAV_ERR_DS64);
+}
+
+// A ds64 data size near 2^64 (here 2^64 - 2) over a short file: no input
+// holds that much, and an end offset or frame count worked out from it wraps.
+// Every way of offering the file, with or without its size, decodes what is
+// there and seeks within it.
+TEST(ContainerRules, AnRf64DataSizeNoInputCanHoldIsCutToWhatIsThere) {
+    const Stream s = makeStream(0x11, 2, 128, 5, 40, 12);  // 5 * 121 frames and a cut block of 33
+    const std::vector<int16_t> full = oneCallDecode(s);
+    struct Case {
+        uint64_t sampleCount, frames;
+        bool ignored;
+    } cases[] = {{5 * 121 + 20, 5 * 121 + 20, false}, {2441, 5 * 121 + 33, true}};
+    for (const Case &c : cases) {
+        Bytes file = rf64File(s, 0xFFFFFFFFFFFFFFFEull, c.sampleCount);
+        file.resize(file.size() - 48);  // the LIST chunk after the data would count as data
+        for (int way = 0; way < 4; ++way) {  // memory, sized, seekable without a size, pipe
+            SCOPED_TRACE(std::to_string(c.sampleCount) + ", way " + std::to_string(way));
+            for (uint64_t target : {uint64_t{0}, uint64_t{289}, c.frames}) {
+                Opened o;
+                o.input.bytes = file;
+                o.input.sized = way == 1;
+                o.input.seekable = way != 3;
+                o.input.largestRead = way == 3 ? 100 : 0;
+                ASSERT_TRUE(way == 0 ? o.reader.openMemory(file) : o.reader.open(o.input));
+                EXPECT_EQ(o.reader.info().dataBytesClaimed, 0xFFFFFFFFFFFFFFFEull);
+                EXPECT_GE(o.reader.info().frames, c.frames);
+                ASSERT_EQ(ADPCM_WavSeekFrame(o.reader.get(), target), ADPCM_WAV_OK);
+                EXPECT_EQ(o.reader.read(SIZE_MAX, 100), slice(full, target, c.frames - target, 2));
+                const ADPCM_WavInfo after = o.reader.currentInfo();
+                EXPECT_EQ(after.frames, c.frames);
+                EXPECT_EQ(after.dataBytes, s.data.size());
+                EXPECT_TRUE(after.warnings & ADPCM_WAV_WARN_CUT_SHORT);
+                EXPECT_EQ(static_cast<bool>(after.warnings & ADPCM_WAV_WARN_FACT_IGNORED), c.ignored);
+                EXPECT_EQ(ADPCM_WavSeekFrame(o.reader.get(), c.frames + 1), ADPCM_WAV_ERR_SEEK_PAST_END);
+            }
+        }
+    }
 }
 
 }  // namespace
