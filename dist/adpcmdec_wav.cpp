@@ -389,6 +389,10 @@ inline constexpr uint32_t kDecoderRoom = 192;
 // 2048 of stereo; the reader decodes no more than that group ahead, which
 // keeps what it writes and copies out again in the nearest cache.
 inline constexpr uint32_t kStageSamples = 16384;
+// No input holds 2^62 bytes. Data sizes and frames are cut at this end
+// offset, so that the data's end offset, the offset of any frame's block and
+// a frame count (at most two frames a byte) stay within 64 bits.
+inline constexpr uint64_t kLargestDataEnd = uint64_t{1} << 62;
 
 }  // namespace adpcmdec_wav
 
@@ -665,9 +669,12 @@ int32_t seekTo(ADPCM_WavReader &r, uint64_t target, bool restoring) {
         if (err != ADPCM_WAV_OK) return err;
     }
     if (r.endFrame != kUnknown && target > r.endFrame) return ADPCM_WAV_ERR_SEEK_PAST_END;
-    // Nor beyond what the claimed data could hold, whatever is still unknown.
-    if (r.dataEnd != kUnknown && target > r.layout.framesInData(r.dataEnd - r.info.dataOffset))
-        return ADPCM_WAV_ERR_SEEK_PAST_END;
+    // Nor beyond what the claimed data could hold, whatever is still unknown
+    // (without a size, no more than any input holds: a frame's block offset
+    // would wrap).
+    const uint64_t dataLimit = r.dataEnd != kUnknown ? r.dataEnd : kLargestDataEnd;
+    const uint64_t dataRoom = dataLimit > r.info.dataOffset ? dataLimit - r.info.dataOffset : 0;
+    if (target > r.layout.framesInData(dataRoom)) return ADPCM_WAV_ERR_SEEK_PAST_END;
     // Without a seek callback only forward: even where the bytes happen to
     // be at hand, so that what works does not depend on buffering.
     if (!r.input.canSeek() && target < r.position) return ADPCM_WAV_ERR_SEEK_BACKWARD;
@@ -1120,12 +1127,6 @@ int32_t judgeFormat(const ADPCM_WavInfo &info, BlockLayout &layout) {
     return ADPCM_WAV_OK;
 }
 
-// No input holds 2^62 bytes. A larger data size (a 64-bit ds64 field is any
-// number a writer leaves there) is taken as data to the end of whatever input
-// there is, cut at this offset so that the data's end offset and its frame
-// count (at most two frames a byte) stay within 64 bits.
-constexpr uint64_t kLargestDataEnd = uint64_t{1} << 62;
-
 // Formats whose frames all have blockAlign bytes, so that a host may still
 // describe them.
 bool hasFixedFrames(uint32_t tag) { return tag == kTagPcm || tag == kTagFloat || tag == kTagALaw || tag == kTagMuLaw; }
@@ -1177,7 +1178,9 @@ int32_t openReader(ADPCM_WavReader &r) {
     if (err != ADPCM_WAV_OK) return err;
 
     // The data bytes: as claimed, cut to what the input holds when its size
-    // is known; to the end of the input when no size is claimed.
+    // is known; to the end of the input when no size is claimed. A size
+    // beyond kLargestDataEnd (a 64-bit ds64 field holds whatever a writer
+    // left there) is data to the end of whatever input there is.
     const uint64_t room = info.dataOffset < kLargestDataEnd ? kLargestDataEnd - info.dataOffset : 0;
     uint64_t present = facts.claimedBytes;
     if (present != kUnknown && present > room) present = room;

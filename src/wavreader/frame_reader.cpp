@@ -256,9 +256,12 @@ int32_t seekTo(ADPCM_WavReader &r, uint64_t target, bool restoring) {
         if (err != ADPCM_WAV_OK) return err;
     }
     if (r.endFrame != kUnknown && target > r.endFrame) return ADPCM_WAV_ERR_SEEK_PAST_END;
-    // Nor beyond what the claimed data could hold, whatever is still unknown.
-    if (r.dataEnd != kUnknown && target > r.layout.framesInData(r.dataEnd - r.info.dataOffset))
-        return ADPCM_WAV_ERR_SEEK_PAST_END;
+    // Nor beyond what the claimed data could hold, whatever is still unknown
+    // (without a size, no more than any input holds: a frame's block offset
+    // would wrap).
+    const uint64_t dataLimit = r.dataEnd != kUnknown ? r.dataEnd : kLargestDataEnd;
+    const uint64_t dataRoom = dataLimit > r.info.dataOffset ? dataLimit - r.info.dataOffset : 0;
+    if (target > r.layout.framesInData(dataRoom)) return ADPCM_WAV_ERR_SEEK_PAST_END;
     // Without a seek callback only forward: even where the bytes happen to
     // be at hand, so that what works does not depend on buffering.
     if (!r.input.canSeek() && target < r.position) return ADPCM_WAV_ERR_SEEK_BACKWARD;

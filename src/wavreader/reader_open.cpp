@@ -21,12 +21,6 @@ int32_t judgeFormat(const ADPCM_WavInfo &info, BlockLayout &layout) {
     return ADPCM_WAV_OK;
 }
 
-// No input holds 2^62 bytes. A larger data size (a 64-bit ds64 field is any
-// number a writer leaves there) is taken as data to the end of whatever input
-// there is, cut at this offset so that the data's end offset and its frame
-// count (at most two frames a byte) stay within 64 bits.
-constexpr uint64_t kLargestDataEnd = uint64_t{1} << 62;
-
 // Formats whose frames all have blockAlign bytes, so that a host may still
 // describe them.
 bool hasFixedFrames(uint32_t tag) { return tag == kTagPcm || tag == kTagFloat || tag == kTagALaw || tag == kTagMuLaw; }
@@ -78,7 +72,9 @@ int32_t openReader(ADPCM_WavReader &r) {
     if (err != ADPCM_WAV_OK) return err;
 
     // The data bytes: as claimed, cut to what the input holds when its size
-    // is known; to the end of the input when no size is claimed.
+    // is known; to the end of the input when no size is claimed. A size
+    // beyond kLargestDataEnd (a 64-bit ds64 field holds whatever a writer
+    // left there) is data to the end of whatever input there is.
     const uint64_t room = info.dataOffset < kLargestDataEnd ? kLargestDataEnd - info.dataOffset : 0;
     uint64_t present = facts.claimedBytes;
     if (present != kUnknown && present > room) present = room;
