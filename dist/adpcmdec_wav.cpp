@@ -653,6 +653,18 @@ int32_t checkTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek) {
     return target <= r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
 }
 
+// With the input moved to `offset` (past the first data byte) and no byte
+// there: whether the input ends exactly at `offset`, or before it, the seek
+// callback having succeeded beyond the end of the input (as fseek does).
+// Looks at the byte before; leaves the input at `offset`.
+int32_t inputEndsAt(ADPCM_WavReader &r, uint64_t offset, bool &endsThere) {
+    int32_t err = r.input.moveTo(offset - 1);
+    if (err == ADPCM_WAV_OK) err = r.input.fill(1, offset);
+    endsThere = err == ADPCM_WAV_OK && r.input.ready(offset) == 1;
+    if (endsThere) r.input.consume(1);
+    return err;
+}
+
 int32_t seekTo(ADPCM_WavReader &r, uint64_t target, bool restoring);
 
 // Gives up a seek: back to where the reader was, when the input allows.
@@ -704,8 +716,18 @@ int32_t seekTo(ADPCM_WavReader &r, uint64_t target, bool restoring) {
         return ADPCM_WAV_ERR_SEEK_BACKWARD;
     if (r.factPending && block >= r.factBlock) {
         // Settle the fact count first: it may put the end before the target.
+        const uint64_t factStart = r.info.dataOffset + r.factBlock * r.layout.blockAlign;
         int32_t err = moveToBlock(r, r.factBlock);
-        if (err == ADPCM_WAV_OK && r.input.position() == r.info.dataOffset + r.factBlock * r.layout.blockAlign)
+        if (err == ADPCM_WAV_OK && r.input.position() == factStart && r.factBlock > 0 && r.input.canSeek() &&
+            !r.input.isMemory()) {
+            // Nothing there may mean only that the seek went beyond the end:
+            // then the data ends before this block, and the target with it.
+            err = r.input.fill(1, r.dataEnd);
+            bool endsThere = true;
+            if (err == ADPCM_WAV_OK && r.input.ready(r.dataEnd) == 0) err = inputEndsAt(r, factStart, endsThere);
+            if (err == ADPCM_WAV_OK && !endsThere) return giveUp(r, previous, ADPCM_WAV_ERR_SEEK_PAST_END, restoring);
+        }
+        if (err == ADPCM_WAV_OK && r.input.position() == factStart)
             err = resolveFact(r);
         else if (err == ADPCM_WAV_OK)
             learnDataEnd(r, r.input.position());  // input without a seek callback ended on the way

@@ -241,6 +241,47 @@ TEST(ContainerRules, AStreamingSizeWithAFactCountSettlesWhenSeekingWithoutAnInpu
     EXPECT_EQ(r2.currentInfo().frames, full.size());
 }
 
+TEST(ContainerRules, AFactCountBeyondTheInputsEndSettlesWhereTheDataEnds) {
+    // Seekable input of unknown size whose data chunk claims more than there
+    // is, with a fact count in a block beyond the end. A seek callback may
+    // land beyond the end of the input (as fseek does), so nothing at the
+    // fact count's block does not say the data ends there.
+    struct Case {
+        const char *name;
+        std::size_t blocks, tail;
+        uint64_t frames;
+    } cases[] = {{"ending in a cut block", 3, 100, 1515 + 193}, {"ending where the fact's block starts", 4, 0, 2020}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Stream s = makeStream(0x11, 1, 256, c.blocks, c.tail, 13);
+        const std::vector<int16_t> full = oneCallDecode(s);
+        ASSERT_EQ(full.size(), c.frames);
+        const uint64_t fact = 4 * 505 + 17;  // in block 4
+        const Bytes file = riffWave({fmtChunk(s.fmt), factChunk(static_cast<uint32_t>(fact)), {"data", s.data, 100000u}});
+        for (uint64_t target : {uint64_t{20 * 505}, c.frames, c.frames + 1}) {
+            SCOPED_TRACE("target " + std::to_string(target));
+            CallbackInput in;
+            in.bytes = file;
+            in.sized = false;
+            Reader r;
+            ASSERT_TRUE(r.open(in));
+            const int32_t err = ADPCM_WavSeekFrame(r.get(), target);
+            EXPECT_EQ(err, target <= c.frames ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END);
+            if (err == ADPCM_WAV_OK) {
+                EXPECT_TRUE(r.read(5).empty());
+                ASSERT_EQ(ADPCM_WavSeekFrame(r.get(), 0), 0);
+            }
+            EXPECT_EQ(ADPCM_WavTellFrame(r.get()), 0u);
+            EXPECT_EQ(r.read(SIZE_MAX, 700), full);
+            const ADPCM_WavInfo after = r.currentInfo();
+            EXPECT_EQ(after.frames, c.frames);
+            EXPECT_EQ(after.dataBytes, s.data.size());
+            EXPECT_TRUE(after.warnings & ADPCM_WAV_WARN_FACT_IGNORED);
+            EXPECT_TRUE(after.warnings & ADPCM_WAV_WARN_CUT_SHORT);
+        }
+    }
+}
+
 // Microsoft ADPCM blocks whose predictors use custom coefficient pairs: the
 // samples show whether the decoder got the real extra data.
 Stream customPairStream(uint16_t channels) {
