@@ -628,6 +628,18 @@ uint64_t bytesThrough(const BlockLayout &l, uint64_t frame) {
     return block * l.blockAlign + bytes;
 }
 
+// With the input moved to `offset` (past the first data byte) and no byte
+// there: whether the input ends exactly at `offset`, or before it, the seek
+// callback having succeeded beyond the end of the input (as fseek does).
+// Looks at the byte before; leaves the input at `offset`.
+int32_t inputEndsAt(ADPCM_WavReader &r, uint64_t offset, bool &endsThere) {
+    int32_t err = r.input.moveTo(offset - 1);
+    if (err == ADPCM_WAV_OK) err = r.input.fill(1, offset);
+    endsThere = err == ADPCM_WAV_OK && r.input.ready(offset) == 1;
+    if (endsThere) r.input.consume(1);
+    return err;
+}
+
 // On input of unknown length: is frame `target` (or the end, when it is
 // exactly there) within the data? Looks ahead at most one block from the
 // decoder's position; learns where the data ends when it ends before.
@@ -645,24 +657,16 @@ int32_t checkTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek) {
     if (from + ready >= needEnd) return ADPCM_WAV_OK;
     if (!atDataEnd(r, ready)) return ADPCM_WAV_OK;  // cannot happen: fill stops only at the end
     if (ready == 0 && landedBySeek && from > r.info.dataOffset) {
-        // Nothing where the seek landed: the input ends somewhere before.
+        // Nothing where the seek landed: the data ends there (the target is
+        // then the end or past it) or before, the target's block with it.
         if (from == r.dataEnd && target <= r.endFrame) return ADPCM_WAV_OK;
-        return ADPCM_WAV_ERR_SEEK_PAST_END;
+        bool endsThere = false;
+        const int32_t err = inputEndsAt(r, from, endsThere);
+        if (err != ADPCM_WAV_OK) return err;
+        if (!endsThere) return ADPCM_WAV_ERR_SEEK_PAST_END;
     }
     learnDataEnd(r, from + ready);
     return target <= r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
-}
-
-// With the input moved to `offset` (past the first data byte) and no byte
-// there: whether the input ends exactly at `offset`, or before it, the seek
-// callback having succeeded beyond the end of the input (as fseek does).
-// Looks at the byte before; leaves the input at `offset`.
-int32_t inputEndsAt(ADPCM_WavReader &r, uint64_t offset, bool &endsThere) {
-    int32_t err = r.input.moveTo(offset - 1);
-    if (err == ADPCM_WAV_OK) err = r.input.fill(1, offset);
-    endsThere = err == ADPCM_WAV_OK && r.input.ready(offset) == 1;
-    if (endsThere) r.input.consume(1);
-    return err;
 }
 
 int32_t seekTo(ADPCM_WavReader &r, uint64_t target, bool restoring);

@@ -241,23 +241,29 @@ TEST(ContainerRules, AStreamingSizeWithAFactCountSettlesWhenSeekingWithoutAnInpu
     EXPECT_EQ(r2.currentInfo().frames, full.size());
 }
 
-TEST(ContainerRules, AFactCountBeyondTheInputsEndSettlesWhereTheDataEnds) {
+TEST(ContainerRules, SeeksBeyondTheInputsEndFindWhereTheDataEnds) {
     // Seekable input of unknown size whose data chunk claims more than there
-    // is, with a fact count in a block beyond the end. A seek callback may
-    // land beyond the end of the input (as fseek does), so nothing at the
-    // fact count's block does not say the data ends there.
+    // is, with or without a fact count in a block beyond the end. A seek
+    // callback may land beyond the end of the input (as fseek does), so
+    // nothing at a block's start does not say the data ends there.
     struct Case {
         const char *name;
         std::size_t blocks, tail;
         uint64_t frames;
-    } cases[] = {{"ending in a cut block", 3, 100, 1515 + 193}, {"ending where the fact's block starts", 4, 0, 2020}};
+        bool withFact;
+    } cases[] = {{"ending in a cut block", 3, 100, 1515 + 193, true},
+                 {"ending where the fact's block starts", 4, 0, 2020, true},
+                 {"ending on a block, no fact", 4, 0, 2020, false},
+                 {"ending in a cut block, no fact", 3, 100, 1515 + 193, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const Stream s = makeStream(0x11, 1, 256, c.blocks, c.tail, 13);
         const std::vector<int16_t> full = oneCallDecode(s);
         ASSERT_EQ(full.size(), c.frames);
         const uint64_t fact = 4 * 505 + 17;  // in block 4
-        const Bytes file = riffWave({fmtChunk(s.fmt), factChunk(static_cast<uint32_t>(fact)), {"data", s.data, 100000u}});
+        std::vector<Chunk> chunks{fmtChunk(s.fmt), {"data", s.data, 100000u}};
+        if (c.withFact) chunks.insert(chunks.begin() + 1, factChunk(static_cast<uint32_t>(fact)));
+        const Bytes file = riffWave(chunks);
         for (uint64_t target : {uint64_t{20 * 505}, c.frames, c.frames + 1}) {
             SCOPED_TRACE("target " + std::to_string(target));
             CallbackInput in;
@@ -276,7 +282,7 @@ TEST(ContainerRules, AFactCountBeyondTheInputsEndSettlesWhereTheDataEnds) {
             const ADPCM_WavInfo after = r.currentInfo();
             EXPECT_EQ(after.frames, c.frames);
             EXPECT_EQ(after.dataBytes, s.data.size());
-            EXPECT_TRUE(after.warnings & ADPCM_WAV_WARN_FACT_IGNORED);
+            EXPECT_EQ(static_cast<bool>(after.warnings & ADPCM_WAV_WARN_FACT_IGNORED), c.withFact);
             EXPECT_TRUE(after.warnings & ADPCM_WAV_WARN_CUT_SHORT);
         }
     }
