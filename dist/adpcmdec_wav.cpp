@@ -657,9 +657,9 @@ int32_t checkTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek) {
     if (from + ready >= needEnd) return ADPCM_WAV_OK;
     if (!atDataEnd(r, ready)) return ADPCM_WAV_OK;  // cannot happen: fill stops only at the end
     if (ready == 0 && landedBySeek && from > r.info.dataOffset) {
-        // Nothing where the seek landed: the data ends there (the target is
-        // then the end or past it) or before, the target's block with it.
-        if (from == r.dataEnd && target <= r.endFrame) return ADPCM_WAV_OK;
+        // Nothing where the seek landed, even at the claimed end of the
+        // data: the data ends there (the target is then the end or past it)
+        // or before, the target's block with it.
         bool endsThere = false;
         const int32_t err = inputEndsAt(r, from, endsThere);
         if (err != ADPCM_WAV_OK) return err;

@@ -245,26 +245,29 @@ TEST(ContainerRules, SeeksBeyondTheInputsEndFindWhereTheDataEnds) {
     // Seekable input of unknown size whose data chunk claims more than there
     // is, with or without a fact count in a block beyond the end. A seek
     // callback may land beyond the end of the input (as fseek does), so
-    // nothing at a block's start does not say the data ends there.
+    // nothing at a block's start, even at the claimed end of the data, does
+    // not say the data ends there.
     struct Case {
         const char *name;
         std::size_t blocks, tail;
+        uint32_t claimed, fact;  // fact 0: no fact chunk
         uint64_t frames;
-        bool withFact;
-    } cases[] = {{"ending in a cut block", 3, 100, 1515 + 193, true},
-                 {"ending where the fact's block starts", 4, 0, 2020, true},
-                 {"ending on a block, no fact", 4, 0, 2020, false},
-                 {"ending in a cut block, no fact", 3, 100, 1515 + 193, false}};
+    } cases[] = {
+        {"ending in a cut block", 3, 100, 100000, 4 * 505 + 17, 1515 + 193},
+        {"ending where the fact's block starts", 4, 0, 100000, 4 * 505 + 17, 2020},
+        {"ending on a block, no fact", 4, 0, 100000, 0, 2020},
+        {"ending in a cut block, no fact", 3, 100, 100000, 0, 1515 + 193},
+        {"five blocks claimed, a fact beyond them", 3, 100, 5 * 256, 3000, 1515 + 193},
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const Stream s = makeStream(0x11, 1, 256, c.blocks, c.tail, 13);
         const std::vector<int16_t> full = oneCallDecode(s);
         ASSERT_EQ(full.size(), c.frames);
-        const uint64_t fact = 4 * 505 + 17;  // in block 4
-        std::vector<Chunk> chunks{fmtChunk(s.fmt), {"data", s.data, 100000u}};
-        if (c.withFact) chunks.insert(chunks.begin() + 1, factChunk(static_cast<uint32_t>(fact)));
+        std::vector<Chunk> chunks{fmtChunk(s.fmt), {"data", s.data, c.claimed}};
+        if (c.fact != 0) chunks.insert(chunks.begin() + 1, factChunk(c.fact));
         const Bytes file = riffWave(chunks);
-        for (uint64_t target : {uint64_t{20 * 505}, c.frames, c.frames + 1}) {
+        for (uint64_t target : {uint64_t{5 * 505}, uint64_t{20 * 505}, c.frames, c.frames + 1}) {
             SCOPED_TRACE("target " + std::to_string(target));
             CallbackInput in;
             in.bytes = file;
@@ -282,7 +285,7 @@ TEST(ContainerRules, SeeksBeyondTheInputsEndFindWhereTheDataEnds) {
             const ADPCM_WavInfo after = r.currentInfo();
             EXPECT_EQ(after.frames, c.frames);
             EXPECT_EQ(after.dataBytes, s.data.size());
-            EXPECT_EQ(static_cast<bool>(after.warnings & ADPCM_WAV_WARN_FACT_IGNORED), c.withFact);
+            EXPECT_EQ(static_cast<bool>(after.warnings & ADPCM_WAV_WARN_FACT_IGNORED), c.fact != 0);
             EXPECT_TRUE(after.warnings & ADPCM_WAV_WARN_CUT_SHORT);
         }
     }
