@@ -389,6 +389,10 @@ inline constexpr uint32_t kDecoderRoom = 192;
 // 2048 of stereo; the reader decodes no more than that group ahead, which
 // keeps what it writes and copies out again in the nearest cache.
 inline constexpr uint32_t kStageSamples = 16384;
+// No input holds 2^62 bytes. Data sizes and frames are cut at this end
+// offset, so that the data's end offset, the offset of any frame's block and
+// a frame count (at most two frames a byte) stay within 64 bits.
+inline constexpr uint64_t kLargestDataEnd = uint64_t{1} << 62;
 
 }  // namespace adpcmdec_wav
 
@@ -624,6 +628,18 @@ uint64_t bytesThrough(const BlockLayout &l, uint64_t frame) {
     return block * l.blockAlign + bytes;
 }
 
+// With the input moved to `offset` (past the first data byte) and no byte
+// there: whether the input ends exactly at `offset`, or before it, the seek
+// callback having succeeded beyond the end of the input (as fseek does).
+// Looks at the byte before; leaves the input at `offset`.
+int32_t inputEndsAt(ADPCM_WavReader &r, uint64_t offset, bool &endsThere) {
+    int32_t err = r.input.moveTo(offset - 1);
+    if (err == ADPCM_WAV_OK) err = r.input.fill(1, offset);
+    endsThere = err == ADPCM_WAV_OK && r.input.ready(offset) == 1;
+    if (endsThere) r.input.consume(1);
+    return err;
+}
+
 // On input of unknown length: is frame `target` (or the end, when it is
 // exactly there) within the data? Looks ahead at most one block from the
 // decoder's position; learns where the data ends when it ends before.
@@ -641,9 +657,13 @@ int32_t checkTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek) {
     if (from + ready >= needEnd) return ADPCM_WAV_OK;
     if (!atDataEnd(r, ready)) return ADPCM_WAV_OK;  // cannot happen: fill stops only at the end
     if (ready == 0 && landedBySeek && from > r.info.dataOffset) {
-        // Nothing where the seek landed: the input ends somewhere before.
-        if (from == r.dataEnd && target <= r.endFrame) return ADPCM_WAV_OK;
-        return ADPCM_WAV_ERR_SEEK_PAST_END;
+        // Nothing where the seek landed, even at the claimed end of the
+        // data: the data ends there (the target is then the end or past it)
+        // or before, the target's block with it.
+        bool endsThere = false;
+        const int32_t err = inputEndsAt(r, from, endsThere);
+        if (err != ADPCM_WAV_OK) return err;
+        if (!endsThere) return ADPCM_WAV_ERR_SEEK_PAST_END;
     }
     learnDataEnd(r, from + ready);
     return target <= r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
@@ -665,9 +685,12 @@ int32_t seekTo(ADPCM_WavReader &r, uint64_t target, bool restoring) {
         if (err != ADPCM_WAV_OK) return err;
     }
     if (r.endFrame != kUnknown && target > r.endFrame) return ADPCM_WAV_ERR_SEEK_PAST_END;
-    // Nor beyond what the claimed data could hold, whatever is still unknown.
-    if (r.dataEnd != kUnknown && target > r.layout.framesInData(r.dataEnd - r.info.dataOffset))
-        return ADPCM_WAV_ERR_SEEK_PAST_END;
+    // Nor beyond what the claimed data could hold, whatever is still unknown
+    // (without a size, no more than any input holds: a frame's block offset
+    // would wrap).
+    const uint64_t dataLimit = r.dataEnd != kUnknown ? r.dataEnd : kLargestDataEnd;
+    const uint64_t dataRoom = dataLimit > r.info.dataOffset ? dataLimit - r.info.dataOffset : 0;
+    if (target > r.layout.framesInData(dataRoom)) return ADPCM_WAV_ERR_SEEK_PAST_END;
     // Without a seek callback only forward: even where the bytes happen to
     // be at hand, so that what works does not depend on buffering.
     if (!r.input.canSeek() && target < r.position) return ADPCM_WAV_ERR_SEEK_BACKWARD;
@@ -697,8 +720,18 @@ int32_t seekTo(ADPCM_WavReader &r, uint64_t target, bool restoring) {
         return ADPCM_WAV_ERR_SEEK_BACKWARD;
     if (r.factPending && block >= r.factBlock) {
         // Settle the fact count first: it may put the end before the target.
+        const uint64_t factStart = r.info.dataOffset + r.factBlock * r.layout.blockAlign;
         int32_t err = moveToBlock(r, r.factBlock);
-        if (err == ADPCM_WAV_OK && r.input.position() == r.info.dataOffset + r.factBlock * r.layout.blockAlign)
+        if (err == ADPCM_WAV_OK && r.input.position() == factStart && r.factBlock > 0 && r.input.canSeek() &&
+            !r.input.isMemory()) {
+            // Nothing there may mean only that the seek went beyond the end:
+            // then the data ends before this block, and the target with it.
+            err = r.input.fill(1, r.dataEnd);
+            bool endsThere = true;
+            if (err == ADPCM_WAV_OK && r.input.ready(r.dataEnd) == 0) err = inputEndsAt(r, factStart, endsThere);
+            if (err == ADPCM_WAV_OK && !endsThere) return giveUp(r, previous, ADPCM_WAV_ERR_SEEK_PAST_END, restoring);
+        }
+        if (err == ADPCM_WAV_OK && r.input.position() == factStart)
             err = resolveFact(r);
         else if (err == ADPCM_WAV_OK)
             learnDataEnd(r, r.input.position());  // input without a seek callback ended on the way
@@ -1171,11 +1204,16 @@ int32_t openReader(ADPCM_WavReader &r) {
     if (err != ADPCM_WAV_OK) return err;
 
     // The data bytes: as claimed, cut to what the input holds when its size
-    // is known; to the end of the input when no size is claimed.
+    // is known; to the end of the input when no size is claimed. A size
+    // beyond kLargestDataEnd (a 64-bit ds64 field holds whatever a writer
+    // left there) is data to the end of whatever input there is.
+    const uint64_t room = info.dataOffset < kLargestDataEnd ? kLargestDataEnd - info.dataOffset : 0;
     uint64_t present = facts.claimedBytes;
+    if (present != kUnknown && present > room) present = room;
     const uint64_t inputSize = r.input.totalSize();
     if (inputSize != kUnknown) {
-        const uint64_t held = inputSize > info.dataOffset ? inputSize - info.dataOffset : 0;
+        uint64_t held = inputSize > info.dataOffset ? inputSize - info.dataOffset : 0;
+        if (held > room) held = room;
         if (present != kUnknown && held < present) info.warnings |= ADPCM_WAV_WARN_CUT_SHORT;
         if (present == kUnknown || held < present) present = held;
         r.framesExact = true;

@@ -139,21 +139,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
                      static_cast<unsigned long long>(info.dataBytes), static_cast<unsigned long long>(info.dataOffset));
     exercise(r, info, ref, true, rng);
 
-    // The same through the callbacks: seekable with its size, or a pipe.
+    // The same through the callbacks: seekable with its size or without
+    // it, or a pipe. (The size choice comes from the seed, so that the
+    // generator's draws stay those of earlier findings.)
     Input in{data, size, 0, 1 + static_cast<size_t>(rng() % 4096)};
     const bool pipe = rng() % 2 == 0;
+    const bool sized = !pipe && (seed >> 63) == 0;
     ADPCM_WavIO io{};
     io.read = &Input::read;
     io.seek = pipe ? nullptr : &Input::seek;
-    io.size = pipe ? nullptr : &Input::total;
+    io.size = sized ? &Input::total : nullptr;
     io.user = &in;
     ADPCM_WavInfo viaCallbacks{};
     r = ADPCM_WavOpen(mem.data(), &io, &viaCallbacks, &error);
     if (r == nullptr) broken("the callbacks refuse what memory opened", static_cast<uint64_t>(error));
     if (kTrace)
-        std::fprintf(stderr, "callbacks (%s, reads of %zu): %llu frames\n", pipe ? "pipe" : "seekable", in.largestRead,
+        std::fprintf(stderr, "callbacks (%s, reads of %zu): %llu frames\n",
+                     pipe ? "pipe" : sized ? "seekable" : "seekable, no size", in.largestRead,
                      static_cast<unsigned long long>(viaCallbacks.frames));
-    if (!pipe && viaCallbacks.frames != info.frames) broken("frame counts differ", viaCallbacks.frames, info.frames);
+    if (sized && viaCallbacks.frames != info.frames) broken("frame counts differ", viaCallbacks.frames, info.frames);
     exercise(r, info, ref, !pipe, rng);
     // Read to the end: the counts are then what memory gave at once.
     const uint64_t at = ADPCM_WavTellFrame(r);

@@ -215,6 +215,18 @@ uint64_t bytesThrough(const BlockLayout &l, uint64_t frame) {
     return block * l.blockAlign + bytes;
 }
 
+// With the input moved to `offset` (past the first data byte) and no byte
+// there: whether the input ends exactly at `offset`, or before it, the seek
+// callback having succeeded beyond the end of the input (as fseek does).
+// Looks at the byte before; leaves the input at `offset`.
+int32_t inputEndsAt(ADPCM_WavReader &r, uint64_t offset, bool &endsThere) {
+    int32_t err = r.input.moveTo(offset - 1);
+    if (err == ADPCM_WAV_OK) err = r.input.fill(1, offset);
+    endsThere = err == ADPCM_WAV_OK && r.input.ready(offset) == 1;
+    if (endsThere) r.input.consume(1);
+    return err;
+}
+
 // On input of unknown length: is frame `target` (or the end, when it is
 // exactly there) within the data? Looks ahead at most one block from the
 // decoder's position; learns where the data ends when it ends before.
@@ -232,9 +244,13 @@ int32_t checkTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek) {
     if (from + ready >= needEnd) return ADPCM_WAV_OK;
     if (!atDataEnd(r, ready)) return ADPCM_WAV_OK;  // cannot happen: fill stops only at the end
     if (ready == 0 && landedBySeek && from > r.info.dataOffset) {
-        // Nothing where the seek landed: the input ends somewhere before.
-        if (from == r.dataEnd && target <= r.endFrame) return ADPCM_WAV_OK;
-        return ADPCM_WAV_ERR_SEEK_PAST_END;
+        // Nothing where the seek landed, even at the claimed end of the
+        // data: the data ends there (the target is then the end or past it)
+        // or before, the target's block with it.
+        bool endsThere = false;
+        const int32_t err = inputEndsAt(r, from, endsThere);
+        if (err != ADPCM_WAV_OK) return err;
+        if (!endsThere) return ADPCM_WAV_ERR_SEEK_PAST_END;
     }
     learnDataEnd(r, from + ready);
     return target <= r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
@@ -256,9 +272,12 @@ int32_t seekTo(ADPCM_WavReader &r, uint64_t target, bool restoring) {
         if (err != ADPCM_WAV_OK) return err;
     }
     if (r.endFrame != kUnknown && target > r.endFrame) return ADPCM_WAV_ERR_SEEK_PAST_END;
-    // Nor beyond what the claimed data could hold, whatever is still unknown.
-    if (r.dataEnd != kUnknown && target > r.layout.framesInData(r.dataEnd - r.info.dataOffset))
-        return ADPCM_WAV_ERR_SEEK_PAST_END;
+    // Nor beyond what the claimed data could hold, whatever is still unknown
+    // (without a size, no more than any input holds: a frame's block offset
+    // would wrap).
+    const uint64_t dataLimit = r.dataEnd != kUnknown ? r.dataEnd : kLargestDataEnd;
+    const uint64_t dataRoom = dataLimit > r.info.dataOffset ? dataLimit - r.info.dataOffset : 0;
+    if (target > r.layout.framesInData(dataRoom)) return ADPCM_WAV_ERR_SEEK_PAST_END;
     // Without a seek callback only forward: even where the bytes happen to
     // be at hand, so that what works does not depend on buffering.
     if (!r.input.canSeek() && target < r.position) return ADPCM_WAV_ERR_SEEK_BACKWARD;
@@ -288,8 +307,18 @@ int32_t seekTo(ADPCM_WavReader &r, uint64_t target, bool restoring) {
         return ADPCM_WAV_ERR_SEEK_BACKWARD;
     if (r.factPending && block >= r.factBlock) {
         // Settle the fact count first: it may put the end before the target.
+        const uint64_t factStart = r.info.dataOffset + r.factBlock * r.layout.blockAlign;
         int32_t err = moveToBlock(r, r.factBlock);
-        if (err == ADPCM_WAV_OK && r.input.position() == r.info.dataOffset + r.factBlock * r.layout.blockAlign)
+        if (err == ADPCM_WAV_OK && r.input.position() == factStart && r.factBlock > 0 && r.input.canSeek() &&
+            !r.input.isMemory()) {
+            // Nothing there may mean only that the seek went beyond the end:
+            // then the data ends before this block, and the target with it.
+            err = r.input.fill(1, r.dataEnd);
+            bool endsThere = true;
+            if (err == ADPCM_WAV_OK && r.input.ready(r.dataEnd) == 0) err = inputEndsAt(r, factStart, endsThere);
+            if (err == ADPCM_WAV_OK && !endsThere) return giveUp(r, previous, ADPCM_WAV_ERR_SEEK_PAST_END, restoring);
+        }
+        if (err == ADPCM_WAV_OK && r.input.position() == factStart)
             err = resolveFact(r);
         else if (err == ADPCM_WAV_OK)
             learnDataEnd(r, r.input.position());  // input without a seek callback ended on the way

@@ -72,11 +72,16 @@ int32_t openReader(ADPCM_WavReader &r) {
     if (err != ADPCM_WAV_OK) return err;
 
     // The data bytes: as claimed, cut to what the input holds when its size
-    // is known; to the end of the input when no size is claimed.
+    // is known; to the end of the input when no size is claimed. A size
+    // beyond kLargestDataEnd (a 64-bit ds64 field holds whatever a writer
+    // left there) is data to the end of whatever input there is.
+    const uint64_t room = info.dataOffset < kLargestDataEnd ? kLargestDataEnd - info.dataOffset : 0;
     uint64_t present = facts.claimedBytes;
+    if (present != kUnknown && present > room) present = room;
     const uint64_t inputSize = r.input.totalSize();
     if (inputSize != kUnknown) {
-        const uint64_t held = inputSize > info.dataOffset ? inputSize - info.dataOffset : 0;
+        uint64_t held = inputSize > info.dataOffset ? inputSize - info.dataOffset : 0;
+        if (held > room) held = room;
         if (present != kUnknown && held < present) info.warnings |= ADPCM_WAV_WARN_CUT_SHORT;
         if (present == kUnknown || held < present) present = held;
         r.framesExact = true;

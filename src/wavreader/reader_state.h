@@ -21,6 +21,10 @@ inline constexpr uint32_t kDecoderRoom = 192;
 // 2048 of stereo; the reader decodes no more than that group ahead, which
 // keeps what it writes and copies out again in the nearest cache.
 inline constexpr uint32_t kStageSamples = 16384;
+// No input holds 2^62 bytes. Data sizes and frames are cut at this end
+// offset, so that the data's end offset, the offset of any frame's block and
+// a frame count (at most two frames a byte) stay within 64 bits.
+inline constexpr uint64_t kLargestDataEnd = uint64_t{1} << 62;
 
 }  // namespace adpcmdec_wav
 

@@ -4,6 +4,8 @@
 // WAVE_FORMAT_EXTENSIBLE in both layouts, RF64.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "reader_support.h"
 
 using namespace reader_testing;
@@ -239,6 +241,56 @@ TEST(ContainerRules, AStreamingSizeWithAFactCountSettlesWhenSeekingWithoutAnInpu
     EXPECT_EQ(r2.currentInfo().frames, full.size());
 }
 
+TEST(ContainerRules, SeeksBeyondTheInputsEndFindWhereTheDataEnds) {
+    // Seekable input of unknown size whose data chunk claims more than there
+    // is, with or without a fact count in a block beyond the end. A seek
+    // callback may land beyond the end of the input (as fseek does), so
+    // nothing at a block's start, even at the claimed end of the data, does
+    // not say the data ends there.
+    struct Case {
+        const char *name;
+        std::size_t blocks, tail;
+        uint32_t claimed, fact;  // fact 0: no fact chunk
+        uint64_t frames;
+    } cases[] = {
+        {"ending in a cut block", 3, 100, 100000, 4 * 505 + 17, 1515 + 193},
+        {"ending where the fact's block starts", 4, 0, 100000, 4 * 505 + 17, 2020},
+        {"ending on a block, no fact", 4, 0, 100000, 0, 2020},
+        {"ending in a cut block, no fact", 3, 100, 100000, 0, 1515 + 193},
+        {"five blocks claimed, a fact beyond them", 3, 100, 5 * 256, 3000, 1515 + 193},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Stream s = makeStream(0x11, 1, 256, c.blocks, c.tail, 13);
+        const std::vector<int16_t> full = oneCallDecode(s);
+        ASSERT_EQ(full.size(), c.frames);
+        std::vector<Chunk> chunks{fmtChunk(s.fmt), {"data", s.data, c.claimed}};
+        if (c.fact != 0) chunks.insert(chunks.begin() + 1, factChunk(c.fact));
+        const Bytes file = riffWave(chunks);
+        for (uint64_t target : {uint64_t{5 * 505}, uint64_t{20 * 505}, c.frames, c.frames + 1}) {
+            SCOPED_TRACE("target " + std::to_string(target));
+            CallbackInput in;
+            in.bytes = file;
+            in.sized = false;
+            Reader r;
+            ASSERT_TRUE(r.open(in));
+            const int32_t err = ADPCM_WavSeekFrame(r.get(), target);
+            EXPECT_EQ(err, target <= c.frames ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END);
+            if (err == ADPCM_WAV_OK) {
+                EXPECT_TRUE(r.read(5).empty());
+                ASSERT_EQ(ADPCM_WavSeekFrame(r.get(), 0), 0);
+            }
+            EXPECT_EQ(ADPCM_WavTellFrame(r.get()), 0u);
+            EXPECT_EQ(r.read(SIZE_MAX, 700), full);
+            const ADPCM_WavInfo after = r.currentInfo();
+            EXPECT_EQ(after.frames, c.frames);
+            EXPECT_EQ(after.dataBytes, s.data.size());
+            EXPECT_EQ(static_cast<bool>(after.warnings & ADPCM_WAV_WARN_FACT_IGNORED), c.fact != 0);
+            EXPECT_TRUE(after.warnings & ADPCM_WAV_WARN_CUT_SHORT);
+        }
+    }
+}
+
 // Microsoft ADPCM blocks whose predictors use custom coefficient pairs: the
 // samples show whether the decoder got the real extra data.
 Stream customPairStream(uint16_t channels) {
@@ -343,6 +395,44 @@ TEST(ContainerRules, Rf64TakesItsSizesFromDs64) {
     Reader noDs64;
     EXPECT_FALSE(noDs64.openMemory(rf64File(s, s.data.size(), 0, false)));
     EXPECT_EQ(noDs64.error(), ADPCM_WAV_ERR_DS64);
+}
+
+// A ds64 data size near 2^64 (here 2^64 - 2) over a short file: no input
+// holds that much, and an end offset or frame count worked out from it wraps.
+// Every way of offering the file, with or without its size, decodes what is
+// there and seeks within it.
+TEST(ContainerRules, AnRf64DataSizeNoInputCanHoldIsCutToWhatIsThere) {
+    const Stream s = makeStream(0x11, 2, 128, 5, 40, 12);  // 5 * 121 frames and a cut block of 33
+    const std::vector<int16_t> full = oneCallDecode(s);
+    struct Case {
+        uint64_t sampleCount, frames;
+        bool ignored;
+    } cases[] = {{5 * 121 + 20, 5 * 121 + 20, false}, {2441, 5 * 121 + 33, true}};
+    for (const Case &c : cases) {
+        Bytes file = rf64File(s, 0xFFFFFFFFFFFFFFFEull, c.sampleCount);
+        file.resize(file.size() - 48);  // the LIST chunk after the data would count as data
+        for (int way = 0; way < 4; ++way) {  // memory, sized, seekable without a size, pipe
+            SCOPED_TRACE(std::to_string(c.sampleCount) + ", way " + std::to_string(way));
+            for (uint64_t target : {uint64_t{0}, uint64_t{289}, c.frames}) {
+                Opened o;
+                o.input.bytes = file;
+                o.input.sized = way == 1;
+                o.input.seekable = way != 3;
+                o.input.largestRead = way == 3 ? 100 : 0;
+                ASSERT_TRUE(way == 0 ? o.reader.openMemory(file) : o.reader.open(o.input));
+                EXPECT_EQ(o.reader.info().dataBytesClaimed, 0xFFFFFFFFFFFFFFFEull);
+                EXPECT_GE(o.reader.info().frames, c.frames);
+                ASSERT_EQ(ADPCM_WavSeekFrame(o.reader.get(), target), ADPCM_WAV_OK);
+                EXPECT_EQ(o.reader.read(SIZE_MAX, 100), slice(full, target, c.frames - target, 2));
+                const ADPCM_WavInfo after = o.reader.currentInfo();
+                EXPECT_EQ(after.frames, c.frames);
+                EXPECT_EQ(after.dataBytes, s.data.size());
+                EXPECT_TRUE(after.warnings & ADPCM_WAV_WARN_CUT_SHORT);
+                EXPECT_EQ(static_cast<bool>(after.warnings & ADPCM_WAV_WARN_FACT_IGNORED), c.ignored);
+                EXPECT_EQ(ADPCM_WavSeekFrame(o.reader.get(), c.frames + 1), ADPCM_WAV_ERR_SEEK_PAST_END);
+            }
+        }
+    }
 }
 
 }  // namespace

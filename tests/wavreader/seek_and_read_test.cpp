@@ -212,6 +212,34 @@ INSTANTIATE_TEST_SUITE_P(Layouts, EachLayout, ::testing::ValuesIn(kLayouts),
 
 namespace {
 
+// A stream of unknown length (streaming data size, no input size) in the
+// smallest blocks, where a block takes more bytes than it has frames: a seek
+// far beyond the data, to a frame whose block starts 2^64 bytes or more into
+// the data, is past the end and moves nothing, whether the input can seek or
+// not.
+TEST(Readers, ASeekFarBeyondDataOfUnknownLengthIsPastTheEnd) {
+    const LayoutCase layouts[] = {{0x11, 1, 5}, {0x11, 2, 16}, {0x02, 1, 8}, {0x02, 2, 15}};
+    for (const LayoutCase &c : layouts) {
+        const Stream s = makeStream(c.tag, c.channels, c.blockAlign, 40, 0, 7);
+        const Bytes file = tool_testing::riffWave({tool_testing::fmtChunk(s.fmt), {"data", s.data, 0u}});
+        const std::vector<int16_t> full = oneCallDecode(s);
+        // The first frame of the block whose offset wraps to the data's 4th byte or so.
+        const uint64_t wrapping = (UINT64_MAX / c.blockAlign + 1) * s.perBlock;
+        for (Input kind : {Input::CallbacksUnsized, Input::Pipe}) {
+            for (uint64_t target : {wrapping, wrapping + 1, uint64_t{1} << 63, uint64_t{UINT64_MAX}}) {
+                SCOPED_TRACE(std::to_string(c.tag) + "/" + std::to_string(c.channels) + ", " + nameOf(kind) +
+                             ", target " + std::to_string(target));
+                Reader r;
+                CallbackInput in;
+                ASSERT_TRUE(openAs(r, in, file, kind));
+                EXPECT_EQ(ADPCM_WavSeekFrame(r.get(), target), ADPCM_WAV_ERR_SEEK_PAST_END);
+                EXPECT_EQ(ADPCM_WavTellFrame(r.get()), 0u);
+                EXPECT_EQ(r.read(SIZE_MAX), full);
+            }
+        }
+    }
+}
+
 TEST(Readers, OnManyThreadsAtOnceShareNothing) {
     // Each thread its own reader over the same file in memory, reading and
     // seeking at random: the samples are those of one full decode.
