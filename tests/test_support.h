@@ -89,7 +89,7 @@ std::vector<int16_t> decodeInPieces(ADPCM_DecState *st, const std::vector<uint8_
         std::vector<int16_t> out(2 * offered + 1);
         uint32_t outSize = 4 * offered;
         const uint32_t used = ADPCM_Decode(st, stream.data() + consumed, offered, out.data(), &outSize);
-        all.insert(all.end(), out.begin(), out.begin() + outSize / 2);
+        all.insert(all.end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(outSize / 2));
         consumed += used;
         if (offeredEnd == stream.size() && used == 0) break;  // an incomplete unit is left
     }

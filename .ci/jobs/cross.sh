@@ -3,9 +3,10 @@
 # Architectures: builds the library, adpcmdec and the unit tests for i386
 # (4-byte pointers), aarch64, armhf (Debian's baseline, without NEON: set-up
 # asks the processor for it), armhf-neon (-mfpu=neon) and s390x (big-endian)
-# with Debian's cross compilers, runs the unit tests and the differential
-# tests, these with every back-end the target has forced in turn (armhf
-# also on a processor without NEON), under the target's loader or
+# with Debian's cross compilers, runs the unit, differential and
+# robustness tests (guard pages, threads, state copies), the differential
+# tests with every back-end the target has forced in turn (all suites on
+# armhf also on a processor without NEON), under the target's loader or
 # qemu-user, and checks that
 # adpcmdec run on the target writes the same WAVE files as on the build
 # machine (x86-64, whose own unit tests run in scripts/test.sh).
@@ -36,9 +37,9 @@ custom_pair_wav="$work/ms-custom-pair.wav"
   printf 'data\x08\0\0\0\x07\x64\0\xe8\x03\xd0\x07\x11'
 } >"$custom_pair_wav"
 samples=(samples/speech-ima.wav samples/speech-ms-stereo.wav "$custom_pair_wav")
-# Only the library, the tool, the unit and differential tests are built and run per target.
+# Only the library, the tool, the unit, differential and robustness tests are built and run per target.
 targets=(adpcmdec_vorn adpcmdec adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_c_header_test
-         adpcmdec_wav adpcmdec_wav_tests adpcmdec_wav_c_header_test)
+         adpcmdec_wav adpcmdec_wav_tests adpcmdec_wav_c_header_test adpcmdec_robustness_tests)
 other_tests='^(c_header_compiles_and_links|shared_library_exports_only_the_five_functions|wav_c_header_compiles_and_links|wav_library_exports_only_its_functions)$'
 
 echo "--- x86_64: adpcmdec reference output"
@@ -68,7 +69,7 @@ unit_name() { case $1 in 0) echo portable ;; 1) echo avx2 ;; 2) echo sse4.1 ;; 3
 # compared the back-ends $2 with the reference walker.
 run_suites() {
   local label=$1 expected=$2 suite passed units u
-  for suite in adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_wav_tests; do
+  for suite in adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_wav_tests adpcmdec_robustness_tests; do
     ctest --test-dir "$build" --output-on-failure -V -R "^$suite\$" >"$work/unit.log" 2>&1 ||
       { cat "$work/unit.log"; fail "$label $suite"; }
     passed=$(sed -n 's/.*\[  PASSED  \] \([0-9]*\) tests\?\./\1/p' "$work/unit.log")

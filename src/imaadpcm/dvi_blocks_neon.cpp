@@ -133,14 +133,23 @@ using Codes = uint8x8_t;  // 0..15 a byte
     // Sixteen registers cannot hold the step table's byte planes beside the
     // lanes: the whole difference comes from DviADPCM_DiffTable by scalar
     // loads, and the sum saturates from 32 bits.
+    // Each entry moves to a core register and each difference straight
+    // into its lane: through arrays on the stack, the stores and reloads
+    // cost more than the lookups.
     (void)t;
-    const int16x8_t entry = vsliq_n_s16(vreinterpretq_s16_u16(vmovl_u8(code)), i, 4);  // 16 * i + code
-    int16_t at[8];
-    int32_t diff[8];
-    vst1q_s16(at, entry);
-    for (unsigned lane = 0; lane < 8; ++lane) diff[lane] = DviADPCM_DiffTable[static_cast<std::size_t>(at[lane])];
-    const int32x4_t low = vaddw_s16(vld1q_s32(diff), vget_low_s16(v.sample));
-    const int32x4_t high = vaddw_s16(vld1q_s32(diff + 4), vget_high_s16(v.sample));
+    const uint16x8_t entry = vreinterpretq_u16_s16(vsliq_n_s16(vreinterpretq_s16_u16(vmovl_u8(code)), i, 4));  // 16 * i + code
+    const int32_t *table = DviADPCM_DiffTable.data();
+    int32x4_t low = vdupq_n_s32(0), high = vdupq_n_s32(0);
+    low = vsetq_lane_s32(table[vgetq_lane_u16(entry, 0)], low, 0);
+    low = vsetq_lane_s32(table[vgetq_lane_u16(entry, 1)], low, 1);
+    low = vsetq_lane_s32(table[vgetq_lane_u16(entry, 2)], low, 2);
+    low = vsetq_lane_s32(table[vgetq_lane_u16(entry, 3)], low, 3);
+    high = vsetq_lane_s32(table[vgetq_lane_u16(entry, 4)], high, 0);
+    high = vsetq_lane_s32(table[vgetq_lane_u16(entry, 5)], high, 1);
+    high = vsetq_lane_s32(table[vgetq_lane_u16(entry, 6)], high, 2);
+    high = vsetq_lane_s32(table[vgetq_lane_u16(entry, 7)], high, 3);
+    low = vaddw_s16(low, vget_low_s16(v.sample));
+    high = vaddw_s16(high, vget_high_s16(v.sample));
     v.sample = vcombine_s16(vqmovn_s32(low), vqmovn_s32(high));
     v.index = vaddw_s8(i, vtbl2_s8(t.adjust, vreinterpret_s8_u8(code)));
 #endif
@@ -199,17 +208,20 @@ template <unsigned columns, class Store>
 // Four steps of eight mono lanes to four consecutive samples of each: a
 // transpose of 16-bit, then 32-bit elements leaves lanes k and k + 4 in the
 // halves of one register. (GCC spills the register tuple of vst4q_lane.)
-[[gnu::always_inline]] inline void storeMonoSteps(const int16x8_t (&s)[4], int16_t *(&o)[kLanes]) {
+// One count of samples written for all lanes, not eight moving pointers:
+// GCC keeps eight pointers in vector registers, advances them there and
+// moves them out through the stack for every store.
+[[gnu::always_inline]] inline void storeMonoSteps(const int16x8_t (&s)[4], int16_t *const (&o)[kLanes], uint32_t &n) {
     const int16x8x2_t t01 = vtrnq_s16(s[0], s[1]), t23 = vtrnq_s16(s[2], s[3]);
     const int32x4x2_t even = vtrnq_s32(vreinterpretq_s32_s16(t01.val[0]), vreinterpretq_s32_s16(t23.val[0]));
     const int32x4x2_t odd = vtrnq_s32(vreinterpretq_s32_s16(t01.val[1]), vreinterpretq_s32_s16(t23.val[1]));
     const int16x8_t lanes[4] = {vreinterpretq_s16_s32(even.val[0]), vreinterpretq_s16_s32(odd.val[0]),
                                 vreinterpretq_s16_s32(even.val[1]), vreinterpretq_s16_s32(odd.val[1])};
     for (unsigned k = 0; k < 4; ++k) {
-        vst1_s16(o[k], vget_low_s16(lanes[k]));
-        vst1_s16(o[k + 4], vget_high_s16(lanes[k]));
+        vst1_s16(o[k] + n, vget_low_s16(lanes[k]));
+        vst1_s16(o[k + 4] + n, vget_high_s16(lanes[k]));
     }
-    for (auto &p : o) p += 4;
+    n += 4;
 }
 
 // Four steps of four stereo blocks (left, right lane pairs) to four
@@ -238,18 +250,18 @@ struct NeonKernel<DviMonoLayout> {
         DviRegisters v = loadRegisters(ch);
         const uint8_t *p[kLanes];
         for (unsigned lane = 0; lane < kLanes; ++lane) p[lane] = in + lo.at[lane];
-        uint32_t w = 0;
+        uint32_t w = 0, n = 0;
         for (; w + 2 <= words; w += 2) {
             uint8x8_t r[kLanes];
             for (unsigned lane = 0; lane < kLanes; ++lane) r[lane] = vld1_u8(p[lane] + 4 * w);
             transposeBytes(r);
-            decodeColumns<8>(v, t, r, [&](const int16x8_t(&s)[4]) { storeMonoSteps(s, out); });
+            decodeColumns<8>(v, t, r, [&](const int16x8_t(&s)[4]) { storeMonoSteps(s, out, n); });
         }
         if (w < words) {
             uint8x8_t r[kLanes];
             for (unsigned lane = 0; lane < kLanes; ++lane) r[lane] = loadLow4(p[lane] + 4 * w);
             transposeBytes(r);
-            decodeColumns<4>(v, t, r, [&](const int16x8_t(&s)[4]) { storeMonoSteps(s, out); });
+            decodeColumns<4>(v, t, r, [&](const int16x8_t(&s)[4]) { storeMonoSteps(s, out, n); });
         }
         storeRegisters(v, ch);
     }

@@ -79,7 +79,7 @@ TEST_P(GuardPages, NothingPastTheConsumedBytesIsRead) {
 
             GuardedBytes in(consumed, GuardAt::End);
             ASSERT_TRUE(in.ok());
-            std::copy(stream.begin(), stream.begin() + consumed, in.data());
+            std::copy(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(consumed), in.data());
             testing_support::StateMemory m;
             ASSERT_NE(ADPCM_InitDecoder(m.mem(), &info), nullptr);
             std::vector<int16_t> out(room / 2 + 1);

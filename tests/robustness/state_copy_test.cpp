@@ -34,7 +34,7 @@ TEST_P(StateCopy, ACopyDecodesOnAsTheOriginal) {
             ASSERT_NE(a, nullptr);
             const std::vector<uint8_t> head(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut));
             const testing_support::CallResult first = testing_support::decodeOnce(a, head, static_cast<uint32_t>(4 * cut));
-            const std::vector<uint8_t> rest(stream.begin() + first.used, stream.end());
+            const std::vector<uint8_t> rest(stream.begin() + static_cast<std::ptrdiff_t>(first.used), stream.end());
 
             // The copy lives at another address, and in the middle of a
             // larger buffer rather than at its start.
