@@ -25,39 +25,6 @@ inline const std::string kTool = ADPCMDEC_EXE;
 #endif
 inline constexpr bool kToolOnWindows = ADPCMDEC_TOOL_IS_WINDOWS != 0;
 
-inline Bytes randomBytes(std::size_t n, uint32_t seed) {
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto &x : b) x = static_cast<uint8_t>(rng());
-    return b;
-}
-
-// A stream description and data bytes of `blocks` whole blocks plus `tail`
-// bytes of a last, cut block.
-struct Stream {
-    FmtFields fmt;
-    Bytes data;
-};
-
-inline Stream makeStream(uint16_t tag, uint16_t channels, uint16_t blockAlign, std::size_t blocks, std::size_t tail,
-                  uint32_t seed) {
-    Stream s;
-    s.fmt.tag = tag;
-    s.fmt.channels = channels;
-    s.fmt.rate = 8000;
-    s.fmt.blockAlign = blockAlign;
-    s.data = randomBytes(blocks * blockAlign + tail, seed);
-    uint16_t perBlock = 0;
-    if (tag == 0x11) {
-        perBlock = static_cast<uint16_t>(channels == 1 ? 1 + 2 * (blockAlign - 4) : 1 + (blockAlign - 8));
-        s.fmt.extra = imaExtra(perBlock);
-    } else {
-        perBlock = static_cast<uint16_t>(channels == 1 ? 2 + 2 * (blockAlign - 7) : 2 + (blockAlign - 14));
-        s.fmt.extra = msExtra(perBlock);
-    }
-    return s;
-}
-
 // The whole stream decoded by the library in one call: what the tool must
 // write before any trimming.
 inline std::vector<int16_t> libraryDecode(const Stream &s) {

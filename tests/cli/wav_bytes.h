@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,41 @@ inline Bytes msExtra(uint16_t samplesPerBlock, const std::vector<std::pair<int16
 }
 
 // Little-endian s16 bytes to samples.
+inline Bytes randomBytes(std::size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    Bytes b(n);
+    for (auto &x : b) x = static_cast<uint8_t>(rng());
+    return b;
+}
+
+// Frames one whole block holds: the header's sample(s), then two per byte
+// of each channel's data.
+inline uint32_t framesPerBlock(uint16_t tag, uint16_t channels, uint16_t blockAlign) {
+    if (tag == 0x11) return channels == 1 ? 1u + 2u * (blockAlign - 4u) : 1u + (blockAlign - 8u);
+    return channels == 1 ? 2u + 2u * (blockAlign - 7u) : 2u + (blockAlign - 14u);
+}
+
+// A stream description and data bytes of `blocks` whole blocks of random
+// data plus `tail` bytes of a last, cut block.
+struct Stream {
+    FmtFields fmt;
+    Bytes data;
+    uint32_t perBlock = 0;
+};
+
+inline Stream makeStream(uint16_t tag, uint16_t channels, uint16_t blockAlign, std::size_t blocks, std::size_t tail,
+                         uint32_t seed) {
+    Stream s;
+    s.fmt.tag = tag;
+    s.fmt.channels = channels;
+    s.fmt.rate = 8000;
+    s.fmt.blockAlign = blockAlign;
+    s.data = randomBytes(blocks * blockAlign + tail, seed);
+    s.perBlock = framesPerBlock(tag, channels, blockAlign);
+    s.fmt.extra = tag == 0x11 ? imaExtra(static_cast<uint16_t>(s.perBlock)) : msExtra(static_cast<uint16_t>(s.perBlock));
+    return s;
+}
+
 inline std::vector<int16_t> samplesFromLe(const Bytes &bytes, std::size_t offset = 0) {
     std::vector<int16_t> s;
     for (std::size_t i = offset; i + 1 < bytes.size(); i += 2) s.push_back(static_cast<int16_t>(getLe16(&bytes[i])));

@@ -19,40 +19,10 @@
 namespace reader_testing {
 
 using tool_testing::Bytes;
-
-inline Bytes randomBytes(std::size_t n, uint32_t seed) {
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto &x : b) x = static_cast<uint8_t>(rng());
-    return b;
-}
-
-inline uint32_t framesPerBlock(uint16_t tag, uint16_t channels, uint16_t blockAlign) {
-    if (tag == 0x11) return channels == 1 ? 1u + 2u * (blockAlign - 4u) : 1u + (blockAlign - 8u);
-    return channels == 1 ? 2u + 2u * (blockAlign - 7u) : 2u + (blockAlign - 14u);
-}
-
-// A description and the data bytes of `blocks` whole blocks plus `tail`
-// bytes of a last, cut block.
-struct Stream {
-    tool_testing::FmtFields fmt;
-    Bytes data;
-    uint32_t perBlock = 0;
-};
-
-inline Stream makeStream(uint16_t tag, uint16_t channels, uint16_t blockAlign, std::size_t blocks, std::size_t tail,
-                         uint32_t seed) {
-    Stream s;
-    s.fmt.tag = tag;
-    s.fmt.channels = channels;
-    s.fmt.rate = 8000;
-    s.fmt.blockAlign = blockAlign;
-    s.data = randomBytes(blocks * blockAlign + tail, seed);
-    s.perBlock = framesPerBlock(tag, channels, blockAlign);
-    s.fmt.extra = tag == 0x11 ? tool_testing::imaExtra(static_cast<uint16_t>(s.perBlock))
-                              : tool_testing::msExtra(static_cast<uint16_t>(s.perBlock));
-    return s;
-}
+using tool_testing::framesPerBlock;
+using tool_testing::makeStream;
+using tool_testing::randomBytes;
+using tool_testing::Stream;
 
 // The decoder's samples for the whole of `data`, in one call.
 inline std::vector<int16_t> oneCallDecode(const tool_testing::FmtFields &fmt, const Bytes &data) {

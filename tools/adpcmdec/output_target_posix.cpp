@@ -213,43 +213,43 @@ bool removeTemp(const std::string &tempPath, std::string &error) {
     return removed;
 }
 
-bool writeAll(int fd, const void *data, std::size_t n, std::string &error) {
+namespace {
+
+// Writes all `n` bytes through `writeSome(p, n, done)` (one write(2)-like call
+// at `done` bytes in), retrying after signals and short writes.
+template <class WriteSome>
+bool writeFully(const void *data, std::size_t n, std::string &error, WriteSome writeSome) {
     const auto *p = static_cast<const unsigned char *>(data);
+    uint64_t done = 0;
     while (n > 0) {
-        const ssize_t done = ::write(fd, p, n);
-        if (done < 0) {
+        const ssize_t wrote = writeSome(p, n, done);
+        if (wrote < 0) {
             if (errno == EINTR) continue;
             error = systemText(errno);
             return false;
         }
-        if (done == 0) {
+        if (wrote == 0) {
             error = systemText(EIO);
             return false;
         }
-        p += done;
-        n -= static_cast<std::size_t>(done);
+        p += wrote;
+        done += static_cast<uint64_t>(wrote);
+        n -= static_cast<std::size_t>(wrote);
     }
     return true;
 }
 
+}  // namespace
+
+bool writeAll(int fd, const void *data, std::size_t n, std::string &error) {
+    return writeFully(data, n, error,
+                      [fd](const unsigned char *p, std::size_t k, uint64_t) { return ::write(fd, p, k); });
+}
+
 bool writeAllAt(int fd, uint64_t offset, const void *data, std::size_t n, std::string &error) {
-    const auto *p = static_cast<const unsigned char *>(data);
-    while (n > 0) {
-        const ssize_t done = ::pwrite(fd, p, n, static_cast<off_t>(offset));
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            error = systemText(errno);
-            return false;
-        }
-        if (done == 0) {
-            error = systemText(EIO);
-            return false;
-        }
-        p += done;
-        offset += static_cast<uint64_t>(done);
-        n -= static_cast<std::size_t>(done);
-    }
-    return true;
+    return writeFully(data, n, error, [fd, offset](const unsigned char *p, std::size_t k, uint64_t done) {
+        return ::pwrite(fd, p, k, static_cast<off_t>(offset + done));
+    });
 }
 
 bool closeFd(int fd, std::string &error) {
