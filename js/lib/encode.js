@@ -36,12 +36,14 @@ export function encodeWav(audio, options = {}) {
   let samples;
   let channels;
   let sampleRate = options.sampleRate;
+  let declared = options.channels;
   if (audio && !ArrayBuffer.isView(audio) && !Array.isArray(audio) && typeof audio === 'object') {
     sampleRate ??= audio.sampleRate;
+    declared ??= audio.channels;
     audio = audio.samples ?? audio.channelData;
   }
   if (audio instanceof Int16Array) {
-    channels = sampleCount(options.channels ?? 1, 'channels', 1, 0xffff);
+    channels = sampleCount(declared ?? 1, 'channels', 1, 0xffff);
     if (audio.length % channels !== 0) throw new RangeError('adpcmdec: the sample count is not a whole number of frames');
     samples = audio;
   } else if (Array.isArray(audio) && audio.length > 0 && audio.every((p) => p instanceof Float32Array)) {

@@ -204,9 +204,9 @@ export class WavStream {
         const code = ex.adj_wav_error(handle);
         const more = NEEDS_MORE.has(code) || (code === NOT_WAVE && prefix.length < 12);
         if (!more || last) throw error;
-        // Trying again only once the prefix has doubled keeps a long header
-        // in small chunks from being read over and over.
-        this.#nextTry = 2 * prefix.length;
+        // Trying again only once the prefix has grown by an eighth keeps a
+        // long header in small chunks from being read over and over.
+        this.#nextTry = prefix.length + Math.max(1, prefix.length >> 3);
         return this.#empty();
       }
       this.#start(ex, handle, facts);
