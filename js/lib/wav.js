@@ -5,7 +5,7 @@
 import { FORMAT_IMA } from './decoder.js';
 import { alloc, asBytes, copyIn, cString, OUT_OF_MEMORY, ready } from './instance.js';
 
-const READ_PIECE = 8192; // frames per reader call
+const READ_PIECE = 16384; // frames per reader call
 
 // The reader's warning bits: a stable code and the reader's own words.
 const WARNINGS = [

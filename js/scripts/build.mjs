@@ -27,10 +27,14 @@ const emcc = process.env.EMCC || 'emcc';
 const env = { ...process.env, NODE_PATH: [process.env.NODE_PATH, '/usr/share/nodejs'].filter(Boolean).join(':') };
 const jobs = Math.max(1, Math.min(4, cpus().length));
 
+// Both link time optimised: the reader's calls into the decoder are inlined
+// across files.
 const variants = [
-  { name: 'adpcmdec', flags: [] },
+  { name: 'adpcmdec', flags: ['-flto'] },
   // emscripten compiles the decoder's SSE4.1 back-end to WebAssembly SIMD.
-  { name: 'adpcmdec-simd', flags: ['-msimd128', '-msse4.1'] },
+  // Every engine with SIMD has bulk memory too, so memcpy and memmove are
+  // single instructions there.
+  { name: 'adpcmdec-simd', flags: ['-flto', '-msimd128', '-msse4.1', '-mbulk-memory'] },
 ];
 
 async function sourcesIn(dir) {
