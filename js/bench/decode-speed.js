@@ -143,7 +143,7 @@ for (const kind of kinds.filter((k) => !only || only.includes(k.name))) {
         w.fromIMAADPCM();
         return w.getSamples(false, Int16Array);
       }, 1);
-      const ours = timed(() => builds.simd.decodeWav(bytes));
+      const ours = timed(() => builds.simd.decodeWav(bytes), 1);
       wavefileOut = wf.result;
       rates.wavefile.push(wf.result.length / wf.s);
       wavefileRatios.push(wf.s / ours.s);

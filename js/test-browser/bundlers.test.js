@@ -12,6 +12,7 @@ import { createHash } from 'node:crypto';
 import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { createServer } from 'node:http';
 import { after, before, test } from 'node:test';
 import puppeteer from 'puppeteer-core';
 import { bundledSamples, cliRaw, pkgDir, root } from '../test/support.js';
@@ -120,13 +121,28 @@ for (const name of Object.keys(bundlers)) {
     mkdirSync(out, { recursive: true });
     await bundlers[name](app, out);
     copyFileSync(sample, join(out, 'sample.wav'));
-    const files = filesIn(out).filter((f) => /\.(js|mjs)$/.test(f));
-    const bytes = files.reduce((n, f) => n + statSync(f).size, 0);
-    t.diagnostic(`${name}: ${files.length} script file(s), ${bytes} bytes`);
-    for (const f of files) assert.doesNotMatch(readFileSync(f, 'utf8'), /node:fs|require\(["']fs["']\)/, `${f}: Node-only code`);
+    const scripts = filesIn(out).filter((f) => /\.(js|mjs)$/.test(f));
+    const bytes = scripts.reduce((n, f) => n + statSync(f).size, 0);
+    t.diagnostic(`${name}: ${scripts.length} script file(s), ${bytes} bytes`);
+    for (const f of scripts) assert.doesNotMatch(readFileSync(f, 'utf8'), /node:fs|require\(["']fs["']\)/, `${f}: Node-only code`);
 
-    // Served at the root, as such an app is deployed (vite's links start with /).
-    const server = folderServer(out);
+    // Served at the root, as such an app is deployed (vite's links start
+    // with /); the sample in small pieces with pauses, so that the stream
+    // from fetch comes in many chunks.
+    const files = folderServer(out).listeners('request')[0];
+    const server = createServer((request, response) => {
+      if (request.url !== '/sample.wav') return files(request, response);
+      const body = readFileSync(join(out, 'sample.wav'));
+      response.writeHead(200, { 'content-type': 'audio/wav', 'content-length': body.length });
+      let at = 0;
+      const next = () => {
+        if (at >= body.length) return response.end();
+        response.write(body.subarray(at, at + 8192));
+        at += 8192;
+        setTimeout(next, 3);
+      };
+      next();
+    });
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
     t.after(() => server.close());
     const tab = await browser.newPage();
@@ -147,6 +163,7 @@ for (const name of Object.keys(bundlers)) {
       assert.equal(got.hash, referenceHash, 'decodeWav');
       assert.equal(got.streamHash, referenceHash, 'WavStream from fetch');
       assert.equal(got.simd, true);
+      assert.ok(got.pieces > 1, `the stream came in ${got.pieces} piece(s)`);
       assert.deepEqual(problems, []);
     } finally {
       await tab.close();
