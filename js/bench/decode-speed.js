@@ -34,8 +34,12 @@ import v8 from 'node:v8';
 import vm from 'node:vm';
 import wavefilePkg from 'wavefile';
 
-// Garbage from one contender is collected before the next is timed.
+// Garbage from one contender is collected before the next is timed; the
+// collections must not flush the contenders' compiled code (V8 drops the
+// bytecode of functions that sat out a few collections), which would make
+// every round a cold start for wavefile.
 v8.setFlagsFromString('--expose-gc');
+v8.setFlagsFromString('--no-flush-bytecode');
 const gc = vm.runInNewContext('gc');
 
 const { WaveFile } = wavefilePkg;
@@ -130,10 +134,13 @@ for (const kind of kinds.filter((k) => !only || only.includes(k.name))) {
   const wavefileRatios = [];
   const nativeRatios = [];
   let wavefileOut = null;
-  for (let r = 0; r < rounds; ++r) {
+  // Round -1 warms every contender up and is not counted.
+  for (let r = -1; r < rounds; ++r) {
+    const counted = r >= 0;
     for (const variant of ['simd', 'plain']) {
       const reused = timed(() => builds[variant].decodeWav(bytes, { into }));
       const fresh = timed(() => builds[variant].decodeWav(bytes));
+      if (!counted) continue;
       rates[variant].push(n / fresh.s);
       rates[`${variant} into`].push(n / reused.s);
     }
@@ -145,10 +152,11 @@ for (const kind of kinds.filter((k) => !only || only.includes(k.name))) {
       }, 1);
       const ours = timed(() => builds.simd.decodeWav(bytes), 1);
       wavefileOut = wf.result;
+      if (!counted) continue;
       rates.wavefile.push(wf.result.length / wf.s);
       wavefileRatios.push(wf.s / ours.s);
     }
-    if (native) {
+    if (native && counted) {
       const rate = nativeRate(kind);
       rates.native.push(rate);
       nativeRatios.push(rates['simd into'][r] / rate);
