@@ -591,7 +591,6 @@ var adpcmdec = (() => {
       __privateSet(this, _ended, true);
       try {
         if (__privateGet(this, _raw) === null) {
-          if (__privateGet(this, _pendingBytes) > 0) __privateSet(this, _nextTry, 0);
           const out = __privateMethod(this, _WavStream_instances, header_fn).call(this, new Uint8Array(0), true);
           if (__privateGet(this, _raw) === null) throw new Error("no data chunk");
           return __privateMethod(this, _WavStream_instances, finish_fn).call(this, out);

@@ -116,7 +116,6 @@ export class WavStream {
     try {
       if (this.#raw === null) {
         // Whatever the reader makes of all there is decides.
-        if (this.#pendingBytes > 0) this.#nextTry = 0;
         const out = this.#header(new Uint8Array(0), true);
         if (this.#raw === null) throw new Error('no data chunk');
         return this.#finish(out);
