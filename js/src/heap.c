@@ -2,9 +2,9 @@
 // The libraries allocate nothing; the binding takes decoder states, reader
 // memory and buffers from the module's heap. Live blocks are counted so that
 // tests can check that every path through the wrapper gives its memory back.
-#include "binding.h"
-
 #include <stdlib.h>
+
+#include "binding.h"
 
 static uint32_t liveBlocks;
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The WAVE reader for decodeWav() and wavInfo(): the file lies in the
 // module's memory, so the reader opens it in place.
-#include "binding.h"
-
 #include <adpcmdec_wav.h>
 #include <stddef.h>
+
+#include "binding.h"
 
 // The reader keeps a decoder state aligned to 16 bytes inside it, and asks
 // for its memory to be aligned as strictly; this heap gives 8.
@@ -31,14 +31,42 @@ int32_t adj_wav_error(const AdjWav *w) { return w->error; }
 
 static double count(uint64_t value) { return value == UINT64_MAX ? -1.0 : (double)value; }
 
-void adj_wav_facts(const AdjWav *w, double *out) {
-    ADPCM_WavInfo info = w->info;
+const ADPCM_WavInfo *adj_wav_info(AdjWav *w) {
     // Reading to the end may have settled what the open could not know.
-    if (w->reader != NULL) ADPCM_WavGetInfo(w->reader, &info);
+    if (w->reader != NULL) ADPCM_WavGetInfo(w->reader, &w->info);
+    return &w->info;
+}
+
+void adj_wav_facts(AdjWav *w, double *out) {
+    adj_wav_info(w);
+    const ADPCM_WavInfo info = w->info;
+    const int hasFact = adj_fact_applies(info.factFrames, info.dataBytesClaimed);
+    const int layout = w->reader != NULL;
     const double facts[kAdjWavFacts] = {
-        info.formatTag, info.channels,     info.sampleRate,    info.blockAlign,
-        info.framesPerBlock, count(info.frames), count(info.dataOffset), count(info.dataBytes),
-        info.warnings, info.bitsPerSample, info.fileFormatTag, info.container,
+        info.formatTag,
+        info.channels,
+        info.sampleRate,
+        info.blockAlign,
+        info.framesPerBlock,
+        count(info.frames),
+        count(info.dataOffset),
+        count(info.dataBytes),
+        info.warnings,
+        info.bitsPerSample,
+        info.fileFormatTag,
+        info.container,
+        count(info.dataBytesClaimed),
+        count(info.factFrames),
+        info.declaredFramesPerBlock,
+        layout && info.dataBytes != UINT64_MAX
+            ? adj_blocks(info.formatTag, info.channels, info.blockAlign, (double)info.dataBytes)
+            : -1.0,
+        layout && info.dataBytesClaimed != UINT64_MAX
+            ? adj_count_frames(info.formatTag, info.channels, info.blockAlign, (double)info.dataBytesClaimed, hasFact,
+                               count(info.factFrames))
+            : -1.0,
+        hasFact,
+        info.channelMask,
     };
     for (int i = 0; i < kAdjWavFacts; ++i) out[i] = facts[i];
 }
@@ -53,6 +81,23 @@ uint32_t adj_wav_read(AdjWav *w, int16_t *out, uint32_t frames) {
     const size_t got = ADPCM_WavReadFrames(w->reader, out, frames);
     if (got < frames) w->error = ADPCM_WavLastError(w->reader);
     return (uint32_t)got;
+}
+
+uint32_t adj_wav_read_f32(AdjWav *w, float *left, float *right, uint32_t frames) {
+    // When the reader reads floats itself (samples / 32768.0f, as here), this
+    // becomes its call and a split of the interleaved frames.
+    enum { kPieceFrames = 1024 };
+    int16_t piece[2 * kPieceFrames];
+    const uint32_t channels = w->info.channels;
+    uint32_t done = 0;
+    while (done < frames) {
+        const uint32_t want = frames - done < kPieceFrames ? frames - done : kPieceFrames;
+        const uint32_t got = adj_wav_read(w, piece, want);
+        adj_planar_f32(piece, got, channels, left + done, channels == 2 ? right + done : NULL);
+        done += got;
+        if (got < want) break;
+    }
+    return done;
 }
 
 void adj_wav_close(AdjWav *w) { adj_free(w); }

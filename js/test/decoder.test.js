@@ -99,7 +99,34 @@ describe('Decoder', () => {
     }
   });
 
-  test('refused descriptions and a freed decoder throw', () => {
+  test('block aligns that no header and whole units fill are decoded as the C library decodes them', () => {
+    // The walker only ends a block where a data unit reaches the block
+    // align, so these blocks run on (to the 16-bit wrap of the position):
+    // the bytes decode as the start of a block of the largest size does.
+    const { fmt, data } = riffChunks(readBytes(bundledSamples[1])); // Microsoft ADPCM stereo
+    const ima = riffChunks(readBytes(bundledSamples[0]));
+    const table = [
+      [fmt, [14, 5, 1]],
+      [{ ...fmt, channels: 1 }, [7, 3, 1]],
+      [{ ...ima.fmt, channels: 2 }, [20, 12, 8]],
+      [ima.fmt, [4, 2, 1]],
+    ];
+    for (const [description, aligns] of table) {
+      const source = description.formatTag === 0x11 ? ima.data : data;
+      const bytes = source.subarray(0, 1500);
+      const long = newDecoder({ ...description, blockAlign: 0xffff });
+      const expected = long.decode(bytes);
+      long.free();
+      assert.ok(expected.length > 1000);
+      for (const blockAlign of aligns) {
+        const d = newDecoder({ ...description, blockAlign });
+        assertSamplesEqual(assert, d.decode(bytes), expected, `format ${description.formatTag}, ${description.channels} channels, block align ${blockAlign}`);
+        d.free();
+      }
+    }
+  });
+
+  test('descriptions are refused where the C decoder refuses them, and a freed decoder throws', () => {
     const good = { formatTag: 0x11, channels: 1, sampleRate: 8000, blockAlign: 256, extra: new Uint8Array([0xf9, 0x01]) };
     const table = [
       [{ ...good, formatTag: 0x55 }, /format tag 0x0055/],
@@ -107,12 +134,11 @@ describe('Decoder', () => {
       [{ ...good, channels: 3 }, /3 channels/],
       [{ ...good, channels: 0 }, /0 channels/],
       [{ ...good, bitsPerSample: 8 }, /8 bits per sample/],
-      [{ ...good, blockAlign: 0 }, /block align 0 does not hold/],
-      [{ ...good, channels: 2, blockAlign: 20 }, /block align 20 does not hold a 8-byte header and whole 8-byte data units/],
-      [{ ...good, formatTag: 2, channels: 2, blockAlign: 14 }, /block align 14 does not hold a 14-byte header/],
+      [{ ...good, blockAlign: 0 }, /block align 0/],
     ];
     for (const [description, message] of table) {
-      assert.throws(() => new pkg.Decoder(description), (e) => e instanceof Error && message.test(e.message), JSON.stringify(description));
+      assert.throws(() => new pkg.Decoder(description), (e) => e instanceof Error && /^unsupported stream: /.test(e.message) && message.test(e.message),
+        JSON.stringify(description));
     }
     assert.throws(() => new pkg.Decoder({ ...good, blockAlign: 1.5 }), TypeError);
     assert.throws(() => new pkg.Decoder(null), TypeError);

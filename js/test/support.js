@@ -3,21 +3,24 @@
 // command-line decoder as the reference (`adpcmdec --raw`), a small RIFF
 // reader for the fmt and data chunks, and a table of encoder-made files.
 import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 export const pkgDir = dirname(dirname(fileURLToPath(import.meta.url)));
 export const root = dirname(pkgDir);
 export const samplesDir = join(root, 'samples');
 export const bundledSamples = ['speech-ima.wav', 'speech-ms-stereo.wav'].map((n) => join(samplesDir, n));
 
-// A fresh instance of the package per variant: the query string makes the
-// ES module loader evaluate dist/index.js once more, with its own module.
+// A fresh instance of the package per variant: each variant loads its own
+// copy of dist/ (the ES module loader keeps one instance of a module per
+// URL), so that each has its own WebAssembly instance.
 export async function loadPackage(variant = 'auto') {
-  const url = new URL(`../dist/index.js?variant=${variant}`, import.meta.url);
-  const pkg = await import(url.href);
+  const copy = mkdtempSync(join(tmpdir(), `adpcmdec-${variant}-`));
+  process.on('exit', () => rmSync(copy, { recursive: true, force: true }));
+  cpSync(join(pkgDir, 'dist'), copy, { recursive: true });
+  const pkg = await import(pathToFileURL(join(copy, 'node.js')).href);
   await pkg.init({ simd: variant === 'auto' ? 'auto' : variant === 'simd' });
   return pkg;
 }
@@ -112,7 +115,7 @@ export function readBytes(file) {
 }
 
 export function distBuilt() {
-  return existsSync(join(pkgDir, 'dist', 'index.js')) && existsSync(join(pkgDir, 'dist', 'adpcmdec.wasm'));
+  return existsSync(join(pkgDir, 'dist', 'node.js')) && existsSync(join(pkgDir, 'dist', 'adpcmdec.wasm'));
 }
 
 // Deterministic chunk sizes, so that a failure reproduces.
@@ -137,4 +140,66 @@ export function assertSamplesEqual(assert, actual, expected, what) {
   for (let i = 0; i < expected.length; ++i) {
     if (actual[i] !== expected[i]) assert.fail(`${what}: sample ${i} is ${actual[i]}, expected ${expected[i]}`);
   }
+}
+
+// A WAVE file made of chunks: [id, body] pairs after "RIFF" size "WAVE".
+export function riffFile(chunks, riffId = 'RIFF') {
+  const parts = chunks.map(([id, body, size]) => {
+    const head = new Uint8Array(8);
+    head.set([...id].map((c) => c.charCodeAt(0)));
+    new DataView(head.buffer).setUint32(4, size ?? body.length, true);
+    const pad = body.length & 1 ? new Uint8Array(1) : new Uint8Array(0);
+    return [head, body, pad];
+  }).flat();
+  const total = 4 + parts.reduce((s, p) => s + p.length, 0);
+  const out = new Uint8Array(8 + total);
+  out.set([...riffId].map((c) => c.charCodeAt(0)));
+  new DataView(out.buffer).setUint32(4, total, true);
+  out.set([0x57, 0x41, 0x56, 0x45], 8);
+  let at = 12;
+  for (const p of parts) {
+    out.set(p, at);
+    at += p.length;
+  }
+  return out;
+}
+
+// The fmt chunk body of a file (all of it, extra bytes included).
+export function fmtBody(bytes) {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  for (let at = 12; at + 8 <= bytes.length; ) {
+    const size = view.getUint32(at + 4, true);
+    if (String.fromCharCode(...bytes.subarray(at, at + 4)) === 'fmt ') return bytes.slice(at + 8, at + 8 + size);
+    at += 8 + size + (size & 1);
+  }
+  throw new Error('no fmt chunk');
+}
+
+export function u32(value) {
+  const b = new Uint8Array(4);
+  new DataView(b.buffer).setUint32(0, value, true);
+  return b;
+}
+
+// Output pieces of one shape joined: Int16Arrays, or arrays of Float32Array planes.
+export function joinPieces(pieces) {
+  if (pieces.length === 0 || pieces.every((p) => p instanceof Int16Array)) {
+    const out = new Int16Array(pieces.reduce((s, p) => s + p.length, 0));
+    let at = 0;
+    for (const p of pieces) {
+      out.set(p, at);
+      at += p.length;
+    }
+    return out;
+  }
+  const planes = pieces.filter((p) => p.length > 0);
+  return planes[0].map((_, c) => {
+    const out = new Float32Array(planes.reduce((s, p) => s + p[c].length, 0));
+    let at = 0;
+    for (const p of planes) {
+      out.set(p[c], at);
+      at += p[c].length;
+    }
+    return out;
+  });
 }

@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
-import { assertSamplesEqual, bundledSamples, cli, cliRaw, loadPackage, makeEncodedFiles, readBytes } from './support.js';
+import { assertSamplesEqual, bundledSamples, cli, cliRaw, loadPackage, makeEncodedFiles, readBytes, riffFile } from './support.js';
 
 let pkg;
 let encoded;
@@ -56,18 +56,59 @@ describe('decodeWav', () => {
       const c = full.channels;
       const n = full.frames;
       const cases = [[0, 1], [1, 7], [framesPerBlock - 1, 3], [framesPerBlock, framesPerBlock + 2], [framesPerBlock + 1, undefined],
-        [n - 1, 10], [n, undefined], [Math.floor(n / 2), 0]];
+        [n - 1, 10], [n, undefined], [Math.floor(n / 2), 0], [n + 1, undefined], [n + 12345, 5]];
       for (const [start, frames] of cases) {
         const part = pkg.decodeWav(bytes, { start, frames });
-        const end = frames === undefined ? n : Math.min(n, start + frames);
-        assertSamplesEqual(assert, part.samples, full.samples.subarray(start * c, end * c), `${file} from ${start} for ${frames}`);
-        assert.equal(part.frames, end - start);
+        // A start at or past the end gives no samples.
+        const from = Math.min(start, n);
+        const to = Math.max(from, frames === undefined ? n : Math.min(n, start + frames));
+        assertSamplesEqual(assert, part.samples, full.samples.subarray(from * c, to * c), `${file} from ${start} for ${frames}`);
+        assert.equal(part.frames, to - from);
       }
     }
     // The tool's --start/--duration agree too.
     const file = bundledSamples[1];
     const part = pkg.decodeWav(readBytes(file), { start: 1234, frames: 5678 });
     assertSamplesEqual(assert, part.samples, cliRaw(file, ['--start', '1234s', '--duration', '5678s']), 'range against the tool');
+  });
+
+  test("output 'float32' is planar samples / 32768, and into decodes into the caller's arrays", () => {
+    for (const file of files) {
+      const bytes = readBytes(file);
+      const { samples, channels, frames, sampleRate } = pkg.decodeWav(bytes);
+      const float = pkg.decodeWav(bytes, { output: 'float32' });
+      assert.deepEqual([float.channels, float.frames, float.sampleRate, float.channelData.length], [channels, frames, sampleRate, channels]);
+      assert.equal(float.samples, undefined);
+      for (let c = 0; c < channels; ++c) {
+        const plane = float.channelData[c];
+        assert.ok(plane instanceof Float32Array && plane.length === frames);
+        for (let f = 0; f < frames; ++f) {
+          if (plane[f] !== samples[f * channels + c] / 32768) assert.fail(`${file}: channel ${c} frame ${f}`);
+        }
+      }
+      // Into arrays larger than needed: the result is a view of their start,
+      // and a second decode reuses them.
+      const into16 = new Int16Array(samples.length + 9).fill(7);
+      for (let round = 0; round < 2; ++round) {
+        const got = pkg.decodeWav(bytes, { into: into16, start: 5 });
+        assert.equal(got.samples.buffer, into16.buffer);
+        assertSamplesEqual(assert, got.samples, samples.subarray(5 * channels), `${file}: into`);
+      }
+      assert.equal(into16[samples.length - 5 * channels], 7, 'nothing written past the frames');
+      const planes = Array.from({ length: channels }, () => new Float32Array(frames));
+      const got = pkg.decodeWav(bytes, { output: 'float32', into: planes, frames: 1000 });
+      assert.equal(got.channelData[0].buffer, planes[0].buffer);
+      for (let c = 0; c < channels; ++c) assert.deepEqual(got.channelData[c], float.channelData[c].subarray(0, 1000));
+    }
+    const bytes = readBytes(bundledSamples[1]);
+    const { frames } = pkg.wavInfo(bytes);
+    assert.throws(() => pkg.decodeWav(bytes, { into: new Int16Array(2 * frames - 1) }), RangeError);
+    assert.throws(() => pkg.decodeWav(bytes, { output: 'float32', into: [new Float32Array(frames)] }), TypeError);
+    assert.throws(() => pkg.decodeWav(bytes, { output: 'float32', into: [new Float32Array(frames), new Float32Array(9)] }), RangeError);
+    assert.throws(() => pkg.decodeWav(bytes, { into: new Float32Array(2 * frames) }), TypeError);
+    assert.throws(() => pkg.decodeWav(bytes, { output: 'float64' }), TypeError);
+    assert.equal(pkg.decodeWav(bytes, { into: new Int16Array(0), start: frames }).frames, 0);
+    assert.equal(pkg.heapStats().liveBlocks, 0);
   });
 });
 
@@ -86,6 +127,20 @@ describe('wavInfo', () => {
     }
   });
 
+  test('blocks counts only the blocks that yield frames, as the reader does', () => {
+    // IMA mono, 256-byte blocks: a 4-byte header starts a block, 3 bytes do not.
+    const bytes = readBytes(bundledSamples[0]);
+    const { dataOffset, blockAlign, blocks } = pkg.wavInfo(bytes);
+    const whole = dataOffset + (blocks - 1) * blockAlign;
+    for (const [extra, expected] of [[0, blocks - 1], [3, blocks - 1], [4, blocks], [5, blocks]]) {
+      const cut = bytes.subarray(0, whole + extra);
+      const info = pkg.wavInfo(cut);
+      assert.equal(info.blocks, expected, `${extra} bytes after ${blocks - 1} blocks`);
+      assert.equal(info.frames, pkg.decodeWav(cut).frames);
+      assert.equal(info.frames > (blocks - 1) * info.framesPerBlock, extra >= 4);
+    }
+  });
+
   test('a file cut inside its data is read as far as it goes, with a warning', () => {
     const bytes = readBytes(bundledSamples[0]);
     const cut = bytes.subarray(0, bytes.length - 1000);
@@ -97,6 +152,18 @@ describe('wavInfo', () => {
     assertSamplesEqual(assert, part.samples, full.samples.subarray(0, part.samples.length), 'cut file');
   });
 });
+
+function makePcm(channels, rate, bits, frames) {
+  const fmt = new Uint8Array(16);
+  const v = new DataView(fmt.buffer);
+  v.setUint16(0, 1, true);
+  v.setUint16(2, channels, true);
+  v.setUint32(4, rate, true);
+  v.setUint32(8, (rate * channels * bits) / 8, true);
+  v.setUint16(12, (channels * bits) / 8, true);
+  v.setUint16(14, bits, true);
+  return riffFile([['fmt ', fmt], ['data', new Uint8Array((frames * channels * bits) / 8)]]);
+}
 
 // A file with its fmt chunk's fields changed: [offset, bytes] patches.
 function patched(file, ...patches) {
@@ -126,9 +193,15 @@ describe('bad input', () => {
         assert.throws(call, (e) => e instanceof Error && !(e instanceof TypeError) && message.test(e.message), what);
       }
     }
+    // A refused format still describes the file, so that a host can read
+    // it some other way (the page plays PCM files with it).
+    const pcm = makePcm(2, 8000, 16, 1000);
+    const error = (() => { try { pkg.decodeWav(pcm); } catch (e) { return e; } })();
+    assert.match(error.message, /PCM \(0x0001\)/);
+    assert.deepEqual(error.info, { formatTag: 1, formatName: 'PCM', channels: 2, sampleRate: 8000, blockAlign: 4, bitsPerSample: 16,
+      dataOffset: 44, dataBytes: 4000, frames: 1000 });
     const good = readBytes(ima);
     const frames = pkg.wavInfo(good).frames;
-    assert.throws(() => pkg.decodeWav(good, { start: frames + 1 }), /beyond|past|end/);
     assert.throws(() => pkg.decodeWav(good, { start: -1 }), RangeError);
     assert.throws(() => pkg.decodeWav(good, { frames: 1.5 }), RangeError);
     assert.throws(() => pkg.decodeWav('a string'), TypeError);
