@@ -26,7 +26,7 @@ The goals: soundfile / read at least 8 on ms-stereo, read / c-loop at most
 files read on threads with one after the other. Exits 1 when samples
 disagree, or, with --check-goals, when a goal is missed.
 
-    python3 python/bench/read_vs_soundfile.py [--seconds 60] [--rounds 15] [--dir DIR] [--check-goals]
+    venv/bin/python python/bench/read_vs_soundfile.py [--seconds 60] [--rounds 15] [--dir DIR] [--check-goals]
 
 Needs the adpcmdec package, numpy, soundfile (python3-soundfile), sox and ffmpeg.
 """
