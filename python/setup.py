@@ -1,10 +1,12 @@
 # SPDX-License-Identifier: MIT
-"""Builds the adpcmdec extension from the checkout's own library sources.
+"""Builds the adpcmdec extension from the library's own sources.
 
-The package lives in python/ of the libadpcmdec_vorn tree and compiles every
-C++ source under ../src (the decoder, both ADPCM variants and the WAVE reader)
-into the extension, so it always matches the tree it is built from. The
-library sources keep their own flags (no exceptions, no RTTI); only the
+In the libadpcmdec_vorn tree the package lives in python/ and compiles the
+C++ sources under ../src (the decoder, both ADPCM variants and the WAVE
+reader) into the extension, so it always matches the tree it is built from.
+The sdist carries a copy of those sources (and the public headers) in
+library/, put there by the sdist command below, so that it builds anywhere.
+The library sources keep their own flags (no exceptions, no RTTI); only the
 binding code is compiled as pybind11 wants it.
 """
 import os
@@ -15,27 +17,44 @@ from pathlib import Path
 from pybind11.setup_helpers import ParallelCompile, Pybind11Extension
 from setuptools import setup
 from setuptools.command.build_ext import build_ext
+from setuptools.command.sdist import sdist
 
 HERE = Path(__file__).resolve().parent
-ROOT = HERE.parent
+# An unpacked sdist has the library in library/; a checkout has it beside python/.
+BUNDLED = HERE / "library"
+IN_SDIST = (BUNDLED / "include" / "adpcmdec_vorn.h").is_file()
+ROOT = BUNDLED if IN_SDIST else HERE.parent
 LIB_SOURCES = ROOT / "src"
 LIB_INCLUDE = ROOT / "include"
 
 if not (LIB_INCLUDE / "adpcmdec_vorn.h").is_file() or not LIB_SOURCES.is_dir():
-    sys.exit("adpcmdec: build from a libadpcmdec_vorn checkout (python/ beside src/ and include/); "
-             f"{LIB_SOURCES} not found")
+    sys.exit("adpcmdec: build from the sdist, or from a libadpcmdec_vorn checkout (python/ beside src/ and "
+             f"include/); {LIB_SOURCES} not found")
 
 
 def project_version():
-    text = (ROOT / "CMakeLists.txt").read_text(encoding="utf-8")
-    found = re.search(r"project\(\s*adpcmdec_vorn\s+VERSION\s+([0-9.]+)", text)
-    return found.group(1) if found else "0"
+    """The library's release: project(VERSION) of the tree's CMakeLists.txt,
+    which the sdist's metadata (PKG-INFO) carries on."""
+    if IN_SDIST:
+        found = re.search(r"^Version:\s*(\S+)", (HERE / "PKG-INFO").read_text(encoding="utf-8"), re.M)
+    else:
+        text = (ROOT / "CMakeLists.txt").read_text(encoding="utf-8")
+        found = re.search(r"project\(\s*adpcmdec_vorn\s+VERSION\s+([0-9.]+)", text)
+    if not found:
+        sys.exit("adpcmdec: the library's version is not found")
+    return found.group(1)
 
 
-def library_sources():
-    # Every library source, so that files the library gains or moves are
-    # picked up without editing this script.
-    return sorted(str(p) for p in LIB_SOURCES.rglob("*.cpp"))
+def library_sources(root=ROOT):
+    """The library's C++ sources: every .cpp under src/, so that files the
+    library gains or moves are picked up without editing this script."""
+    return sorted(str(p) for p in (root / "src").rglob("*.cpp"))
+
+
+def library_files(root=ROOT):
+    """What the sdist carries of the library: its sources, private headers
+    and source lists (everything under src/) and its public headers."""
+    return sorted(p for part in ("src", "include") for p in (root / part).rglob("*") if p.is_file())
 
 
 # Sources compile in parallel: as many jobs as processors, at most 4, or
@@ -59,6 +78,9 @@ class BuildWithLibrary(build_ext):
             depends=sorted(str(p) for p in LIB_SOURCES.rglob("*.h")),
         )
         ext.extra_objects = list(ext.extra_objects or []) + objects
+        if unix:
+            # The sample conversions are loops the compiler vectorizes at -O3.
+            ext.extra_compile_args = list(ext.extra_compile_args or []) + ["-O3", "-g0"]
         if unix and sys.platform.startswith("linux"):
             # The extension exports its init function only, not the library's C API.
             script = Path(self.build_temp) / "exports.map"
@@ -66,6 +88,22 @@ class BuildWithLibrary(build_ext):
             script.write_text("{ global: PyInit__adpcmdec; local: *; };\n", encoding="utf-8")
             ext.extra_link_args = list(ext.extra_link_args or []) + [f"-Wl,--version-script={script}"]
         super().build_extension(ext)
+
+
+class SdistWithLibrary(sdist):
+    """Copies the library (library_files) into the sdist's library/, and the
+    licence beside setup.py, so that the sdist builds without the checkout."""
+
+    def make_release_tree(self, base_dir, files):
+        super().make_release_tree(base_dir, files)
+        licence = (HERE if IN_SDIST else ROOT) / "LICENSE"
+        copies = [(p, Path(base_dir, "library", p.relative_to(ROOT))) for p in library_files()]
+        for source, target in copies + [(licence, Path(base_dir, "LICENSE"))]:
+            # Files already there (an sdist made from an sdist) are links to
+            # the sources: copying onto them would empty them.
+            if not target.exists():
+                self.mkpath(str(target.parent))
+                self.copy_file(str(source), str(target))
 
 
 extension = Pybind11Extension(
@@ -77,6 +115,7 @@ extension = Pybind11Extension(
     depends=sorted(str(p.relative_to(HERE)) for p in (HERE / "src").glob("*.h")) + library_sources()
     + sorted(str(p) for p in LIB_SOURCES.rglob("*.h")) + sorted(str(p) for p in LIB_INCLUDE.glob("*.h")),
 )
+
 
 def build_options():
     # ADPCMDEC_PY_BUILD_DIR (an absolute path) keeps the build's intermediate
@@ -93,6 +132,6 @@ setup(
     version=project_version(),
     options=build_options(),
     ext_modules=[extension],
-    cmdclass={"build_ext": BuildWithLibrary},
+    cmdclass={"build_ext": BuildWithLibrary, "sdist": SdistWithLibrary},
     zip_safe=False,
 )

@@ -7,7 +7,7 @@ set -euo pipefail
 # the conformance suite. Debian's python3 with these builds and tests the
 # Python package (python/); python3-soundfile is the peer of its benchmark.
 packages=(cmake ninja-build g++ gcc libgtest-dev libgmock-dev sox libsox-fmt-all ffmpeg espeak-ng sndfile-programs
-          python3 python3-dev python3-numpy python3-pytest python3-setuptools python3-wheel python3-pip
+          python3 python3-dev python3-numpy python3-pytest python3-setuptools python3-wheel python3-pip python3-build
           pybind11-dev python3-pybind11 python3-soundfile "$@")
 # The npm package (js/) builds with emscripten, whose optimizer needs acorn;
 # its page test drives chromium. Node and npm come from Debian unless a node

@@ -8,5 +8,6 @@ namespace adpcmdec_py {
 
 void bindDecoder(pybind11::module_ &m);
 void bindWavReader(pybind11::module_ &m);
+void bindBenchLoop(pybind11::module_ &m);
 
 }  // namespace adpcmdec_py

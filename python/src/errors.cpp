@@ -14,12 +14,14 @@ PyObject *errorType = nullptr;
 }  // namespace
 
 void registerError(py::module_ &m) {
-    errorType = PyErr_NewExceptionWithDoc(
-        "adpcmdec.Error",
-        "Raised for input that is not a decodable ADPCM WAVE stream and for refused\n"
-        "stream descriptions. Its message is the library's; ``code`` holds the\n"
-        "library's error code, or None.",
-        PyExc_ValueError, nullptr);
+    // An Error made by hand has a code too: None.
+    py::dict defaults;
+    defaults["code"] = py::none();
+    errorType = PyErr_NewExceptionWithDoc("adpcmdec.Error",
+                                          "Raised for input that is not a decodable ADPCM WAVE stream and for refused\n"
+                                          "stream descriptions. Its message is the library's; ``code`` holds the\n"
+                                          "library's error code, or None.",
+                                          PyExc_ValueError, defaults.ptr());
     if (!errorType) throw py::error_already_set();
     m.add_object("Error", py::reinterpret_steal<py::object>(errorType));
 }

@@ -23,6 +23,7 @@ public:
     explicit MemoryInput(py::handle obj) : view_(obj) {}
     const BufferView *memory() const override { return &view_; }
     bool sizeKnown() const override { return true; }
+    bool seekable() const override { return true; }
     void close() override { view_.release(); }
 
 private:
@@ -32,17 +33,21 @@ private:
 // A file the package opens itself. The callbacks run without the GIL.
 class PathInput final : public WavInput {
 public:
-    explicit PathInput(py::handle path) : name_(py::reinterpret_borrow<py::object>(path)) {
+    // An error names the file as os.fspath() gives it, as open() does.
+    explicit PathInput(py::handle path) : name_(py::reinterpret_steal<py::object>(PyOS_FSPath(path.ptr()))) {
+        if (!name_) throw py::error_already_set();
         PyObject *encoded = nullptr;
         if (!PyUnicode_FSConverter(path.ptr(), &encoded)) throw py::error_already_set();
         const std::string file = PyBytes_AS_STRING(encoded);
         Py_DECREF(encoded);
         int error = 0;
+        // Opening a FIFO waits for its writer; Ctrl+C stops the wait.
+        InterruptCheck check;
         {
             py::gil_scoped_release unlocked;
             do {
                 fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-            } while (fd_ < 0 && errno == EINTR);
+            } while (fd_ < 0 && errno == EINTR && !check.poll(true));
             struct stat st {};
             if (fd_ < 0) {
                 error = errno;
@@ -59,6 +64,7 @@ public:
                 fd_ = -1;
             }
         }
+        check.raiseIfInterrupted();
         if (error) raiseErrno(error);
     }
     ~PathInput() override {
@@ -66,16 +72,23 @@ public:
     }
 
     bool sizeKnown() const override { return seekable_; }
+    bool seekable() const override { return seekable_; }
 
     ADPCM_WavIO io() override {
         ADPCM_WavIO io{};
         io.user = this;
         io.read = [](void *user, void *buf, size_t n) -> size_t {
             auto *self = static_cast<PathInput *>(user);
+            // A pipe or device can keep a read waiting: a signal (Ctrl+C)
+            // interrupts the wait, and its handler decides whether to go on.
+            if (self->interrupts_ && self->interrupts_->poll()) return kReadError;
             for (;;) {
                 const ssize_t got = ::read(self->fd_, buf, n);
                 if (got >= 0) return static_cast<size_t>(got);
-                if (errno == EINTR) continue;
+                if (errno == EINTR) {
+                    if (self->interrupts_ && self->interrupts_->poll(true)) return kReadError;
+                    continue;
+                }
                 self->errno_ = errno;
                 return kReadError;
             }
@@ -120,6 +133,26 @@ private:
     uint64_t size_ = UINT64_MAX;
 };
 
+// What a file object's method returned as a count or offset: a
+// non-negative integer (or an object with __index__), else TypeError or
+// ValueError naming the method.
+uint64_t countResult(py::handle got, const char *method) {
+    if (!PyIndex_Check(got.ptr()) || PyBool_Check(got.ptr()))
+        throw py::type_error(std::string("the file object's ") + method + " returned " + Py_TYPE(got.ptr())->tp_name +
+                             ", not an integer");
+    const py::object value = py::reinterpret_steal<py::object>(PyNumber_Index(got.ptr()));
+    if (!value) throw py::error_already_set();
+    const int negative = PyObject_RichCompareBool(value.ptr(), py::int_(0).ptr(), Py_LT);
+    if (negative < 0) throw py::error_already_set();
+    const unsigned long long v = negative ? 0 : PyLong_AsUnsignedLongLong(value.ptr());
+    if (negative || (v == static_cast<unsigned long long>(-1) && PyErr_Occurred())) {
+        PyErr_Clear();
+        throw py::value_error(std::string("the file object's ") + method + " returned " +
+                              py::repr(value).cast<std::string>() + ", not a count or offset");
+    }
+    return v;
+}
+
 // A Python binary file object. Offsets the reader asks for count from the
 // object's position when the reader was opened. The callbacks take the GIL;
 // an exception they meet is kept and raised when the library call returns.
@@ -130,18 +163,25 @@ public:
         if (py::hasattr(file_, "readinto")) readinto_ = file_.attr("readinto");
         bool seekable = false;
         if (py::hasattr(file_, "seekable") && py::hasattr(file_, "seek") && py::hasattr(file_, "tell")) {
-            seekable = file_.attr("seekable")().cast<bool>();
+            const int says = PyObject_IsTrue(file_.attr("seekable")().ptr());
+            if (says < 0) throw py::error_already_set();
+            seekable = says != 0;
         }
         if (seekable) {
             seek_ = file_.attr("seek");
-            base_ = file_.attr("tell")().cast<uint64_t>();
-            const auto end = seek_(0, 2).cast<uint64_t>();
-            seek_(base_, 0);
-            size_ = end > base_ ? end - base_ : 0;
+            const py::object tell = file_.attr("tell");
+            base_ = countResult(tell(), "tell()");
+            // seek() returns the new offset; some file-likes return None.
+            py::object end = seek_(0, 2);
+            if (end.is_none()) end = tell();
+            const uint64_t endOffset = countResult(end, "seek()");
+            seek_(py::int_(base_), 0);
+            size_ = endOffset > base_ ? endOffset - base_ : 0;
         }
     }
 
     bool sizeKnown() const override { return size_ != UINT64_MAX; }
+    bool seekable() const override { return static_cast<bool>(seek_); }
 
     ADPCM_WavIO io() override {
         ADPCM_WavIO io{};
@@ -199,6 +239,9 @@ private:
     size_t readInto(void *buf, size_t n) {
         if (!file_) throw std::runtime_error("the reader is closed");
         if (n > static_cast<size_t>(PY_SSIZE_T_MAX)) n = static_cast<size_t>(PY_SSIZE_T_MAX);
+        // Python code in the file object would run the signal handlers
+        // itself; a file object written in C (io.BytesIO) does not.
+        if (PyErr_CheckSignals() != 0) throw py::error_already_set();
         if (readinto_) {
             py::object view = py::reinterpret_steal<py::object>(
                 PyMemoryView_FromMemory(static_cast<char *>(buf), static_cast<Py_ssize_t>(n), PyBUF_WRITE));
@@ -207,16 +250,20 @@ private:
             // The object must not keep a way into our buffer.
             view.attr("release")();
             if (got.is_none()) throw py::value_error("the file object is non-blocking and has no data ready");
-            const auto count = got.cast<Py_ssize_t>();
-            if (count < 0 || static_cast<size_t>(count) > n)
-                throw py::value_error("the file object's readinto returned an impossible count");
+            const uint64_t count = countResult(got, "readinto()");
+            if (count > n)
+                throw py::value_error("the file object's readinto() returned " + std::to_string(count) +
+                                      ", more bytes than asked for (" + std::to_string(n) + ")");
             return static_cast<size_t>(count);
         }
         py::object got = read_(py::int_(n));
         if (got.is_none()) throw py::value_error("the file object is non-blocking and has no data ready");
         if (PyUnicode_Check(got.ptr())) throw py::type_error("the file object must be opened in binary mode");
+        if (!PyObject_CheckBuffer(got.ptr()))
+            throw py::type_error(std::string("the file object's read() returned ") + Py_TYPE(got.ptr())->tp_name +
+                                 ", not a bytes-like object");
         BufferView data(got);
-        if (data.size() > n) throw py::value_error("the file object's read returned more bytes than asked for");
+        if (data.size() > n) throw py::value_error("the file object's read() returned more bytes than asked for");
         std::memcpy(buf, data.data(), data.size());
         return data.size();
     }

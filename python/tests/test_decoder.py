@@ -1,5 +1,8 @@
 # SPDX-License-Identifier: MIT
-"""adpcmdec.Decoder on the data chunks of real streams."""
+"""adpcmdec.Decoder on the data chunks of real streams, and against the C
+library on any description."""
+import ctypes
+import os
 import random
 
 import numpy as np
@@ -143,3 +146,72 @@ def test_description_is_kept():
     assert (dec.format_tag, dec.channels, dec.sample_rate, dec.block_align, dec.extra) == \
         (MS, 2, 44100, 2048, b"\xf4\x07\x07\x00")
     assert "block_align=2048" in repr(dec)
+
+
+class FormatInfo(ctypes.Structure):
+    _fields_ = [("formatTag", ctypes.c_uint32), ("channels", ctypes.c_uint16), ("sampleRate", ctypes.c_uint32),
+                ("blockAlign", ctypes.c_uint16), ("bitsPerSample", ctypes.c_uint16), ("extraSize", ctypes.c_uint16),
+                ("extraData", ctypes.c_void_p)]
+
+
+@pytest.fixture(scope="module")
+def c_decoder():
+    """c_decoder(tag, channels, rate, align, extra, body) -> int16 samples,
+    or None when the C library refuses the description. ADPCMDEC_LIB names
+    the shared decoder library built from this tree (the CTest test sets it)."""
+    path = os.environ.get("ADPCMDEC_LIB")
+    if not path:
+        pytest.skip("set ADPCMDEC_LIB to the shared libadpcmdec_vorn built from this tree")
+    lib = ctypes.CDLL(path)
+    lib.ADPCM_InitDecoder.restype = ctypes.c_void_p
+    lib.ADPCM_InitDecoder.argtypes = [ctypes.c_void_p, ctypes.POINTER(FormatInfo)]
+    lib.ADPCM_Decode.restype = ctypes.c_uint32
+    lib.ADPCM_Decode.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_uint32, ctypes.c_void_p,
+                                 ctypes.POINTER(ctypes.c_uint32)]
+
+    def decode(tag, channels, rate, align, extra, body):
+        state = (ctypes.c_uint64 * 20)()
+        extra_buf = ctypes.create_string_buffer(extra, len(extra))
+        info = FormatInfo(tag, channels, rate, align, 4, len(extra), ctypes.cast(extra_buf, ctypes.c_void_p))
+        dec = lib.ADPCM_InitDecoder(state, ctypes.byref(info))
+        if not dec:
+            return None
+        out = np.zeros(2 * len(body) + 2, np.int16)
+        room = ctypes.c_uint32(4 * len(body))
+        lib.ADPCM_Decode(dec, body, len(body), out.ctypes.data, ctypes.byref(room))
+        return out[:room.value // 2]
+    return decode
+
+
+def test_decoder_accepts_what_the_c_library_accepts(c_decoder):
+    rng = random.Random(21)
+    table = [(IMA, 2, 44100, 20), (IMA, 1, 8000, 1), (MS, 2, 0, 1), (MS, 1, 8000, 65535), (IMA, 2, 8000, 7),
+             (MS, 2, 8000, 13), (IMA, 1, 8000, 0), (0x12, 1, 8000, 256), (0x10011, 2, 8000, 512),
+             (IMA, 0xFFFF, 8000, 256), (MS, 0, 8000, 256), (MS, 3, 8000, 256)]
+    table += [(rng.choice([0, 2, 0x11, 0x12, 0x55]), rng.choice([0, 1, 2, 3]), rng.randrange(1 << 32),
+               rng.choice([0, 1, 2, 7, 8, 14, 15, 36, rng.randrange(1, 65536)])) for _ in range(200)]
+    for tag, channels, rate, align in table:
+        extra = bytes(rng.randrange(256) for _ in range(rng.choice([0, 1, 2, 3, 4, 36, 72])))
+        body = bytes(rng.randrange(256) for _ in range(rng.randrange(0, 3000)))
+        expected = c_decoder(tag, channels, rate, align, extra, body)
+        what = (hex(tag), channels, rate, align, len(extra))
+        if expected is None:
+            with pytest.raises(adpcmdec.Error):
+                adpcmdec.Decoder(tag, channels, rate, align, extra)
+            continue
+        dec = adpcmdec.Decoder(tag, channels, rate, align, extra)
+        pieces = [dec.decode(body[i:i + 97]) for i in range(0, len(body), 97)]
+        got = np.concatenate(pieces).reshape(-1) if pieces else np.zeros(0, np.int16)
+        np.testing.assert_array_equal(got, expected, err_msg=str(what))
+
+
+def test_ill_formed_block_aligns_decode_as_the_c_library_does():
+    # A block align that is not a header and whole data units (20 bytes of
+    # IMA stereo: an 8-byte header and one and a half units) is no refusal:
+    # the decoder walks it as it stands.
+    body = bytes(range(200))
+    dec = adpcmdec.Decoder(IMA, 2, 44100, 20)
+    pcm = dec.decode(body)
+    assert pcm.shape[1] == 2 and len(pcm) > 0
+    again = adpcmdec.Decoder(IMA, 2, 44100, 20)
+    np.testing.assert_array_equal(np.concatenate([again.decode(body[i:i + 3]) for i in range(0, 200, 3)]), pcm)

@@ -71,19 +71,22 @@ def test_info_matches_the_decode(name, wav_file, cli_raw):
     path = wav_file(name)
     channels = channels_of(name)
     i = adpcmdec.info(path)
-    assert i.format == ("ima" if "ima" in name else "ms")
+    assert i.subtype == ("IMA_ADPCM" if "ima" in name else "MS_ADPCM")
+    assert i.format == ("RF64" if name.endswith("rf64") else "WAV")
     assert i.channels == channels
     assert i.frames == len(cli_raw(path, channels))
     assert i.duration == pytest.approx(i.frames / i.sample_rate)
     assert i.frames_per_block > 0 and i.block_align > 0
     assert ("size_unknown" in i.warnings) == name.endswith("piped")
     assert "cut_short" not in i.warnings
-    # Through a pipe with no sizes, the length is known only once read.
+    # Through a pipe the length is known only once read (the header's claim
+    # may be more than the pipe holds).
+    for src in (Unseekable(path.read_bytes()), ReadOnly(path.read_bytes())):
+        assert adpcmdec.info(src).frames is None
     with adpcmdec.open(Unseekable(path.read_bytes())) as r:
-        if name.endswith("piped"):
-            assert r.info.frames is None and r.info.duration is None
+        assert r.frames is None and r.info.duration is None and not r.seekable()
         r.read()
-        assert r.info.frames == i.frames
+        assert r.frames == i.frames and r.info == i
 
 
 def test_shapes_and_always_2d(wav_file):
@@ -110,23 +113,25 @@ def test_start_and_frames_bounds(name, wav_file):
     cases = [
         (0, None, full), (1, None, full[1:]), (fpb - 1, 3, full[fpb - 1:fpb + 2]), (fpb, fpb + 1, full[fpb:2 * fpb + 1]),
         (total - 1, None, full[-1:]), (total, None, full[:0]), (total + 5, None, full[:0]), (10**15, 4, full[:0]),
-        (-10, None, full[-10:]), (-total, 5, full[:5]), (0, 0, full[:0]), (3, -1, full[3:]), (3, 10**12, full[3:]), (7, 10**30, full[7:]), (10**30, None, full[:0]),
+        (-10, None, full[-10:]), (-total, 5, full[:5]), (0, 0, full[:0]), (3, -1, full[3:]), (3, 10**12, full[3:]),
+        (7, 10**30, full[7:]), (10**30, None, full[:0]), (-10**9, 3, full[:3]), (-10**30, None, full),
     ]
     data = path.read_bytes()
     for start, frames, expected in cases:
         for src in (path, data, Unseekable(data)):
-            if start < 0 and isinstance(src, Unseekable) and name.endswith("piped"):
-                continue
             pcm, _ = adpcmdec.read(src, start=start, frames=frames)
             np.testing.assert_array_equal(pcm, expected, err_msg=f"start={start} frames={frames} {type(src)}")
 
 
 BAD_ARGUMENTS = [
-    (dict(start=-10**9), ValueError, "before the first frame"),
     (dict(start="1"), TypeError, "start"),
     (dict(start=1.5), TypeError, "start"),
     (dict(frames=2.0), TypeError, "frames"),
     (dict(frames="all"), TypeError, "frames"),
+    (dict(stop=2.5), TypeError, "stop"),
+    (dict(frames=5, stop=10), TypeError, "frames or stop"),
+    (dict(dtype="uint8"), ValueError, "dtype"),
+    (dict(dtype=None), ValueError, "dtype"),
 ]
 
 

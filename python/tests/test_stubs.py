@@ -26,12 +26,14 @@ def test_the_same_top_level_names():
             names.add(node.name)
         elif isinstance(node, ast.AnnAssign):
             names.add(node.target.id)
-    helpers = {"Buffer", "Source", "PCM"}
+    helpers = {"Buffer", "Source", "DType", "PCM", "Samples"}
     assert public(names) - helpers == set(adpcmdec.__all__) | {"SEEK_SET", "SEEK_CUR", "SEEK_END"}
+    assert "__version__" in names
     assert (Path(adpcmdec.__file__).with_name("py.typed")).is_file()
 
 
 def test_the_same_members():
+    from conftest import SAMPLES
     classes = {n.name: n for n in stub_tree().body if isinstance(n, ast.ClassDef)}
     for name in ("Reader", "Decoder", "Info", "Error"):
         members = set()
@@ -42,10 +44,14 @@ def test_the_same_members():
                 members.add(node.target.id)
         runtime = getattr(adpcmdec, name)
         if name == "Info":
-            assert set(runtime._fields) == members
+            properties = {m for m, v in vars(runtime).items() if isinstance(v, property)}
+            assert set(runtime._fields) | properties == members
             continue
         if name == "Error":
             assert members == {"code"}
             continue
         own = {m for m, _ in inspect.getmembers(runtime) if not m.startswith("_")}
+        if name == "Reader":
+            with adpcmdec.open(SAMPLES / "speech-ima.wav") as r:
+                own |= public(vars(r))    # attributes set at open
         assert public(members) == own, name

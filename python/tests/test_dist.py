@@ -1,0 +1,46 @@
+# SPDX-License-Identifier: MIT
+"""The sdist holds what building needs and nothing of a build: the package,
+the binding sources, the library's sources and public headers, the licence,
+and the library's version. ADPCMDEC_SDIST names it (python/tests/dist_round.sh
+sets it)."""
+import os
+import re
+import tarfile
+from pathlib import Path
+
+import pytest
+
+from conftest import ROOT
+
+
+@pytest.fixture(scope="module")
+def sdist():
+    path = os.environ.get("ADPCMDEC_SDIST")
+    if not path:
+        pytest.skip("set ADPCMDEC_SDIST to an sdist made from this tree (python/tests/dist_round.sh does)")
+    with tarfile.open(path) as tar:
+        names = tar.getnames()
+        top = names[0].split("/")[0]
+        pkg_info = tar.extractfile(f"{top}/PKG-INFO").read().decode()
+    return path, top, {n[len(top) + 1:] for n in names if n.startswith(top + "/")}, pkg_info
+
+
+def test_the_sdist_carries_the_library(sdist):
+    path, top, names, pkg_info = sdist
+    version = re.search(r"project\(\s*adpcmdec_vorn\s+VERSION\s+([0-9.]+)", (ROOT / "CMakeLists.txt").read_text()).group(1)
+    assert top == f"adpcmdec-{version}" and Path(path).name == f"{top}.tar.gz"
+    assert re.search(rf"^Version: {re.escape(version)}$", pkg_info, re.M)
+    library = {f"library/{p.relative_to(ROOT)}" for part in ("src", "include") for p in (ROOT / part).rglob("*")
+               if p.is_file()}
+    binding = {f"src/{p.name}" for p in (ROOT / "python" / "src").iterdir()}
+    package = {f"adpcmdec/{p.name}" for p in (ROOT / "python" / "adpcmdec").iterdir() if p.suffix != ".pyc"}
+    wanted = library | binding | package | {"LICENSE", "setup.py", "pyproject.toml", "README.md", "PKG-INFO"}
+    assert wanted <= names, sorted(wanted - names)
+    built = [n for n in names if re.search(r"(^|/)(build|dist)/|\.(o|so|whl)$", n)]
+    assert not built
+
+
+def test_the_package_is_built_from_it(sdist):
+    # The installed extension reports the library release it was compiled from.
+    import adpcmdec
+    assert sdist[1] == f"adpcmdec-{adpcmdec.__version__}"
