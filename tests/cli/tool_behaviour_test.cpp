@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 // adpcmdec run as a program: bad files and the status and message each
 // gets, RIFF layouts real files have, ranges, pipes and output safety.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -67,8 +71,7 @@ TEST_F(Tool, BadFilesGetOneLineAndTheBadInputStatus) {
         {"mp3", withFmt(fmtWith(0x55, 2, 1, 0)), 2, "unsupported format MPEG layer 3 (0x0055)"},
         {"unknown-tag", withFmt(fmtWith(0x1234, 1, 256, 4)), 2, "unsupported format unknown format (0x1234)"},
         {"extensible-pcm", extensibleWithSubFormat(1), 2, "unsupported WAVE_FORMAT_EXTENSIBLE sub-format PCM (0x0001)"},
-        {"bits-3", withFmt(fmtWith(0x11, 1, 256, 3)), 2,
-         "IMA ADPCM with 3 bits per sample is not supported (only 4)"},
+        {"bits-3", withFmt(fmtWith(0x11, 1, 256, 3)), 2, "IMA ADPCM with 3 bits per sample is not supported (only 4)"},
         {"channels-6", withFmt(fmtWith(2, 6, 1536, 4)), 2,
          "Microsoft ADPCM with 6 channels is not supported (only 1 or 2)"},
         {"channels-0", withFmt(fmtWith(0x11, 0, 256, 4)), 2,
@@ -106,9 +109,14 @@ TEST_F(Tool, UsageErrorsHaveTheirOwnStatus) {
     writeBytes(in, plainFile(makeStream(0x11, 1, 256, 2, 0, 2)));
     const std::string out = dir.file("out.wav");
     const std::vector<std::string> cases = {
-        "", quote(in), "--frobnicate " + quote(in) + " " + quote(out), quote(in) + " " + quote(out) + " extra",
-        "--start 1:2:3:4 " + quote(in) + " " + quote(out), "--duration soon " + quote(in) + " " + quote(out),
-        "--start", "--info",
+        "",
+        quote(in),
+        "--frobnicate " + quote(in) + " " + quote(out),
+        quote(in) + " " + quote(out) + " extra",
+        "--start 1:2:3:4 " + quote(in) + " " + quote(out),
+        "--duration soon " + quote(in) + " " + quote(out),
+        "--start",
+        "--info",
     };
     for (const std::string &args : cases) {
         SCOPED_TRACE(args);
@@ -140,6 +148,28 @@ TEST_F(Tool, InputAndOutputFailuresHaveTheIoStatus) {
     r = dir.run(tool(quote(in) + " - >/dev/full"));
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, "adpcmdec: standard output: No space left on device\n");
+}
+
+TEST_F(Tool, AReadThatFailsMidStreamGivesItsOwnReason) {
+    if (kToolOnWindows) GTEST_SKIP() << "needs a non-blocking pipe as standard input, which wine does not pass on";
+    // A non-blocking pipe that runs dry fails the read with EAGAIN after
+    // eight of the forty blocks the header claims.
+    Bytes file = plainFile(makeStream(0x11, 1, 256, 40, 0, 5));
+    file.resize(44 + 8 * 256);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);
+    ASSERT_EQ(::write(fds[1], file.data(), file.size()), static_cast<ssize_t>(file.size()));
+    const std::string out = dir.file("out.wav"), err = dir.file("err.txt");
+    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const pid_t pid = spawnProcess({kTool, "-", out}, fds[0], errFd, errFd);
+    ::close(fds[0]);
+    ::close(errFd);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(waitExit(pid), 3);
+    ::close(fds[1]);
+    EXPECT_EQ(readText(err), "adpcmdec: standard input: " + std::string(std::strerror(EAGAIN)) + "\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 TEST_F(Tool, NeverOverwritesTheInputAndKeepsOldOutputOnFailure) {
@@ -207,9 +237,15 @@ TEST_F(Tool, RiffLayoutsOfRealFiles) {
 
             const std::vector<Layout> layouts = {
                 {"plain", {fmt, data}, frames, false},
-                {"lists", {{"LIST", Bytes(17, 'x'), std::nullopt}, fmt, {"cue ", Bytes(3, 1), std::nullopt}, data,
-                           {"LIST", Bytes(9, 'y'), std::nullopt}, {"id3 ", Bytes(5, 0), std::nullopt}},
-                 frames, false},
+                {"lists",
+                 {{"LIST", Bytes(17, 'x'), std::nullopt},
+                  fmt,
+                  {"cue ", Bytes(3, 1), std::nullopt},
+                  data,
+                  {"LIST", Bytes(9, 'y'), std::nullopt},
+                  {"id3 ", Bytes(5, 0), std::nullopt}},
+                 frames,
+                 false},
                 {"fact-trims", {fmt, factChunk(static_cast<uint32_t>(frames - 37)), data}, frames - 37, false},
                 {"fact-beyond-data", {fmt, factChunk(static_cast<uint32_t>(frames + 500)), data}, frames, false},
                 {"size-0", {fmt, {"data", s.data, 0u}}, frames, false},
@@ -225,8 +261,8 @@ TEST_F(Tool, RiffLayoutsOfRealFiles) {
                 for (bool piped : {false, true}) {
                     SCOPED_TRACE(piped ? "piped" : "file");
                     const std::string out = dir.file("out.wav");
-                    const RunResult r =
-                        dir.run(piped ? "cat " + quote(in) + " | " + tool("- " + quote(out)) : tool(quote(in) + " " + quote(out)));
+                    const RunResult r = dir.run(piped ? "cat " + quote(in) + " | " + tool("- " + quote(out))
+                                                      : tool(quote(in) + " " + quote(out)));
                     EXPECT_EQ(r.status, 0) << r.err;
                     EXPECT_EQ(r.err.find("warning: the data chunk claims") != std::string::npos, l.warns) << r.err;
                     const std::vector<int16_t> got = pcmWaveSamples(readBytes(out), channels, 8000);
@@ -240,8 +276,8 @@ TEST_F(Tool, RiffLayoutsOfRealFiles) {
 // ---- ranges, pipes, raw output, --info -------------------------------------
 
 struct RangeCase {
-    const char *start;     // null: not given
-    const char *duration;  // null: not given
+    const char *start;         // null: not given
+    const char *duration;      // null: not given
     std::size_t first, count;  // expected slice, in frames
 };
 
@@ -254,7 +290,9 @@ TEST_F(Tool, RangesEqualASliceOfTheFullDecode) {
             const std::size_t fact = frames - 11;  // the padded tail of the last block is cut
             const std::size_t perBlock = frames / 6;
             const std::string in = dir.file("in.wav");
-            writeBytes(in, riffWave({fmtChunk(s.fmt), factChunk(static_cast<uint32_t>(fact)), {"data", s.data, std::nullopt}}));
+            writeBytes(
+                in,
+                riffWave({fmtChunk(s.fmt), factChunk(static_cast<uint32_t>(fact)), {"data", s.data, std::nullopt}}));
             const std::string fullOut = dir.file("full.raw");
             ASSERT_EQ(dir.run(tool("--raw " + quote(in) + " " + quote(fullOut))).status, 0);
             const std::vector<int16_t> full = samplesFromLe(readBytes(fullOut));
@@ -267,7 +305,7 @@ TEST_F(Tool, RangesEqualASliceOfTheFullDecode) {
                 {blockStart.c_str(), nullptr, 2 * perBlock, fact - 2 * perBlock},
                 {midBlock.c_str(), "100s", 2 * perBlock + 7, 100},
                 {"1s", "1s", 1, 1},
-                {nullptr, "0.01", 0, 80},             // 10 ms at 8000 Hz
+                {nullptr, "0.01", 0, 80},  // 10 ms at 8000 Hz
                 {"0.05", "0.02", 400, 160},
                 {"0:00.1", nullptr, 800, fact - 800},
                 {midBlock.c_str(), "1:00", 2 * perBlock + 7, fact - 2 * perBlock - 7},  // to the fact count
@@ -286,8 +324,9 @@ TEST_F(Tool, RangesEqualASliceOfTheFullDecode) {
                 if (c.duration) args += std::string("--duration ") + c.duration + " ";
                 SCOPED_TRACE(args);
                 ASSERT_LE(c.first + c.count, fact);
-                const std::vector<int16_t> want(full.begin() + static_cast<std::ptrdiff_t>(c.first * channels),
-                                                full.begin() + static_cast<std::ptrdiff_t>((c.first + c.count) * channels));
+                const std::vector<int16_t> want(
+                    full.begin() + static_cast<std::ptrdiff_t>(c.first * channels),
+                    full.begin() + static_cast<std::ptrdiff_t>((c.first + c.count) * channels));
                 const std::string out = dir.file("part.raw");
                 const RunResult written = dir.run(tool(args + quote(in) + " " + quote(out)));
                 ASSERT_EQ(written.status, 0) << written.err;
@@ -328,14 +367,17 @@ TEST_F(Tool, RangesThatCannotBeMetAreUsageErrors) {
         const RunResult r = dir.run(tool(c.args));
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), r.err.find("--help") == std::string::npos ? 1 : 2) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), r.err.find("--help") == std::string::npos ? 1 : 2)
+            << r.err;
         EXPECT_FALSE(std::filesystem::exists(out));
     }
     // A position from the end needs the length, which a streamed file lacks.
     writeBytes(in, riffWave({fmtChunk(s.fmt), {"data", s.data, 0xFFFFFFFFu}}));
     const RunResult r = dir.run("cat " + quote(in) + " | " + tool("--start -1 - -"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "adpcmdec: standard input: --start: '-1' counts from the end, but the length of the stream is not known\n");
+    EXPECT_EQ(
+        r.err,
+        "adpcmdec: standard input: --start: '-1' counts from the end, but the length of the stream is not known\n");
 }
 
 TEST_F(Tool, RangeWarningsTellTheTruth) {
@@ -393,7 +435,7 @@ TEST_F(Tool, StreamOfUnknownLengthThroughPipes) {
     ASSERT_EQ(r.status, 0) << r.err;
     const Bytes wav(r.out.begin(), r.out.end());
     ASSERT_GE(wav.size(), 44u);
-    EXPECT_EQ(getLe32(&wav[4]), 0xFFFFFFFFu);   // length unknown while writing
+    EXPECT_EQ(getLe32(&wav[4]), 0xFFFFFFFFu);  // length unknown while writing
     EXPECT_EQ(getLe32(&wav[40]), 0xFFFFFFFFu);
     EXPECT_EQ(samplesFromLe(wav, 44), libraryDecode(s));
 }
@@ -439,7 +481,8 @@ TEST_F(Tool, InfoTellsOfACutDataChunk) {
 }
 
 TEST_F(Tool, AKilledRunLeavesNoPartialFile) {
-    if (kToolOnWindows) GTEST_SKIP() << "Windows has no SIGTERM or SIGHUP (Ctrl+C reaches the tool's console handler instead)";
+    if (kToolOnWindows)
+        GTEST_SKIP() << "Windows has no SIGTERM or SIGHUP (Ctrl+C reaches the tool's console handler instead)";
     const Stream s = makeStream(0x11, 1, 256, 4, 0, 43);
     const std::string in = dir.file("in.wav");
     writeBytes(in, riffWave({fmtChunk(s.fmt), {"data", s.data, 0xFFFFFFFFu}}));  // read to the end
@@ -451,11 +494,11 @@ TEST_F(Tool, AKilledRunLeavesNoPartialFile) {
     // (SIGINT is not among them: a shell starts background jobs with it ignored.)
     for (const auto &[signal, status] : {std::pair{"TERM", "143"}, std::pair{"HUP", "129"}}) {
         SCOPED_TRACE(signal);
-        const RunResult r = dir.run("rm -f " + quote(fifo) + "; mkfifo " + quote(fifo) + "; " +
-                                    tool(quote(fifo) + " " + quote(out)) + " & p=$!; exec 3>" + quote(fifo) + "; cat " +
-                                    quote(in) + " >&3; i=0; while [ $i -lt 200 ] && ! ls " + temps +
-                                    " >/dev/null 2>&1; do sleep 0.05; i=$((i+1)); done; ls " + temps +
-                                    " >/dev/null 2>&1 && echo started; kill -" + signal + " $p; wait $p; echo status $?; exec 3>&-");
+        const RunResult r = dir.run(
+            "rm -f " + quote(fifo) + "; mkfifo " + quote(fifo) + "; " + tool(quote(fifo) + " " + quote(out)) +
+            " & p=$!; exec 3>" + quote(fifo) + "; cat " + quote(in) + " >&3; i=0; while [ $i -lt 200 ] && ! ls " +
+            temps + " >/dev/null 2>&1; do sleep 0.05; i=$((i+1)); done; ls " + temps +
+            " >/dev/null 2>&1 && echo started; kill -" + signal + " $p; wait $p; echo status $?; exec 3>&-");
         EXPECT_EQ(r.out, std::string("started\nstatus ") + status + "\n");
         for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
             EXPECT_NE(entry.path().filename().string().rfind("out.wav", 0), 0u) << entry.path();

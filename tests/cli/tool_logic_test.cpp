@@ -11,8 +11,8 @@
 #include "options.h"
 #include "range_plan.h"
 #include "time_arg.h"
-#include "wav_writer.h"
 #include "wav_bytes.h"
+#include "wav_writer.h"
 
 using namespace adpcmdec_tool;
 using namespace tool_testing;
@@ -31,13 +31,13 @@ TEST(TimeArg, SoxSyntaxInSamplesPerChannel) {
         {"0", 8000, true, 0},
         {"2", 8000, true, 16000},
         {"1.5", 44100, true, 66150},
-        {"0.0001", 8000, true, 1},         // 0.8 rounds up
-        {"0.00006", 8000, true, 0},        // 0.48 rounds down
-        {"0.0000625", 8000, true, 1},      // exactly half a sample rounds up
+        {"0.0001", 8000, true, 1},     // 0.8 rounds up
+        {"0.00006", 8000, true, 0},    // 0.48 rounds down
+        {"0.0000625", 8000, true, 1},  // exactly half a sample rounds up
         {"1:30", 1000, true, 90000},
         {"1:00:00.25", 8000, true, 28802000},
         {"0:0:1", 10, true, 10},
-        {"90", 1000, true, 90000},         // seconds above 59 are fine
+        {"90", 1000, true, 90000},  // seconds above 59 are fine
         {".5", 8000, true, 4000},
         {"123s", 8000, true, 123},
         {"0s", 8000, true, 0},
@@ -56,9 +56,10 @@ TEST(TimeArg, SoxSyntaxInSamplesPerChannel) {
         {"5124095576030431:00:00", 8000, false, 0},  // hours overflow
     };
     for (const TimeCase &c : cases) {
-        uint64_t frames = 0;
-        EXPECT_EQ(parseTimeToFrames(c.text, c.rate, frames), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(frames, c.frames) << c.text;
+        TimeValue v;
+        const bool ok = parseTime(c.text, c.rate, v) == TimeError::None && v.anchor == TimeAnchor::Relative;
+        EXPECT_EQ(ok, c.ok) << c.text;
+        if (c.ok) EXPECT_EQ(v.frames, c.frames) << c.text;
     }
 }
 
@@ -137,8 +138,9 @@ TEST(RangePlan, StartAndDurationBecomeSamples) {
 TEST(WaveHeaders, PlainReservedAndRf64) {
     // The plain header is the classic 44 bytes.
     const std::vector<unsigned char> plain = pcmWaveHeader(PcmHeaderKind::Plain, 2, 44100, 1000);
-    const Bytes expect = {'R', 'I', 'F', 'F', 0x0C, 0x04, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0,
-                          2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 0x02, 0, 4, 0, 16, 0, 'd', 'a', 't', 'a', 0xE8, 0x03, 0, 0};
+    const Bytes expect = {'R',  'I', 'F', 'F', 0x0C, 0x04, 0,   0,   'W', 'A',  'V',  'E',  'f', 'm',  't',
+                          ' ',  16,  0,   0,   0,    1,    0,   2,   0,   0x44, 0xAC, 0,    0,   0x10, 0xB1,
+                          0x02, 0,   4,   0,   16,   0,    'd', 'a', 't', 'a',  0xE8, 0x03, 0,   0};
     EXPECT_EQ(Bytes(plain.begin(), plain.end()), expect);
     const std::vector<unsigned char> streaming = pcmWaveHeader(PcmHeaderKind::Plain, 1, 8000, std::nullopt);
     EXPECT_EQ(getLe32(&streaming[4]), 0xFFFFFFFFu);
@@ -173,7 +175,8 @@ TEST(Json, StringsAreEscapedAndKeptUtf8) {
     EXPECT_EQ(jsonString("a\"b\\c\nd\te\r\x01\x1f\x7f"), "\"a\\\"b\\\\c\\nd\\te\\r\\u0001\\u001f\\u007f\"");
     EXPECT_EQ(jsonString("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5"), "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5\"");
     // Stray, cut, overlong and surrogate sequences are not UTF-8.
-    EXPECT_EQ(jsonString("\xff|\xc3|\xc0\xaf|\xed\xa0\x80"), "\"\\ufffd|\\ufffd|\\ufffd\\ufffd|\\ufffd\\ufffd\\ufffd\"");
+    EXPECT_EQ(jsonString("\xff|\xc3|\xc0\xaf|\xed\xa0\x80"),
+              "\"\\ufffd|\\ufffd|\\ufffd\\ufffd|\\ufffd\\ufffd\\ufffd\"");
     JsonObject o;
     o.add("n", uint64_t{18446744073709551615ull}).add("b", false).addNull("z").add("s", "x");
     EXPECT_EQ(o.text(), "{\"n\":18446744073709551615,\"b\":false,\"z\":null,\"s\":\"x\"}");

@@ -31,6 +31,7 @@ DecodeResult decodeStream(ADPCM_WavReader *reader, unsigned channels, const Deco
         }
         if (err != ADPCM_WAV_OK) {
             result.status = Status::ReadFailed;
+            result.readerError = err;
             return result;
         }
     }
@@ -49,7 +50,8 @@ DecodeResult decodeStream(ADPCM_WavReader *reader, unsigned channels, const Deco
             left -= got;
         }
         if (got < want) {
-            if (ADPCM_WavLastError(reader) != ADPCM_WAV_OK) result.status = Status::ReadFailed;
+            result.readerError = ADPCM_WavLastError(reader);
+            if (result.readerError != ADPCM_WAV_OK) result.status = Status::ReadFailed;
             break;
         }
     }

@@ -24,6 +24,7 @@ struct DecodeRange {
 
 struct DecodeResult {
     enum class Status { Ok, ReadFailed, WriteFailed } status = Status::Ok;
+    int32_t readerError = ADPCM_WAV_OK;  // with ReadFailed: the reader's error code
     uint64_t framesWritten = 0;
     bool startBeyondEnd = false;  // the seek to the start found the stream shorter
 };

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "file_decoder.h"
 
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <vector>
 
 #include "decode_driver.h"
@@ -30,27 +29,33 @@ private:
 const char *destinationText(const OutputFile &out) {
     if (out.isStandardOutput()) return "standard output";
     switch (out.kind()) {
-    case DestinationKind::Missing: return "a new file";
-    case DestinationKind::Regular: return "a new file that replaces the old one when done";
-    case DestinationKind::Stream: return "a device, FIFO or socket, written directly";
-    case DestinationKind::Directory: break;
+        case DestinationKind::Missing:
+            return "a new file";
+        case DestinationKind::Regular:
+            return "a new file that replaces the old one when done";
+        case DestinationKind::Stream:
+            return "a device, FIFO or socket, written directly";
+        case DestinationKind::Directory:
+            break;
     }
     return "?";
 }
 
 const char *headerText(PcmHeaderKind kind) {
     switch (kind) {
-    case PcmHeaderKind::Plain: return "WAVE";
-    case PcmHeaderKind::Reserved: return "WAVE with room for an RF64 header";
-    case PcmHeaderKind::Rf64: return "RF64";
+        case PcmHeaderKind::Plain:
+            return "WAVE";
+        case PcmHeaderKind::Reserved:
+            return "WAVE with room for an RF64 header";
+        case PcmHeaderKind::Rf64:
+            return "RF64";
     }
     return "?";
 }
 
 }  // namespace
 
-int decodeFile(const std::string &inPath, const std::string &outPath, const DecodeSettings &settings,
-               Reporter &rep) {
+int decodeFile(const std::string &inPath, const std::string &outPath, const DecodeSettings &settings, Reporter &rep) {
     StreamSource src;
     std::string error;
     if (const int status = openStreamSource(inPath, src, error); status != kExitOk)
@@ -90,7 +95,8 @@ int decodeFile(const std::string &inPath, const std::string &outPath, const Deco
         return status;
     };
 
-    const std::optional<uint64_t> plannedBytes = planned ? std::optional<uint64_t>(*planned * frameBytes) : std::nullopt;
+    const std::optional<uint64_t> plannedBytes =
+        planned ? std::optional<uint64_t>(*planned * frameBytes) : std::nullopt;
     const PcmHeaderKind firstKind = firstHeaderKind(plannedBytes, out.rewritable(), settings.plainWaveLimit);
     if (settings.verbosity == Verbosity::Verbose)
         rep.note("adpcmdec: " + src.name + ": writing " + (settings.raw ? "raw samples" : headerText(firstKind)) +
@@ -103,9 +109,12 @@ int decodeFile(const std::string &inPath, const std::string &outPath, const Deco
     OutputSink sink(out);
     const DecodeResult result = decodeStream(src.reader, f.channels, range, sink);
     switch (result.status) {
-    case DecodeResult::Status::Ok: break;
-    case DecodeResult::Status::ReadFailed: return fail(src.name, std::strerror(errno), kExitIo);
-    case DecodeResult::Status::WriteFailed: return fail(outName, sink.error(), kExitIo);
+        case DecodeResult::Status::Ok:
+            break;
+        case DecodeResult::Status::ReadFailed:
+            return fail(src.name, src.readErrorText(result.readerError), kExitIo);
+        case DecodeResult::Status::WriteFailed:
+            return fail(outName, sink.error(), kExitIo);
     }
     src.refreshInfo();
     warnOnce(factWarning(f));
@@ -125,8 +134,9 @@ int decodeFile(const std::string &inPath, const std::string &outPath, const Deco
 
     if (settings.verbosity != Verbosity::Quiet) {
         char summary[160];
-        std::snprintf(summary, sizeof summary, ": %s, %u channel%s, %u Hz, %llu samples (%s) -> ", formatName(static_cast<uint16_t>(f.formatTag)),
-                      static_cast<unsigned>(f.channels), f.channels == 1 ? "" : "s", static_cast<unsigned>(f.sampleRate),
+        std::snprintf(summary, sizeof summary, ": %s, %u channel%s, %u Hz, %llu samples (%s) -> ",
+                      formatName(static_cast<uint16_t>(f.formatTag)), static_cast<unsigned>(f.channels),
+                      f.channels == 1 ? "" : "s", static_cast<unsigned>(f.sampleRate),
                       static_cast<unsigned long long>(result.framesWritten),
                       formatDuration(result.framesWritten, f.sampleRate).c_str());
         rep.note(src.name + summary + outName);

@@ -23,13 +23,18 @@ struct StreamSource {
     std::string path;  // as given, "-" for standard input
     std::string name;  // for messages
     std::FILE *in = nullptr;
-    uint64_t base = 0;      // offset of the file's start in `in` (standard input may not start at 0)
-    bool regular = false;   // a regular file: seekable, its size known
+    uint64_t base = 0;                   // offset of the file's start in `in` (standard input may not start at 0)
+    bool regular = false;                // a regular file: seekable, its size known
     std::unique_ptr<uint64_t[]> memory;  // the reader's
     ADPCM_WavReader *reader = nullptr;   // null when not decodable
     ADPCM_WavInfo info{};
     bool decodable = false;
     std::string whyNot;  // why it is not decodable
+    int ioErrno = 0;     // errno of the read or seek that failed, taken inside the callback
+
+    // The reason for a reader error: the system's text for a failed read or
+    // seek, the reader's own text for anything else.
+    std::string readErrorText(int32_t readerError) const;
 
     std::optional<uint64_t> claimedBytes() const { return known(info.dataBytesClaimed); }
     std::optional<uint64_t> presentBytes() const { return known(info.dataBytes); }

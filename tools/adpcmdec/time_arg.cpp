@@ -133,9 +133,4 @@ TimeError parseTime(const std::string &text, uint32_t sampleRate, TimeValue &out
     return parseUnsignedTime(rest, sampleRate, out.frames);
 }
 
-bool parseTimeToFrames(const std::string &text, uint32_t sampleRate, uint64_t &frames) {
-    if (!text.empty() && (text[0] == '=' || text[0] == '-')) return false;
-    return parseUnsignedTime(text, sampleRate, frames) == TimeError::None;
-}
-
 }  // namespace adpcmdec_tool
