@@ -128,6 +128,41 @@ TEST_F(Tool, UsageErrorsHaveTheirOwnStatus) {
     }
 }
 
+TEST_F(Tool, RatesAWaveHeaderCannotHoldAreRefusedExceptAsRawSamples) {
+    struct Case {
+        uint32_t rate;
+        uint16_t channels;
+        bool fits;
+    };
+    // The byte rate is rate x channels x 2 in 32 bits.
+    for (const Case &c : {Case{1u << 30, 2, false}, Case{0xFFFFFFFFu, 2, false}, Case{1u << 31, 1, false},
+                          Case{(1u << 30) - 1, 2, true}, Case{(1u << 31) - 1, 1, true}}) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels));
+        Stream s = makeStream(0x11, c.channels, 256, 2, 0, 6);
+        s.fmt.rate = c.rate;
+        const std::string in = dir.file("in.wav"), out = dir.file("out.wav"), raw = dir.file("out.raw");
+        writeBytes(in, plainFile(s));
+        std::filesystem::remove(out);
+        RunResult r = dir.run(tool("-q " + quote(in) + " " + quote(out)));
+        if (c.fits) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            const Bytes wav = readBytes(out);
+            ASSERT_GE(wav.size(), 44u);
+            EXPECT_EQ(getLe32(&wav[24]), c.rate);
+            EXPECT_EQ(uint64_t{getLe32(&wav[28])}, uint64_t{c.rate} * c.channels * 2);
+            continue;
+        }
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "adpcmdec: " + in + ": " + std::to_string(c.rate) + " Hz in " +
+                             (c.channels == 1 ? "mono" : "stereo") +
+                             " is more bytes per second than a WAVE header holds; --raw writes the samples\n");
+        EXPECT_FALSE(std::filesystem::exists(out));
+        r = dir.run(tool("-q --raw " + quote(in) + " " + quote(raw)));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(samplesFromLe(readBytes(raw)), libraryDecode(s));
+    }
+}
+
 TEST_F(Tool, InputAndOutputFailuresHaveTheIoStatus) {
     const std::string in = dir.file("in.wav");
     writeBytes(in, plainFile(makeStream(0x11, 1, 256, 40, 0, 3)));

@@ -77,6 +77,11 @@ int decodeFile(const std::string &inPath, const std::string &outPath, const Deco
         return rep.error(src.name, error, kExitUsage);
     const std::optional<uint64_t> planned = plannedFrames(total, range);
 
+    if (!settings.raw && !byteRateFits(f.channels, f.sampleRate))
+        return rep.error(src.name,
+                         std::to_string(f.sampleRate) + " Hz in " + (f.channels == 1 ? "mono" : "stereo") +
+                             " is more bytes per second than a WAVE header holds; --raw writes the samples",
+                         kExitBadInput);
     if (sameFile(inPath, outPath)) return rep.usage("the output file is the input file");
     const std::string outName = outputName(outPath);
     const uint64_t frameBytes = 2u * f.channels;
