@@ -25,7 +25,8 @@ protected:
             char name[32];
             std::snprintf(name, sizeof name, "in/f%03zu.wav", i);
             names.push_back(dir.file(name));
-            writeBytes(names.back(), plainFile(makeStream(tag, channels, 256, 1 + i % 3, i % 5 * 7, 700u + static_cast<uint32_t>(i))));
+            writeBytes(names.back(), plainFile(makeStream(tag, channels, 256, 1 + i % 3, i % 5 * 7,
+                                                          700u + static_cast<uint32_t>(i))));
         }
         return names;
     }
@@ -45,8 +46,9 @@ protected:
 TEST_F(Batch, TwoHundredFilesEqualTwoHundredSingleRuns) {
     const std::vector<std::string> inputs = makeInputs(200);
     fs::create_directory(dir.file("single"));
-    const RunResult single = dir.run("for f in " + quote(dir.file("in")) + "/*.wav; do " + tool("-q \"$f\" " +
-                                     quote(dir.file("single")) + "/\"${f##*/}\"") + " || exit 1; done");
+    const RunResult single =
+        dir.run("for f in " + quote(dir.file("in")) + "/*.wav; do " +
+                tool("-q \"$f\" " + quote(dir.file("single")) + "/\"${f##*/}\"") + " || exit 1; done");
     ASSERT_EQ(single.status, 0) << single.err;
     for (const char *jobs : {"", "-j 1 ", "--jobs=7 "}) {
         SCOPED_TRACE(jobs);
@@ -79,7 +81,8 @@ TEST_F(Batch, CollisionsAndAMissingFolderAreRefusedBeforeAnyWork) {
     const std::string out = quote(dir.file("out"));
     RunResult r = dir.run(tool("-d " + out + joined(inputs) + " " + quote(dir.file("other/f001.wav"))));
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(dir.file("other/f001.wav") + " and " + inputs[1] + " would both be written to"), std::string::npos)
+    EXPECT_NE(r.err.find(dir.file("other/f001.wav") + " and " + inputs[1] + " would both be written to"),
+              std::string::npos)
         << r.err;
     r = dir.run(tool("-d " + out + joined(inputs) + " " + quote(dir.file("other/f002.adpcm"))));
     EXPECT_EQ(r.status, 1);
@@ -104,8 +107,8 @@ TEST_F(Batch, AFailingFileDoesNotStopTheOthers) {
     fs::create_directory(dir.file("out"));
     for (const char *jobs : {"-j1", "-j4"}) {
         SCOPED_TRACE(jobs);
-        const RunResult r = dir.run(tool(std::string(jobs) + " -d " + quote(dir.file("out")) + " " + quote(inputs[0]) + " " +
-                                         quote(bad) + " " + quote(missing) + " " + quote(inputs[1])));
+        const RunResult r = dir.run(tool(std::string(jobs) + " -d " + quote(dir.file("out")) + " " + quote(inputs[0]) +
+                                         " " + quote(bad) + " " + quote(missing) + " " + quote(inputs[1])));
         EXPECT_EQ(r.status, 3);  // the worst: the missing file
         EXPECT_NE(r.err.find("adpcmdec: " + bad + ": not a RIFF WAVE file\n"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("adpcmdec: " + missing + ": No such file or directory\n"), std::string::npos) << r.err;
@@ -125,12 +128,15 @@ TEST_F(Batch, AKilledBatchLeavesNoPartialOutput) {
     writeBytes(streamed, riffWave({fmtChunk(s.fmt), {"data", s.data, 0xFFFFFFFFu}}));
     inputs.insert(inputs.begin() + 2, fifo);
     fs::create_directory(dir.file("out"));
-    const std::string temp = quote(dir.file("out")) + "/slow.wav.??????";
-    const RunResult r = dir.run(tool("-j 3 -d " + quote(dir.file("out")) + joined(inputs)) + " 2>/dev/null & p=$!; exec 3>" +
-                                quote(fifo) + "; cat " + quote(streamed) + " >&3; i=0; while [ $i -lt 200 ] && ! ls " +
-                                temp + " >/dev/null 2>&1; do sleep 0.05; i=$((i+1)); done; ls " + temp +
-                                " >/dev/null 2>&1 && echo started; kill -TERM $p; wait $p; echo status $?; exec 3>&-");
+    const std::string temp = quote(dir.file("out")) + "/.adpcmdec-??????";
+    const RunResult r =
+        dir.run(tool("-j 3 -d " + quote(dir.file("out")) + joined(inputs)) + " 2>/dev/null & p=$!; exec 3>" +
+                quote(fifo) + "; cat " + quote(streamed) + " >&3; i=0; while [ $i -lt 200 ] && { ! ls " + temp +
+                " >/dev/null 2>&1 || [ $(ls " + quote(dir.file("out")) +
+                " | wc -l) -lt 6 ]; }; do sleep 0.05; i=$((i+1)); done; ls " + temp +
+                " >/dev/null 2>&1 && echo started; kill -TERM $p; wait $p; echo status $?; exec 3>&-");
     EXPECT_EQ(r.out, "started\nstatus 143\n");
+    EXPECT_EQ(listing("out").size(), 6u) << "the other files are done, the FIFO's is not";
     // What is there is complete; nothing is half-written.
     for (const std::string &name : listing("out")) {
         SCOPED_TRACE(name);
@@ -160,14 +166,15 @@ TEST_F(Batch, InfoDescribesEveryFileAndJsonIsOneObjectEach) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string escaped = dir.file("in/we\\\"ird\\\\na\\ufffdme.wav");
     const std::string first = r.out.substr(0, r.out.find('\n') + 1);
-    EXPECT_EQ(first, "{\"file\":\"" + escaped +
-                         "\",\"format\":\"Microsoft ADPCM\",\"format_tag\":2,\"extensible\":false,\"container\":\"RIFF\","
-                         "\"channels\":2,"
-                         "\"sample_rate\":8000,\"block_align\":512,\"bits_per_sample\":4,\"samples_per_block\":500,"
-                         "\"samples_per_block_declared\":500,\"coefficient_pairs\":7,\"blocks\":3,"
-                         "\"partial_block_bytes\":100,\"data_bytes\":1636,\"data_bytes_claimed\":1636,"
-                         "\"fact_samples\":1550,\"fact_ignored\":false,\"frames\":1550,\"duration_seconds\":0.193750,"
-                         "\"decodable\":true}\n");
+    EXPECT_EQ(first,
+              "{\"file\":\"" + escaped +
+                  "\",\"format\":\"Microsoft ADPCM\",\"format_tag\":2,\"extensible\":false,\"container\":\"RIFF\","
+                  "\"channels\":2,"
+                  "\"sample_rate\":8000,\"block_align\":512,\"bits_per_sample\":4,\"samples_per_block\":500,"
+                  "\"samples_per_block_declared\":500,\"coefficient_pairs\":7,\"blocks\":3,"
+                  "\"partial_block_bytes\":100,\"data_bytes\":1636,\"data_bytes_claimed\":1636,"
+                  "\"fact_samples\":1550,\"fact_ignored\":false,\"frames\":1550,\"duration_seconds\":0.193750,"
+                  "\"decodable\":true}\n");
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);
     EXPECT_EQ(r.out.find("{\"file\":\"" + inputs[0] + "\""), first.size()) << r.out;
 }

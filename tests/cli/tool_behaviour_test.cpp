@@ -525,7 +525,7 @@ TEST_F(Tool, AKilledRunLeavesNoPartialFile) {
     // The shell holds the input pipe open, so the tool waits with its
     // temporary file in place until it is killed.
     const std::string fifo = dir.file("input.fifo");
-    const std::string temps = quote(out) + ".??????";
+    const std::string temps = quote(dir.path().string()) + "/.adpcmdec-??????";
     // (SIGINT is not among them: a shell starts background jobs with it ignored.)
     for (const auto &[signal, status] : {std::pair{"TERM", "143"}, std::pair{"HUP", "129"}}) {
         SCOPED_TRACE(signal);
@@ -536,7 +536,7 @@ TEST_F(Tool, AKilledRunLeavesNoPartialFile) {
             " >/dev/null 2>&1 && echo started; kill -" + signal + " $p; wait $p; echo status $?; exec 3>&-");
         EXPECT_EQ(r.out, std::string("started\nstatus ") + status + "\n");
         for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
-            EXPECT_NE(entry.path().filename().string().rfind("out.wav", 0), 0u) << entry.path();
+            EXPECT_TRUE(entry.path() == in || entry.path() == fifo) << entry.path();
     }
 }
 

@@ -34,7 +34,8 @@ struct Destination {
 // this process may not write (the same test open() makes, so root may).
 bool resolveDestination(const std::string &path, Destination &out, std::string &error);
 
-// Creates a private temporary file in the destination's folder, with the
+// Creates a private temporary file in the destination's folder (named
+// .adpcmdec-XXXXXX, whatever the destination's name), with the
 // mode (and, where allowed, the owner) the destination has or a new file
 // would get. The file is registered for removal if a signal stops the
 // process. Returns a descriptor, or -1 with `error` set.
@@ -57,8 +58,8 @@ bool closeFd(int fd, std::string &error);
 bool syncFd(int fd, std::string &error);
 
 struct DescriptorFacts {
-    bool regular = false;      // a regular file
-    bool appending = false;    // opened for appending: writes go to the end
+    bool regular = false;            // a regular file
+    bool appending = false;          // opened for appending: writes go to the end
     std::optional<uint64_t> offset;  // the current position, where it has one
 };
 DescriptorFacts describeDescriptor(int fd);

@@ -1,20 +1,26 @@
 // SPDX-License-Identifier: MIT
 // POSIX implementation of output_target.h.
-#include "output_target.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
+
+#include "output_target.h"
 
 namespace adpcmdec_tool {
 namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kTempPattern[] = ".adpcmdec-XXXXXX";
 
 mode_t newFileMode = 0644;
 
@@ -32,11 +38,9 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads t
 
 std::string systemText(int err) { return std::strerror(err); }
 
-std::string folderOf(const std::string &path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
+fs::path folderOf(const std::string &path) {
+    fs::path parent = fs::path(path).parent_path();
+    return parent.empty() ? fs::path(".") : parent;
 }
 
 TempSlot *claimSlot() {
@@ -80,9 +84,9 @@ void installProcessGuards() {
     newFileMode = static_cast<mode_t>(0666 & ~mask);
     for (int sig : kGuardedSignals) {
         // A signal the caller chose to ignore (nohup) stays ignored.
-        struct sigaction old{};
+        struct sigaction old {};
         if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-        struct sigaction act{};
+        struct sigaction act {};
         act.sa_handler = removeTempsAndDie;
         sigemptyset(&act.sa_mask);
         for (int other : kGuardedSignals) sigaddset(&act.sa_mask, other);
@@ -95,7 +99,7 @@ bool resolveDestination(const std::string &path, Destination &out, std::string &
     // A device, FIFO or socket, reached through links or not, is opened by
     // the name given: links such as /dev/stdout -> /proc/self/fd/1 -> a pipe
     // only resolve that way.
-    struct stat followed{};
+    struct stat followed {};
     if (::stat(path.c_str(), &followed) == 0 && !S_ISREG(followed.st_mode) && !S_ISDIR(followed.st_mode)) {
         out.kind = DestinationKind::Stream;
         out.path = path;
@@ -103,7 +107,7 @@ bool resolveDestination(const std::string &path, Destination &out, std::string &
     }
     std::string p = path;
     for (int hops = 0;; ++hops) {
-        struct stat st{};
+        struct stat st {};
         if (::lstat(p.c_str(), &st) != 0) {
             if (errno != ENOENT) {
                 error = systemText(errno);
@@ -124,8 +128,8 @@ bool resolveDestination(const std::string &path, Destination &out, std::string &
                 error = systemText(errno);
                 return false;
             }
-            std::string link(target.data(), static_cast<std::size_t>(n));
-            p = (!link.empty() && link[0] == '/') ? link : folderOf(p) + "/" + link;
+            const fs::path link(std::string(target.data(), static_cast<std::size_t>(n)));
+            p = (link.is_absolute() ? link : folderOf(p) / link).string();
             continue;
         }
         out.path = p;
@@ -152,9 +156,10 @@ bool resolveDestination(const std::string &path, Destination &out, std::string &
 }
 
 int createTempFor(const Destination &dest, std::string &tempPath, std::string &error) {
-    // Beside the destination, so that the final rename stays on one file
-    // system and is atomic.
-    std::string pattern = dest.path + ".XXXXXX";
+    // In the destination's folder, so that the final rename stays on one
+    // file system and is atomic; a short name of its own, so that every name
+    // the file system takes for the destination works.
+    const std::string pattern = (folderOf(dest.path) / kTempPattern).string();
     TempSlot *slot = pattern.size() < sizeof tempSlots[0].path ? claimSlot() : nullptr;
     std::vector<char> own;
     char *name = nullptr;
@@ -270,7 +275,7 @@ bool syncFd(int fd, std::string &error) {
 
 DescriptorFacts describeDescriptor(int fd) {
     DescriptorFacts facts;
-    struct stat st{};
+    struct stat st {};
     facts.regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     const int flags = ::fcntl(fd, F_GETFL);
     facts.appending = flags >= 0 && (flags & O_APPEND) != 0;
@@ -281,13 +286,14 @@ DescriptorFacts describeDescriptor(int fd) {
 
 bool sameFile(const std::string &a, const std::string &b) {
     if (a == "-" || b == "-") return false;
-    struct stat sa{}, sb{};
+    struct stat sa {
+    }, sb{};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
 
 bool isDirectory(const std::string &path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

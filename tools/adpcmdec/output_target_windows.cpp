@@ -8,15 +8,15 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include <windows.h>
-
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -31,24 +31,32 @@ std::vector<std::string> liveTemps;
 // read alike on both systems; other codes get the system's own text.
 std::string systemText(DWORD code) {
     switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH: return std::strerror(ENOENT);
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT: return std::strerror(EACCES);
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return std::strerror(EEXIST);
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return std::strerror(ENOSPC);
-    case ERROR_DIRECTORY: return std::strerror(ENOTDIR);
-    case ERROR_BROKEN_PIPE:
-    case ERROR_PIPE_NOT_CONNECTED:
-    case ERROR_NO_DATA: return std::strerror(EPIPE);
-    case ERROR_INVALID_NAME: return std::strerror(EINVAL);
-    default: break;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+            return std::strerror(ENOENT);
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_WRITE_PROTECT:
+            return std::strerror(EACCES);
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return std::strerror(EEXIST);
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return std::strerror(ENOSPC);
+        case ERROR_DIRECTORY:
+            return std::strerror(ENOTDIR);
+        case ERROR_BROKEN_PIPE:
+        case ERROR_PIPE_NOT_CONNECTED:
+        case ERROR_NO_DATA:
+            return std::strerror(EPIPE);
+        case ERROR_INVALID_NAME:
+            return std::strerror(EINVAL);
+        default:
+            break;
     }
     char text[256] = {};
     const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
@@ -159,12 +167,17 @@ bool resolveDestination(const std::string &path, Destination &out, std::string &
 
 int createTempFor(const Destination &dest, std::string &tempPath, std::string &error) {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    // Beside the destination, so that the final rename stays on one volume.
+    // In the destination's folder, so that the final rename stays on one
+    // volume; a short name of its own, so that every name the file system
+    // takes for the destination works.
+    std::filesystem::path folder = std::filesystem::path(dest.path).parent_path();
+    if (folder.empty()) folder = ".";
+    const std::string prefix = (folder / ".adpcmdec-").string();
     unsigned long long seed = GetTickCount64() ^ (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
                               reinterpret_cast<uintptr_t>(&tempPath);
     std::lock_guard<std::mutex> hold(tempLock);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = dest.path + ".";
+        std::string name = prefix;
         for (int i = 0; i < 6; ++i) {
             seed = seed * 6364136223846793005ull + 1442695040888963407ull;
             name += kLetters[(seed >> 33) % (sizeof kLetters - 1)];
