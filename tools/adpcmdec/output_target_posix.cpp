@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // POSIX implementation of output_target.h.
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,8 +26,12 @@ constexpr char kTempPattern[] = ".adpcmdec-XXXXXX";
 mode_t newFileMode = 0644;
 
 // Temporary files that exist right now, for the signal handler to remove:
-// fixed slots that a handler may read without locks. A slot is Live only
-// while its file exists under that name.
+// fixed slots that a handler may read without locks. A slot is Live from
+// the moment its file exists under that name until it is renamed or
+// removed: a thread creates the file with the guarded signals blocked, and
+// a handler running on another thread first stops new creations and waits
+// for those under way (a lock-free handshake on `dying` and `creating`), so
+// that no file is made where the handler has already looked.
 enum SlotState : int { Free, Claimed, Live };
 struct TempSlot {
     std::atomic<int> state{Free};
@@ -35,6 +40,9 @@ struct TempSlot {
 constexpr std::size_t kTempSlots = 1040;  // one per job, and some
 TempSlot tempSlots[kTempSlots];
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
+std::atomic<bool> dying{false};
+std::atomic<int> creating{0};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler sets it");
 
 std::string systemText(int err) { return std::strerror(err); }
 
@@ -66,14 +74,52 @@ void releaseSlot(const std::string &tempPath) {
 
 const int kGuardedSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+sigset_t guardedSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kGuardedSignals) sigaddset(&set, sig);
+    return set;
+}
+
 // Removes the live temporary files and dies of the same signal, so that
-// the caller sees what it sent. Only async-signal-safe calls.
+// the caller sees what it sent. Only async-signal-safe calls. The creations
+// it waits for run on other threads (the guarded signals are blocked on a
+// thread while it creates) and take no lock.
 extern "C" void removeTempsAndDie(int sig) {
+    dying.store(true);
+    while (creating.load() != 0) {
+    }
     for (TempSlot &slot : tempSlots)
         if (slot.state.load() == Live) ::unlink(slot.path);
     std::signal(sig, SIG_DFL);
     ::raise(sig);
 }
+
+// Blocks the guarded signals on this thread while a temporary file is made
+// and registered, and keeps the handler from looking at the slots meanwhile.
+class CreationGuard {
+public:
+    CreationGuard() {
+        const sigset_t set = guardedSet();
+        ::pthread_sigmask(SIG_BLOCK, &set, &saved_);
+        creating.fetch_add(1);
+        if (dying.load()) {
+            // A handler is removing the files and about to end the process.
+            creating.fetch_sub(1);
+            ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+            for (;;) ::pause();
+        }
+    }
+    ~CreationGuard() {
+        creating.fetch_sub(1);
+        ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+    }
+    CreationGuard(const CreationGuard &) = delete;
+    CreationGuard &operator=(const CreationGuard &) = delete;
+
+private:
+    sigset_t saved_;
+};
 
 }  // namespace
 
@@ -160,28 +206,33 @@ int createTempFor(const Destination &dest, std::string &tempPath, std::string &e
     // file system and is atomic; a short name of its own, so that every name
     // the file system takes for the destination works.
     const std::string pattern = (folderOf(dest.path) / kTempPattern).string();
-    TempSlot *slot = pattern.size() < sizeof tempSlots[0].path ? claimSlot() : nullptr;
-    std::vector<char> own;
-    char *name = nullptr;
-    if (slot != nullptr) {
-        name = slot->path;  // mkstemp fills in the name where the handler looks
-    } else {
-        own.assign(pattern.begin(), pattern.end());  // unguarded: no slot free
-        own.push_back('\0');
-        name = own.data();
-    }
-    std::memcpy(name, pattern.c_str(), pattern.size() + 1);
-    const int fd = ::mkstemp(name);
-    if (fd < 0) {
-        error = systemText(errno);
-        if (slot != nullptr) slot->state.store(Free);
+    if (pattern.size() >= sizeof tempSlots[0].path) {
+        error = systemText(ENAMETOOLONG);
         return -1;
     }
-    tempPath = name;
-    if (slot != nullptr) {
+    TempSlot *slot = nullptr;
+    int fd = -1;
+    {
+        const CreationGuard guard;
+        slot = claimSlot();
+        if (slot == nullptr) {
+            error = "too many temporary files at once";
+            return -1;
+        }
+        // mkstemp fills in the name where the handler looks.
+        std::memcpy(slot->path, pattern.c_str(), pattern.size() + 1);
+        fd = ::mkstemp(slot->path);
+        if (fd < 0) {
+            error = systemText(errno);
+            slot->state.store(Free);
+            return -1;
+        }
+        slot->state.store(Live);
+    }
+    tempPath = slot->path;
+    {
         std::lock_guard<std::mutex> hold(ownersLock);
         owners[tempPath] = slot;
-        slot->state.store(Live);
     }
     if (dest.kind == DestinationKind::Regular) {
         // The owner first: changing it clears set-id bits that fchmod restores.

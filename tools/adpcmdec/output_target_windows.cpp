@@ -24,8 +24,10 @@ namespace adpcmdec_tool {
 namespace {
 
 // Temporary files that exist right now, for the console handler to remove.
+// Once it has removed them, no thread makes another (`stopping`).
 std::mutex tempLock;
 std::vector<std::string> liveTemps;
+bool stopping = false;
 
 // The texts a POSIX build prints for the same failures, so that messages
 // read alike on both systems; other codes get the system's own text.
@@ -76,6 +78,7 @@ void forget(const std::string &tempPath) {
 // then let the default handler end the process.
 BOOL WINAPI consoleStop(DWORD) {
     std::lock_guard<std::mutex> hold(tempLock);
+    stopping = true;
     for (const std::string &t : liveTemps) DeleteFileA(t.c_str());
     liveTemps.clear();
     return FALSE;
@@ -175,7 +178,12 @@ int createTempFor(const Destination &dest, std::string &tempPath, std::string &e
     const std::string prefix = (folder / ".adpcmdec-").string();
     unsigned long long seed = GetTickCount64() ^ (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
                               reinterpret_cast<uintptr_t>(&tempPath);
-    std::lock_guard<std::mutex> hold(tempLock);
+    std::unique_lock<std::mutex> hold(tempLock);
+    if (stopping) {
+        // The console handler has removed the files; the process is ending.
+        hold.unlock();
+        for (;;) Sleep(INFINITE);
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = prefix;
         for (int i = 0; i < 6; ++i) {
