@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "tool_fixture.h"
 
@@ -97,6 +98,60 @@ TEST_F(Batch, CollisionsAndAMissingFolderAreRefusedBeforeAnyWork) {
     r = dir.run(tool("-d " + quote(dir.file("nowhere")) + joined(inputs)));
     EXPECT_EQ(r.status, 3);
     EXPECT_FALSE(fs::exists(dir.file("nowhere")));
+}
+
+TEST_F(Batch, OutputsThatAreOneFileThroughLinksAreRefusedBeforeAnyWork) {
+    if (kToolOnWindows) GTEST_SKIP() << "links made on Linux are not links to a Windows program under wine";
+    const std::vector<std::string> inputs = makeInputs(2);
+    fs::create_directory(dir.file("in/other"));
+    fs::copy_file(inputs[0], dir.file("in/other/one.wav"));
+    fs::copy_file(inputs[1], dir.file("in/other/two.wav"));
+    const std::string one = dir.file("in/other/one.wav"), two = dir.file("in/other/two.wav");
+    const std::string out = dir.file("out");
+    struct Case {
+        const char *name;
+        std::function<void()> make;  // links out/one.wav and out/two.wav to one file
+    };
+    const std::vector<Case> cases = {
+        {"a symbolic link to the other",
+         [&] {
+             writeBytes(out + "/two.wav", {'o', 'l', 'd'});
+             fs::create_symlink("two.wav", out + "/one.wav");
+         }},
+        {"a hard link",
+         [&] {
+             writeBytes(out + "/two.wav", {'o', 'l', 'd'});
+             fs::create_hard_link(out + "/two.wav", out + "/one.wav");
+         }},
+        {"two links to a file not made yet",
+         [&] {
+             fs::create_directory(out + "/real");
+             fs::create_symlink("real/x.wav", out + "/one.wav");
+             fs::create_symlink(out + "/real/../real/x.wav", out + "/two.wav");
+         }},
+        {"a linked folder",
+         [&] {
+             fs::create_directory(dir.file("elsewhere"));
+             fs::create_directory_symlink(out, dir.file("elsewhere/linked"));
+             fs::create_symlink(dir.file("elsewhere/linked/two.wav"), out + "/one.wav");
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(out);
+        fs::remove_all(dir.file("elsewhere"));
+        fs::create_directory(out);
+        c.make();
+        std::vector<std::string> before;
+        for (const auto &e : fs::recursive_directory_iterator(out)) before.push_back(e.path().string());
+        const RunResult r = dir.run(tool("-d " + quote(out) + " " + quote(one) + " " + quote(two)));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(two + " and " + one + " would both be written to"), std::string::npos) << r.err;
+        std::vector<std::string> after;
+        for (const auto &e : fs::recursive_directory_iterator(out)) after.push_back(e.path().string());
+        EXPECT_EQ(after, before);
+        if (fs::exists(out + "/two.wav")) EXPECT_EQ(readBytes(out + "/two.wav"), (Bytes{'o', 'l', 'd'}));
+    }
 }
 
 TEST_F(Batch, AFailingFileDoesNotStopTheOthers) {

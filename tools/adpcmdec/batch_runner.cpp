@@ -23,14 +23,27 @@ std::string batchOutputPath(const std::string &dir, const std::string &input, bo
 
 int checkBatch(const std::string &dir, const std::vector<BatchFile> &files, Reporter &rep) {
     if (!isDirectory(dir)) return rep.error(dir, "not a folder that exists", kExitIo);
-    std::map<std::string, std::string> taken;  // output -> the input that makes it
-    for (const BatchFile &f : files) {
-        const auto [at, fresh] = taken.emplace(f.output, f.input);
-        if (!fresh)
-            return rep.usage(f.input + " and " + at->second + " would both be written to " + f.output +
+    // Files, not names, are compared: links and hard links make two names
+    // one file.
+    std::map<std::string, std::size_t> inputs;  // identity of each input -> its place in `files`
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (const std::optional<std::string> id = fileIdentity(files[i].input)) inputs.emplace(*id, i);
+    std::map<std::string, std::size_t> outputs;  // identity of each output -> the file that makes it
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const BatchFile &f = files[i];
+        const std::string id = outputIdentity(f.output);
+        const auto [at, fresh] = outputs.emplace(id, i);
+        if (!fresh) {
+            const BatchFile &other = files[at->second];
+            return rep.usage(
+                f.input + " and " + other.input + " would both be written to " +
+                (f.output == other.output ? f.output : "one file (" + other.output + " and " + f.output + ")") +
+                "; nothing was decoded");
+        }
+        if (const auto in = inputs.find(id); in != inputs.end())
+            return rep.usage(f.input + ": the output file " + f.output + " is the input file" +
+                             (in->second == i ? std::string() : " " + files[in->second].input) +
                              "; nothing was decoded");
-        if (sameFile(f.input, f.output))
-            return rep.usage(f.input + ": the output file " + f.output + " is the input file; nothing was decoded");
     }
     return kExitOk;
 }

@@ -66,6 +66,14 @@ DescriptorFacts describeDescriptor(int fd);
 
 // Whether two paths name the same file (after links).
 bool sameFile(const std::string &a, const std::string &b);
+// What identifies an existing file, links followed (device and file
+// number); none when `path` names nothing.
+std::optional<std::string> fileIdentity(const std::string &path);
+// What identifies the file that writing to `path` would replace or create:
+// the file itself where it exists, else the real path of its folder and its
+// name (links followed, also one to a file not made yet). Two outputs with
+// the same identity would be one file.
+std::string outputIdentity(const std::string &path);
 bool isDirectory(const std::string &path);
 
 // Once, before any output: a write into a closed pipe fails with EPIPE

@@ -343,6 +343,22 @@ bool sameFile(const std::string &a, const std::string &b) {
            sa.st_ino == sb.st_ino;
 }
 
+std::optional<std::string> fileIdentity(const std::string &path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return "file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+std::string outputIdentity(const std::string &path) {
+    if (std::optional<std::string> id = fileIdentity(path)) return *id;
+    Destination dest;
+    std::string error;
+    if (!resolveDestination(path, dest, error)) return "path " + path;  // its decode says what is wrong
+    std::error_code failed;
+    const fs::path real = fs::weakly_canonical(dest.path, failed);
+    return "new " + (failed ? dest.path : real.string());
+}
+
 bool isDirectory(const std::string &path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -335,18 +335,32 @@ DescriptorFacts describeDescriptor(int fd) {
     return facts;
 }
 
+std::optional<std::string> fileIdentity(const std::string &path) {
+    HANDLE h = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool ok = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    if (!ok) return std::nullopt;
+    return "file " + std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(info.nFileIndexHigh) + ":" +
+           std::to_string(info.nFileIndexLow);
+}
+
+std::string outputIdentity(const std::string &path) {
+    if (std::optional<std::string> id = fileIdentity(path)) return *id;
+    std::error_code failed;
+    std::string real = std::filesystem::weakly_canonical(path, failed).string();
+    if (failed) real = path;
+    // Windows file names ignore case.
+    for (char &c : real)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return "new " + real;
+}
+
 bool sameFile(const std::string &a, const std::string &b) {
     if (a == "-" || b == "-") return false;
-    BY_HANDLE_FILE_INFORMATION ia{}, ib{};
-    auto identify = [](const std::string &path, BY_HANDLE_FILE_INFORMATION &info) {
-        HANDLE h = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return false;
-        const bool ok = GetFileInformationByHandle(h, &info) != 0;
-        CloseHandle(h);
-        return ok;
-    };
-    return identify(a, ia) && identify(b, ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
-           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+    const std::optional<std::string> ia = fileIdentity(a);
+    return ia && ia == fileIdentity(b);
 }
 
 bool isDirectory(const std::string &path) {
