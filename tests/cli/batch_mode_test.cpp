@@ -154,6 +154,42 @@ TEST_F(Batch, OutputsThatAreOneFileThroughLinksAreRefusedBeforeAnyWork) {
     }
 }
 
+TEST_F(Batch, NoClobberKeepsExistingOutputsAndGoesOn) {
+    const std::vector<std::string> inputs = makeInputs(3);
+    fs::create_directory(dir.file("out"));
+    const std::string out = dir.file("out");
+    ASSERT_EQ(dir.run(tool("-q -d " + quote(out) + joined(inputs))).status, 0);
+    const Bytes made = readBytes(out + "/f001.wav");
+    fs::remove(out + "/f001.wav");
+    writeBytes(out + "/f000.wav", {'o', 'l', 'd'});
+    fs::remove(out + "/f002.wav");
+    const bool links = !kToolOnWindows;  // Linux links are plain files under wine
+    if (links) {
+        writeBytes(dir.file("target.wav"), {'o', 'l', 'd', '2'});
+        fs::create_symlink(dir.file("target.wav"), out + "/f002.wav");
+    }
+    for (const char *form : {"-n", "--no-clobber", "-nj2"}) {
+        SCOPED_TRACE(form);
+        const RunResult r = dir.run(tool(std::string(form) + " -d " + quote(out) + joined(inputs)));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("adpcmdec: " + out + "/f000.wav: not replaced: it exists (--no-clobber)\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(readBytes(out + "/f000.wav"), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(readBytes(out + "/f001.wav"), made);  // a missing one is made
+        if (links) {
+            EXPECT_NE(r.err.find(out + "/f002.wav: not replaced"), std::string::npos) << r.err;
+            EXPECT_EQ(readBytes(dir.file("target.wav")), (Bytes{'o', 'l', 'd', '2'}));
+        }
+        fs::remove(out + "/f001.wav");
+    }
+    // A single run, quiet: nothing said, nothing written.
+    const RunResult r = dir.run(tool("-qn " + quote(inputs[0]) + " " + quote(out + "/f000.wav")));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(readBytes(out + "/f000.wav"), (Bytes{'o', 'l', 'd'}));
+}
+
 TEST_F(Batch, AFailingFileDoesNotStopTheOthers) {
     const std::vector<std::string> inputs = makeInputs(2);
     const std::string bad = dir.file("in/bad.wav");

@@ -237,6 +237,34 @@ TEST(Options, FormsThatParse) {
     EXPECT_EQ(o.start, "-5");
     EXPECT_EQ(o.duration, "=1:00");
 
+    // GNU forms: combined short options, a value glued to its option or to
+    // a run of them, unambiguous prefixes of long options.
+    ASSERT_TRUE(parseOptions({"-qv", "a", "b"}, o, err)) << err;
+    EXPECT_EQ(o.verbosity, Verbosity::Verbose);
+    ASSERT_TRUE(parseOptions({"-nrj8", "-qdout", "a"}, o, err)) << err;
+    EXPECT_TRUE(o.noClobber);
+    EXPECT_TRUE(o.recursive);
+    EXPECT_EQ(o.jobs, 8u);
+    EXPECT_EQ(o.verbosity, Verbosity::Quiet);
+    EXPECT_EQ(o.outputDir, "out");
+    ASSERT_TRUE(parseOptions({"-qd", "out", "a"}, o, err)) << err;
+    EXPECT_EQ(o.outputDir, "out");
+    ASSERT_TRUE(parseOptions({"--dur", "5s", "--st=-1", "--out", "o", "--no", "--rec", "--jo=2", "a"}, o, err)) << err;
+    EXPECT_EQ(o.duration, "5s");
+    EXPECT_EQ(o.start, "-1");
+    EXPECT_EQ(o.outputDir, "o");
+    EXPECT_TRUE(o.noClobber);
+    EXPECT_TRUE(o.recursive);
+    EXPECT_EQ(o.jobs, 2u);
+    ASSERT_TRUE(parseOptions({"--inf", "--js", "a"}, o, err)) << err;
+    EXPECT_EQ(o.action, Action::Info);
+    EXPECT_TRUE(o.json);
+    ASSERT_TRUE(parseOptions({"a", "-q", "--", "-b"}, o, err)) << err;
+    EXPECT_EQ(o.inputs, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(o.outPath, "-b");
+    ASSERT_TRUE(parseOptions({"--vers"}, o, err)) << err;
+    EXPECT_EQ(o.action, Action::Version);
+
     ASSERT_TRUE(parseOptions({"in.wav", "--help"}, o, err));
     EXPECT_EQ(o.action, Action::Help);
     ASSERT_TRUE(parseOptions({"--version"}, o, err));
@@ -261,6 +289,12 @@ TEST(Options, UsageErrors) {
         {"--jobs=many", "-d", "x", "a"},
         {"--start", "in.wav", "out.wav"},
         {"--duration", "99999999999999999999", "a", "b"},
+        {"--ver", "a", "b"},      // --verbose or --version
+        {"--j", "2", "a", "b"},   // --jobs or --json
+        {"--raw=yes", "a", "b"},  // takes no value
+        {"-qx", "a", "b"},
+        {"-j"},
+        {"-r", "a", "b"},  // needs -d
     };
     for (const auto &args : cases) {
         Options o;

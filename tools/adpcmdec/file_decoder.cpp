@@ -56,6 +56,14 @@ const char *headerText(PcmHeaderKind kind) {
 }  // namespace
 
 int decodeFile(const std::string &inPath, const std::string &outPath, const DecodeSettings &settings, Reporter &rep) {
+    // --no-clobber, as cp -n: an existing output is not looked at again,
+    // the run goes on, and the kept file is named.
+    auto kept = [&] {
+        if (settings.verbosity != Verbosity::Quiet)
+            rep.note("adpcmdec: " + outputName(outPath) + ": not replaced: it exists (--no-clobber)");
+        return kExitOk;
+    };
+    if (settings.noClobber && keptByNoClobber(outPath)) return kept();
     StreamSource src;
     std::string error;
     if (const int status = openStreamSource(inPath, src, error); status != kExitOk)
@@ -90,7 +98,8 @@ int decodeFile(const std::string &inPath, const std::string &outPath, const Deco
         rep.warning(src.name, "the start lies beyond the end of the stream");
 
     OutputFile out;
-    if (!out.open(outPath, error)) return rep.error(outName, error, kExitIo);
+    if (!out.open(outPath, settings.noClobber, error)) return rep.error(outName, error, kExitIo);
+    if (out.existed()) return kept();
     // Every failure from here on drops the temporary file, and says so when
     // it cannot.
     auto fail = [&](const std::string &name, const std::string &what, int status) {
@@ -136,6 +145,7 @@ int decodeFile(const std::string &inPath, const std::string &outPath, const Deco
         }
     }
     if (!out.commit(error)) return fail(outName, error, kExitIo);
+    if (out.existed()) return kept();
 
     if (settings.verbosity != Verbosity::Quiet) {
         char summary[160];

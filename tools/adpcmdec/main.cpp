@@ -34,23 +34,27 @@ std::string versionText() {
 
 int run(const Options &opt, Reporter &rep) {
     switch (opt.action) {
-    case Action::Help: return rep.toStdout(kUsageText) ? kExitOk : kExitIo;
-    case Action::Version: return rep.toStdout(versionText()) ? kExitOk : kExitIo;
-    case Action::Info: {
-        int worst = kExitOk;
-        for (std::size_t i = 0; i < opt.inputs.size(); ++i) {
-            // Text descriptions of several files are set apart by a blank line.
-            if (i > 0 && !opt.json && !rep.toStdout("\n")) return kExitIo;
-            worst = std::max(worst, describeFile(opt.inputs[i], opt.json, rep));
+        case Action::Help:
+            return rep.toStdout(kUsageText) ? kExitOk : kExitIo;
+        case Action::Version:
+            return rep.toStdout(versionText()) ? kExitOk : kExitIo;
+        case Action::Info: {
+            int worst = kExitOk;
+            for (std::size_t i = 0; i < opt.inputs.size(); ++i) {
+                // Text descriptions of several files are set apart by a blank line.
+                if (i > 0 && !opt.json && !rep.toStdout("\n")) return kExitIo;
+                worst = std::max(worst, describeFile(opt.inputs[i], opt.json, rep));
+            }
+            return worst;
         }
-        return worst;
-    }
-    case Action::Decode: break;
+        case Action::Decode:
+            break;
     }
     DecodeSettings settings;
     settings.raw = opt.raw;
     settings.range = RangeArgs{opt.start, opt.duration};
     settings.verbosity = opt.verbosity;
+    settings.noClobber = opt.noClobber;
     if (!opt.outputDir) return decodeFile(opt.inPath, opt.outPath, settings, rep);
 
     std::vector<BatchFile> files;
@@ -66,7 +70,7 @@ int main(int argc, char **argv) {
     Reporter rep;
     Options opt;
     std::string error;
-    int status = parseOptions(std::vector<std::string>(argv + 1, argv + argc), opt, error) ? run(opt, rep)
-                                                                                          : rep.usage(error);
+    int status =
+        parseOptions(std::vector<std::string>(argv + 1, argv + argc), opt, error) ? run(opt, rep) : rep.usage(error);
     return std::max(status, rep.writeStatus());
 }

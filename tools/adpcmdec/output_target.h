@@ -46,6 +46,10 @@ int openStreamDestination(const Destination &dest, std::string &error);
 
 // Renames the temporary file over the destination and forgets it.
 bool replaceWithTemp(const std::string &tempPath, const std::string &destPath, std::string &error);
+// Renames the temporary file to the destination only if nothing is there,
+// in one step; Exists (the temporary file stays) when something is.
+enum class PlaceResult { Placed, Exists, Failed };
+PlaceResult placeTempIfAbsent(const std::string &tempPath, const std::string &destPath, std::string &error);
 
 // Removes a temporary file and forgets it. False with `error` when it stays.
 bool removeTemp(const std::string &tempPath, std::string &error);

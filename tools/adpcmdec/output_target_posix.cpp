@@ -262,6 +262,30 @@ bool replaceWithTemp(const std::string &tempPath, const std::string &destPath, s
     return true;
 }
 
+PlaceResult placeTempIfAbsent(const std::string &tempPath, const std::string &destPath, std::string &error) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, destPath.c_str(), RENAME_NOREPLACE) == 0) {
+        releaseSlot(tempPath);
+        return PlaceResult::Placed;
+    }
+    if (errno == EEXIST) return PlaceResult::Exists;
+    if (errno != EINVAL && errno != ENOSYS) {
+        error = systemText(errno);
+        return PlaceResult::Failed;
+    }
+#endif
+    // Where the file system cannot rename without replacing: a hard link
+    // under the destination's name is made only if the name is free.
+    if (::link(tempPath.c_str(), destPath.c_str()) != 0) {
+        if (errno == EEXIST) return PlaceResult::Exists;
+        error = systemText(errno);
+        return PlaceResult::Failed;
+    }
+    std::string ignored;
+    removeTemp(tempPath, ignored);
+    return PlaceResult::Placed;
+}
+
 bool removeTemp(const std::string &tempPath, std::string &error) {
     const bool removed = ::unlink(tempPath.c_str()) == 0 || errno == ENOENT;
     if (!removed) error = systemText(errno);

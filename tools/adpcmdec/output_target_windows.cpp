@@ -231,6 +231,18 @@ bool replaceWithTemp(const std::string &tempPath, const std::string &destPath, s
     return true;
 }
 
+PlaceResult placeTempIfAbsent(const std::string &tempPath, const std::string &destPath, std::string &error) {
+    std::lock_guard<std::mutex> hold(tempLock);
+    if (!MoveFileExA(tempPath.c_str(), destPath.c_str(), 0)) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return PlaceResult::Exists;
+        error = systemText(code);
+        return PlaceResult::Failed;
+    }
+    forget(tempPath);
+    return PlaceResult::Placed;
+}
+
 bool removeTemp(const std::string &tempPath, std::string &error) {
     std::lock_guard<std::mutex> hold(tempLock);
     if (!DeleteFileA(tempPath.c_str())) {
