@@ -265,7 +265,7 @@ TEST_F(Batch, InfoDescribesEveryFileAndJsonIsOneObjectEach) {
                   "\"samples_per_block_declared\":500,\"coefficient_pairs\":7,\"blocks\":3,"
                   "\"partial_block_bytes\":100,\"data_bytes\":1636,\"data_bytes_claimed\":1636,"
                   "\"fact_samples\":1550,\"fact_ignored\":false,\"frames\":1550,\"duration_seconds\":0.193750,"
-                  "\"decodable\":true}\n");
+                  "\"counts_claimed\":false,\"decodable\":true}\n");
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);
     EXPECT_EQ(r.out.find("{\"file\":\"" + inputs[0] + "\""), first.size()) << r.out;
 }
@@ -288,7 +288,9 @@ TEST_F(Batch, InfoDescribesPcm) {
     r = dir.run(tool("--info --json " + quote(in)));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\"format\":\"PCM\",\"format_tag\":1,"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\"frames\":22050,\"duration_seconds\":0.500000,\"decodable\":false}"), std::string::npos)
+    EXPECT_NE(
+        r.out.find("\"frames\":22050,\"duration_seconds\":0.500000,\"counts_claimed\":false,\"decodable\":false}"),
+        std::string::npos)
         << r.out;
     // Decoding it is still refused.
     EXPECT_EQ(dir.run(tool(quote(in) + " " + quote(dir.file("out.wav")))).status, 2);

@@ -78,8 +78,8 @@ protected:
     }
 
     pid_t start(const std::vector<std::string> &argv) const {
-        const int in = ::open(emptyIn.c_str(), O_RDONLY);
-        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int in = ::open(emptyIn.c_str(), O_RDONLY | O_CLOEXEC);
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         const pid_t pid = spawnProcess(argv, in, out, out);
         ::close(in);
         ::close(out);

@@ -3,12 +3,14 @@
 // files in a scratch folder that is removed afterwards.
 #pragma once
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -88,6 +90,70 @@ inline int waitExit(pid_t pid) {
     if (WIFEXITED(raw)) return WEXITSTATUS(raw);
     if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
     return -1;
+}
+
+// Runs `argv` without a shell, `input` offered on its standard input
+// through a pipe, or, with `fifo`, written into that FIFO (which the program
+// is to open by name) once the program opens it. Standard output is a pipe
+// too (as in `| cat`); errors are captured through a file named after
+// `capture`.
+inline RunResult runFed(const std::vector<std::string> &argv, const std::vector<uint8_t> &input,
+                        const std::string &capture, const std::string *fifo = nullptr) {
+    RunResult r;
+    const std::string errFile = capture + ".err", inFile = capture + ".in";
+    // Close-on-exec throughout: the program gets them only as its standard
+    // streams (a write end it kept would keep its own input open).
+    const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int in[2] = {-1, -1}, out[2] = {-1, -1};
+    if (::pipe2(out, O_CLOEXEC) != 0) return r;
+    if (fifo == nullptr) {
+        if (::pipe2(in, O_CLOEXEC) != 0) return r;
+    } else {
+        std::ofstream(inFile, std::ios::trunc);  // standard input is an empty file
+        in[0] = ::open(inFile.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    const pid_t pid = spawnProcess(argv, in[0], out[1], err);
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err);
+    std::thread drain([&] {
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+            r.out.append(buffer, static_cast<std::size_t>(n));
+        ::close(out[0]);
+    });
+    if (pid > 0) {
+        int w = in[1];
+        if (fifo != nullptr) {
+            // Opening for writing succeeds once the program has it open for
+            // reading; until then ENXIO, unless the program has ended.
+            for (int tries = 0; tries < 20000; ++tries) {
+                w = ::open(fifo->c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (w >= 0 || errno != ENXIO) break;
+                siginfo_t info{};
+                if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                    info.si_pid == pid)
+                    break;
+                ::usleep(200);
+            }
+            if (w >= 0) ::fcntl(w, F_SETFL, 0);
+        }
+        ::signal(SIGPIPE, SIG_IGN);  // a program that stops reading early
+        for (std::size_t done = 0; w >= 0 && done < input.size();) {
+            const ssize_t n = ::write(w, input.data() + done, input.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        if (w >= 0) ::close(w);
+        r.status = waitExit(pid);
+    } else if (in[1] >= 0) {
+        ::close(in[1]);
+    }
+    drain.join();
+    r.err = readText(errFile);
+    std::filesystem::remove(errFile);
+    std::filesystem::remove(inFile);
+    return r;
 }
 
 class ScratchDir {

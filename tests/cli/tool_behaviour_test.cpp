@@ -192,11 +192,11 @@ TEST_F(Tool, AReadThatFailsMidStreamGivesItsOwnReason) {
     Bytes file = plainFile(makeStream(0x11, 1, 256, 40, 0, 5));
     file.resize(44 + 8 * 256);
     int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
     ASSERT_EQ(::fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);
     ASSERT_EQ(::write(fds[1], file.data(), file.size()), static_cast<ssize_t>(file.size()));
     const std::string out = dir.file("out.wav"), err = dir.file("err.txt");
-    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const pid_t pid = spawnProcess({kTool, "-", out}, fds[0], errFd, errFd);
     ::close(fds[0]);
     ::close(errFd);
@@ -406,13 +406,6 @@ TEST_F(Tool, RangesThatCannotBeMetAreUsageErrors) {
             << r.err;
         EXPECT_FALSE(std::filesystem::exists(out));
     }
-    // A position from the end needs the length, which a streamed file lacks.
-    writeBytes(in, riffWave({fmtChunk(s.fmt), {"data", s.data, 0xFFFFFFFFu}}));
-    const RunResult r = dir.run("cat " + quote(in) + " | " + tool("--start -1 - -"));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(
-        r.err,
-        "adpcmdec: standard input: --start: '-1' counts from the end, but the length of the stream is not known\n");
 }
 
 TEST_F(Tool, RangeWarningsTellTheTruth) {
@@ -450,11 +443,22 @@ TEST_F(Tool, PipedWaveOutputIsTheSameFile) {
     const Bytes fromFile = readBytes(out);
     EXPECT_EQ(pcmWaveSamples(fromFile, 2, 8000), libraryDecode(s));
 
-    // Through pipes on both ends the header cannot be rewritten: the sizes
-    // are worked out before decoding.
-    const RunResult r = dir.run("cat " + quote(in) + " | " + tool("- -") + " | cat");
+    // Into a pipe the header cannot be rewritten: from a file the sizes are
+    // worked out before decoding. From a pipe they are not known before its
+    // end (the header's claim may be more than follows), so the header has
+    // the streaming sizes.
+    RunResult r = dir.run(tool(quote(in) + " -") + " | cat");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Bytes(r.out.begin(), r.out.end()), fromFile);
+    r = dir.run("cat " + quote(in) + " | " + tool("- -") + " | cat");
+    ASSERT_EQ(r.status, 0) << r.err;
+    Bytes streamed(r.out.begin(), r.out.end());
+    ASSERT_EQ(streamed.size(), fromFile.size());
+    EXPECT_EQ(getLe32(&streamed[4]), 0xFFFFFFFFu);
+    EXPECT_EQ(getLe32(&streamed[40]), 0xFFFFFFFFu);
+    std::copy_n(fromFile.begin() + 4, 4, streamed.begin() + 4);
+    std::copy_n(fromFile.begin() + 40, 4, streamed.begin() + 40);
+    EXPECT_EQ(streamed, fromFile);
     EXPECT_NE(r.err.find("standard input: IMA ADPCM, 2 channels, 8000 Hz"), std::string::npos) << r.err;
 
     const RunResult raw = dir.run(tool("--raw " + quote(in) + " -"));

@@ -105,21 +105,29 @@ TEST(RangePlan, StartAndDurationBecomeSamples) {
         bool ok;
         uint64_t first;
         std::optional<uint64_t> count;
+        // Of a stream whose end is not known yet: what stays relative to it.
+        std::optional<uint64_t> startBeforeEnd = std::nullopt, stopBeforeEnd = std::nullopt, end = std::nullopt;
     };
+    const std::optional<uint64_t> none;
     const Case cases[] = {
-        {nullptr, nullptr, 1000, true, 0, std::nullopt},
+        {nullptr, nullptr, 1000, true, 0, none},
         {"10s", "20s", 1000, true, 10, 20},
-        {"-100s", nullptr, 1000, true, 900, std::nullopt},
-        {"-2000s", nullptr, 1000, true, 0, std::nullopt},
-        {"10s", "=30s", std::nullopt, true, 10, 20},
+        {"-100s", nullptr, 1000, true, 900, none},
+        {"-2000s", nullptr, 1000, true, 0, none},
+        {"10s", "=30s", none, true, 10, 20},
         {"10s", "-100s", 1000, true, 10, 890},
         {"950s", "-100s", 1000, true, 950, 0},
-        {"-1s", nullptr, std::nullopt, false, 0, std::nullopt},
-        {nullptr, "-1s", std::nullopt, false, 0, std::nullopt},
-        {"30s", "=10s", 1000, false, 0, std::nullopt},
-        {"1s", "18446744073709551615s", 1000, false, 0, std::nullopt},
+        {"-100s", "=950s", 1000, true, 900, 50},
+        {"-1s", nullptr, none, true, 0, none, 1},
+        {nullptr, "-1s", none, true, 0, none, none, 1},
+        {"10s", "-1s", none, true, 10, none, none, 1},
+        {"-5s", "3s", none, true, 0, 3, 5},
+        {"-5s", "=30s", none, true, 0, none, 5, none, 30},
+        {"-5s", "-2s", none, true, 0, none, 5, 2},
+        {"30s", "=10s", 1000, false, 0, none},
+        {"1s", "18446744073709551615s", 1000, false, 0, none},
         {"0s", "18446744073709551615s", 1000, true, 0, 18446744073709551615ull},
-        {"18446744073709551615s", nullptr, 1000, false, 0, std::nullopt},  // its block's offset overflows
+        {"18446744073709551615s", nullptr, 1000, false, 0, none},  // its block's offset overflows
     };
     for (const Case &c : cases) {
         RangeArgs args;
@@ -137,6 +145,9 @@ TEST(RangePlan, StartAndDurationBecomeSamples) {
         }
         EXPECT_EQ(range.startFrame, c.first);
         EXPECT_EQ(range.frameCount, c.count);
+        EXPECT_EQ(range.startBeforeEnd, c.startBeforeEnd);
+        EXPECT_EQ(range.stopBeforeEnd, c.stopBeforeEnd);
+        EXPECT_EQ(range.endFrame, c.end);
     }
 }
 

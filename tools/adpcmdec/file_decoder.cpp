@@ -79,7 +79,9 @@ int decodeFile(const std::string &inPath, const std::string &outPath, const Deco
     warnOnce(factWarning(f));
     warnOnce(cutShortWarning(f));
 
-    const std::optional<uint64_t> total = src.totalFrames();
+    // Only a count that is certain plans the range and the header: a pipe's
+    // header may claim more than follows.
+    const std::optional<uint64_t> total = src.exactFrames();
     DecodeRange range;
     if (!resolveRange(settings.range, f.sampleRate, total, f.framesPerBlock, f.blockAlign, range, error))
         return rep.error(src.name, error, kExitUsage);
@@ -133,7 +135,8 @@ int decodeFile(const std::string &inPath, const std::string &outPath, const Deco
     src.refreshInfo();
     warnOnce(factWarning(f));
     warnOnce(cutShortWarning(f));
-    if (startsLate && !total && result.framesWritten == 0)
+    if (result.streamEnd && total && *result.streamEnd < *total) warnOnce(shrankWarning(src));
+    if (startsLate && !total && (result.startBeyondEnd || (result.streamEnd && range.startFrame >= *result.streamEnd)))
         rep.warning(src.name, "the start lies beyond the end of the stream");
 
     const uint64_t written = result.framesWritten * frameBytes;

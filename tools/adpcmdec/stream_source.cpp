@@ -26,6 +26,10 @@ size_t readFile(void *user, void *buf, size_t n) {
 #else
         const ssize_t got = ::read(::fileno(s->in), buf, n);
 #endif
+        if (got == 0 && s->regular) {
+            const off_t at = ::lseek(::fileno(s->in), 0, SEEK_CUR);
+            if (at >= 0 && static_cast<uint64_t>(at) >= s->base) s->endedAt = static_cast<uint64_t>(at) - s->base;
+        }
         if (got >= 0) return static_cast<size_t>(got);
         if (errno != EINTR) {
             s->ioErrno = errno;
@@ -173,10 +177,28 @@ std::string factWarning(const ADPCM_WavInfo &info) {
            " samples does not fall inside the last block; ignored, every block decoded";
 }
 
+namespace {
+
+std::string cutText(uint64_t claimed, uint64_t present) {
+    return "the data chunk claims " + std::to_string(claimed) + " bytes but the file ends after " +
+           std::to_string(present) + "; decoded what is there";
+}
+
+}  // namespace
+
 std::string cutShortWarning(const ADPCM_WavInfo &info) {
     if ((info.warnings & ADPCM_WAV_WARN_CUT_SHORT) == 0 || info.dataBytesClaimed == UINT64_MAX) return {};
-    return "the data chunk claims " + std::to_string(info.dataBytesClaimed) + " bytes but the file ends after " +
-           std::to_string(info.dataBytes) + "; decoded what is there";
+    return cutText(info.dataBytesClaimed, info.dataBytes);
+}
+
+std::string shrankWarning(const StreamSource &s) {
+    if (!s.regular || !s.endedAt || s.info.dataBytes == UINT64_MAX) return {};
+    const uint64_t present = *s.endedAt > s.info.dataOffset ? *s.endedAt - s.info.dataOffset : 0;
+    if (present >= s.info.dataBytes) return {};
+    // Said as a cut found at open says it.
+    if (s.info.dataBytesClaimed != UINT64_MAX) return cutText(s.info.dataBytesClaimed, present);
+    return "the file ends after " + std::to_string(present) + " bytes of data, short of the " +
+           std::to_string(s.info.dataBytes) + " it held when it was opened; decoded what is there";
 }
 
 }  // namespace adpcmdec_tool
