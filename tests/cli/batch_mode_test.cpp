@@ -190,6 +190,74 @@ TEST_F(Batch, NoClobberKeepsExistingOutputsAndGoesOn) {
     EXPECT_EQ(readBytes(out + "/f000.wav"), (Bytes{'o', 'l', 'd'}));
 }
 
+TEST_F(Batch, RecursiveDecodesAFolderTreeIntoTheSameRelativePaths) {
+    // A game-asset dump: ADPCM WAVE files under any extension, PCM WAVE and
+    // other files beside them, an empty folder, and a link to a folder
+    // outside the tree.
+    const std::string in = dir.file("assets");
+    for (const char *folder : {"assets/sfx/deep", "assets/music", "assets/empty", "elsewhere"})
+        fs::create_directories(dir.file(folder));
+    const std::vector<std::pair<std::string, Stream>> adpcm = {
+        {"assets/a.wav", makeStream(0x11, 1, 256, 2, 0, 801)},
+        {"assets/sfx/b.wav", makeStream(2, 2, 512, 2, 0, 802)},
+        {"assets/sfx/deep/c.adp", makeStream(0x11, 2, 512, 3, 0, 803)},
+        {"elsewhere/d.wav", makeStream(2, 1, 256, 1, 0, 804)},
+    };
+    for (const auto &[name, s] : adpcm) writeBytes(dir.file(name), plainFile(s));
+    FmtFields pcm;
+    pcm.tag = 1;
+    pcm.blockAlign = 2;
+    pcm.bits = 16;
+    writeBytes(dir.file("assets/music/pcm.wav"), riffWave({fmtChunk(pcm), {"data", Bytes(64, 0), std::nullopt}}));
+    writeBytes(dir.file("assets/readme.txt"), {'h', 'i', '\n'});
+    const bool links = !kToolOnWindows;  // Linux links are plain files to a Windows program under wine
+    if (links) fs::create_directory_symlink(dir.file("elsewhere"), dir.file("assets/linked"));
+
+    const std::string out = dir.file("out");
+    fs::create_directory(out);
+    const RunResult r = dir.run(tool("-r -j2 -d " + quote(out) + " " + quote(in)));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("adpcmdec: skipped 2 files that are not ADPCM WAVE\n"), std::string::npos) << r.err;
+    std::vector<std::string> made;
+    for (const auto &e : fs::recursive_directory_iterator(out))
+        if (e.is_regular_file()) made.push_back(e.path().lexically_relative(out).generic_string());
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<std::string>{"a.wav", "sfx/b.wav", "sfx/deep/c.wav"}));
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(adpcm[i].first);
+        const Stream &s = adpcm[i].second;
+        EXPECT_EQ(pcmWaveSamples(readBytes(out + "/" + made[i]), s.fmt.channels, 8000), libraryDecode(s));
+    }
+
+    // Files and folders together; -v names what it skips.
+    const std::string out2 = dir.file("out2");
+    fs::create_directory(out2);
+    const RunResult mixed = dir.run(tool("-rv --raw -d " + quote(out2) + " " + quote(dir.file("assets/a.wav")) + " " +
+                                         quote(dir.file("assets/sfx"))));
+    ASSERT_EQ(mixed.status, 0) << mixed.err;
+    EXPECT_TRUE(fs::exists(out2 + "/a.raw"));
+    EXPECT_TRUE(fs::exists(out2 + "/b.raw"));
+    EXPECT_TRUE(fs::exists(out2 + "/deep/c.raw"));
+    EXPECT_EQ(mixed.err.find("skipped"), std::string::npos) << mixed.err;
+    const RunResult verbose = dir.run(tool("-rvn -d " + quote(out) + " " + quote(in)));
+    EXPECT_NE(verbose.err.find(dir.file("assets/music/pcm.wav") + ": skipped: unsupported format PCM (0x0001)\n"),
+              std::string::npos)
+        << verbose.err;
+    EXPECT_NE(verbose.err.find(dir.file("assets/readme.txt") + ": skipped: not a RIFF WAVE file\n"), std::string::npos)
+        << verbose.err;
+
+    // Two files of a tree that would make one output are refused before any work.
+    writeBytes(dir.file("assets/sfx/b.adp"), plainFile(adpcm[1].second));
+    const std::string out3 = dir.file("out3");
+    fs::create_directory(out3);
+    const RunResult clash = dir.run(tool("-r -d " + quote(out3) + " " + quote(in)));
+    EXPECT_EQ(clash.status, 1);
+    EXPECT_NE(clash.err.find(" would both be written to"), std::string::npos) << clash.err;
+    EXPECT_TRUE(fs::is_empty(out3));
+    // Without -r a folder is not a file.
+    EXPECT_EQ(dir.run(tool("-d " + quote(out3) + " " + quote(in))).status, 3);
+}
+
 TEST_F(Batch, AFailingFileDoesNotStopTheOthers) {
     const std::vector<std::string> inputs = makeInputs(2);
     const std::string bad = dir.file("in/bad.wav");

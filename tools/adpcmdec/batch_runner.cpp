@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <map>
+#include <system_error>
 #include <thread>
 
 #include "output_target.h"
@@ -11,14 +13,9 @@
 namespace adpcmdec_tool {
 
 std::string batchOutputPath(const std::string &dir, const std::string &input, bool raw) {
-    std::string name = input;
-    const std::size_t slash = name.find_last_of('/');
-    if (slash != std::string::npos) name.erase(0, slash + 1);
-    const std::size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) name.erase(dot);
-    std::string folder = dir;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return (folder == "/" ? folder : folder + "/") + name + (raw ? ".raw" : ".wav");
+    std::filesystem::path name = std::filesystem::path(input).filename();
+    name.replace_extension(raw ? ".raw" : ".wav");
+    return (std::filesystem::path(dir) / name).string();
 }
 
 int checkBatch(const std::string &dir, const std::vector<BatchFile> &files, Reporter &rep) {
@@ -55,7 +52,11 @@ int runBatch(const std::vector<BatchFile> &files, unsigned jobs, const DecodeSet
     std::atomic<int> worst{kExitOk};
     auto work = [&] {
         for (std::size_t i = next++; i < files.size(); i = next++) {
-            const int status = decodeFile(files[i].input, files[i].output, settings, rep);
+            std::error_code failed;
+            const std::filesystem::path folder = std::filesystem::path(files[i].output).parent_path();
+            if (files[i].makeFolder && !folder.empty()) std::filesystem::create_directories(folder, failed);
+            const int status = failed ? rep.error(folder.string(), failed.message(), kExitIo)
+                                      : decodeFile(files[i].input, files[i].output, settings, rep);
             int seen = worst.load();
             while (status > seen && !worst.compare_exchange_weak(seen, status)) {
             }

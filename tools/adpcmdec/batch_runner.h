@@ -14,9 +14,11 @@ namespace adpcmdec_tool {
 
 struct BatchFile {
     std::string input, output;
+    bool makeFolder = false;  // the output's folder is made if missing (a tree's relative path)
 };
 
-// DIR/<input's name without its folder and extension>.wav or .raw.
+// DIR/<input's name without its folder and extension>.wav or .raw, the
+// name taken apart as the system's paths are (backslashes too on Windows).
 std::string batchOutputPath(const std::string &dir, const std::string &input, bool raw);
 
 // Checks the whole batch before any work: the folder exists, no two inputs

@@ -8,6 +8,7 @@
 namespace adpcmdec_tool {
 
 inline constexpr uint16_t kFormatMsAdpcm = 0x0002;
+inline constexpr uint16_t kFormatImaAdpcm = 0x0011;
 
 const char *formatName(uint16_t tag);
 

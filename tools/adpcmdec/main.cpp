@@ -10,6 +10,7 @@
 #include "batch_runner.h"
 #include "file_decoder.h"
 #include "file_info.h"
+#include "input_tree.h"
 #include "options.h"
 #include "output_target.h"
 #include "reporter.h"
@@ -57,10 +58,15 @@ int run(const Options &opt, Reporter &rep) {
     settings.noClobber = opt.noClobber;
     if (!opt.outputDir) return decodeFile(opt.inPath, opt.outPath, settings, rep);
 
-    std::vector<BatchFile> files;
-    for (const std::string &in : opt.inputs) files.push_back({in, batchOutputPath(*opt.outputDir, in, opt.raw)});
-    if (const int status = checkBatch(*opt.outputDir, files, rep); status != kExitOk) return status;
-    return runBatch(files, opt.jobs, settings, rep);
+    if (!isDirectory(*opt.outputDir)) return rep.error(*opt.outputDir, "not a folder that exists", kExitIo);
+    const BatchInputs batch = collectBatchInputs(opt.inputs, *opt.outputDir, opt.raw, opt.recursive,
+                                                 opt.verbosity == Verbosity::Verbose, rep);
+    if (const int status = checkBatch(*opt.outputDir, batch.files, rep); status != kExitOk) return status;
+    const int status = runBatch(batch.files, opt.jobs, settings, rep);
+    if (batch.skipped > 0 && opt.verbosity != Verbosity::Quiet)
+        rep.note("adpcmdec: skipped " + std::to_string(batch.skipped) + " file" + (batch.skipped == 1 ? "" : "s") +
+                 " that " + (batch.skipped == 1 ? "is" : "are") + " not ADPCM WAVE");
+    return std::max(status, batch.status);
 }
 
 }  // namespace
