@@ -3,6 +3,8 @@
 // failing file among good ones, a killed batch; --info on several files and
 // as JSON; what -q and -v change.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -256,6 +258,46 @@ TEST_F(Batch, RecursiveDecodesAFolderTreeIntoTheSameRelativePaths) {
     EXPECT_TRUE(fs::is_empty(out3));
     // Without -r a folder is not a file.
     EXPECT_EQ(dir.run(tool("-d " + quote(out3) + " " + quote(in))).status, 3);
+}
+
+// Runs a shell command with its standard streams on a new terminal, as a
+// user at a terminal runs it; returns what the terminal showed (the
+// terminal turns each "\n" into "\r\n").
+std::string onTerminal(const std::string &command) {
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    std::string got;
+    if (pid < 0) return got;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+    ::close(master);
+    EXPECT_EQ(waitExit(pid), 0) << got;
+    return got;
+}
+
+TEST_F(Batch, AProgressLineOnATerminalOnly) {
+    if (kToolOnWindows) GTEST_SKIP() << "a Windows program under wine sees no console in a POSIX terminal";
+    const std::vector<std::string> inputs = makeInputs(40);
+    fs::create_directory(dir.file("out"));
+    const std::string batch = tool("-j 3 -d " + quote(dir.file("out")) + joined(inputs));
+    // One line, redrawn in place (carriage returns, no new lines between),
+    // ending at the whole count; the summaries are written above it.
+    std::string shown = onTerminal(batch);
+    const std::size_t last = shown.rfind("\radpcmdec: 40/40 files, 0:0");
+    ASSERT_NE(last, std::string::npos) << shown;
+    EXPECT_NE(shown.find(" files/s", last), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('\n', last), shown.size() - 1) << "the final state stays, on its own line";
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 41) << shown;  // 40 summaries and the progress line
+    // None with -q, nor when standard error is not the terminal.
+    shown = onTerminal(tool("-q -j 3 -d " + quote(dir.file("out")) + joined(inputs)));
+    EXPECT_EQ(shown, "");
+    shown = onTerminal(batch + " 2>" + quote(dir.file("log")));
+    EXPECT_EQ(shown, "");
+    EXPECT_EQ(readText(dir.file("log")).find("files,"), std::string::npos);
 }
 
 TEST_F(Batch, AFailingFileDoesNotStopTheOthers) {

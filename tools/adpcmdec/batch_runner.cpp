@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -45,11 +49,26 @@ int checkBatch(const std::string &dir, const std::vector<BatchFile> &files, Repo
     return kExitOk;
 }
 
+std::string progressText(std::size_t done, std::size_t total, double seconds) {
+    const auto whole = static_cast<unsigned long long>(seconds);
+    char text[96];
+    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
+    if (whole >= 3600)
+        std::snprintf(text, sizeof text, "adpcmdec: %zu/%zu files, %llu:%02llu:%02llu, %.1f files/s", done, total,
+                      whole / 3600, whole / 60 % 60, whole % 60, rate);
+    else
+        std::snprintf(text, sizeof text, "adpcmdec: %zu/%zu files, %llu:%02llu, %.1f files/s", done, total, whole / 60,
+                      whole % 60, rate);
+    return text;
+}
+
 int runBatch(const std::vector<BatchFile> &files, unsigned jobs, const DecodeSettings &settings, Reporter &rep) {
     if (jobs == 0) jobs = std::max(1u, std::thread::hardware_concurrency());
     jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, files.size()));
-    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> next{0}, done{0};
     std::atomic<int> worst{kExitOk};
+    std::mutex progressLock;
+    std::condition_variable progressed;
     auto work = [&] {
         for (std::size_t i = next++; i < files.size(); i = next++) {
             std::error_code failed;
@@ -60,16 +79,43 @@ int runBatch(const std::vector<BatchFile> &files, unsigned jobs, const DecodeSet
             int seen = worst.load();
             while (status > seen && !worst.compare_exchange_weak(seen, status)) {
             }
+            {
+                std::lock_guard<std::mutex> hold(progressLock);
+                ++done;
+            }
+            progressed.notify_one();
         }
     };
+    // On a terminal, one line that tells how far the batch is, redrawn as
+    // files finish and at least every quarter second.
+    std::thread progress;
+    if (settings.verbosity != Verbosity::Quiet && isTerminal(2)) {
+        progress = std::thread([&] {
+            const auto start = std::chrono::steady_clock::now();
+            auto drawn = start - std::chrono::seconds(1);
+            std::unique_lock<std::mutex> hold(progressLock);
+            for (;;) {
+                const std::size_t now = done.load();
+                const auto t = std::chrono::steady_clock::now();
+                if (now == files.size() || t - drawn >= std::chrono::milliseconds(100)) {
+                    rep.showStatus(progressText(now, files.size(), std::chrono::duration<double>(t - start).count()));
+                    drawn = t;
+                }
+                if (now == files.size()) break;
+                progressed.wait_for(hold, std::chrono::milliseconds(250));
+            }
+            rep.endStatus();
+        });
+    }
     if (jobs <= 1) {
         work();
-        return worst.load();
+    } else {
+        std::vector<std::thread> threads;
+        threads.reserve(jobs);
+        for (unsigned t = 0; t < jobs; ++t) threads.emplace_back(work);
+        for (std::thread &t : threads) t.join();
     }
-    std::vector<std::thread> threads;
-    threads.reserve(jobs);
-    for (unsigned t = 0; t < jobs; ++t) threads.emplace_back(work);
-    for (std::thread &t : threads) t.join();
+    if (progress.joinable()) progress.join();
     return worst.load();
 }
 

@@ -79,6 +79,8 @@ std::optional<std::string> fileIdentity(const std::string &path);
 // the same identity would be one file.
 std::string outputIdentity(const std::string &path);
 bool isDirectory(const std::string &path);
+// Whether the descriptor is a terminal (a console on Windows).
+bool isTerminal(int fd);
 
 // Once, before any output: a write into a closed pipe fails with EPIPE
 // instead of killing the process, and SIGINT, SIGTERM and SIGHUP remove the

@@ -383,6 +383,8 @@ std::string outputIdentity(const std::string &path) {
     return "new " + (failed ? dest.path : real.string());
 }
 
+bool isTerminal(int fd) { return ::isatty(fd) == 1; }
+
 bool isDirectory(const std::string &path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

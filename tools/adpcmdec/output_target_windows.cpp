@@ -375,6 +375,8 @@ bool sameFile(const std::string &a, const std::string &b) {
     return ia && ia == fileIdentity(b);
 }
 
+bool isTerminal(int fd) { return _isatty(fd) != 0; }
+
 bool isDirectory(const std::string &path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;

@@ -12,11 +12,37 @@ std::mutex stderrLock;
 
 }  // namespace
 
-void Reporter::line(const std::string &text) {
-    const std::string whole = text + "\n";
+void Reporter::put(const std::string &text) {
     std::string ignored;
+    if (!writeAll(2, text.data(), text.size(), ignored)) lostMessage_ = true;
+}
+
+// With a status line shown, each line goes over it (erased with spaces, as
+// no terminal control sequence is needed then) and the status line follows.
+void Reporter::line(const std::string &text) {
     std::lock_guard<std::mutex> hold(stderrLock);
-    if (!writeAll(2, whole.data(), whole.size(), ignored)) lostMessage_ = true;
+    if (status_.empty()) {
+        put(text + "\n");
+        return;
+    }
+    put("\r" + std::string(drawn_, ' ') + "\r" + text + "\n" + status_);
+    drawn_ = status_.size();
+}
+
+void Reporter::showStatus(const std::string &text) {
+    std::lock_guard<std::mutex> hold(stderrLock);
+    const std::size_t pad = drawn_ > text.size() ? drawn_ - text.size() : 0;
+    put("\r" + text + std::string(pad, ' ') + std::string(pad, '\b'));
+    status_ = text;
+    drawn_ = text.size();
+}
+
+void Reporter::endStatus() {
+    std::lock_guard<std::mutex> hold(stderrLock);
+    if (status_.empty()) return;
+    put("\n");
+    status_.clear();
+    drawn_ = 0;
 }
 
 int Reporter::error(const std::string &name, const std::string &what, int status) {

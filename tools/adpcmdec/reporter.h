@@ -30,9 +30,18 @@ public:
     // kExitIo when any message could not be written, else kExitOk.
     int writeStatus() const { return lostMessage_.load() ? kExitIo : kExitOk; }
 
+    // A line kept at the bottom of a terminal and redrawn in place (a
+    // batch's progress); other lines are written above it.
+    void showStatus(const std::string &text);
+    // Leaves the status line as it stands and moves on below it.
+    void endStatus();
+
 private:
     void line(const std::string &text);
+    void put(const std::string &text);  // with stderrLock held
     std::atomic<bool> lostMessage_{false};
+    std::string status_;     // the status line shown, if any (stderrLock)
+    std::size_t drawn_ = 0;  // the widest status line drawn, for erasing it
 };
 
 // "standard input" / "standard output" for "-".
