@@ -544,6 +544,38 @@ TEST_F(Tool, AKilledRunLeavesNoPartialFile) {
     }
 }
 
+TEST_F(Tool, ControlCharactersInNamesAreEscapedInMessages) {
+    if (kToolOnWindows) GTEST_SKIP() << "Windows file names cannot hold control characters";
+    // A newline, an escape sequence that would colour the terminal, a bell,
+    // DEL and the C1 control CSI in UTF-8; a plain backslash stays as it is.
+    const std::string odd =
+        "a\nb\x1b[31mc\x07"
+        "d\x7f\xc2\x9b"
+        "e\\f";
+    const std::string shown = "a\\nb\\x1b[31mc\\x07d\\x7f\\xc2\\x9be\\f";
+    const std::string in = dir.file(odd + ".wav"), out = dir.file(odd + ".out.wav");
+    writeBytes(in, plainFile(makeStream(0x11, 1, 256, 1, 0, 45)));
+    RunResult r = dir.run(tool(quote(in) + " " + quote(out)));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, dir.file(shown + ".wav") + ": IMA ADPCM, 1 channel, 8000 Hz, 505 samples (0.063 s) -> " +
+                         dir.file(shown + ".out.wav") + "\n");
+    r = dir.run(tool(quote(dir.file(odd + ".missing")) + " " + quote(out)));
+    EXPECT_EQ(r.err, "adpcmdec: " + dir.file(shown + ".missing") + ": No such file or directory\n");
+    r = dir.run(tool("--info " + quote(in)));
+    EXPECT_EQ(r.out.find("file: " + dir.file(shown + ".wav") + "\n"), 0u) << r.out;
+    // Batch messages: a collision, and a warning.
+    std::filesystem::create_directory(dir.file("o"));
+    const std::string twin = dir.file(odd + ".adp");
+    std::filesystem::copy_file(in, twin);
+    r = dir.run(tool("-d " + quote(dir.file("o")) + " " + quote(in) + " " + quote(twin)));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(dir.file(shown + ".adp") + " and " + dir.file(shown + ".wav") + " would both"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\x1b'), 0);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2);  // the message and its pointer to --help
+}
+
 TEST_F(Tool, HelpAndVersion) {
     RunResult r = dir.run(tool("--help"));
     EXPECT_EQ(r.status, 0);

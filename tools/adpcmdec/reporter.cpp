@@ -46,26 +46,51 @@ void Reporter::endStatus() {
 }
 
 int Reporter::error(const std::string &name, const std::string &what, int status) {
-    line("adpcmdec: " + name + ": " + what);
+    line(escapeControls("adpcmdec: " + name + ": " + what));
     return status;
 }
 
 int Reporter::usage(const std::string &what) {
-    line("adpcmdec: " + what + "\nTry 'adpcmdec --help'.");
+    line(escapeControls("adpcmdec: " + what) + "\nTry 'adpcmdec --help'.");
     return kExitUsage;
 }
 
 void Reporter::warning(const std::string &name, const std::string &what) {
-    line("adpcmdec: " + name + ": warning: " + what);
+    line(escapeControls("adpcmdec: " + name + ": warning: " + what));
 }
 
-void Reporter::note(const std::string &text) { line(text); }
+void Reporter::note(const std::string &text) { line(escapeControls(text)); }
 
 bool Reporter::toStdout(const std::string &text) {
     std::string why;
     if (writeAll(1, text.data(), text.size(), why)) return true;
     error("standard output", why, kExitIo);
     return false;
+}
+
+std::string escapeControls(const std::string &text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c < 0x20 || c == 0x7F)
+            out += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+        else if (c1) {
+            const auto next = static_cast<unsigned char>(text[++i]);
+            out += {'\\', 'x', 'c', '2', '\\', 'x', kHex[next >> 4], kHex[next & 15]};
+        } else
+            out += static_cast<char>(c);
+    }
+    return out;
 }
 
 std::string inputName(const std::string &path) { return path == "-" ? "standard input" : path; }

@@ -5,6 +5,7 @@
 
 #include "format_names.h"
 #include "json_writer.h"
+#include "reporter.h"
 
 namespace adpcmdec_tool {
 namespace {
@@ -106,7 +107,7 @@ std::string formatDuration(uint64_t frames, uint32_t sampleRate) {
 }
 
 std::string describeStream(const std::string &path, const ADPCM_WavInfo &f, const StreamFacts &facts) {
-    std::string text = line("file", path);
+    std::string text = line("file", escapeControls(path));
     text += line("format", formatText(f));
     if (f.container == ADPCM_WAV_CONTAINER_RF64) text += line("container", "RF64");
     text += line("channels", number(f.channels));
@@ -171,7 +172,7 @@ bool isFramedFormat(const ADPCM_WavInfo &f) {
 }
 
 std::string describeFramedStream(const std::string &path, const ADPCM_WavInfo &f, const StreamFacts &facts) {
-    std::string text = line("file", path);
+    std::string text = line("file", escapeControls(path));
     text += line("format", formatText(f));
     text += line("channels", number(f.channels));
     text += line("sample rate", number(f.sampleRate) + " Hz");
