@@ -300,6 +300,40 @@ TEST_F(Batch, AProgressLineOnATerminalOnly) {
     EXPECT_EQ(readText(dir.file("log")).find("files,"), std::string::npos);
 }
 
+TEST_F(Batch, PathsInTheSystemsOwnFormRelativeAndAbsolute) {
+    // On Windows with backslashes (and a drive letter: wine shows the root
+    // as Z:), elsewhere with slashes.
+    const char sep = kToolOnWindows ? '\\' : '/';
+    auto native = [&](std::string p) {
+        if (kToolOnWindows && !p.empty() && p[0] == '/') p = "Z:" + p;
+        if (kToolOnWindows) std::replace(p.begin(), p.end(), '/', '\\');
+        return p;
+    };
+    fs::create_directories(dir.file("sub/a"));
+    const Stream s = makeStream(0x11, 2, 512, 2, 0, 805);
+    writeBytes(dir.file("sub/a/x.wav"), plainFile(s));
+    const std::vector<int16_t> want = libraryDecode(s);
+    const std::string cd = "cd " + quote(dir.path().string()) + " && ";
+    struct Case {
+        std::string args, made;  // the output expected, relative to the scratch folder
+    };
+    const std::vector<Case> cases = {
+        {"-d out " + native("sub/a/x.wav"), "out/x.wav"},
+        {"-d " + quote(native(dir.file("out"))) + " " + quote(native(dir.file("sub/a/x.wav"))), "out/x.wav"},
+        {"-d " + native("out/") + " " + native("./sub/a/../a/x.wav"), "out/x.wav"},
+        {"-r -d out " + native("sub"), "out/a/x.wav"},
+        {"-r -d " + quote(native(dir.file("out"))) + " " + quote(native(dir.file("sub")) + sep), "out/a/x.wav"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        fs::remove_all(dir.file("out"));
+        fs::create_directory(dir.file("out"));
+        const RunResult r = dir.run(cd + tool("-q " + c.args));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(pcmWaveSamples(readBytes(dir.file(c.made)), 2, 8000), want);
+    }
+}
+
 TEST_F(Batch, AFailingFileDoesNotStopTheOthers) {
     const std::vector<std::string> inputs = makeInputs(2);
     const std::string bad = dir.file("in/bad.wav");
