@@ -25,14 +25,18 @@ void Reporter::line(const std::string &text) {
         put(text + "\n");
         return;
     }
-    put("\r" + std::string(drawn_, ' ') + "\r" + text + "\n" + status_);
+    std::string all = "\r";
+    all.append(drawn_, ' ').append("\r").append(text).append("\n").append(status_);
+    put(all);
     drawn_ = status_.size();
 }
 
 void Reporter::showStatus(const std::string &text) {
     std::lock_guard<std::mutex> hold(stderrLock);
     const std::size_t pad = drawn_ > text.size() ? drawn_ - text.size() : 0;
-    put("\r" + text + std::string(pad, ' ') + std::string(pad, '\b'));
+    std::string all = "\r";
+    all.append(text).append(pad, ' ').append(pad, '\b');
+    put(all);
     status_ = text;
     drawn_ = text.size();
 }
