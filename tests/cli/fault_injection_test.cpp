@@ -172,8 +172,10 @@ TEST_F(FaultInjection, SignalsToSingleRuns) {
     // Half the runs replace an existing file, half make a new one.
     const std::map<std::string, Bytes> none, old = {{"old.wav", Bytes{'o', 'l', 'd'}}};
     int stopped = 0;
-    for (const auto &[target, before] :
+    for (const auto &[name, existing] :
          {std::pair{std::string("old.wav"), &old}, std::pair{std::string("new.wav"), &none}}) {
+        const std::string target = name;
+        const std::map<std::string, Bytes> *before = existing;
         stopped += signalRuns(
             {kTool, "-q", in, out + "/" + target}, kSingleRounds / 2, 23, [&] { resetFolder(out, *before); },
             [&](int round) { checkFolder(out, fresh, *before, round); });

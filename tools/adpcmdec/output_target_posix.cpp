@@ -84,8 +84,11 @@ sigset_t guardedSet() {
 // Removes the live temporary files and dies of the same signal, so that
 // the caller sees what it sent. Only async-signal-safe calls. The creations
 // it waits for run on other threads (the guarded signals are blocked on a
-// thread while it creates) and take no lock.
+// thread while it creates) and take no lock. The signal raised again stays
+// blocked until the handler returns to the code it interrupted, which runs
+// on until the process ends: errno is kept for it.
 extern "C" void removeTempsAndDie(int sig) {
+    const int savedErrno = errno;
     dying.store(true);
     while (creating.load() != 0) {
     }
@@ -93,6 +96,7 @@ extern "C" void removeTempsAndDie(int sig) {
         if (slot.state.load() == Live) ::unlink(slot.path);
     std::signal(sig, SIG_DFL);
     ::raise(sig);
+    errno = savedErrno;
 }
 
 // Blocks the guarded signals on this thread while a temporary file is made
