@@ -242,11 +242,10 @@ TEST_F(Batch, RecursiveDecodesAFolderTreeIntoTheSameRelativePaths) {
     EXPECT_TRUE(fs::exists(out2 + "/deep/c.raw"));
     EXPECT_EQ(mixed.err.find("skipped"), std::string::npos) << mixed.err;
     const RunResult verbose = dir.run(tool("-rvn -d " + quote(out) + " " + quote(in)));
-    EXPECT_NE(verbose.err.find(dir.file("assets/music/pcm.wav") + ": skipped: unsupported format PCM (0x0001)\n"),
-              std::string::npos)
+    // (The folder's part of the names is in the system's own form.)
+    EXPECT_NE(verbose.err.find("pcm.wav: skipped: unsupported format PCM (0x0001)\n"), std::string::npos)
         << verbose.err;
-    EXPECT_NE(verbose.err.find(dir.file("assets/readme.txt") + ": skipped: not a RIFF WAVE file\n"), std::string::npos)
-        << verbose.err;
+    EXPECT_NE(verbose.err.find("readme.txt: skipped: not a RIFF WAVE file\n"), std::string::npos) << verbose.err;
 
     // Two files of a tree that would make one output are refused before any work.
     writeBytes(dir.file("assets/sfx/b.adp"), plainFile(adpcm[1].second));
@@ -332,6 +331,23 @@ TEST_F(Batch, PathsInTheSystemsOwnFormRelativeAndAbsolute) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(pcmWaveSamples(readBytes(dir.file(c.made)), 2, 8000), want);
     }
+}
+
+TEST_F(Batch, TheCurrentFolderAsOutputUnlessAnOutputIsItsInput) {
+    const std::vector<std::string> inputs = makeInputs(2);  // in/f000.wav, in/f001.wav
+    fs::copy_file(inputs[1], dir.file("in/g.adp"));
+    const std::string cd = "cd " + quote(dir.file("in")) + " && ";
+    fs::create_directory(dir.file("in/sub"));
+    fs::copy_file(inputs[0], dir.file("in/sub/h.wav"));
+    RunResult r = dir.run(cd + tool("-q -d . g.adp sub/h.wav"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(dir.run(tool("-q " + quote(inputs[1]) + " " + quote(dir.file("g.ref")))).status, 0);
+    ASSERT_EQ(dir.run(tool("-q " + quote(inputs[0]) + " " + quote(dir.file("h.ref")))).status, 0);
+    EXPECT_EQ(readBytes(dir.file("in/g.wav")), readBytes(dir.file("g.ref")));
+    EXPECT_EQ(readBytes(dir.file("in/h.wav")), readBytes(dir.file("h.ref")));
+    r = dir.run(cd + tool("-q -d . g.adp f000.wav"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("f000.wav: the output file "), std::string::npos) << r.err;
 }
 
 TEST_F(Batch, AFailingFileDoesNotStopTheOthers) {
