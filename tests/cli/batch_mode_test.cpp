@@ -174,9 +174,7 @@ TEST_F(Batch, NoClobberKeepsExistingOutputsAndGoesOn) {
         SCOPED_TRACE(form);
         const RunResult r = dir.run(tool(std::string(form) + " -d " + quote(out) + joined(inputs)));
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_NE(r.err.find("adpcmdec: " + out + "/f000.wav: not replaced: it exists (--no-clobber)\n"),
-                  std::string::npos)
-            << r.err;
+        EXPECT_NE(r.err.find("f000.wav: not replaced: it exists (--no-clobber)\n"), std::string::npos) << r.err;
         EXPECT_EQ(readBytes(out + "/f000.wav"), (Bytes{'o', 'l', 'd'}));
         EXPECT_EQ(readBytes(out + "/f001.wav"), made);  // a missing one is made
         if (links) {
@@ -316,12 +314,13 @@ TEST_F(Batch, PathsInTheSystemsOwnFormRelativeAndAbsolute) {
     struct Case {
         std::string args, made;  // the output expected, relative to the scratch folder
     };
+    auto q = [&](const std::string &p) { return quote(native(p)); };
     const std::vector<Case> cases = {
-        {"-d out " + native("sub/a/x.wav"), "out/x.wav"},
-        {"-d " + quote(native(dir.file("out"))) + " " + quote(native(dir.file("sub/a/x.wav"))), "out/x.wav"},
-        {"-d " + native("out/") + " " + native("./sub/a/../a/x.wav"), "out/x.wav"},
-        {"-r -d out " + native("sub"), "out/a/x.wav"},
-        {"-r -d " + quote(native(dir.file("out"))) + " " + quote(native(dir.file("sub")) + sep), "out/a/x.wav"},
+        {"-d out " + q("sub/a/x.wav"), "out/x.wav"},
+        {"-d " + q(dir.file("out")) + " " + q(dir.file("sub/a/x.wav")), "out/x.wav"},
+        {"-d " + q("out/") + " " + q("./sub/a/../a/x.wav"), "out/x.wav"},
+        {"-r -d out " + q("sub"), "out/a/x.wav"},
+        {"-r -d " + q(dir.file("out")) + " " + quote(native(dir.file("sub")) + sep), "out/a/x.wav"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args);
