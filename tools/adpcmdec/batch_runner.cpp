@@ -89,7 +89,7 @@ int runBatch(const std::vector<BatchFile> &files, unsigned jobs, const DecodeSet
     // On a terminal, one line that tells how far the batch is, redrawn as
     // files finish and at least every quarter second.
     std::thread progress;
-    if (settings.verbosity != Verbosity::Quiet && isTerminal(2)) {
+    if (settings.verbosity != Verbosity::Quiet && !files.empty() && isTerminal(2)) {
         progress = std::thread([&] {
             const auto start = std::chrono::steady_clock::now();
             auto drawn = start - std::chrono::seconds(1);
