@@ -12,6 +12,7 @@
 
 #include "adpcmdec_vorn.h"
 #include "decoder/dec_state.h"
+#include "random_bytes.h"
 
 namespace testing_support {
 
@@ -51,13 +52,6 @@ inline std::vector<uint8_t> hexBytes(const std::string &text) {
     std::istringstream in(text);
     std::string word;
     while (in >> word) out.push_back(static_cast<uint8_t>(std::stoul(word, nullptr, 16)));
-    return out;
-}
-
-inline std::vector<uint8_t> randomBytes(std::size_t n, uint32_t seed) {
-    std::mt19937 rng(seed);
-    std::vector<uint8_t> out(n);
-    for (auto &b : out) b = static_cast<uint8_t>(rng());
     return out;
 }
 

@@ -99,6 +99,8 @@ t0=$(seconds)
 for s in samples/*.wav; do
   name=$(basename "$s" .wav)
   "$linux" "$s" "$work/$name.linux.wav" 2>/dev/null
+  # From a pipe the length is not known before the end: the streaming header.
+  cat "$s" | "$linux" - - 2>/dev/null | cat >"$work/$name.linux.pipe.wav"
   "$linux" --raw "$s" "$work/$name.linux.raw" 2>/dev/null
   winpath=$(printf 'Z:%s' "$PWD/$s" | tr / '\\')
   # Relative and absolute paths with backslashes.
@@ -108,9 +110,10 @@ for s in samples/*.wav; do
   "$wine" "$exe" - - <"$s" >"$work/$name.redirect.wav" 2>/dev/null || fail "adpcmdec.exe - - on $s"
   cat "$s" | "$wine" "$exe" - - 2>/dev/null | cat >"$work/$name.pipe.wav" || fail "adpcmdec.exe in a pipe on $s"
   cat "$s" | "$wine" "$exe" --raw - - 2>/dev/null | cat >"$work/$name.pipe.raw" || fail "adpcmdec.exe --raw in a pipe"
-  for kind in rel abs redirect pipe; do
+  for kind in rel abs redirect; do
     cmp -s "$work/$name.$kind.wav" "$work/$name.linux.wav" || fail "adpcmdec.exe ($kind) differs from Linux on $s"
   done
+  cmp -s "$work/$name.pipe.wav" "$work/$name.linux.pipe.wav" || fail "adpcmdec.exe (pipe) differs from Linux on $s"
   cmp -s "$work/$name.pipe.raw" "$work/$name.linux.raw" || fail "adpcmdec.exe --raw differs from Linux on $s"
   pass "$name: identical to Linux through backslash paths (relative, absolute), redirected stdio, pipes, --raw"
 done

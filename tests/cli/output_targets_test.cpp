@@ -4,11 +4,11 @@
 // into a file, closed pipes, and every write that can fail. Device nodes are
 // private ones made with mknod in the scratch folder, never the machine's.
 #include <gtest/gtest.h>
-
-#include <filesystem>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "tool_fixture.h"
 
@@ -54,7 +54,7 @@ protected:
 };
 
 unsigned modeOf(const std::string &p) {
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
     return static_cast<unsigned>(st.st_mode);
 }
@@ -79,6 +79,25 @@ TEST_F(OutputTarget, ALinkToStandardOutputWritesThere) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Bytes(r.out.begin(), r.out.end()), expected);
     EXPECT_TRUE(fs::is_symlink(link));
+}
+
+TEST_F(OutputTarget, EveryNameTheFileSystemTakesWorks) {
+    if (kToolOnWindows) GTEST_SKIP() << "Windows paths stop at 260 characters before a name reaches 255 bytes";
+    for (const std::size_t length : {249u, 252u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'n') + ".wav";
+        const RunResult r = dir.run(tool("-q " + quote(in) + " " + quote(dir.file(name))));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(readBytes(dir.file(name)), expected);
+        fs::remove(dir.file(name));
+    }
+    // In batch mode the output is named after the input.
+    const std::string longIn = dir.file(std::string(251, 'i') + ".wav");
+    fs::copy_file(in, longIn);
+    fs::create_directory(dir.file("out"));
+    const RunResult r = dir.run(tool("-q -d " + quote(dir.file("out")) + " " + quote(longIn)));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readBytes(dir.file("out/" + std::string(251, 'i') + ".wav")), expected);
 }
 
 TEST_F(OutputTarget, ASymbolicLinkIsFollowedAndKept) {
@@ -133,7 +152,7 @@ TEST_F(OutputTarget, AReplacedFileKeepsItsMode) {
         ASSERT_EQ(::chown(owned.c_str(), 65534, 65534), 0);
         ASSERT_EQ(::chmod(owned.c_str(), 04750), 0);  // set-id bits survive the chown too
         ASSERT_EQ(dir.run(tool(quote(in) + " " + quote(owned))).status, 0);
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(::stat(owned.c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, 65534u);
         EXPECT_EQ(st.st_gid, 65534u);
@@ -190,7 +209,8 @@ TEST_F(OutputTarget, DevicesAreWrittenDirectlyAndTheirErrorsReported) {
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, "adpcmdec: " + *full + ": No space left on device\n");
     EXPECT_TRUE(S_ISCHR(modeOf(*full)));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 4);  // in, expected, null, full
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
+              4);  // in, expected, null, full
 }
 
 TEST_F(OutputTarget, EveryFailedWriteIsOneLineAndTheIoStatus) {
@@ -202,7 +222,8 @@ TEST_F(OutputTarget, EveryFailedWriteIsOneLineAndTheIoStatus) {
     };
     const std::vector<Case> cases = {
         {tool("--info " + quote(in)) + " >" + quote(full), "adpcmdec: standard output: No space left on device\n"},
-        {tool("--info --json " + quote(in)) + " >" + quote(full), "adpcmdec: standard output: No space left on device\n"},
+        {tool("--info --json " + quote(in)) + " >" + quote(full),
+         "adpcmdec: standard output: No space left on device\n"},
         {tool("--help") + " >" + quote(full), "adpcmdec: standard output: No space left on device\n"},
         {tool("--version") + " >" + quote(full), "adpcmdec: standard output: No space left on device\n"},
         {tool(quote(in) + " -") + " >" + quote(full), "adpcmdec: standard output: No space left on device\n"},
@@ -222,7 +243,8 @@ TEST_F(OutputTarget, AClosedPipeIsABrokenPipeError) {
     // 400 blocks decode to about 400 KB, far more than a pipe buffers.
     writeBytes(in, plainFile(makeStream(0x11, 2, 512, 400, 0, 501)));
     const std::string status = dir.file("status");
-    const RunResult r = dir.run("{ " + tool(quote(in) + " -") + "; echo $? >" + quote(status) + "; } | head -c 1 >/dev/null");
+    const RunResult r =
+        dir.run("{ " + tool(quote(in) + " -") + "; echo $? >" + quote(status) + "; } | head -c 1 >/dev/null");
     EXPECT_EQ(readText(status), "3\n");
     EXPECT_EQ(r.err, "adpcmdec: standard output: Broken pipe\n");
 }
@@ -245,7 +267,8 @@ TEST_F(OutputTarget, StandardOutputIsRewrittenOnlyWhereThisRunBeganIt) {
     const std::string appended = dir.file("appended.out");
     writeBytes(appended, {'O', 'L', 'D', '\n'});
     ASSERT_EQ(dir.run(piped + " >>" + quote(appended)).status, 0);
-    for (const auto &[file, lead] : {std::pair{prefixed, std::string("PREFIX\n")}, std::pair{appended, std::string("OLD\n")}}) {
+    for (const auto &[file, lead] :
+         {std::pair{prefixed, std::string("PREFIX\n")}, std::pair{appended, std::string("OLD\n")}}) {
         SCOPED_TRACE(file);
         const Bytes got = readBytes(file);
         ASSERT_EQ(got.size(), lead.size() + 44 + want.size() * 2);
@@ -271,14 +294,16 @@ TEST_F(OutputTarget, ATemporaryFileThatCannotBeRemovedIsNamed) {
     const std::string out = sub + "/out.wav";
     const RunResult r = dir.run(*user + tool(quote(fifo) + " " + quote(out)) + " 2>" + quote(dir.file("tool.err")) +
                                 " & p=$!; exec 3>" + quote(fifo) + "; cat " + quote(in) +
-                                " >&3; i=0; while [ $i -lt 200 ] && ! ls " + quote(out) + ".?????? >/dev/null 2>&1; do "
-                                "sleep 0.05; i=$((i+1)); done; chmod 0555 " + quote(sub) + "; exec 3>&-; wait $p; echo $?");
+                                " >&3; i=0; while [ $i -lt 200 ] && ! ls " + quote(sub) +
+                                "/.adpcmdec-?????? >/dev/null 2>&1; do "
+                                "sleep 0.05; i=$((i+1)); done; chmod 0555 " +
+                                quote(sub) + "; exec 3>&-; wait $p; echo $?");
     EXPECT_EQ(r.out, "3\n");
     std::vector<std::string> left;
     for (const auto &e : fs::directory_iterator(sub)) left.push_back(e.path().string());
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(readText(dir.file("tool.err")), "adpcmdec: " + out + ": Permission denied\nadpcmdec: " + left[0] +
-                                                   ": cannot remove this temporary file: Permission denied\n");
+                                                  ": cannot remove this temporary file: Permission denied\n");
     ::chmod(sub.c_str(), 0755);
 }
 

@@ -35,7 +35,8 @@ TEST_F(Tool, AFactCountOutsideTheLastBlockIsIgnoredWithAWarning) {
         const RunResult r = dir.run(tool(quote(in) + " " + quote(out)));
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(pcmWaveSamples(readBytes(out), 2, 8000), firstFrames(full, c.frames, 2));
-        const std::string warning = "adpcmdec: " + in + ": warning: the fact chunk's count of " + std::to_string(c.fact) +
+        const std::string warning = "adpcmdec: " + in + ": warning: the fact chunk's count of " +
+                                    std::to_string(c.fact) +
                                     " samples does not fall inside the last block; ignored, every block decoded\n";
         EXPECT_EQ(r.err.find(warning) != std::string::npos, c.ignored) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.ignored ? 2 : 1) << r.err;  // and the summary
@@ -45,7 +46,8 @@ TEST_F(Tool, AFactCountOutsideTheLastBlockIsIgnoredWithAWarning) {
         const std::string factLine = "fact sample count: " + std::to_string(c.fact) +
                                      (c.ignored ? " (ignored: it does not fall inside the last block)\n" : "\n");
         EXPECT_NE(info.out.find(factLine), std::string::npos) << info.out;
-        EXPECT_NE(info.out.find("(" + std::to_string(c.frames) + " samples per channel)"), std::string::npos) << info.out;
+        EXPECT_NE(info.out.find("(" + std::to_string(c.frames) + " samples per channel)"), std::string::npos)
+            << info.out;
     }
 }
 
@@ -96,7 +98,8 @@ TEST_F(Tool, Rf64InputIsRead) {
     for (bool piped : {false, true}) {
         SCOPED_TRACE(piped ? "piped" : "file");
         const std::string out = dir.file("out.wav");
-        const RunResult r = dir.run(piped ? "cat " + quote(in) + " | " + tool("- " + quote(out)) : tool(quote(in) + " " + quote(out)));
+        const RunResult r =
+            dir.run(piped ? "cat " + quote(in) + " | " + tool("- " + quote(out)) : tool(quote(in) + " " + quote(out)));
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(pcmWaveSamples(readBytes(out), 1, 8000), firstFrames(full, frames, 1));
     }

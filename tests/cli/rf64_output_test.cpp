@@ -3,8 +3,8 @@
 // the decoder's settings so that small files cross it. (A real run past
 // 4 GiB is scripts/rf64-check.sh, outside the unit suite.)
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
+
 #include <thread>
 
 #include "file_decoder.h"
@@ -25,10 +25,10 @@ std::vector<int16_t> rf64Samples(const Bytes &file, uint16_t channels) {
     EXPECT_EQ(getLe32(&file[4]), 0xFFFFFFFFu);
     EXPECT_EQ(std::string(file.begin() + 8, file.begin() + 16), "WAVEds64");
     EXPECT_EQ(getLe32(&file[16]), 28u);
-    EXPECT_EQ(getLe64(&file[20]), file.size() - 8);   // RIFF size
-    EXPECT_EQ(getLe64(&file[28]), file.size() - 80);  // data size
+    EXPECT_EQ(getLe64(&file[20]), file.size() - 8);                       // RIFF size
+    EXPECT_EQ(getLe64(&file[28]), file.size() - 80);                      // data size
     EXPECT_EQ(getLe64(&file[36]), (file.size() - 80) / (2u * channels));  // sample count
-    EXPECT_EQ(getLe32(&file[44]), 0u);                // no table
+    EXPECT_EQ(getLe32(&file[44]), 0u);                                    // no table
     EXPECT_EQ(std::string(file.begin() + 48, file.begin() + 52), "fmt ");
     EXPECT_EQ(getLe16(&file[58]), channels);
     EXPECT_EQ(getLe16(&file[68]), channels * 2);
@@ -104,9 +104,10 @@ TEST_F(Rf64Output, PeersReadTheRf64Output) {
     ASSERT_EQ(std::string(written.begin(), written.begin() + 4), "RF64");
     const std::vector<int16_t> want = libraryDecode(s);
     int peers = 0;
-    for (const std::string peer : {std::string("sox ") + quote(out) + " -t raw -e signed -b 16 -L " + quote(dir.file("peer.raw")),
-                                   std::string("ffmpeg -nostdin -loglevel error -y -i ") + quote(out) +
-                                       " -f s16le " + quote(dir.file("peer.raw"))}) {
+    for (const std::string peer :
+         {std::string("sox ") + quote(out) + " -t raw -e signed -b 16 -L " + quote(dir.file("peer.raw")),
+          std::string("ffmpeg -nostdin -loglevel error -y -i ") + quote(out) + " -f s16le " +
+              quote(dir.file("peer.raw"))}) {
         const std::string program = peer.substr(0, peer.find(' '));
         if (dir.run("command -v " + program).status != 0) continue;
         SCOPED_TRACE(program);

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 // adpcmdec run as a program: bad files and the status and message each
 // gets, RIFF layouts real files have, ranges, pipes and output safety.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -67,8 +71,7 @@ TEST_F(Tool, BadFilesGetOneLineAndTheBadInputStatus) {
         {"mp3", withFmt(fmtWith(0x55, 2, 1, 0)), 2, "unsupported format MPEG layer 3 (0x0055)"},
         {"unknown-tag", withFmt(fmtWith(0x1234, 1, 256, 4)), 2, "unsupported format unknown format (0x1234)"},
         {"extensible-pcm", extensibleWithSubFormat(1), 2, "unsupported WAVE_FORMAT_EXTENSIBLE sub-format PCM (0x0001)"},
-        {"bits-3", withFmt(fmtWith(0x11, 1, 256, 3)), 2,
-         "IMA ADPCM with 3 bits per sample is not supported (only 4)"},
+        {"bits-3", withFmt(fmtWith(0x11, 1, 256, 3)), 2, "IMA ADPCM with 3 bits per sample is not supported (only 4)"},
         {"channels-6", withFmt(fmtWith(2, 6, 1536, 4)), 2,
          "Microsoft ADPCM with 6 channels is not supported (only 1 or 2)"},
         {"channels-0", withFmt(fmtWith(0x11, 0, 256, 4)), 2,
@@ -106,9 +109,14 @@ TEST_F(Tool, UsageErrorsHaveTheirOwnStatus) {
     writeBytes(in, plainFile(makeStream(0x11, 1, 256, 2, 0, 2)));
     const std::string out = dir.file("out.wav");
     const std::vector<std::string> cases = {
-        "", quote(in), "--frobnicate " + quote(in) + " " + quote(out), quote(in) + " " + quote(out) + " extra",
-        "--start 1:2:3:4 " + quote(in) + " " + quote(out), "--duration soon " + quote(in) + " " + quote(out),
-        "--start", "--info",
+        "",
+        quote(in),
+        "--frobnicate " + quote(in) + " " + quote(out),
+        quote(in) + " " + quote(out) + " extra",
+        "--start 1:2:3:4 " + quote(in) + " " + quote(out),
+        "--duration soon " + quote(in) + " " + quote(out),
+        "--start",
+        "--info",
     };
     for (const std::string &args : cases) {
         SCOPED_TRACE(args);
@@ -117,6 +125,41 @@ TEST_F(Tool, UsageErrorsHaveTheirOwnStatus) {
         EXPECT_EQ(r.err.rfind("adpcmdec: ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find("--help"), std::string::npos);
         EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+TEST_F(Tool, RatesAWaveHeaderCannotHoldAreRefusedExceptAsRawSamples) {
+    struct Case {
+        uint32_t rate;
+        uint16_t channels;
+        bool fits;
+    };
+    // The byte rate is rate x channels x 2 in 32 bits.
+    for (const Case &c : {Case{1u << 30, 2, false}, Case{0xFFFFFFFFu, 2, false}, Case{1u << 31, 1, false},
+                          Case{(1u << 30) - 1, 2, true}, Case{(1u << 31) - 1, 1, true}}) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels));
+        Stream s = makeStream(0x11, c.channels, 256, 2, 0, 6);
+        s.fmt.rate = c.rate;
+        const std::string in = dir.file("in.wav"), out = dir.file("out.wav"), raw = dir.file("out.raw");
+        writeBytes(in, plainFile(s));
+        std::filesystem::remove(out);
+        RunResult r = dir.run(tool("-q " + quote(in) + " " + quote(out)));
+        if (c.fits) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            const Bytes wav = readBytes(out);
+            ASSERT_GE(wav.size(), 44u);
+            EXPECT_EQ(getLe32(&wav[24]), c.rate);
+            EXPECT_EQ(uint64_t{getLe32(&wav[28])}, uint64_t{c.rate} * c.channels * 2);
+            continue;
+        }
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "adpcmdec: " + in + ": " + std::to_string(c.rate) + " Hz in " +
+                             (c.channels == 1 ? "mono" : "stereo") +
+                             " is more bytes per second than a WAVE header holds; --raw writes the samples\n");
+        EXPECT_FALSE(std::filesystem::exists(out));
+        r = dir.run(tool("-q --raw " + quote(in) + " " + quote(raw)));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(samplesFromLe(readBytes(raw)), libraryDecode(s));
     }
 }
 
@@ -140,6 +183,28 @@ TEST_F(Tool, InputAndOutputFailuresHaveTheIoStatus) {
     r = dir.run(tool(quote(in) + " - >/dev/full"));
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, "adpcmdec: standard output: No space left on device\n");
+}
+
+TEST_F(Tool, AReadThatFailsMidStreamGivesItsOwnReason) {
+    if (kToolOnWindows) GTEST_SKIP() << "needs a non-blocking pipe as standard input, which wine does not pass on";
+    // A non-blocking pipe that runs dry fails the read with EAGAIN after
+    // eight of the forty blocks the header claims.
+    Bytes file = plainFile(makeStream(0x11, 1, 256, 40, 0, 5));
+    file.resize(44 + 8 * 256);
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    ASSERT_EQ(::fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);
+    ASSERT_EQ(::write(fds[1], file.data(), file.size()), static_cast<ssize_t>(file.size()));
+    const std::string out = dir.file("out.wav"), err = dir.file("err.txt");
+    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t pid = spawnProcess({kTool, "-", out}, fds[0], errFd, errFd);
+    ::close(fds[0]);
+    ::close(errFd);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(waitExit(pid), 3);
+    ::close(fds[1]);
+    EXPECT_EQ(readText(err), "adpcmdec: standard input: " + std::string(std::strerror(EAGAIN)) + "\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 TEST_F(Tool, NeverOverwritesTheInputAndKeepsOldOutputOnFailure) {
@@ -207,9 +272,15 @@ TEST_F(Tool, RiffLayoutsOfRealFiles) {
 
             const std::vector<Layout> layouts = {
                 {"plain", {fmt, data}, frames, false},
-                {"lists", {{"LIST", Bytes(17, 'x'), std::nullopt}, fmt, {"cue ", Bytes(3, 1), std::nullopt}, data,
-                           {"LIST", Bytes(9, 'y'), std::nullopt}, {"id3 ", Bytes(5, 0), std::nullopt}},
-                 frames, false},
+                {"lists",
+                 {{"LIST", Bytes(17, 'x'), std::nullopt},
+                  fmt,
+                  {"cue ", Bytes(3, 1), std::nullopt},
+                  data,
+                  {"LIST", Bytes(9, 'y'), std::nullopt},
+                  {"id3 ", Bytes(5, 0), std::nullopt}},
+                 frames,
+                 false},
                 {"fact-trims", {fmt, factChunk(static_cast<uint32_t>(frames - 37)), data}, frames - 37, false},
                 {"fact-beyond-data", {fmt, factChunk(static_cast<uint32_t>(frames + 500)), data}, frames, false},
                 {"size-0", {fmt, {"data", s.data, 0u}}, frames, false},
@@ -225,8 +296,8 @@ TEST_F(Tool, RiffLayoutsOfRealFiles) {
                 for (bool piped : {false, true}) {
                     SCOPED_TRACE(piped ? "piped" : "file");
                     const std::string out = dir.file("out.wav");
-                    const RunResult r =
-                        dir.run(piped ? "cat " + quote(in) + " | " + tool("- " + quote(out)) : tool(quote(in) + " " + quote(out)));
+                    const RunResult r = dir.run(piped ? "cat " + quote(in) + " | " + tool("- " + quote(out))
+                                                      : tool(quote(in) + " " + quote(out)));
                     EXPECT_EQ(r.status, 0) << r.err;
                     EXPECT_EQ(r.err.find("warning: the data chunk claims") != std::string::npos, l.warns) << r.err;
                     const std::vector<int16_t> got = pcmWaveSamples(readBytes(out), channels, 8000);
@@ -240,8 +311,8 @@ TEST_F(Tool, RiffLayoutsOfRealFiles) {
 // ---- ranges, pipes, raw output, --info -------------------------------------
 
 struct RangeCase {
-    const char *start;     // null: not given
-    const char *duration;  // null: not given
+    const char *start;         // null: not given
+    const char *duration;      // null: not given
     std::size_t first, count;  // expected slice, in frames
 };
 
@@ -254,7 +325,9 @@ TEST_F(Tool, RangesEqualASliceOfTheFullDecode) {
             const std::size_t fact = frames - 11;  // the padded tail of the last block is cut
             const std::size_t perBlock = frames / 6;
             const std::string in = dir.file("in.wav");
-            writeBytes(in, riffWave({fmtChunk(s.fmt), factChunk(static_cast<uint32_t>(fact)), {"data", s.data, std::nullopt}}));
+            writeBytes(
+                in,
+                riffWave({fmtChunk(s.fmt), factChunk(static_cast<uint32_t>(fact)), {"data", s.data, std::nullopt}}));
             const std::string fullOut = dir.file("full.raw");
             ASSERT_EQ(dir.run(tool("--raw " + quote(in) + " " + quote(fullOut))).status, 0);
             const std::vector<int16_t> full = samplesFromLe(readBytes(fullOut));
@@ -267,7 +340,7 @@ TEST_F(Tool, RangesEqualASliceOfTheFullDecode) {
                 {blockStart.c_str(), nullptr, 2 * perBlock, fact - 2 * perBlock},
                 {midBlock.c_str(), "100s", 2 * perBlock + 7, 100},
                 {"1s", "1s", 1, 1},
-                {nullptr, "0.01", 0, 80},             // 10 ms at 8000 Hz
+                {nullptr, "0.01", 0, 80},  // 10 ms at 8000 Hz
                 {"0.05", "0.02", 400, 160},
                 {"0:00.1", nullptr, 800, fact - 800},
                 {midBlock.c_str(), "1:00", 2 * perBlock + 7, fact - 2 * perBlock - 7},  // to the fact count
@@ -286,8 +359,9 @@ TEST_F(Tool, RangesEqualASliceOfTheFullDecode) {
                 if (c.duration) args += std::string("--duration ") + c.duration + " ";
                 SCOPED_TRACE(args);
                 ASSERT_LE(c.first + c.count, fact);
-                const std::vector<int16_t> want(full.begin() + static_cast<std::ptrdiff_t>(c.first * channels),
-                                                full.begin() + static_cast<std::ptrdiff_t>((c.first + c.count) * channels));
+                const std::vector<int16_t> want(
+                    full.begin() + static_cast<std::ptrdiff_t>(c.first * channels),
+                    full.begin() + static_cast<std::ptrdiff_t>((c.first + c.count) * channels));
                 const std::string out = dir.file("part.raw");
                 const RunResult written = dir.run(tool(args + quote(in) + " " + quote(out)));
                 ASSERT_EQ(written.status, 0) << written.err;
@@ -328,14 +402,10 @@ TEST_F(Tool, RangesThatCannotBeMetAreUsageErrors) {
         const RunResult r = dir.run(tool(c.args));
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), r.err.find("--help") == std::string::npos ? 1 : 2) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), r.err.find("--help") == std::string::npos ? 1 : 2)
+            << r.err;
         EXPECT_FALSE(std::filesystem::exists(out));
     }
-    // A position from the end needs the length, which a streamed file lacks.
-    writeBytes(in, riffWave({fmtChunk(s.fmt), {"data", s.data, 0xFFFFFFFFu}}));
-    const RunResult r = dir.run("cat " + quote(in) + " | " + tool("--start -1 - -"));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "adpcmdec: standard input: --start: '-1' counts from the end, but the length of the stream is not known\n");
 }
 
 TEST_F(Tool, RangeWarningsTellTheTruth) {
@@ -373,11 +443,22 @@ TEST_F(Tool, PipedWaveOutputIsTheSameFile) {
     const Bytes fromFile = readBytes(out);
     EXPECT_EQ(pcmWaveSamples(fromFile, 2, 8000), libraryDecode(s));
 
-    // Through pipes on both ends the header cannot be rewritten: the sizes
-    // are worked out before decoding.
-    const RunResult r = dir.run("cat " + quote(in) + " | " + tool("- -") + " | cat");
+    // Into a pipe the header cannot be rewritten: from a file the sizes are
+    // worked out before decoding. From a pipe they are not known before its
+    // end (the header's claim may be more than follows), so the header has
+    // the streaming sizes.
+    RunResult r = dir.run(tool(quote(in) + " -") + " | cat");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Bytes(r.out.begin(), r.out.end()), fromFile);
+    r = dir.run("cat " + quote(in) + " | " + tool("- -") + " | cat");
+    ASSERT_EQ(r.status, 0) << r.err;
+    Bytes streamed(r.out.begin(), r.out.end());
+    ASSERT_EQ(streamed.size(), fromFile.size());
+    EXPECT_EQ(getLe32(&streamed[4]), 0xFFFFFFFFu);
+    EXPECT_EQ(getLe32(&streamed[40]), 0xFFFFFFFFu);
+    std::copy_n(fromFile.begin() + 4, 4, streamed.begin() + 4);
+    std::copy_n(fromFile.begin() + 40, 4, streamed.begin() + 40);
+    EXPECT_EQ(streamed, fromFile);
     EXPECT_NE(r.err.find("standard input: IMA ADPCM, 2 channels, 8000 Hz"), std::string::npos) << r.err;
 
     const RunResult raw = dir.run(tool("--raw " + quote(in) + " -"));
@@ -393,7 +474,7 @@ TEST_F(Tool, StreamOfUnknownLengthThroughPipes) {
     ASSERT_EQ(r.status, 0) << r.err;
     const Bytes wav(r.out.begin(), r.out.end());
     ASSERT_GE(wav.size(), 44u);
-    EXPECT_EQ(getLe32(&wav[4]), 0xFFFFFFFFu);   // length unknown while writing
+    EXPECT_EQ(getLe32(&wav[4]), 0xFFFFFFFFu);  // length unknown while writing
     EXPECT_EQ(getLe32(&wav[40]), 0xFFFFFFFFu);
     EXPECT_EQ(samplesFromLe(wav, 44), libraryDecode(s));
 }
@@ -439,7 +520,8 @@ TEST_F(Tool, InfoTellsOfACutDataChunk) {
 }
 
 TEST_F(Tool, AKilledRunLeavesNoPartialFile) {
-    if (kToolOnWindows) GTEST_SKIP() << "Windows has no SIGTERM or SIGHUP (Ctrl+C reaches the tool's console handler instead)";
+    if (kToolOnWindows)
+        GTEST_SKIP() << "Windows has no SIGTERM or SIGHUP (Ctrl+C reaches the tool's console handler instead)";
     const Stream s = makeStream(0x11, 1, 256, 4, 0, 43);
     const std::string in = dir.file("in.wav");
     writeBytes(in, riffWave({fmtChunk(s.fmt), {"data", s.data, 0xFFFFFFFFu}}));  // read to the end
@@ -447,19 +529,51 @@ TEST_F(Tool, AKilledRunLeavesNoPartialFile) {
     // The shell holds the input pipe open, so the tool waits with its
     // temporary file in place until it is killed.
     const std::string fifo = dir.file("input.fifo");
-    const std::string temps = quote(out) + ".??????";
+    const std::string temps = quote(dir.path().string()) + "/.adpcmdec-??????";
     // (SIGINT is not among them: a shell starts background jobs with it ignored.)
     for (const auto &[signal, status] : {std::pair{"TERM", "143"}, std::pair{"HUP", "129"}}) {
         SCOPED_TRACE(signal);
-        const RunResult r = dir.run("rm -f " + quote(fifo) + "; mkfifo " + quote(fifo) + "; " +
-                                    tool(quote(fifo) + " " + quote(out)) + " & p=$!; exec 3>" + quote(fifo) + "; cat " +
-                                    quote(in) + " >&3; i=0; while [ $i -lt 200 ] && ! ls " + temps +
-                                    " >/dev/null 2>&1; do sleep 0.05; i=$((i+1)); done; ls " + temps +
-                                    " >/dev/null 2>&1 && echo started; kill -" + signal + " $p; wait $p; echo status $?; exec 3>&-");
+        const RunResult r = dir.run(
+            "rm -f " + quote(fifo) + "; mkfifo " + quote(fifo) + "; " + tool(quote(fifo) + " " + quote(out)) +
+            " & p=$!; exec 3>" + quote(fifo) + "; cat " + quote(in) + " >&3; i=0; while [ $i -lt 200 ] && ! ls " +
+            temps + " >/dev/null 2>&1; do sleep 0.05; i=$((i+1)); done; ls " + temps +
+            " >/dev/null 2>&1 && echo started; kill -" + signal + " $p; wait $p; echo status $?; exec 3>&-");
         EXPECT_EQ(r.out, std::string("started\nstatus ") + status + "\n");
         for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
-            EXPECT_NE(entry.path().filename().string().rfind("out.wav", 0), 0u) << entry.path();
+            EXPECT_TRUE(entry.path() == in || entry.path() == fifo) << entry.path();
     }
+}
+
+TEST_F(Tool, ControlCharactersInNamesAreEscapedInMessages) {
+    if (kToolOnWindows) GTEST_SKIP() << "Windows file names cannot hold control characters";
+    // A newline, an escape sequence that would colour the terminal, a bell,
+    // DEL and the C1 control CSI in UTF-8; a plain backslash stays as it is.
+    const std::string odd =
+        "a\nb\x1b[31mc\x07"
+        "d\x7f\xc2\x9b"
+        "e\\f";
+    const std::string shown = "a\\nb\\x1b[31mc\\x07d\\x7f\\xc2\\x9be\\f";
+    const std::string in = dir.file(odd + ".wav"), out = dir.file(odd + ".out.wav");
+    writeBytes(in, plainFile(makeStream(0x11, 1, 256, 1, 0, 45)));
+    RunResult r = dir.run(tool(quote(in) + " " + quote(out)));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, dir.file(shown + ".wav") + ": IMA ADPCM, 1 channel, 8000 Hz, 505 samples (0.063 s) -> " +
+                         dir.file(shown + ".out.wav") + "\n");
+    r = dir.run(tool(quote(dir.file(odd + ".missing")) + " " + quote(out)));
+    EXPECT_EQ(r.err, "adpcmdec: " + dir.file(shown + ".missing") + ": No such file or directory\n");
+    r = dir.run(tool("--info " + quote(in)));
+    EXPECT_EQ(r.out.find("file: " + dir.file(shown + ".wav") + "\n"), 0u) << r.out;
+    // Batch messages: a collision, and a warning.
+    std::filesystem::create_directory(dir.file("o"));
+    const std::string twin = dir.file(odd + ".adp");
+    std::filesystem::copy_file(in, twin);
+    r = dir.run(tool("-d " + quote(dir.file("o")) + " " + quote(in) + " " + quote(twin)));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(dir.file(shown + ".adp") + " and " + dir.file(shown + ".wav") + " would both"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\x1b'), 0);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2);  // the message and its pointer to --help
 }
 
 TEST_F(Tool, HelpAndVersion) {

@@ -11,8 +11,8 @@
 #include "options.h"
 #include "range_plan.h"
 #include "time_arg.h"
-#include "wav_writer.h"
 #include "wav_bytes.h"
+#include "wav_writer.h"
 
 using namespace adpcmdec_tool;
 using namespace tool_testing;
@@ -31,18 +31,23 @@ TEST(TimeArg, SoxSyntaxInSamplesPerChannel) {
         {"0", 8000, true, 0},
         {"2", 8000, true, 16000},
         {"1.5", 44100, true, 66150},
-        {"0.0001", 8000, true, 1},         // 0.8 rounds up
-        {"0.00006", 8000, true, 0},        // 0.48 rounds down
-        {"0.0000625", 8000, true, 1},      // exactly half a sample rounds up
+        {"0.0001", 8000, true, 1},     // 0.8 rounds up
+        {"0.00006", 8000, true, 0},    // 0.48 rounds down
+        {"0.0000625", 8000, true, 1},  // exactly half a sample rounds up
         {"1:30", 1000, true, 90000},
         {"1:00:00.25", 8000, true, 28802000},
         {"0:0:1", 10, true, 10},
-        {"90", 1000, true, 90000},         // seconds above 59 are fine
+        {"90", 1000, true, 90000},  // seconds above 59 are fine
         {".5", 8000, true, 4000},
         {"123s", 8000, true, 123},
         {"0s", 8000, true, 0},
         {"18446744073709551615s", 8000, true, 18446744073709551615ull},
-        {"1.0000000004", 1000000000, true, 1000000000},  // digits past nine are dropped
+        {"1.0000000004", 1000000000, true, 1000000000},
+        // Every digit counts: 63402.5000045 samples, 0.5 and just below it.
+        {"0.7188492064", 88200, true, 63403},
+        {"0.0000000005", 1000000000, true, 1},
+        {"0.000000000499999999999999999999", 1000000000, true, 0},
+        {"1.99999999999999999999999", 4294967295u, true, 8589934590ull},
         {"", 8000, false, 0},
         {"s", 8000, false, 0},
         {"1.5s", 8000, false, 0},
@@ -56,9 +61,10 @@ TEST(TimeArg, SoxSyntaxInSamplesPerChannel) {
         {"5124095576030431:00:00", 8000, false, 0},  // hours overflow
     };
     for (const TimeCase &c : cases) {
-        uint64_t frames = 0;
-        EXPECT_EQ(parseTimeToFrames(c.text, c.rate, frames), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(frames, c.frames) << c.text;
+        TimeValue v;
+        const bool ok = parseTime(c.text, c.rate, v) == TimeError::None && v.anchor == TimeAnchor::Relative;
+        EXPECT_EQ(ok, c.ok) << c.text;
+        if (c.ok) EXPECT_EQ(v.frames, c.frames) << c.text;
     }
 }
 
@@ -99,21 +105,29 @@ TEST(RangePlan, StartAndDurationBecomeSamples) {
         bool ok;
         uint64_t first;
         std::optional<uint64_t> count;
+        // Of a stream whose end is not known yet: what stays relative to it.
+        std::optional<uint64_t> startBeforeEnd = std::nullopt, stopBeforeEnd = std::nullopt, end = std::nullopt;
     };
+    const std::optional<uint64_t> none;
     const Case cases[] = {
-        {nullptr, nullptr, 1000, true, 0, std::nullopt},
+        {nullptr, nullptr, 1000, true, 0, none},
         {"10s", "20s", 1000, true, 10, 20},
-        {"-100s", nullptr, 1000, true, 900, std::nullopt},
-        {"-2000s", nullptr, 1000, true, 0, std::nullopt},
-        {"10s", "=30s", std::nullopt, true, 10, 20},
+        {"-100s", nullptr, 1000, true, 900, none},
+        {"-2000s", nullptr, 1000, true, 0, none},
+        {"10s", "=30s", none, true, 10, 20},
         {"10s", "-100s", 1000, true, 10, 890},
         {"950s", "-100s", 1000, true, 950, 0},
-        {"-1s", nullptr, std::nullopt, false, 0, std::nullopt},
-        {nullptr, "-1s", std::nullopt, false, 0, std::nullopt},
-        {"30s", "=10s", 1000, false, 0, std::nullopt},
-        {"1s", "18446744073709551615s", 1000, false, 0, std::nullopt},
+        {"-100s", "=950s", 1000, true, 900, 50},
+        {"-1s", nullptr, none, true, 0, none, 1},
+        {nullptr, "-1s", none, true, 0, none, none, 1},
+        {"10s", "-1s", none, true, 10, none, none, 1},
+        {"-5s", "3s", none, true, 0, 3, 5},
+        {"-5s", "=30s", none, true, 0, none, 5, none, 30},
+        {"-5s", "-2s", none, true, 0, none, 5, 2},
+        {"30s", "=10s", 1000, false, 0, none},
+        {"1s", "18446744073709551615s", 1000, false, 0, none},
         {"0s", "18446744073709551615s", 1000, true, 0, 18446744073709551615ull},
-        {"18446744073709551615s", nullptr, 1000, false, 0, std::nullopt},  // its block's offset overflows
+        {"18446744073709551615s", nullptr, 1000, false, 0, none},  // its block's offset overflows
     };
     for (const Case &c : cases) {
         RangeArgs args;
@@ -131,14 +145,18 @@ TEST(RangePlan, StartAndDurationBecomeSamples) {
         }
         EXPECT_EQ(range.startFrame, c.first);
         EXPECT_EQ(range.frameCount, c.count);
+        EXPECT_EQ(range.startBeforeEnd, c.startBeforeEnd);
+        EXPECT_EQ(range.stopBeforeEnd, c.stopBeforeEnd);
+        EXPECT_EQ(range.endFrame, c.end);
     }
 }
 
 TEST(WaveHeaders, PlainReservedAndRf64) {
     // The plain header is the classic 44 bytes.
     const std::vector<unsigned char> plain = pcmWaveHeader(PcmHeaderKind::Plain, 2, 44100, 1000);
-    const Bytes expect = {'R', 'I', 'F', 'F', 0x0C, 0x04, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0,
-                          2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 0x02, 0, 4, 0, 16, 0, 'd', 'a', 't', 'a', 0xE8, 0x03, 0, 0};
+    const Bytes expect = {'R',  'I', 'F', 'F', 0x0C, 0x04, 0,   0,   'W', 'A',  'V',  'E',  'f', 'm',  't',
+                          ' ',  16,  0,   0,   0,    1,    0,   2,   0,   0x44, 0xAC, 0,    0,   0x10, 0xB1,
+                          0x02, 0,   4,   0,   16,   0,    'd', 'a', 't', 'a',  0xE8, 0x03, 0,   0};
     EXPECT_EQ(Bytes(plain.begin(), plain.end()), expect);
     const std::vector<unsigned char> streaming = pcmWaveHeader(PcmHeaderKind::Plain, 1, 8000, std::nullopt);
     EXPECT_EQ(getLe32(&streaming[4]), 0xFFFFFFFFu);
@@ -173,7 +191,8 @@ TEST(Json, StringsAreEscapedAndKeptUtf8) {
     EXPECT_EQ(jsonString("a\"b\\c\nd\te\r\x01\x1f\x7f"), "\"a\\\"b\\\\c\\nd\\te\\r\\u0001\\u001f\\u007f\"");
     EXPECT_EQ(jsonString("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5"), "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5\"");
     // Stray, cut, overlong and surrogate sequences are not UTF-8.
-    EXPECT_EQ(jsonString("\xff|\xc3|\xc0\xaf|\xed\xa0\x80"), "\"\\ufffd|\\ufffd|\\ufffd\\ufffd|\\ufffd\\ufffd\\ufffd\"");
+    EXPECT_EQ(jsonString("\xff|\xc3|\xc0\xaf|\xed\xa0\x80"),
+              "\"\\ufffd|\\ufffd|\\ufffd\\ufffd|\\ufffd\\ufffd\\ufffd\"");
     JsonObject o;
     o.add("n", uint64_t{18446744073709551615ull}).add("b", false).addNull("z").add("s", "x");
     EXPECT_EQ(o.text(), "{\"n\":18446744073709551615,\"b\":false,\"z\":null,\"s\":\"x\"}");
@@ -229,6 +248,34 @@ TEST(Options, FormsThatParse) {
     EXPECT_EQ(o.start, "-5");
     EXPECT_EQ(o.duration, "=1:00");
 
+    // GNU forms: combined short options, a value glued to its option or to
+    // a run of them, unambiguous prefixes of long options.
+    ASSERT_TRUE(parseOptions({"-qv", "a", "b"}, o, err)) << err;
+    EXPECT_EQ(o.verbosity, Verbosity::Verbose);
+    ASSERT_TRUE(parseOptions({"-nrj8", "-qdout", "a"}, o, err)) << err;
+    EXPECT_TRUE(o.noClobber);
+    EXPECT_TRUE(o.recursive);
+    EXPECT_EQ(o.jobs, 8u);
+    EXPECT_EQ(o.verbosity, Verbosity::Quiet);
+    EXPECT_EQ(o.outputDir, "out");
+    ASSERT_TRUE(parseOptions({"-qd", "out", "a"}, o, err)) << err;
+    EXPECT_EQ(o.outputDir, "out");
+    ASSERT_TRUE(parseOptions({"--dur", "5s", "--st=-1", "--out", "o", "--no", "--rec", "--jo=2", "a"}, o, err)) << err;
+    EXPECT_EQ(o.duration, "5s");
+    EXPECT_EQ(o.start, "-1");
+    EXPECT_EQ(o.outputDir, "o");
+    EXPECT_TRUE(o.noClobber);
+    EXPECT_TRUE(o.recursive);
+    EXPECT_EQ(o.jobs, 2u);
+    ASSERT_TRUE(parseOptions({"--inf", "--js", "a"}, o, err)) << err;
+    EXPECT_EQ(o.action, Action::Info);
+    EXPECT_TRUE(o.json);
+    ASSERT_TRUE(parseOptions({"a", "-q", "--", "-b"}, o, err)) << err;
+    EXPECT_EQ(o.inputs, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(o.outPath, "-b");
+    ASSERT_TRUE(parseOptions({"--vers"}, o, err)) << err;
+    EXPECT_EQ(o.action, Action::Version);
+
     ASSERT_TRUE(parseOptions({"in.wav", "--help"}, o, err));
     EXPECT_EQ(o.action, Action::Help);
     ASSERT_TRUE(parseOptions({"--version"}, o, err));
@@ -253,6 +300,12 @@ TEST(Options, UsageErrors) {
         {"--jobs=many", "-d", "x", "a"},
         {"--start", "in.wav", "out.wav"},
         {"--duration", "99999999999999999999", "a", "b"},
+        {"--ver", "a", "b"},      // --verbose or --version
+        {"--j", "2", "a", "b"},   // --jobs or --json
+        {"--raw=yes", "a", "b"},  // takes no value
+        {"-qx", "a", "b"},
+        {"-j"},
+        {"-r", "a", "b"},  // needs -d
     };
     for (const auto &args : cases) {
         Options o;

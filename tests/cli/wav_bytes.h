@@ -5,9 +5,10 @@
 
 #include <cstdint>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
+
+#include "../random_bytes.h"
 
 namespace tool_testing {
 
@@ -85,7 +86,8 @@ inline Bytes imaExtra(uint16_t samplesPerBlock) {
 // Extra data of a Microsoft ADPCM fmt chunk with the seven standard pairs,
 // then `custom` pairs 7 and up.
 inline Bytes msExtra(uint16_t samplesPerBlock, const std::vector<std::pair<int16_t, int16_t>> &custom = {}) {
-    static const int16_t standard[7][2] = {{256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232}};
+    static const int16_t standard[7][2] = {{256, 0}, {512, -256}, {0, 0},     {192, 64},
+                                           {240, 0}, {460, -208}, {392, -232}};
     Bytes b;
     putLe16(b, samplesPerBlock);
     putLe16(b, static_cast<uint32_t>(7 + custom.size()));
@@ -100,13 +102,7 @@ inline Bytes msExtra(uint16_t samplesPerBlock, const std::vector<std::pair<int16
     return b;
 }
 
-// Little-endian s16 bytes to samples.
-inline Bytes randomBytes(std::size_t n, uint32_t seed) {
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto &x : b) x = static_cast<uint8_t>(rng());
-    return b;
-}
+using testing_support::randomBytes;
 
 // Frames one whole block holds: the header's sample(s), then two per byte
 // of each channel's data.
@@ -132,10 +128,12 @@ inline Stream makeStream(uint16_t tag, uint16_t channels, uint16_t blockAlign, s
     s.fmt.blockAlign = blockAlign;
     s.data = randomBytes(blocks * blockAlign + tail, seed);
     s.perBlock = framesPerBlock(tag, channels, blockAlign);
-    s.fmt.extra = tag == 0x11 ? imaExtra(static_cast<uint16_t>(s.perBlock)) : msExtra(static_cast<uint16_t>(s.perBlock));
+    s.fmt.extra =
+        tag == 0x11 ? imaExtra(static_cast<uint16_t>(s.perBlock)) : msExtra(static_cast<uint16_t>(s.perBlock));
     return s;
 }
 
+// Little-endian s16 bytes to samples.
 inline std::vector<int16_t> samplesFromLe(const Bytes &bytes, std::size_t offset = 0) {
     std::vector<int16_t> s;
     for (std::size_t i = offset; i + 1 < bytes.size(); i += 2) s.push_back(static_cast<int16_t>(getLe16(&bytes[i])));

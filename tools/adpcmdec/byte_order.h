@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// WAVE files are little-endian whatever the host is: fields are read and
+// WAVE files are little-endian whatever the host is: header fields are
 // written byte by byte, and PCM from the decoder (host order) is swapped on
 // big-endian hosts.
 #pragma once
@@ -9,13 +9,6 @@
 #include <cstdint>
 
 namespace adpcmdec_tool {
-
-inline uint16_t readLe16(const unsigned char *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-inline uint32_t readLe32(const unsigned char *p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 inline void writeLe16(unsigned char *p, uint32_t v) {
     p[0] = static_cast<unsigned char>(v);

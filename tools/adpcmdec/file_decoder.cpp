@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "file_decoder.h"
 
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <vector>
 
 #include "decode_driver.h"
@@ -30,27 +29,41 @@ private:
 const char *destinationText(const OutputFile &out) {
     if (out.isStandardOutput()) return "standard output";
     switch (out.kind()) {
-    case DestinationKind::Missing: return "a new file";
-    case DestinationKind::Regular: return "a new file that replaces the old one when done";
-    case DestinationKind::Stream: return "a device, FIFO or socket, written directly";
-    case DestinationKind::Directory: break;
+        case DestinationKind::Missing:
+            return "a new file";
+        case DestinationKind::Regular:
+            return "a new file that replaces the old one when done";
+        case DestinationKind::Stream:
+            return "a device, FIFO or socket, written directly";
+        case DestinationKind::Directory:
+            break;
     }
     return "?";
 }
 
 const char *headerText(PcmHeaderKind kind) {
     switch (kind) {
-    case PcmHeaderKind::Plain: return "WAVE";
-    case PcmHeaderKind::Reserved: return "WAVE with room for an RF64 header";
-    case PcmHeaderKind::Rf64: return "RF64";
+        case PcmHeaderKind::Plain:
+            return "WAVE";
+        case PcmHeaderKind::Reserved:
+            return "WAVE with room for an RF64 header";
+        case PcmHeaderKind::Rf64:
+            return "RF64";
     }
     return "?";
 }
 
 }  // namespace
 
-int decodeFile(const std::string &inPath, const std::string &outPath, const DecodeSettings &settings,
-               Reporter &rep) {
+int decodeFile(const std::string &inPath, const std::string &outPath, const DecodeSettings &settings, Reporter &rep) {
+    // --no-clobber, as cp -n: an existing output is not looked at again,
+    // the run goes on, and the kept file is named.
+    auto kept = [&] {
+        if (settings.verbosity != Verbosity::Quiet)
+            rep.note("adpcmdec: " + outputName(outPath) + ": not replaced: it exists (--no-clobber)");
+        return kExitOk;
+    };
+    if (settings.noClobber && keptByNoClobber(outPath)) return kept();
     StreamSource src;
     std::string error;
     if (const int status = openStreamSource(inPath, src, error); status != kExitOk)
@@ -66,12 +79,19 @@ int decodeFile(const std::string &inPath, const std::string &outPath, const Deco
     warnOnce(factWarning(f));
     warnOnce(cutShortWarning(f));
 
-    const std::optional<uint64_t> total = src.totalFrames();
+    // Only a count that is certain plans the range and the header: a pipe's
+    // header may claim more than follows.
+    const std::optional<uint64_t> total = src.exactFrames();
     DecodeRange range;
     if (!resolveRange(settings.range, f.sampleRate, total, f.framesPerBlock, f.blockAlign, range, error))
         return rep.error(src.name, error, kExitUsage);
     const std::optional<uint64_t> planned = plannedFrames(total, range);
 
+    if (!settings.raw && !byteRateFits(f.channels, f.sampleRate))
+        return rep.error(src.name,
+                         std::to_string(f.sampleRate) + " Hz in " + (f.channels == 1 ? "mono" : "stereo") +
+                             " is more bytes per second than a WAVE header holds; --raw writes the samples",
+                         kExitBadInput);
     if (sameFile(inPath, outPath)) return rep.usage("the output file is the input file");
     const std::string outName = outputName(outPath);
     const uint64_t frameBytes = 2u * f.channels;
@@ -80,7 +100,8 @@ int decodeFile(const std::string &inPath, const std::string &outPath, const Deco
         rep.warning(src.name, "the start lies beyond the end of the stream");
 
     OutputFile out;
-    if (!out.open(outPath, error)) return rep.error(outName, error, kExitIo);
+    if (!out.open(outPath, settings.noClobber, error)) return rep.error(outName, error, kExitIo);
+    if (out.existed()) return kept();
     // Every failure from here on drops the temporary file, and says so when
     // it cannot.
     auto fail = [&](const std::string &name, const std::string &what, int status) {
@@ -90,7 +111,8 @@ int decodeFile(const std::string &inPath, const std::string &outPath, const Deco
         return status;
     };
 
-    const std::optional<uint64_t> plannedBytes = planned ? std::optional<uint64_t>(*planned * frameBytes) : std::nullopt;
+    const std::optional<uint64_t> plannedBytes =
+        planned ? std::optional<uint64_t>(*planned * frameBytes) : std::nullopt;
     const PcmHeaderKind firstKind = firstHeaderKind(plannedBytes, out.rewritable(), settings.plainWaveLimit);
     if (settings.verbosity == Verbosity::Verbose)
         rep.note("adpcmdec: " + src.name + ": writing " + (settings.raw ? "raw samples" : headerText(firstKind)) +
@@ -103,14 +125,18 @@ int decodeFile(const std::string &inPath, const std::string &outPath, const Deco
     OutputSink sink(out);
     const DecodeResult result = decodeStream(src.reader, f.channels, range, sink);
     switch (result.status) {
-    case DecodeResult::Status::Ok: break;
-    case DecodeResult::Status::ReadFailed: return fail(src.name, std::strerror(errno), kExitIo);
-    case DecodeResult::Status::WriteFailed: return fail(outName, sink.error(), kExitIo);
+        case DecodeResult::Status::Ok:
+            break;
+        case DecodeResult::Status::ReadFailed:
+            return fail(src.name, src.readErrorText(result.readerError), kExitIo);
+        case DecodeResult::Status::WriteFailed:
+            return fail(outName, sink.error(), kExitIo);
     }
     src.refreshInfo();
     warnOnce(factWarning(f));
     warnOnce(cutShortWarning(f));
-    if (startsLate && !total && result.framesWritten == 0)
+    if (result.streamEnd && total && *result.streamEnd < *total) warnOnce(shrankWarning(src));
+    if (startsLate && !total && (result.startBeyondEnd || (result.streamEnd && range.startFrame >= *result.streamEnd)))
         rep.warning(src.name, "the start lies beyond the end of the stream");
 
     const uint64_t written = result.framesWritten * frameBytes;
@@ -122,11 +148,13 @@ int decodeFile(const std::string &inPath, const std::string &outPath, const Deco
         }
     }
     if (!out.commit(error)) return fail(outName, error, kExitIo);
+    if (out.existed()) return kept();
 
     if (settings.verbosity != Verbosity::Quiet) {
         char summary[160];
-        std::snprintf(summary, sizeof summary, ": %s, %u channel%s, %u Hz, %llu samples (%s) -> ", formatName(static_cast<uint16_t>(f.formatTag)),
-                      static_cast<unsigned>(f.channels), f.channels == 1 ? "" : "s", static_cast<unsigned>(f.sampleRate),
+        std::snprintf(summary, sizeof summary, ": %s, %u channel%s, %u Hz, %llu samples (%s) -> ",
+                      formatName(static_cast<uint16_t>(f.formatTag)), static_cast<unsigned>(f.channels),
+                      f.channels == 1 ? "" : "s", static_cast<unsigned>(f.sampleRate),
                       static_cast<unsigned long long>(result.framesWritten),
                       formatDuration(result.framesWritten, f.sampleRate).c_str());
         rep.note(src.name + summary + outName);

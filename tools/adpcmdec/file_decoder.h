@@ -18,6 +18,7 @@ struct DecodeSettings {
     bool raw = false;
     RangeArgs range;
     Verbosity verbosity = Verbosity::Normal;
+    bool noClobber = false;  // an existing output file is left untouched
     // Most PCM bytes a plain WAVE header may count before the output becomes
     // RF64. Only tests lower it, to exercise RF64 with small files.
     uint64_t plainWaveLimit = kPlainWaveDataLimit;

@@ -10,6 +10,7 @@
 #include "batch_runner.h"
 #include "file_decoder.h"
 #include "file_info.h"
+#include "input_tree.h"
 #include "options.h"
 #include "output_target.h"
 #include "reporter.h"
@@ -34,29 +35,38 @@ std::string versionText() {
 
 int run(const Options &opt, Reporter &rep) {
     switch (opt.action) {
-    case Action::Help: return rep.toStdout(kUsageText) ? kExitOk : kExitIo;
-    case Action::Version: return rep.toStdout(versionText()) ? kExitOk : kExitIo;
-    case Action::Info: {
-        int worst = kExitOk;
-        for (std::size_t i = 0; i < opt.inputs.size(); ++i) {
-            // Text descriptions of several files are set apart by a blank line.
-            if (i > 0 && !opt.json && !rep.toStdout("\n")) return kExitIo;
-            worst = std::max(worst, describeFile(opt.inputs[i], opt.json, rep));
+        case Action::Help:
+            return rep.toStdout(kUsageText) ? kExitOk : kExitIo;
+        case Action::Version:
+            return rep.toStdout(versionText()) ? kExitOk : kExitIo;
+        case Action::Info: {
+            int worst = kExitOk;
+            for (std::size_t i = 0; i < opt.inputs.size(); ++i) {
+                // Text descriptions of several files are set apart by a blank line.
+                if (i > 0 && !opt.json && !rep.toStdout("\n")) return kExitIo;
+                worst = std::max(worst, describeFile(opt.inputs[i], opt.json, rep));
+            }
+            return worst;
         }
-        return worst;
-    }
-    case Action::Decode: break;
+        case Action::Decode:
+            break;
     }
     DecodeSettings settings;
     settings.raw = opt.raw;
     settings.range = RangeArgs{opt.start, opt.duration};
     settings.verbosity = opt.verbosity;
+    settings.noClobber = opt.noClobber;
     if (!opt.outputDir) return decodeFile(opt.inPath, opt.outPath, settings, rep);
 
-    std::vector<BatchFile> files;
-    for (const std::string &in : opt.inputs) files.push_back({in, batchOutputPath(*opt.outputDir, in, opt.raw)});
-    if (const int status = checkBatch(*opt.outputDir, files, rep); status != kExitOk) return status;
-    return runBatch(files, opt.jobs, settings, rep);
+    if (!isDirectory(*opt.outputDir)) return rep.error(*opt.outputDir, "not a folder that exists", kExitIo);
+    const BatchInputs batch = collectBatchInputs(opt.inputs, *opt.outputDir, opt.raw, opt.recursive,
+                                                 opt.verbosity == Verbosity::Verbose, rep);
+    if (const int status = checkBatch(*opt.outputDir, batch.files, rep); status != kExitOk) return status;
+    const int status = runBatch(batch.files, opt.jobs, settings, rep);
+    if (batch.skipped > 0 && opt.verbosity != Verbosity::Quiet)
+        rep.note("adpcmdec: skipped " + std::to_string(batch.skipped) + " file" + (batch.skipped == 1 ? "" : "s") +
+                 " that " + (batch.skipped == 1 ? "is" : "are") + " not ADPCM WAVE");
+    return std::max(status, batch.status);
 }
 
 }  // namespace
@@ -66,7 +76,7 @@ int main(int argc, char **argv) {
     Reporter rep;
     Options opt;
     std::string error;
-    int status = parseOptions(std::vector<std::string>(argv + 1, argv + argc), opt, error) ? run(opt, rep)
-                                                                                          : rep.usage(error);
+    int status =
+        parseOptions(std::vector<std::string>(argv + 1, argv + argc), opt, error) ? run(opt, rep) : rep.usage(error);
     return std::max(status, rep.writeStatus());
 }

@@ -18,7 +18,11 @@ const char kUsageText[] =
     "  --start TIME          begin at TIME\n"
     "  --duration TIME       decode at most TIME\n"
     "  -d, --output-dir DIR  decode each IN.wav to DIR/IN.wav (DIR/IN.raw with --raw)\n"
+    "  -r, --recursive       with -d: decode the ADPCM WAVE files below folders given\n"
+    "                        as IN into the same relative paths under DIR\n"
     "  -j, --jobs N          decode up to N files at once (default: one per processor)\n"
+    "  -n, --no-clobber      leave an existing output file untouched (it is named\n"
+    "                        on standard error) and go on\n"
     "  -q, --quiet           no summary line (warnings and errors still shown)\n"
     "  -v, --verbose         also tell where each output goes and what it holds\n"
     "  --info                describe the streams without decoding them\n"
@@ -28,49 +32,93 @@ const char kUsageText[] =
     "\n"
     "TIME is [[hh:]mm:]ss[.frac] or a number of samples per channel followed by 's';\n"
     "'-TIME' counts from the end of the stream, '=TIME' as --duration is the end\n"
-    "position. Summaries, warnings and errors go to standard error.\n"
+    "position. Short options combine (-qj8); long ones may be shortened to any\n"
+    "unambiguous prefix (--dur); '--' ends the options. Summaries, warnings,\n"
+    "errors and a batch's progress line (on a terminal) go to standard error.\n"
     "Exit status: 0 success, 1 usage error, 2 bad or unsupported input, 3 I/O failure\n"
     "(with several files, the worst of them).\n";
 
 namespace {
 
-// Options that take a value: "--name VALUE", "--name=VALUE", and for a
-// short name "-x VALUE" or "-xVALUE".
-bool takeValue(const std::vector<std::string> &args, std::size_t &i, const std::string &name, const char *shortName,
-               std::optional<std::string> &value, bool &matched, std::string &error) {
-    const std::string &arg = args[i];
-    matched = false;
-    if (arg == name || (shortName != nullptr && arg == shortName)) {
-        matched = true;
-        if (i + 1 >= args.size()) {
-            error = "option " + arg + " needs a value";
-            return false;
+enum class Id {
+    Help,
+    Version,
+    Raw,
+    Info,
+    Json,
+    Quiet,
+    Verbose,
+    NoClobber,
+    Recursive,
+    Start,
+    Duration,
+    OutputDir,
+    Jobs
+};
+
+struct Spec {
+    const char *longName;
+    char shortName;  // 0: none
+    bool takesValue;
+    Id id;
+};
+
+constexpr Spec kSpecs[] = {
+    {"help", 'h', false, Id::Help},
+    {"version", 0, false, Id::Version},
+    {"raw", 0, false, Id::Raw},
+    {"info", 0, false, Id::Info},
+    {"json", 0, false, Id::Json},
+    {"quiet", 'q', false, Id::Quiet},
+    {"verbose", 'v', false, Id::Verbose},
+    {"no-clobber", 'n', false, Id::NoClobber},
+    {"recursive", 'r', false, Id::Recursive},
+    {"start", 0, true, Id::Start},
+    {"duration", 0, true, Id::Duration},
+    {"output-dir", 'd', true, Id::OutputDir},
+    {"jobs", 'j', true, Id::Jobs},
+};
+
+// The long option that `name` names: itself, or the one option it is a
+// prefix of.
+const Spec *findLong(const std::string &name, std::string &error) {
+    const Spec *found = nullptr;
+    int matches = 0;
+    std::string candidates;
+    for (const Spec &spec : kSpecs) {
+        const std::string full = spec.longName;
+        if (full == name) return &spec;
+        if (!name.empty() && full.compare(0, name.size(), name) == 0) {
+            candidates += (matches++ == 0 ? "--" : ", --") + full;
+            found = &spec;
         }
-        value = args[++i];
-    } else if (arg.rfind(name + "=", 0) == 0) {
-        matched = true;
-        value = arg.substr(name.size() + 1);
-    } else if (shortName != nullptr && arg.size() > 2 && arg.rfind(shortName, 0) == 0) {
-        matched = true;
-        value = arg.substr(2);
-    } else {
-        return true;
     }
-    if (value->empty()) {
-        error = "option " + name + " needs a value";
-        return false;
-    }
-    return true;
+    if (matches == 0) error = "unknown option --" + name;
+    if (matches > 1) error = "option --" + name + " is ambiguous (" + candidates + ")";
+    return matches == 1 ? found : nullptr;
 }
+
+const Spec *findShort(char c) {
+    for (const Spec &spec : kSpecs)
+        if (spec.shortName == c) return &spec;
+    return nullptr;
+}
+
+std::string displayName(const Spec &spec) { return std::string("--") + spec.longName; }
 
 // The syntax of a time does not depend on the rate; its size is checked
 // again once the rate is known.
 bool checkTime(const std::string &name, const std::string &text, std::string &error) {
     TimeValue v;
     switch (parseTime(text, 1, v)) {
-    case TimeError::None: return true;
-    case TimeError::NotATime: error = name + ": '" + text + "' is not a time"; return false;
-    case TimeError::TooLarge: error = name + ": '" + text + "' is too large"; return false;
+        case TimeError::None:
+            return true;
+        case TimeError::NotATime:
+            error = name + ": '" + text + "' is not a time";
+            return false;
+        case TimeError::TooLarge:
+            error = name + ": '" + text + "' is too large";
+            return false;
     }
     return false;
 }
@@ -90,17 +138,72 @@ bool parseJobs(const std::string &text, unsigned &jobs, std::string &error) {
     return true;
 }
 
+struct Parsed {
+    bool info = false;
+    bool stop = false;  // --help or --version: the rest does not matter
+};
+
+// Applies one option; `value` is set for those that take one.
+bool apply(const Spec &spec, const std::string &value, Options &out, Parsed &parsed, std::string &error) {
+    if (spec.takesValue && value.empty()) {
+        error = "option " + displayName(spec) + " needs a value";
+        return false;
+    }
+    switch (spec.id) {
+        case Id::Help:
+            out.action = Action::Help;
+            parsed.stop = true;
+            return true;
+        case Id::Version:
+            out.action = Action::Version;
+            parsed.stop = true;
+            return true;
+        case Id::Raw:
+            out.raw = true;
+            return true;
+        case Id::Info:
+            parsed.info = true;
+            return true;
+        case Id::Json:
+            out.json = true;
+            return true;
+        case Id::Quiet:
+            out.verbosity = Verbosity::Quiet;
+            return true;
+        case Id::Verbose:
+            out.verbosity = Verbosity::Verbose;
+            return true;
+        case Id::NoClobber:
+            out.noClobber = true;
+            return true;
+        case Id::Recursive:
+            out.recursive = true;
+            return true;
+        case Id::Start:
+            out.start = value;
+            return checkTime("--start", value, error);
+        case Id::Duration:
+            out.duration = value;
+            return checkTime("--duration", value, error);
+        case Id::OutputDir:
+            out.outputDir = value;
+            return true;
+        case Id::Jobs:
+            return parseJobs(value, out.jobs, error);
+    }
+    return false;
+}
+
 }  // namespace
 
 bool parseOptions(const std::vector<std::string> &args, Options &out, std::string &error) {
     out = Options{};
-    bool info = false;
+    Parsed parsed;
     std::vector<std::string> operands;
     bool optionsEnded = false;
-    std::optional<std::string> jobs;
-    for (std::size_t i = 0; i < args.size(); ++i) {
+    for (std::size_t i = 0; i < args.size() && !parsed.stop; ++i) {
         const std::string &arg = args[i];
-        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+        if (optionsEnded || arg == "-" || arg.size() < 2 || arg[0] != '-') {
             operands.push_back(arg);
             continue;
         }
@@ -108,55 +211,52 @@ bool parseOptions(const std::vector<std::string> &args, Options &out, std::strin
             optionsEnded = true;
             continue;
         }
-        if (arg == "--help" || arg == "-h") {
-            out.action = Action::Help;
-            return true;
-        }
-        if (arg == "--version") {
-            out.action = Action::Version;
-            return true;
-        }
-        if (arg == "--raw") {
-            out.raw = true;
+        if (arg[1] == '-') {
+            const std::size_t eq = arg.find('=');
+            const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+            const Spec *spec = findLong(name, error);
+            if (spec == nullptr) return false;
+            std::string value;
+            if (eq != std::string::npos) {
+                if (!spec->takesValue) {
+                    error = "option " + displayName(*spec) + " takes no value";
+                    return false;
+                }
+                value = arg.substr(eq + 1);
+            } else if (spec->takesValue) {
+                if (i + 1 >= args.size()) {
+                    error = "option " + displayName(*spec) + " needs a value";
+                    return false;
+                }
+                value = args[++i];
+            }
+            if (!apply(*spec, value, out, parsed, error)) return false;
             continue;
         }
-        if (arg == "--info") {
-            info = true;
-            continue;
+        // Short options, combined: -qv, -j8, -qd DIR.
+        for (std::size_t k = 1; k < arg.size() && !parsed.stop; ++k) {
+            const Spec *spec = findShort(arg[k]);
+            if (spec == nullptr) {
+                error = "unknown option -" + std::string(1, arg[k]);
+                return false;
+            }
+            std::string value;
+            if (spec->takesValue) {
+                if (k + 1 < arg.size()) {
+                    value = arg.substr(k + 1);
+                } else if (i + 1 < args.size()) {
+                    value = args[++i];
+                } else {
+                    error = "option -" + std::string(1, arg[k]) + " needs a value";
+                    return false;
+                }
+                k = arg.size();
+            }
+            if (!apply(*spec, value, out, parsed, error)) return false;
         }
-        if (arg == "--json") {
-            out.json = true;
-            continue;
-        }
-        if (arg == "-q" || arg == "--quiet") {
-            out.verbosity = Verbosity::Quiet;
-            continue;
-        }
-        if (arg == "-v" || arg == "--verbose") {
-            out.verbosity = Verbosity::Verbose;
-            continue;
-        }
-        bool matched = false;
-        if (!takeValue(args, i, "--start", nullptr, out.start, matched, error)) return false;
-        if (matched) {
-            if (!checkTime("--start", *out.start, error)) return false;
-            continue;
-        }
-        if (!takeValue(args, i, "--duration", nullptr, out.duration, matched, error)) return false;
-        if (matched) {
-            if (!checkTime("--duration", *out.duration, error)) return false;
-            continue;
-        }
-        if (!takeValue(args, i, "--output-dir", "-d", out.outputDir, matched, error)) return false;
-        if (matched) continue;
-        if (!takeValue(args, i, "--jobs", "-j", jobs, matched, error)) return false;
-        if (matched) {
-            if (!parseJobs(*jobs, out.jobs, error)) return false;
-            continue;
-        }
-        error = "unknown option " + arg;
-        return false;
     }
+    if (parsed.stop) return true;
+    const bool info = parsed.info;
 
     if (out.json && !info) {
         error = "--json goes with --info";
@@ -175,6 +275,10 @@ bool parseOptions(const std::vector<std::string> &args, Options &out, std::strin
         out.inputs = operands;
         out.inPath = operands[0];
         return true;
+    }
+    if (out.recursive && !out.outputDir) {
+        error = "--recursive needs --output-dir DIR";
+        return false;
     }
     if (out.outputDir) {
         if (operands.empty()) {

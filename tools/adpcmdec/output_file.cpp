@@ -3,12 +3,22 @@
 
 namespace adpcmdec_tool {
 
+bool keptByNoClobber(const std::string &path) {
+    if (path == "-") return false;
+    Destination dest;
+    std::string error;
+    // A file this run may not write is kept anyway; a folder is an error.
+    if (!resolveDestination(path, dest, error)) return fileIdentity(path).has_value() && !isDirectory(path);
+    return dest.kind == DestinationKind::Regular;
+}
+
 OutputFile::~OutputFile() {
     std::string ignored;
     discard(ignored);
 }
 
-bool OutputFile::open(const std::string &path, std::string &error) {
+bool OutputFile::open(const std::string &path, bool keepExisting, std::string &error) {
+    keepExisting_ = keepExisting;
     if (path == "-") {
         isStdout_ = true;
         fd_ = 1;
@@ -17,6 +27,10 @@ bool OutputFile::open(const std::string &path, std::string &error) {
         // (`>>`, a prefix) the streaming header stays as written.
         const DescriptorFacts facts = describeDescriptor(fd_);
         rewritable_ = facts.regular && !facts.appending && facts.offset && *facts.offset == 0;
+        return true;
+    }
+    if (keepExisting && keptByNoClobber(path)) {
+        existed_ = true;
         return true;
     }
     if (!resolveDestination(path, dest_, error)) return false;
@@ -53,7 +67,19 @@ bool OutputFile::commit(std::string &error) {
     fd_ = -1;
     if (!closeFd(fd, error)) return false;
     if (tempPath_.empty()) return true;
-    if (!replaceWithTemp(tempPath_, dest_.path, error)) return false;
+    if (keepExisting_) {
+        switch (placeTempIfAbsent(tempPath_, dest_.path, error)) {
+            case PlaceResult::Placed:
+                break;
+            case PlaceResult::Exists:
+                existed_ = true;
+                return discard(error);
+            case PlaceResult::Failed:
+                return false;
+        }
+    } else if (!replaceWithTemp(tempPath_, dest_.path, error)) {
+        return false;
+    }
     tempPath_.clear();
     return true;
 }

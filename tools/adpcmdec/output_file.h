@@ -14,6 +14,10 @@
 
 namespace adpcmdec_tool {
 
+// Whether --no-clobber keeps what `path` names: an existing file (through
+// links too), not a device, FIFO or socket, which are written as always.
+bool keptByNoClobber(const std::string &path);
+
 class OutputFile {
 public:
     OutputFile() = default;
@@ -21,8 +25,12 @@ public:
     OutputFile &operator=(const OutputFile &) = delete;
     ~OutputFile();  // removes the temporary file unless committed
 
-    // Sets `error` to a one-line reason on failure.
-    bool open(const std::string &path, std::string &error);
+    // Sets `error` to a one-line reason on failure. With `keepExisting`
+    // (--no-clobber) an existing file is not replaced: open() returns true
+    // with existed() set and nothing opened, and a file that appears while
+    // this run writes is kept too (commit() sets existed()).
+    bool open(const std::string &path, bool keepExisting, std::string &error);
+    bool existed() const { return existed_; }
     bool write(const void *data, std::size_t n, std::string &error);
     // Whether the bytes at this run's start may be rewritten: a temporary
     // file, or standard output redirected to a regular file that this run
@@ -32,7 +40,7 @@ public:
     // alone (and returns true) when something else has moved its position.
     bool rewriteStart(const void *data, std::size_t n, std::string &error);
     // Finishes the output: closes a file, renames a temporary file over the
-    // destination.
+    // destination (or, keeping an existing file, drops it and sets existed()).
     bool commit(std::string &error);
     // Drops a temporary file. False, with `error`, when it could not be
     // removed; tempPath() names it then.
@@ -48,6 +56,8 @@ private:
     std::string tempPath_;
     bool isStdout_ = false;
     bool rewritable_ = false;
+    bool keepExisting_ = false;
+    bool existed_ = false;
     uint64_t written_ = 0;
 };
 

@@ -34,7 +34,8 @@ struct Destination {
 // this process may not write (the same test open() makes, so root may).
 bool resolveDestination(const std::string &path, Destination &out, std::string &error);
 
-// Creates a private temporary file in the destination's folder, with the
+// Creates a private temporary file in the destination's folder (named
+// .adpcmdec-XXXXXX, whatever the destination's name), with the
 // mode (and, where allowed, the owner) the destination has or a new file
 // would get. The file is registered for removal if a signal stops the
 // process. Returns a descriptor, or -1 with `error` set.
@@ -45,6 +46,10 @@ int openStreamDestination(const Destination &dest, std::string &error);
 
 // Renames the temporary file over the destination and forgets it.
 bool replaceWithTemp(const std::string &tempPath, const std::string &destPath, std::string &error);
+// Renames the temporary file to the destination only if nothing is there,
+// in one step; Exists (the temporary file stays) when something is.
+enum class PlaceResult { Placed, Exists, Failed };
+PlaceResult placeTempIfAbsent(const std::string &tempPath, const std::string &destPath, std::string &error);
 
 // Removes a temporary file and forgets it. False with `error` when it stays.
 bool removeTemp(const std::string &tempPath, std::string &error);
@@ -57,15 +62,25 @@ bool closeFd(int fd, std::string &error);
 bool syncFd(int fd, std::string &error);
 
 struct DescriptorFacts {
-    bool regular = false;      // a regular file
-    bool appending = false;    // opened for appending: writes go to the end
+    bool regular = false;            // a regular file
+    bool appending = false;          // opened for appending: writes go to the end
     std::optional<uint64_t> offset;  // the current position, where it has one
 };
 DescriptorFacts describeDescriptor(int fd);
 
 // Whether two paths name the same file (after links).
 bool sameFile(const std::string &a, const std::string &b);
+// What identifies an existing file, links followed (device and file
+// number); none when `path` names nothing.
+std::optional<std::string> fileIdentity(const std::string &path);
+// What identifies the file that writing to `path` would replace or create:
+// the file itself where it exists, else the real path of its folder and its
+// name (links followed, also one to a file not made yet). Two outputs with
+// the same identity would be one file.
+std::string outputIdentity(const std::string &path);
 bool isDirectory(const std::string &path);
+// Whether the descriptor is a terminal (a console on Windows).
+bool isTerminal(int fd);
 
 // Once, before any output: a write into a closed pipe fails with EPIPE
 // instead of killing the process, and SIGINT, SIGTERM and SIGHUP remove the

@@ -1,26 +1,37 @@
 // SPDX-License-Identifier: MIT
 // POSIX implementation of output_target.h.
-#include "output_target.h"
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
+
+#include "output_target.h"
 
 namespace adpcmdec_tool {
 namespace {
 
+namespace fs = std::filesystem;
+
+constexpr char kTempPattern[] = ".adpcmdec-XXXXXX";
+
 mode_t newFileMode = 0644;
 
 // Temporary files that exist right now, for the signal handler to remove:
-// fixed slots that a handler may read without locks. A slot is Live only
-// while its file exists under that name.
+// fixed slots that a handler may read without locks. A slot is Live from
+// the moment its file exists under that name until it is renamed or
+// removed: a thread creates the file with the guarded signals blocked, and
+// a handler running on another thread first stops new creations and waits
+// for those under way (a lock-free handshake on `dying` and `creating`), so
+// that no file is made where the handler has already looked.
 enum SlotState : int { Free, Claimed, Live };
 struct TempSlot {
     std::atomic<int> state{Free};
@@ -29,14 +40,15 @@ struct TempSlot {
 constexpr std::size_t kTempSlots = 1040;  // one per job, and some
 TempSlot tempSlots[kTempSlots];
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
+std::atomic<bool> dying{false};
+std::atomic<int> creating{0};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler sets it");
 
 std::string systemText(int err) { return std::strerror(err); }
 
-std::string folderOf(const std::string &path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
+fs::path folderOf(const std::string &path) {
+    fs::path parent = fs::path(path).parent_path();
+    return parent.empty() ? fs::path(".") : parent;
 }
 
 TempSlot *claimSlot() {
@@ -62,14 +74,56 @@ void releaseSlot(const std::string &tempPath) {
 
 const int kGuardedSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+sigset_t guardedSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kGuardedSignals) sigaddset(&set, sig);
+    return set;
+}
+
 // Removes the live temporary files and dies of the same signal, so that
-// the caller sees what it sent. Only async-signal-safe calls.
+// the caller sees what it sent. Only async-signal-safe calls. The creations
+// it waits for run on other threads (the guarded signals are blocked on a
+// thread while it creates) and take no lock. The signal raised again stays
+// blocked until the handler returns to the code it interrupted, which runs
+// on until the process ends: errno is kept for it.
 extern "C" void removeTempsAndDie(int sig) {
+    const int savedErrno = errno;
+    dying.store(true);
+    while (creating.load() != 0) {
+    }
     for (TempSlot &slot : tempSlots)
         if (slot.state.load() == Live) ::unlink(slot.path);
     std::signal(sig, SIG_DFL);
     ::raise(sig);
+    errno = savedErrno;
 }
+
+// Blocks the guarded signals on this thread while a temporary file is made
+// and registered, and keeps the handler from looking at the slots meanwhile.
+class CreationGuard {
+public:
+    CreationGuard() {
+        const sigset_t set = guardedSet();
+        ::pthread_sigmask(SIG_BLOCK, &set, &saved_);
+        creating.fetch_add(1);
+        if (dying.load()) {
+            // A handler is removing the files and about to end the process.
+            creating.fetch_sub(1);
+            ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+            for (;;) ::pause();
+        }
+    }
+    ~CreationGuard() {
+        creating.fetch_sub(1);
+        ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+    }
+    CreationGuard(const CreationGuard &) = delete;
+    CreationGuard &operator=(const CreationGuard &) = delete;
+
+private:
+    sigset_t saved_;
+};
 
 }  // namespace
 
@@ -80,9 +134,9 @@ void installProcessGuards() {
     newFileMode = static_cast<mode_t>(0666 & ~mask);
     for (int sig : kGuardedSignals) {
         // A signal the caller chose to ignore (nohup) stays ignored.
-        struct sigaction old{};
+        struct sigaction old {};
         if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-        struct sigaction act{};
+        struct sigaction act {};
         act.sa_handler = removeTempsAndDie;
         sigemptyset(&act.sa_mask);
         for (int other : kGuardedSignals) sigaddset(&act.sa_mask, other);
@@ -95,7 +149,7 @@ bool resolveDestination(const std::string &path, Destination &out, std::string &
     // A device, FIFO or socket, reached through links or not, is opened by
     // the name given: links such as /dev/stdout -> /proc/self/fd/1 -> a pipe
     // only resolve that way.
-    struct stat followed{};
+    struct stat followed {};
     if (::stat(path.c_str(), &followed) == 0 && !S_ISREG(followed.st_mode) && !S_ISDIR(followed.st_mode)) {
         out.kind = DestinationKind::Stream;
         out.path = path;
@@ -103,7 +157,7 @@ bool resolveDestination(const std::string &path, Destination &out, std::string &
     }
     std::string p = path;
     for (int hops = 0;; ++hops) {
-        struct stat st{};
+        struct stat st {};
         if (::lstat(p.c_str(), &st) != 0) {
             if (errno != ENOENT) {
                 error = systemText(errno);
@@ -124,8 +178,8 @@ bool resolveDestination(const std::string &path, Destination &out, std::string &
                 error = systemText(errno);
                 return false;
             }
-            std::string link(target.data(), static_cast<std::size_t>(n));
-            p = (!link.empty() && link[0] == '/') ? link : folderOf(p) + "/" + link;
+            const fs::path link(std::string(target.data(), static_cast<std::size_t>(n)));
+            p = (link.is_absolute() ? link : folderOf(p) / link).string();
             continue;
         }
         out.path = p;
@@ -152,31 +206,37 @@ bool resolveDestination(const std::string &path, Destination &out, std::string &
 }
 
 int createTempFor(const Destination &dest, std::string &tempPath, std::string &error) {
-    // Beside the destination, so that the final rename stays on one file
-    // system and is atomic.
-    std::string pattern = dest.path + ".XXXXXX";
-    TempSlot *slot = pattern.size() < sizeof tempSlots[0].path ? claimSlot() : nullptr;
-    std::vector<char> own;
-    char *name = nullptr;
-    if (slot != nullptr) {
-        name = slot->path;  // mkstemp fills in the name where the handler looks
-    } else {
-        own.assign(pattern.begin(), pattern.end());  // unguarded: no slot free
-        own.push_back('\0');
-        name = own.data();
-    }
-    std::memcpy(name, pattern.c_str(), pattern.size() + 1);
-    const int fd = ::mkstemp(name);
-    if (fd < 0) {
-        error = systemText(errno);
-        if (slot != nullptr) slot->state.store(Free);
+    // In the destination's folder, so that the final rename stays on one
+    // file system and is atomic; a short name of its own, so that every name
+    // the file system takes for the destination works.
+    const std::string pattern = (folderOf(dest.path) / kTempPattern).string();
+    if (pattern.size() >= sizeof tempSlots[0].path) {
+        error = systemText(ENAMETOOLONG);
         return -1;
     }
-    tempPath = name;
-    if (slot != nullptr) {
+    TempSlot *slot = nullptr;
+    int fd = -1;
+    {
+        const CreationGuard guard;
+        slot = claimSlot();
+        if (slot == nullptr) {
+            error = "too many temporary files at once";
+            return -1;
+        }
+        // mkstemp fills in the name where the handler looks.
+        std::memcpy(slot->path, pattern.c_str(), pattern.size() + 1);
+        fd = ::mkstemp(slot->path);
+        if (fd < 0) {
+            error = systemText(errno);
+            slot->state.store(Free);
+            return -1;
+        }
+        slot->state.store(Live);
+    }
+    tempPath = slot->path;
+    {
         std::lock_guard<std::mutex> hold(ownersLock);
         owners[tempPath] = slot;
-        slot->state.store(Live);
     }
     if (dest.kind == DestinationKind::Regular) {
         // The owner first: changing it clears set-id bits that fchmod restores.
@@ -204,6 +264,30 @@ bool replaceWithTemp(const std::string &tempPath, const std::string &destPath, s
     // A signal in between finds the name gone: nothing to remove.
     releaseSlot(tempPath);
     return true;
+}
+
+PlaceResult placeTempIfAbsent(const std::string &tempPath, const std::string &destPath, std::string &error) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, destPath.c_str(), RENAME_NOREPLACE) == 0) {
+        releaseSlot(tempPath);
+        return PlaceResult::Placed;
+    }
+    if (errno == EEXIST) return PlaceResult::Exists;
+    if (errno != EINVAL && errno != ENOSYS) {
+        error = systemText(errno);
+        return PlaceResult::Failed;
+    }
+#endif
+    // Where the file system cannot rename without replacing: a hard link
+    // under the destination's name is made only if the name is free.
+    if (::link(tempPath.c_str(), destPath.c_str()) != 0) {
+        if (errno == EEXIST) return PlaceResult::Exists;
+        error = systemText(errno);
+        return PlaceResult::Failed;
+    }
+    std::string ignored;
+    removeTemp(tempPath, ignored);
+    return PlaceResult::Placed;
 }
 
 bool removeTemp(const std::string &tempPath, std::string &error) {
@@ -270,7 +354,7 @@ bool syncFd(int fd, std::string &error) {
 
 DescriptorFacts describeDescriptor(int fd) {
     DescriptorFacts facts;
-    struct stat st{};
+    struct stat st {};
     facts.regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     const int flags = ::fcntl(fd, F_GETFL);
     facts.appending = flags >= 0 && (flags & O_APPEND) != 0;
@@ -281,13 +365,32 @@ DescriptorFacts describeDescriptor(int fd) {
 
 bool sameFile(const std::string &a, const std::string &b) {
     if (a == "-" || b == "-") return false;
-    struct stat sa{}, sb{};
+    struct stat sa {
+    }, sb{};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
 
+std::optional<std::string> fileIdentity(const std::string &path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return "file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+std::string outputIdentity(const std::string &path) {
+    if (std::optional<std::string> id = fileIdentity(path)) return *id;
+    Destination dest;
+    std::string error;
+    if (!resolveDestination(path, dest, error)) return "path " + path;  // its decode says what is wrong
+    std::error_code failed;
+    const fs::path real = fs::weakly_canonical(dest.path, failed);
+    return "new " + (failed ? dest.path : real.string());
+}
+
+bool isTerminal(int fd) { return ::isatty(fd) == 1; }
+
 bool isDirectory(const std::string &path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

@@ -8,15 +8,15 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include <windows.h>
-
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -24,31 +24,41 @@ namespace adpcmdec_tool {
 namespace {
 
 // Temporary files that exist right now, for the console handler to remove.
+// Once it has removed them, no thread makes another (`stopping`).
 std::mutex tempLock;
 std::vector<std::string> liveTemps;
+bool stopping = false;
 
 // The texts a POSIX build prints for the same failures, so that messages
 // read alike on both systems; other codes get the system's own text.
 std::string systemText(DWORD code) {
     switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH: return std::strerror(ENOENT);
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT: return std::strerror(EACCES);
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return std::strerror(EEXIST);
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return std::strerror(ENOSPC);
-    case ERROR_DIRECTORY: return std::strerror(ENOTDIR);
-    case ERROR_BROKEN_PIPE:
-    case ERROR_PIPE_NOT_CONNECTED:
-    case ERROR_NO_DATA: return std::strerror(EPIPE);
-    case ERROR_INVALID_NAME: return std::strerror(EINVAL);
-    default: break;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+            return std::strerror(ENOENT);
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_WRITE_PROTECT:
+            return std::strerror(EACCES);
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return std::strerror(EEXIST);
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return std::strerror(ENOSPC);
+        case ERROR_DIRECTORY:
+            return std::strerror(ENOTDIR);
+        case ERROR_BROKEN_PIPE:
+        case ERROR_PIPE_NOT_CONNECTED:
+        case ERROR_NO_DATA:
+            return std::strerror(EPIPE);
+        case ERROR_INVALID_NAME:
+            return std::strerror(EINVAL);
+        default:
+            break;
     }
     char text[256] = {};
     const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
@@ -68,6 +78,7 @@ void forget(const std::string &tempPath) {
 // then let the default handler end the process.
 BOOL WINAPI consoleStop(DWORD) {
     std::lock_guard<std::mutex> hold(tempLock);
+    stopping = true;
     for (const std::string &t : liveTemps) DeleteFileA(t.c_str());
     liveTemps.clear();
     return FALSE;
@@ -159,12 +170,22 @@ bool resolveDestination(const std::string &path, Destination &out, std::string &
 
 int createTempFor(const Destination &dest, std::string &tempPath, std::string &error) {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    // Beside the destination, so that the final rename stays on one volume.
+    // In the destination's folder, so that the final rename stays on one
+    // volume; a short name of its own, so that every name the file system
+    // takes for the destination works.
+    std::filesystem::path folder = std::filesystem::path(dest.path).parent_path();
+    if (folder.empty()) folder = ".";
+    const std::string prefix = (folder / ".adpcmdec-").string();
     unsigned long long seed = GetTickCount64() ^ (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
                               reinterpret_cast<uintptr_t>(&tempPath);
-    std::lock_guard<std::mutex> hold(tempLock);
+    std::unique_lock<std::mutex> hold(tempLock);
+    if (stopping) {
+        // The console handler has removed the files; the process is ending.
+        hold.unlock();
+        for (;;) Sleep(INFINITE);
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = dest.path + ".";
+        std::string name = prefix;
         for (int i = 0; i < 6; ++i) {
             seed = seed * 6364136223846793005ull + 1442695040888963407ull;
             name += kLetters[(seed >> 33) % (sizeof kLetters - 1)];
@@ -208,6 +229,18 @@ bool replaceWithTemp(const std::string &tempPath, const std::string &destPath, s
     }
     forget(tempPath);
     return true;
+}
+
+PlaceResult placeTempIfAbsent(const std::string &tempPath, const std::string &destPath, std::string &error) {
+    std::lock_guard<std::mutex> hold(tempLock);
+    if (!MoveFileExA(tempPath.c_str(), destPath.c_str(), 0)) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return PlaceResult::Exists;
+        error = systemText(code);
+        return PlaceResult::Failed;
+    }
+    forget(tempPath);
+    return PlaceResult::Placed;
 }
 
 bool removeTemp(const std::string &tempPath, std::string &error) {
@@ -314,19 +347,35 @@ DescriptorFacts describeDescriptor(int fd) {
     return facts;
 }
 
+std::optional<std::string> fileIdentity(const std::string &path) {
+    HANDLE h = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool ok = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    if (!ok) return std::nullopt;
+    return "file " + std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(info.nFileIndexHigh) + ":" +
+           std::to_string(info.nFileIndexLow);
+}
+
+std::string outputIdentity(const std::string &path) {
+    if (std::optional<std::string> id = fileIdentity(path)) return *id;
+    std::error_code failed;
+    std::string real = std::filesystem::weakly_canonical(path, failed).string();
+    if (failed) real = path;
+    // Windows file names ignore case.
+    for (char &c : real)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return "new " + real;
+}
+
 bool sameFile(const std::string &a, const std::string &b) {
     if (a == "-" || b == "-") return false;
-    BY_HANDLE_FILE_INFORMATION ia{}, ib{};
-    auto identify = [](const std::string &path, BY_HANDLE_FILE_INFORMATION &info) {
-        HANDLE h = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return false;
-        const bool ok = GetFileInformationByHandle(h, &info) != 0;
-        CloseHandle(h);
-        return ok;
-    };
-    return identify(a, ia) && identify(b, ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
-           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+    const std::optional<std::string> ia = fileIdentity(a);
+    return ia && ia == fileIdentity(b);
 }
+
+bool isTerminal(int fd) { return _isatty(fd) != 0; }
 
 bool isDirectory(const std::string &path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());

@@ -12,18 +12,15 @@ constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
 
 bool convert(const char *option, const std::string &text, uint32_t rate, TimeValue &v, std::string &error) {
     switch (parseTime(text, rate, v)) {
-    case TimeError::None: return true;
-    case TimeError::NotATime: error = std::string(option) + ": '" + text + "' is not a time"; return false;
-    case TimeError::TooLarge:
-        error = std::string(option) + ": '" + text + "' is more samples than a 64-bit count holds";
-        return false;
+        case TimeError::None:
+            return true;
+        case TimeError::NotATime:
+            error = std::string(option) + ": '" + text + "' is not a time";
+            return false;
+        case TimeError::TooLarge:
+            error = std::string(option) + ": '" + text + "' is more samples than a 64-bit count holds";
+            return false;
     }
-    return false;
-}
-
-bool needLength(const char *option, const std::string &text, std::optional<uint64_t> total, std::string &error) {
-    if (total) return true;
-    error = std::string(option) + ": '" + text + "' counts from the end, but the length of the stream is not known";
     return false;
 }
 
@@ -32,12 +29,17 @@ bool needLength(const char *option, const std::string &text, std::optional<uint6
 bool resolveRange(const RangeArgs &args, uint32_t sampleRate, std::optional<uint64_t> totalFrames,
                   uint64_t framesPerBlock, uint32_t blockAlign, DecodeRange &range, std::string &error) {
     range = DecodeRange{};
+    bool startFromEnd = false;
     if (args.start) {
         TimeValue v;
         if (!convert("--start", *args.start, sampleRate, v, error)) return false;
-        if (v.anchor == TimeAnchor::FromEnd) {
-            if (!needLength("--start", *args.start, totalFrames, error)) return false;
+        startFromEnd = v.anchor == TimeAnchor::FromEnd;
+        if (v.anchor == TimeAnchor::FromEnd && totalFrames) {
             range.startFrame = *totalFrames > v.frames ? *totalFrames - v.frames : 0;
+        } else if (v.anchor == TimeAnchor::FromEnd) {
+            // The end shows only when reading reaches it: read from the
+            // start, keeping the last frames.
+            range.startBeforeEnd = v.frames;
         } else {
             range.startFrame = v.frames;
         }
@@ -51,30 +53,38 @@ bool resolveRange(const RangeArgs &args, uint32_t sampleRate, std::optional<uint
     if (args.duration) {
         TimeValue v;
         if (!convert("--duration", *args.duration, sampleRate, v, error)) return false;
-        uint64_t end = 0;
         switch (v.anchor) {
-        case TimeAnchor::Relative:
-            if (v.frames > kMax - range.startFrame) {
-                error = "--duration: '" + *args.duration + "' after --start '" + args.start.value_or("0") +
-                        "' ends beyond the largest sample position (2^64 - 1)";
-                return false;
-            }
-            end = range.startFrame + v.frames;
-            break;
-        case TimeAnchor::Absolute:
-            end = v.frames;
-            if (end < range.startFrame) {
-                error = "--duration: '" + *args.duration + "' ends before --start '" + args.start.value_or("0") + "'";
-                return false;
-            }
-            break;
-        case TimeAnchor::FromEnd:
-            if (!needLength("--duration", *args.duration, totalFrames, error)) return false;
-            end = *totalFrames > v.frames ? *totalFrames - v.frames : 0;
-            if (end < range.startFrame) end = range.startFrame;
-            break;
+            case TimeAnchor::Relative:
+                if (v.frames > kMax - range.startFrame) {
+                    error = "--duration: '" + *args.duration + "' after --start '" + args.start.value_or("0") +
+                            "' ends beyond the largest sample position (2^64 - 1)";
+                    return false;
+                }
+                range.frameCount = v.frames;
+                break;
+            case TimeAnchor::Absolute:
+                if (range.startBeforeEnd) {
+                    range.endFrame = v.frames;
+                    break;
+                }
+                // An end before a start from the end is an empty range, as
+                // it is where the end shows only when reading reaches it.
+                if (v.frames < range.startFrame && !startFromEnd) {
+                    error =
+                        "--duration: '" + *args.duration + "' ends before --start '" + args.start.value_or("0") + "'";
+                    return false;
+                }
+                range.frameCount = v.frames > range.startFrame ? v.frames - range.startFrame : 0;
+                break;
+            case TimeAnchor::FromEnd:
+                if (!totalFrames) {
+                    range.stopBeforeEnd = v.frames;
+                    break;
+                }
+                const uint64_t end = *totalFrames > v.frames ? *totalFrames - v.frames : 0;
+                range.frameCount = end > range.startFrame ? end - range.startFrame : 0;
+                break;
         }
-        range.frameCount = end - range.startFrame;
     }
     return true;
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // What adpcmdec tells the user: errors, warnings and summary lines on
 // standard error, each one line written whole (several files may be decoded
-// at once), and text for standard output. A message that cannot be written
-// still makes the run fail with the I/O status.
+// at once), with control characters escaped, and text for standard output.
+// A message that cannot be written still makes the run fail with the I/O
+// status.
 #pragma once
 
 #include <atomic>
@@ -30,10 +31,25 @@ public:
     // kExitIo when any message could not be written, else kExitOk.
     int writeStatus() const { return lostMessage_.load() ? kExitIo : kExitOk; }
 
+    // A line kept at the bottom of a terminal and redrawn in place (a
+    // batch's progress); other lines are written above it.
+    void showStatus(const std::string &text);
+    // Leaves the status line as it stands and moves on below it.
+    void endStatus();
+
 private:
     void line(const std::string &text);
+    void put(const std::string &text);  // with stderrLock held
     std::atomic<bool> lostMessage_{false};
+    std::string status_;     // the status line shown, if any (stderrLock)
+    std::size_t drawn_ = 0;  // the widest status line drawn, for erasing it
 };
+
+// `text` with the bytes a terminal would act on written out: newline, tab
+// and carriage return as \n, \t and \r, other bytes below 0x20, DEL and
+// the C1 controls (U+0080 to U+009F in UTF-8) as \xHH. File names may hold
+// any of them; messages never show one raw.
+std::string escapeControls(const std::string &text);
 
 // "standard input" / "standard output" for "-".
 std::string inputName(const std::string &path);

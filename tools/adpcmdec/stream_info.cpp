@@ -5,6 +5,7 @@
 
 #include "format_names.h"
 #include "json_writer.h"
+#include "reporter.h"
 
 namespace adpcmdec_tool {
 namespace {
@@ -65,20 +66,34 @@ void commonJson(JsonObject &o, const std::string &path, const ADPCM_WavInfo &f) 
 }
 
 void optionalNumber(JsonObject &o, const char *key, std::optional<uint64_t> v) {
-    if (v) o.add(key, *v);
-    else o.addNull(key);
+    if (v)
+        o.add(key, *v);
+    else
+        o.addNull(key);
 }
 
 void durationJson(JsonObject &o, const ADPCM_WavInfo &f, const StreamFacts &facts) {
     optionalNumber(o, "frames", facts.totalFrames);
-    if (facts.totalFrames) o.addNumberText("duration_seconds", seconds(*facts.totalFrames, f.sampleRate));
-    else o.addNull("duration_seconds");
+    if (facts.totalFrames)
+        o.addNumberText("duration_seconds", seconds(*facts.totalFrames, f.sampleRate));
+    else
+        o.addNull("duration_seconds");
+    o.add("counts_claimed", facts.claimed);
 }
 
 std::string durationText(const ADPCM_WavInfo &f, const StreamFacts &facts) {
     if (!facts.totalFrames) return "unknown";
     return formatDuration(*facts.totalFrames, f.sampleRate) + " (" + number(*facts.totalFrames) +
-           " samples per channel)";
+           " samples per channel" + (facts.claimed ? ", claimed" : "") + ")";
+}
+
+// "16000" of data bytes, with what the header claims beyond it.
+std::string dataBytesText(const StreamFacts &facts) {
+    std::string bytes = number(*facts.dataBytes);
+    if (facts.claimed) return bytes + " (claimed)";
+    if (facts.claimedBytes && *facts.claimedBytes > *facts.dataBytes)
+        bytes += " (the data chunk claims " + number(*facts.claimedBytes) + ")";
+    return bytes;
 }
 
 }  // namespace
@@ -92,7 +107,7 @@ std::string formatDuration(uint64_t frames, uint32_t sampleRate) {
 }
 
 std::string describeStream(const std::string &path, const ADPCM_WavInfo &f, const StreamFacts &facts) {
-    std::string text = line("file", path);
+    std::string text = line("file", escapeControls(path));
     text += line("format", formatText(f));
     if (f.container == ADPCM_WAV_CONTAINER_RF64) text += line("container", "RF64");
     text += line("channels", number(f.channels));
@@ -115,11 +130,9 @@ std::string describeStream(const std::string &path, const ADPCM_WavInfo &f, cons
         const uint64_t rest = *facts.dataBytes % f.blockAlign;
         std::string blocks = number(whole);
         if (rest != 0) blocks += " and a partial block of " + number(rest) + " bytes";
+        if (facts.claimed) blocks += " (claimed)";
         text += line("blocks", blocks);
-        std::string bytes = number(*facts.dataBytes);
-        if (facts.claimedBytes && *facts.claimedBytes > *facts.dataBytes)
-            bytes += " (the data chunk claims " + number(*facts.claimedBytes) + ")";
-        text += line("data bytes", bytes);
+        text += line("data bytes", dataBytesText(facts));
     } else {
         text += line("blocks", "unknown (the data runs to the end of the stream)");
     }
@@ -153,22 +166,20 @@ std::string describeStreamJson(const std::string &path, const ADPCM_WavInfo &f, 
 }
 
 bool isFramedFormat(const ADPCM_WavInfo &f) {
-    const bool framed = f.formatTag == 0x0001 || f.formatTag == 0x0003 || f.formatTag == 0x0006 || f.formatTag == 0x0007;
+    const bool framed =
+        f.formatTag == 0x0001 || f.formatTag == 0x0003 || f.formatTag == 0x0006 || f.formatTag == 0x0007;
     return framed && f.channels > 0 && f.sampleRate > 0 && f.blockAlign > 0;
 }
 
 std::string describeFramedStream(const std::string &path, const ADPCM_WavInfo &f, const StreamFacts &facts) {
-    std::string text = line("file", path);
+    std::string text = line("file", escapeControls(path));
     text += line("format", formatText(f));
     text += line("channels", number(f.channels));
     text += line("sample rate", number(f.sampleRate) + " Hz");
     text += line("bits per sample", number(f.bitsPerSample));
     text += line("block align", number(f.blockAlign) + " bytes");
     if (facts.dataBytes) {
-        std::string bytes = number(*facts.dataBytes);
-        if (facts.claimedBytes && *facts.claimedBytes > *facts.dataBytes)
-            bytes += " (the data chunk claims " + number(*facts.claimedBytes) + ")";
-        text += line("data bytes", bytes);
+        text += line("data bytes", dataBytesText(facts));
     } else {
         text += line("data bytes", "unknown (the data runs to the end of the stream)");
     }

@@ -15,6 +15,9 @@ struct StreamFacts {
     std::optional<uint64_t> dataBytes;     // bytes of ADPCM data present, if known
     std::optional<uint64_t> claimedBytes;  // what the data chunk's header says, if it gives a size
     std::optional<uint64_t> totalFrames;   // samples per channel a full decode yields, if known
+    // The counts are what the header claims, not checked: the input's size
+    // cannot be known without reading it to the end (a pipe).
+    bool claimed = false;
 };
 
 // An ADPCM stream: lines of "name: value", each ending in a newline.

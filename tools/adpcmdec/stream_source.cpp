@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "stream_source.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "format_names.h"
 #include "output_target.h"
@@ -25,21 +26,33 @@ size_t readFile(void *user, void *buf, size_t n) {
 #else
         const ssize_t got = ::read(::fileno(s->in), buf, n);
 #endif
+        if (got == 0 && s->regular) {
+            const off_t at = ::lseek(::fileno(s->in), 0, SEEK_CUR);
+            if (at >= 0 && static_cast<uint64_t>(at) >= s->base) s->endedAt = static_cast<uint64_t>(at) - s->base;
+        }
         if (got >= 0) return static_cast<size_t>(got);
-        if (errno != EINTR) return static_cast<size_t>(-1);
+        if (errno != EINTR) {
+            s->ioErrno = errno;
+            return static_cast<size_t>(-1);
+        }
     }
 }
 
 int seekFile(void *user, uint64_t offset) {
     auto *s = static_cast<StreamSource *>(user);
     const uint64_t at = s->base + offset;
-    if (at > static_cast<uint64_t>(INT64_MAX)) return -1;
-    return ::lseek(::fileno(s->in), static_cast<off_t>(at), SEEK_SET) >= 0 ? 0 : -1;
+    if (at > static_cast<uint64_t>(INT64_MAX)) {
+        s->ioErrno = EINVAL;
+        return -1;
+    }
+    if (::lseek(::fileno(s->in), static_cast<off_t>(at), SEEK_SET) >= 0) return 0;
+    s->ioErrno = errno;
+    return -1;
 }
 
 uint64_t fileSize(void *user) {
     auto *s = static_cast<StreamSource *>(user);
-    struct stat st{};
+    struct stat st {};
     if (::fstat(::fileno(s->in), &st) != 0 || static_cast<uint64_t>(st.st_size) < s->base) return UINT64_MAX;
     return static_cast<uint64_t>(st.st_size) - s->base;
 }
@@ -61,34 +74,38 @@ void blockUnits(const ADPCM_WavInfo &info, unsigned &header, unsigned &unit) {
 std::string refusalText(int32_t error, const ADPCM_WavInfo &info) {
     const std::string name = formatName(static_cast<uint16_t>(info.formatTag));
     switch (error) {
-    case ADPCM_WAV_ERR_FORMAT:
-        return (info.fileFormatTag == 0xFFFE ? "unsupported WAVE_FORMAT_EXTENSIBLE sub-format " : "unsupported format ") +
-               formatNameAndTag(static_cast<uint16_t>(info.formatTag));
-    case ADPCM_WAV_ERR_BITS:
-        return name + " with " + std::to_string(info.bitsPerSample) + " bits per sample is not supported (only 4)";
-    case ADPCM_WAV_ERR_CHANNELS:
-        return name + " with " + std::to_string(info.channels) + " channels is not supported (only 1 or 2)";
-    case ADPCM_WAV_ERR_BLOCK_ALIGN: {
-        unsigned header = 0, unit = 0;
-        blockUnits(info, header, unit);
-        return name + (info.channels == 2 ? " stereo: " : " mono: ") + "block align " + std::to_string(info.blockAlign) +
-               " does not hold a " + std::to_string(header) + "-byte header and whole " + std::to_string(unit) +
-               "-byte data units";
-    }
-    default: return ADPCM_WavErrorText(error);
+        case ADPCM_WAV_ERR_FORMAT:
+            return (info.fileFormatTag == 0xFFFE ? "unsupported WAVE_FORMAT_EXTENSIBLE sub-format "
+                                                 : "unsupported format ") +
+                   formatNameAndTag(static_cast<uint16_t>(info.formatTag));
+        case ADPCM_WAV_ERR_BITS:
+            return name + " with " + std::to_string(info.bitsPerSample) + " bits per sample is not supported (only 4)";
+        case ADPCM_WAV_ERR_CHANNELS:
+            return name + " with " + std::to_string(info.channels) + " channels is not supported (only 1 or 2)";
+        case ADPCM_WAV_ERR_BLOCK_ALIGN: {
+            unsigned header = 0, unit = 0;
+            blockUnits(info, header, unit);
+            return name + (info.channels == 2 ? " stereo: " : " mono: ") + "block align " +
+                   std::to_string(info.blockAlign) + " does not hold a " + std::to_string(header) +
+                   "-byte header and whole " + std::to_string(unit) + "-byte data units";
+        }
+        default:
+            return ADPCM_WavErrorText(error);
     }
 }
 
 bool isFormatRefusal(int32_t error) {
     switch (error) {
-    case ADPCM_WAV_ERR_FORMAT:
-    case ADPCM_WAV_ERR_BITS:
-    case ADPCM_WAV_ERR_CHANNELS:
-    case ADPCM_WAV_ERR_BLOCK_ALIGN_ZERO:
-    case ADPCM_WAV_ERR_BLOCK_ALIGN:
-    case ADPCM_WAV_ERR_SAMPLE_RATE_ZERO:
-    case ADPCM_WAV_ERR_DECODER: return true;
-    default: return false;
+        case ADPCM_WAV_ERR_FORMAT:
+        case ADPCM_WAV_ERR_BITS:
+        case ADPCM_WAV_ERR_CHANNELS:
+        case ADPCM_WAV_ERR_BLOCK_ALIGN_ZERO:
+        case ADPCM_WAV_ERR_BLOCK_ALIGN:
+        case ADPCM_WAV_ERR_SAMPLE_RATE_ZERO:
+        case ADPCM_WAV_ERR_DECODER:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -96,6 +113,12 @@ bool isFormatRefusal(int32_t error) {
 
 StreamSource::~StreamSource() {
     if (in != nullptr && in != stdin) std::fclose(in);
+}
+
+std::string StreamSource::readErrorText(int32_t readerError) const {
+    if (readerError == ADPCM_WAV_ERR_READ || readerError == ADPCM_WAV_ERR_SEEK)
+        return std::strerror(ioErrno != 0 ? ioErrno : EIO);
+    return ADPCM_WavErrorText(readerError);
 }
 
 void StreamSource::refreshInfo() {
@@ -111,7 +134,7 @@ int openStreamSource(const std::string &path, StreamSource &s, std::string &erro
         error = std::strerror(errno == EACCES && isDirectory(path) ? EISDIR : errno);
         return kExitIo;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(::fileno(s.in), &st) == 0 && S_ISDIR(st.st_mode)) {
         error = std::strerror(EISDIR);
         return kExitIo;
@@ -119,8 +142,10 @@ int openStreamSource(const std::string &path, StreamSource &s, std::string &erro
     s.regular = ::fstat(::fileno(s.in), &st) == 0 && S_ISREG(st.st_mode);
     if (s.regular) {
         const off_t at = ::lseek(::fileno(s.in), 0, SEEK_CUR);
-        if (at < 0) s.regular = false;
-        else s.base = static_cast<uint64_t>(at);
+        if (at < 0)
+            s.regular = false;
+        else
+            s.base = static_cast<uint64_t>(at);
     }
     ADPCM_WavIO io{};
     io.read = &readFile;
@@ -135,7 +160,7 @@ int openStreamSource(const std::string &path, StreamSource &s, std::string &erro
         return kExitOk;
     }
     if (code == ADPCM_WAV_ERR_READ || code == ADPCM_WAV_ERR_SEEK) {
-        error = std::strerror(errno != 0 ? errno : EIO);
+        error = s.readErrorText(code);
         return kExitIo;
     }
     if (isFormatRefusal(code)) {
@@ -152,10 +177,28 @@ std::string factWarning(const ADPCM_WavInfo &info) {
            " samples does not fall inside the last block; ignored, every block decoded";
 }
 
+namespace {
+
+std::string cutText(uint64_t claimed, uint64_t present) {
+    return "the data chunk claims " + std::to_string(claimed) + " bytes but the file ends after " +
+           std::to_string(present) + "; decoded what is there";
+}
+
+}  // namespace
+
 std::string cutShortWarning(const ADPCM_WavInfo &info) {
     if ((info.warnings & ADPCM_WAV_WARN_CUT_SHORT) == 0 || info.dataBytesClaimed == UINT64_MAX) return {};
-    return "the data chunk claims " + std::to_string(info.dataBytesClaimed) + " bytes but the file ends after " +
-           std::to_string(info.dataBytes) + "; decoded what is there";
+    return cutText(info.dataBytesClaimed, info.dataBytes);
+}
+
+std::string shrankWarning(const StreamSource &s) {
+    if (!s.regular || !s.endedAt || s.info.dataBytes == UINT64_MAX) return {};
+    const uint64_t present = *s.endedAt > s.info.dataOffset ? *s.endedAt - s.info.dataOffset : 0;
+    if (present >= s.info.dataBytes) return {};
+    // Said as a cut found at open says it.
+    if (s.info.dataBytesClaimed != UINT64_MAX) return cutText(s.info.dataBytesClaimed, present);
+    return "the file ends after " + std::to_string(present) + " bytes of data, short of the " +
+           std::to_string(s.info.dataBytes) + " it held when it was opened; decoded what is there";
 }
 
 }  // namespace adpcmdec_tool

@@ -23,18 +23,30 @@ struct StreamSource {
     std::string path;  // as given, "-" for standard input
     std::string name;  // for messages
     std::FILE *in = nullptr;
-    uint64_t base = 0;      // offset of the file's start in `in` (standard input may not start at 0)
-    bool regular = false;   // a regular file: seekable, its size known
+    uint64_t base = 0;                   // offset of the file's start in `in` (standard input may not start at 0)
+    bool regular = false;                // a regular file: seekable, its size known
     std::unique_ptr<uint64_t[]> memory;  // the reader's
     ADPCM_WavReader *reader = nullptr;   // null when not decodable
     ADPCM_WavInfo info{};
     bool decodable = false;
     std::string whyNot;  // why it is not decodable
+    int ioErrno = 0;     // errno of the read or seek that failed, taken inside the callback
+
+    // The reason for a reader error: the system's text for a failed read or
+    // seek, the reader's own text for anything else.
+    std::string readErrorText(int32_t readerError) const;
+
+    std::optional<uint64_t> endedAt;  // where a read of a regular file found its end (from `base`)
 
     std::optional<uint64_t> claimedBytes() const { return known(info.dataBytesClaimed); }
     std::optional<uint64_t> presentBytes() const { return known(info.dataBytes); }
-    // Samples per channel a full decode yields, if known.
+    // Samples per channel a full decode yields, if known. Of input whose size
+    // the reader cannot ask for (a pipe), the counts are what the header
+    // claims until reading reaches the end: countsClaimed() says so.
     std::optional<uint64_t> totalFrames() const { return known(info.frames); }
+    bool countsClaimed() const { return !regular; }
+    // The frame count when it is certain.
+    std::optional<uint64_t> exactFrames() const { return countsClaimed() ? std::nullopt : totalFrames(); }
     // The reader's view now: reading fixes what the header could not tell.
     void refreshInfo();
 
@@ -54,5 +66,8 @@ int openStreamSource(const std::string &path, StreamSource &source, std::string 
 // needs no word (data size unknown, partial block).
 std::string factWarning(const ADPCM_WavInfo &info);
 std::string cutShortWarning(const ADPCM_WavInfo &info);
+// The same for a regular file that ended early while it was read (it
+// shrank), or empty.
+std::string shrankWarning(const StreamSource &source);
 
 }  // namespace adpcmdec_tool

@@ -98,24 +98,29 @@ TimeError parseUnsignedTime(const std::string &text, uint32_t sampleRate, uint64
     for (int i = 0; i < count; ++i)
         if (!mulAdd(seconds, 60, fields[i], seconds)) return TimeError::TooLarge;
 
-    // The fraction is kept to nine digits (a nanosecond), exact below that.
-    uint64_t fraction = 0, scale = 1;
+    // The fraction times the rate, rounded to the nearest sample with every
+    // digit counted: Horner's rule from the last digit keeps the whole part
+    // exact, and the digit that the first step carries out of it (0 to 9)
+    // alone decides the rounding of halves up.
+    std::size_t fracStart = pos, fracEnd = pos;
     if (pos < text.size() && text[pos] == '.') {
-        ++pos;
-        const std::size_t start = pos;
-        for (; pos < text.size() && isDigit(text[pos]); ++pos) {
-            if (scale == 1000000000) continue;
-            fraction = fraction * 10 + static_cast<uint64_t>(text[pos] - '0');
-            scale *= 10;
-        }
-        if (pos == start) return TimeError::NotATime;
+        fracStart = fracEnd = ++pos;
+        while (fracEnd < text.size() && isDigit(text[fracEnd])) ++fracEnd;
+        if (fracEnd == fracStart) return TimeError::NotATime;
+        pos = fracEnd;
     }
     if (pos != text.size()) return TimeError::NotATime;
+    uint64_t part = 0, carried = 0;
+    // part < sampleRate < 2^32 throughout, so the sum fits in 64 bits.
+    for (std::size_t i = fracEnd; i > fracStart; --i) {
+        const uint64_t n = static_cast<uint64_t>(text[i - 1] - '0') * sampleRate + part;
+        part = n / 10;
+        carried = n % 10;
+    }
+    if (carried >= 5) ++part;
 
     uint64_t whole = 0;
     if (!mulAdd(seconds, sampleRate, 0, whole)) return TimeError::TooLarge;
-    // fraction < 1e9 and sampleRate < 2^32, so the product fits in 64 bits.
-    const uint64_t part = (fraction * sampleRate + scale / 2) / scale;
     if (whole > kMax - part) return TimeError::TooLarge;
     frames = whole + part;
     return TimeError::None;
@@ -131,11 +136,6 @@ TimeError parseTime(const std::string &text, uint32_t sampleRate, TimeValue &out
         rest.erase(0, 1);
     }
     return parseUnsignedTime(rest, sampleRate, out.frames);
-}
-
-bool parseTimeToFrames(const std::string &text, uint32_t sampleRate, uint64_t &frames) {
-    if (!text.empty() && (text[0] == '=' || text[0] == '-')) return false;
-    return parseUnsignedTime(text, sampleRate, frames) == TimeError::None;
 }
 
 }  // namespace adpcmdec_tool

@@ -27,7 +27,4 @@ struct TimeValue {
 // the nearest sample (halves up). TooLarge when it does not fit 64 bits.
 TimeError parseTime(const std::string &text, uint32_t sampleRate, TimeValue &out);
 
-// A plain time without '=' or '-'; false for anything else.
-bool parseTimeToFrames(const std::string &text, uint32_t sampleRate, uint64_t &frames);
-
 }  // namespace adpcmdec_tool

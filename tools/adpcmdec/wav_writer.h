@@ -24,6 +24,12 @@ enum class PcmHeaderKind {
     Rf64,      // 80 bytes, RF64 with the 64-bit sizes in ds64
 };
 
+// Whether the fmt chunk's 32-bit byte rate (rate x channels x 2) can hold
+// the stream's; no header is written for one that it cannot.
+inline bool byteRateFits(uint16_t channels, uint32_t sampleRate) {
+    return uint64_t{sampleRate} * channels * 2u <= 0xFFFFFFFFu;
+}
+
 // The header for `dataBytes` of samples (none: not known yet).
 std::vector<unsigned char> pcmWaveHeader(PcmHeaderKind kind, uint16_t channels, uint32_t sampleRate,
                                          std::optional<uint64_t> dataBytes);
