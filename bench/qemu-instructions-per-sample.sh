@@ -24,7 +24,7 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(aarch64 armhf-neon armhf i386 s390x)
 read -r -a modes <<<"${MODES:-blocks=16 host}"
 
-bash scripts/install-deps.sh sox ffmpeg qemu-user gcc g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu \
+bash scripts/install-deps.sh sox ffmpeg qemu-user g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu \
   g++-s390x-linux-gnu >/dev/null
 
 jobs=$(nproc); [ "$jobs" -gt 4 ] && jobs=4

@@ -7,7 +7,7 @@
 # judged here.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-bash scripts/install-deps.sh libbenchmark-dev libavcodec-dev libsndfile1-dev pkg-config sox
+bash scripts/install-deps.sh bench
 build=build/ci-bench
 cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)"

@@ -6,7 +6,7 @@
 # itself is tested by the js label of the test suite.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh js sox
 echo "--- npm ci and the emscripten build"
 npm --prefix js ci --no-audit --no-fund >/dev/null
 npm --prefix js run build
