@@ -120,6 +120,8 @@ def read_table(path):
         slot = {"run": 1, "expect": 2, "skip": 3, "why": 4}.get(field)
         if slot is None or not entries:
             sys.exit(f"{path}:{number}: unknown line {line.strip()!r}")
+        if slot == 2 and entries[-1][2]:
+            value = entries[-1][2] + "\n" + value  # several expect: lines, each must match
         entries[-1][slot] = value
     return entries
 

@@ -26,8 +26,10 @@ mkdir -p "$SCRATCH" "$PREFIX/bin" "$work/bin"
 cp samples/speech-ima.wav "$SCRATCH/voice.wav"
 cp samples/speech-ms-stereo.wav "$SCRATCH/stereo.wav"
 sox samples/speech-ima.wav samples/speech-ima.wav samples/speech-ima.wav -e ima-adpcm "$SCRATCH/long.wav"
+# Root needs no sudo; the stand-in takes install-deps.sh's lock, since apt
+# refuses to run twice at once and other CI jobs may be installing.
 if [ "$(id -u)" -eq 0 ] && ! command -v sudo >/dev/null 2>&1; then
-  printf '#!/bin/sh\nexec "$@"\n' >"$work/bin/sudo"
+  printf '#!/bin/sh\nexec flock "${TMPDIR:-/tmp}/adpcmdec-install-deps.lock" "$@"\n' >"$work/bin/sudo"
   chmod +x "$work/bin/sudo"
 fi
 export PATH="$PREFIX/bin:$work/bin:$PATH"
@@ -56,11 +58,13 @@ step() {  # label, command, expected output
     [ "$command" = "${label#*: }" ] || echo "  ran: $command"
     exit 1
   fi
-  if [ -n "$expect" ] && ! grep -Eq -- "$expect" "$logs/$n.log"; then
+  local pattern
+  while IFS= read -r pattern; do
+    [ -z "$pattern" ] || grep -Eq -- "$pattern" "$logs/$n.log" && continue
     tail -n 40 "$logs/$n.log"
-    echo "FAIL: $label: its output has no line matching: $expect"
+    echo "FAIL: $label: its output has no line matching: $pattern"
     exit 1
-  fi
+  done <<<"$expect"
   times+=("$(printf '%7s s  %s' "$secs" "$label")")
   echo "ok ($secs s): $label"
   [ "$command" = "${label#*: }" ] || echo "    ran: $command"
