@@ -19,8 +19,7 @@ echo "--- the test runners inside CTest tests, by their own summaries"
 awk '
   / Testing: / { name = $NF }
   name ~ /^(python_package|js_node_tests|js_page_in_chromium)$/ &&
-    (/^=* *[0-9]+ (passed|failed|skipped|error)/ || /^# (tests|pass|fail|cancelled|skipped|todo) [0-9]+$/ ||
-     /^ℹ (tests|pass|fail|cancelled|skipped|todo) [0-9]+$/) { print name ": " $0 }
+    (/^=* *[0-9]+ (passed|failed|skipped|error)/ || /^(# |ℹ )(tests|pass|fail|skipped) [0-9]+$/) { print name ": " $0 }
 ' build/test/Testing/Temporary/LastTest.log
 echo "--- ctest"
 grep -E '^[0-9]+% tests passed|^Total Test time' "$log" || true
