@@ -33,9 +33,12 @@ if [ "$(id -u)" -eq 0 ] && ! command -v sudo >/dev/null 2>&1; then
   chmod +x "$work/bin/sudo"
 fi
 export PATH="$PREFIX/bin:$work/bin:$PATH"
-# A wine server for the whole job (as .ci/jobs/windows.sh keeps one).
+# A wine server for the whole job (as .ci/jobs/windows.sh keeps one), and a
+# prefix set up before ctest runs a program under wine: wine's background
+# services, started by the first program, would hold ctest's output pipe.
 mkdir -p "$WINEPREFIX"
 "$wineserver" -p
+"$(command -v wine || echo /usr/lib/wine/wine64)" cmd.exe /c exit >/dev/null 2>&1
 
 logs="$work/logs"
 mkdir -p "$logs"
