@@ -68,7 +68,9 @@ step() {  # label, command, expected output
     echo "FAIL: $label: its output has no line matching: $pattern"
     exit 1
   done <<<"$expect"
-  times+=("$(printf '%7s s  %s' "$secs" "$label")")
+  local adapted=""
+  [ "$command" = "${label#*: }" ] || [ "${label%%:*}" = job ] || adapted="  (run as the table adapts it)"
+  times+=("$(printf '%7s s  %s%s' "$secs" "$label" "$adapted")")
   echo "ok ($secs s): $label"
   [ "$command" = "${label#*: }" ] || echo "    ran: $command"
   tail -n 2 "$logs/$n.log" | cut -c1-160 | sed 's/^/    | /'
