@@ -131,7 +131,8 @@ for suite in tests/cli/adpcmdec_cli_tests tests/conformance/adpcmdec_hand_fixtur
     [ -n "$failed" ] || { cat "$log"; fail "$(basename "$suite") against adpcmdec.exe"; }
     echo "  note: $failed failed under wine; running them once more"
     "$host/$suite" --gtest_filter="$failed" >"$log.again" 2>&1 || { cat "$log" "$log.again"; fail "$failed"; }
-    sed -n '/Failure$/,/^\[  FAILED/p' "$log" | head -20
+    # (head may close the pipe before sed ends: that is no failure)
+    sed -n '/Failure$/,/^\[  FAILED/p' "$log" | head -20 || true
   fi
   passed=$(sed -n 's/.*\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$log")
   [ -n "$passed" ] && [ "$passed" -gt 0 ] || { cat "$log"; fail "no $(basename "$suite") ran"; }
