@@ -5,7 +5,8 @@
 # Usage: bench/instructions-per-sample.sh BENCH_BINARY [SECONDS] [--portable | --vector-unit=N]
 # KINDS="ima_mono ms_stereo" limits the streams.
 set -euo pipefail
-bench=$1
+bench=$(realpath "${1:?usage: bench/instructions-per-sample.sh BENCH_BINARY [SECONDS] [--portable | --vector-unit=N]}")
+bash "$(dirname "$0")/../scripts/install-deps.sh" valgrind
 seconds=${2:-10}
 extra=${3:-}
 out=$(mktemp -d)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Instructions per output sample on the cross targets, counted by the qemu
-# TCG plugin in ../shared/tools/qemu-insn-count/ (from the project root): the
+# Instructions per output sample on the cross targets, counted by the
+# project's qemu-user plugin (bench/qemu_insn_count.c, built here): the
 # host-loop program (bench/host_loop_passes.cpp) decodes each layout's stream
 # once and three times under qemu-user with the plugin, and the difference,
 # divided by twice the samples of a pass, is the decoding alone. For each
@@ -24,15 +24,14 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(aarch64 armhf-neon armhf i386 s390x)
 read -r -a modes <<<"${MODES:-blocks=16 host}"
 
-plugin_src=../shared/tools/qemu-insn-count/insncount.c
-[ -f "$plugin_src" ] || { echo "missing $plugin_src (the qemu instruction-count plugin)" >&2; exit 1; }
-bash scripts/install-deps.sh sox ffmpeg qemu-user gcc g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu \
+bash scripts/install-deps.sh sox ffmpeg qemu-user g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu \
   g++-s390x-linux-gnu >/dev/null
 
 jobs=$(nproc); [ "$jobs" -gt 4 ] && jobs=4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-gcc -O2 -shared -fPIC -o "$work/libinsncount.so" "$plugin_src"
+plugin="$work/libqemu_insn_count.so"
+gcc -std=c99 -O2 -Wall -Wextra -Werror -shared -fPIC -fvisibility=hidden -o "$plugin" bench/qemu_insn_count.c
 
 kinds=(ms_mono ms_stereo ms_st512 ima_mono ima_stereo ima_st2048)
 configure() {  # build dir, extra cmake arguments...
@@ -65,8 +64,12 @@ qemu_for() {
 count() {  # qemu command, program arguments...: prints "instructions samples"
   local qemu=$1; shift
   # shellcheck disable=SC2086
-  $qemu -plugin "$work/libinsncount.so" -d plugin -D "$work/plugin.log" "$@" >"$work/out"
-  echo "$(sed -n 's/^insns total \([0-9]*\).*/\1/p' "$work/plugin.log") $(sed -n 's/^samples //p' "$work/out")"
+  $qemu -plugin "$plugin" -d plugin -D "$work/plugin.log" "$@" >"$work/out"
+  local insns samples
+  insns=$(sed -n 's/^insns total \([0-9]*\).*/\1/p' "$work/plugin.log")
+  samples=$(sed -n 's/^samples //p' "$work/out")
+  [ -n "$insns" ] && [ -n "$samples" ] || { echo "no count from $* under $qemu" >&2; cat "$work/plugin.log" >&2; exit 1; }
+  echo "$insns $samples"
 }
 
 header=$(printf '%-11s %-10s %-9s' target layout back-end)

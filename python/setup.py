@@ -14,10 +14,18 @@ import re
 import sys
 from pathlib import Path
 
-from pybind11.setup_helpers import ParallelCompile, Pybind11Extension
-from setuptools import setup
-from setuptools.command.build_ext import build_ext
-from setuptools.command.sdist import sdist
+try:
+    from pybind11.setup_helpers import ParallelCompile, Pybind11Extension
+    from setuptools import setup
+    from setuptools.command.build_ext import build_ext
+    from setuptools.command.sdist import sdist
+except ImportError as missing:
+    # The usual cause: a python3 other than Debian's first on PATH, which does
+    # not see Debian's python3-pybind11 and python3-setuptools.
+    sys.exit(f"adpcmdec: {missing} in {sys.executable}. The build uses Debian's Python packages as its back-end: "
+             "build with /usr/bin/python3 (a venv made by '/usr/bin/python3 -m venv --system-site-packages venv') "
+             "after 'apt-get install python3-pybind11 pybind11-dev python3-setuptools python3-wheel', "
+             "with pip's --no-build-isolation")
 
 HERE = Path(__file__).resolve().parent
 # An unpacked sdist has the library in library/; a checkout has it beside python/.

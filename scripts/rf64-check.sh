@@ -10,6 +10,7 @@
 # Usage: scripts/rf64-check.sh [work folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh sox ffmpeg
 work=${1:-build/rf64-check}
 build=build/rf64-check-release
 mkdir -p "$work"

@@ -4,7 +4,7 @@
 # and prints adpcmdec's one-line summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh build
 mkdir -p build
 cmake --preset release >build/release-build.log 2>&1 &&
   cmake --build build/release >>build/release-build.log 2>&1 || { cat build/release-build.log; exit 1; }

@@ -1,21 +1,22 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Architectures: builds the library, adpcmdec and the unit tests for i386
-# (4-byte pointers), aarch64, armhf (Debian's baseline, without NEON: set-up
-# asks the processor for it), armhf-neon (-mfpu=neon) and s390x (big-endian)
-# with Debian's cross compilers, runs the unit, differential and
-# robustness tests (guard pages, threads, state copies), the differential
-# tests with every back-end the target has forced in turn (all suites on
-# armhf also on a processor without NEON), under the target's loader or
-# qemu-user, and checks that
-# adpcmdec run on the target writes the same WAVE files as on the build
-# machine (x86-64, whose own unit tests run in scripts/test.sh).
+# Architectures: builds each cross preset whole (the library, adpcmdec and
+# every test registered there) for i386 (4-byte pointers), aarch64, armhf
+# (Debian's baseline, without NEON: set-up asks the processor for it),
+# armhf-neon (-mfpu=neon) and s390x (big-endian) with Debian's cross
+# compilers, and runs plain `ctest` in each build, as a user would: the
+# unit, differential, robustness and WAVE reader tests and the header and
+# export checks, under the target's loader or qemu-user. It checks that the
+# differential tests compared every back-end the target has with the
+# reference walker (all suites on armhf also on a processor without NEON),
+# and that adpcmdec run on the target writes the same WAVE files as on the
+# build machine (x86-64, whose own tests run in scripts/test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 # g++-multilib conflicts with Debian's other cross compilers; the i686 cross
 # compiler installs beside them.
-bash scripts/install-deps.sh g++-i686-linux-gnu g++-aarch64-linux-gnu g++-arm-linux-gnueabihf \
+bash scripts/install-deps.sh libgtest-dev sox ffmpeg sndfile-programs g++-i686-linux-gnu g++-aarch64-linux-gnu g++-arm-linux-gnueabihf \
   g++-s390x-linux-gnu qemu-user file
 
 jobs=$(nproc); [ "$jobs" -gt 6 ] && jobs=6
@@ -37,10 +38,8 @@ custom_pair_wav="$work/ms-custom-pair.wav"
   printf 'data\x08\0\0\0\x07\x64\0\xe8\x03\xd0\x07\x11'
 } >"$custom_pair_wav"
 samples=(samples/speech-ima.wav samples/speech-ms-stereo.wav "$custom_pair_wav")
-# Only the library, the tool, the unit, differential and robustness tests are built and run per target.
-targets=(adpcmdec_vorn adpcmdec adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_c_header_test
-         adpcmdec_wav adpcmdec_wav_tests adpcmdec_wav_c_header_test adpcmdec_robustness_tests)
-other_tests='^(c_header_compiles_and_links|shared_library_exports_only_the_five_functions|wav_c_header_compiles_and_links|wav_library_exports_only_its_functions)$'
+# The GoogleTest programs that plain ctest must have run on each target.
+suites=(adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_wav_tests adpcmdec_robustness_tests)
 
 echo "--- x86_64: adpcmdec reference output"
 quiet cmake --preset release -B build/cross-x86_64
@@ -65,16 +64,20 @@ declare -A expected_units=([i386]="portable" [aarch64]="neon portable" [armhf]="
   [s390x]="portable")
 unit_name() { case $1 in 0) echo portable ;; 1) echo avx2 ;; 2) echo sse4.1 ;; 3) echo neon ;; *) echo "unit$1" ;; esac; }
 
-# Runs the unit and differential tests of $build; the latter must have
-# compared the back-ends $2 with the reference walker.
+# Runs plain ctest in $build, then reads each suite's GoogleTest summary
+# from CTest's log; the differential tests must have compared the back-ends
+# $2 with the reference walker.
 run_suites() {
-  local label=$1 expected=$2 suite passed units u
-  for suite in adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_wav_tests adpcmdec_robustness_tests; do
-    ctest --test-dir "$build" --output-on-failure -V -R "^$suite\$" >"$work/unit.log" 2>&1 ||
-      { cat "$work/unit.log"; fail "$label $suite"; }
+  local label=$1 expected=$2 suite passed units u log="$build/Testing/Temporary/LastTest.log"
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" >"$work/ctest.log" 2>&1 ||
+    { cat "$work/ctest.log"; fail "$label: ctest"; }
+  sed -n 's/^\(100% tests passed.*\)/  ctest: \1/p' "$work/ctest.log"
+  for suite in "${suites[@]}"; do
+    # The suite's own output in CTest's log, from its "Testing:" line to its end.
+    awk -v t="$suite" '$0 ~ "Testing: " t "$" { on = 1 } on { print } on && /<end of output>/ { exit }' "$log" \
+      >"$work/unit.log"
     passed=$(sed -n 's/.*\[  PASSED  \] \([0-9]*\) tests\?\./\1/p' "$work/unit.log")
     [ -n "$passed" ] && [ "$passed" -gt 0 ] || { cat "$work/unit.log"; fail "$label: no $suite ran"; }
-    grep -q '\[  FAILED  \]' "$work/unit.log" && { cat "$work/unit.log"; fail "$label $suite"; }
     echo "  $suite: $passed passed under $label"
     if [ "$suite" = adpcmdec_differential_tests ]; then
       units=""
@@ -91,18 +94,16 @@ for target in i386 aarch64 armhf armhf-neon s390x; do
   build="build/cross-$target"
   echo "--- $target"
   quiet cmake --preset "$target" -B "$build"
-  quiet cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+  quiet cmake --build "$build" -j "$jobs"
+  cmake -DCTEST=ctest -DBUILD="$build" -P tests/check_timeouts.cmake | sed 's/^-- /  /'
   emulator=$(cmake -DTOOLCHAIN="cmake/toolchains/$target.cmake" -P "$work/emulator.cmake" 2>&1)
-  echo "  built with warnings as errors: $(file -bL "$build/src/libadpcmdec_vorn.so" | cut -d, -f1-2)"
+  echo "  built whole with warnings as errors: $(file -bL "$build/src/libadpcmdec_vorn.so" | cut -d, -f1-2)"
   echo "  runs through: $emulator"
 
   run_suites "$target" "${expected_units[$target]}"
   # Debian's armhf baseline has no NEON: set-up asks the processor, and on
   # one without NEON (qemu's Cortex-R5F) the NEON code must stay unused.
   [ "$target" = armhf ] && QEMU_CPU=cortex-r5f run_suites "$target on a processor without NEON" portable
-  ctest --test-dir "$build" --output-on-failure -R "$other_tests" >"$work/log" 2>&1 || { cat "$work/log"; fail "$target"; }
-  grep -q "100% tests passed, 0 tests failed out of 4" "$work/log" || { cat "$work/log"; fail "$target: checks missing"; }
-  echo "  C header and export checks passed"
 
   for s in "${samples[@]}"; do
     name=$(basename "$s")

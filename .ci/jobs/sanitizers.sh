@@ -5,7 +5,7 @@
 # ThreadSanitizer. Each build has its own directory.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-bash scripts/install-deps.sh clang libclang-rt-14-dev
+bash scripts/install-deps.sh test clang libclang-rt-14-dev
 
 jobs=$(nproc)
 [ "$jobs" -gt 6 ] && jobs=6

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Windows: cross-builds with MinGW-w64 (cmake/toolchains/mingw64.cmake) to
-# adpcmdec_vorn.dll with its import library and adpcmdec.exe, checks that the
-# DLL exports exactly the five functions and needs no MinGW runtime DLL, runs
-# the unit, differential, robustness and WAVE reader tests under wine (the AVX2 code
-# included where the processor has it), checks that adpcmdec.exe writes the
+# Windows: cross-builds the mingw64 preset whole with MinGW-w64
+# (cmake/toolchains/mingw64.cmake): adpcmdec_vorn.dll with its import library,
+# adpcmdec.exe and the tests registered there; checks that the DLL exports
+# exactly the five functions and needs no MinGW runtime DLL, runs plain ctest
+# under wine (the unit, differential, robustness and WAVE reader tests, the
+# AVX2 code included where the processor has it), checks that adpcmdec.exe writes the
 # same files as the Linux build (paths with backslashes, binary standard
 # input and output, pipes), and runs the tool's behaviour tests and
 # hand-made fixtures against adpcmdec.exe under wine.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
+bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 libgtest-dev libgmock-dev sox
 
 jobs=$(nproc); [ "$jobs" -gt 4 ] && jobs=4
 work=$(mktemp -d)
@@ -37,11 +38,12 @@ mkdir -p "$WINEPREFIX"
 echo "--- wine prefix made in $(elapsed "$t0")"
 echo "--- MinGW-w64 build"
 t0=$(seconds)
+# The whole preset, as the README builds it: a Windows build registers only
+# the tests that run there.
 quiet cmake --preset mingw64
-tests=(adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_robustness_tests adpcmdec_c_header_test
-       adpcmdec_wav_tests adpcmdec_wav_c_header_test)
-quiet cmake --build "$build" -j "$jobs" --target adpcmdec_vorn adpcmdec "${tests[@]}"
-echo "  built in $(elapsed "$t0") (with warnings as errors)"
+quiet cmake --build "$build" -j "$jobs"
+cmake -DCTEST=ctest -DBUILD="$build" -P tests/check_timeouts.cmake | sed 's/^-- /  /'
+echo "  built whole in $(elapsed "$t0") (with warnings as errors)"
 dll="$build/bin/adpcmdec_vorn.dll"
 [ -f "$dll" ] || fail "no adpcmdec_vorn.dll"
 [ -f "$build/src/libadpcmdec_vorn.dll.a" ] || fail "no import library libadpcmdec_vorn.dll.a"
@@ -54,20 +56,23 @@ needs=$(x86_64-w64-mingw32-objdump -p "$dll" | sed -n 's/^\tDLL Name: //p' | sor
 [ "$needs" = "KERNEL32.dll msvcrt.dll " ] || fail "adpcmdec_vorn.dll needs $needs"
 pass "the DLL needs only $needs"
 
-echo "--- tests under wine"
+echo "--- tests under wine: plain ctest in the build"
 t0=$(seconds)
-for host in adpcmdec_c_header_test adpcmdec_wav_c_header_test; do
-  "$wine" "$build/bin/$host.exe" >"$work/log" 2>&1 || { cat "$work/log"; fail "$host"; }
-done
-pass "C99 hosts link the DLLs and run"
+# CTest runs each test program under wine (the toolchain's emulator), each
+# with its timeout; the suites' GoogleTest summaries are read from its log.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" >"$work/ctest.log" 2>&1 || { cat "$work/ctest.log"; fail "ctest"; }
+sed -n 's/^\(100% tests passed.*\)/  ctest: \1/p' "$work/ctest.log"
 for suite in adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_robustness_tests adpcmdec_wav_tests; do
-  # A hung program fails the job instead of holding CI up.
-  timeout 900 "$wine" "$build/bin/$suite.exe" >"$work/$suite.log" 2>&1 || { cat "$work/$suite.log"; fail "$suite"; }
-  passed=$(sed -n 's/.*\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$work/$suite.log" | tr -d '\r')
-  skipped=$(sed -n 's/.*\[  SKIPPED \] \([0-9]*\) tests\?,.*/\1/p' "$work/$suite.log" | tr -d '\r')
+  awk -v t="$suite" '$0 ~ "Testing: " t "$" { on = 1 } on { print } on && /<end of output>/ { exit }' \
+    "$build/Testing/Temporary/LastTest.log" | tr -d '\r' >"$work/$suite.log"
+  passed=$(sed -n 's/.*\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$work/$suite.log")
+  skipped=$(sed -n 's/.*\[  SKIPPED \] \([0-9]*\) tests\?,.*/\1/p' "$work/$suite.log")
   [ -n "$passed" ] && [ "$passed" -gt 0 ] || { cat "$work/$suite.log"; fail "no $suite ran"; }
   pass "$suite: $passed passed${skipped:+, $skipped skipped}"
 done
+grep -q "c_header_compiles_and_links .*Passed" "$work/ctest.log" &&
+  grep -q "wav_c_header_compiles_and_links .*Passed" "$work/ctest.log" || fail "the C99 hosts did not run"
+pass "C99 hosts link the DLLs and run"
 if grep -qw avx2 /proc/cpuinfo; then
   # The differential cases name the vector units that set-up found usable
   # (1 is AVX2, 0 the portable code).
@@ -129,7 +134,8 @@ for suite in tests/cli/adpcmdec_cli_tests tests/conformance/adpcmdec_hand_fixtur
     [ -n "$failed" ] || { cat "$log"; fail "$(basename "$suite") against adpcmdec.exe"; }
     echo "  note: $failed failed under wine; running them once more"
     "$host/$suite" --gtest_filter="$failed" >"$log.again" 2>&1 || { cat "$log" "$log.again"; fail "$failed"; }
-    sed -n '/Failure$/,/^\[  FAILED/p' "$log" | head -20
+    # (head may close the pipe before sed ends: that is no failure)
+    sed -n '/Failure$/,/^\[  FAILED/p' "$log" | head -20 || true
   fi
   passed=$(sed -n 's/.*\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$log")
   [ -n "$passed" ] && [ "$passed" -gt 0 ] || { cat "$log"; fail "no $(basename "$suite") ran"; }

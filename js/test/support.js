@@ -3,7 +3,7 @@
 // command-line decoder as the reference (`adpcmdec --raw`), a small RIFF
 // reader for the fmt and data chunks, and a table of encoder-made files.
 import { execFileSync, spawnSync } from 'node:child_process';
-import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -28,13 +28,18 @@ export async function loadPackage(variant = 'auto') {
 let cliPath = null;
 
 // The command-line decoder built from this tree: $ADPCMDEC_CLI (CTest passes
-// its own build's), else a release build in build/js-cli at the top.
+// its own build's), else a release build in build/js-cli at the top. node
+// --test runs the test files in processes of their own at the same time, so
+// the build holds a lock (flock, util-linux): the first process builds, the
+// others wait and find it up to date.
 export function cli() {
   if (cliPath) return cliPath;
   if (process.env.ADPCMDEC_CLI) return (cliPath = process.env.ADPCMDEC_CLI);
   const dir = join(root, 'build', 'js-cli');
-  execFileSync('cmake', ['-S', root, '-B', dir, '-G', 'Ninja', '-DCMAKE_BUILD_TYPE=Release', '-DBUILD_TESTING=OFF'], { stdio: 'ignore' });
-  execFileSync('cmake', ['--build', dir, '--target', 'adpcmdec'], { stdio: 'ignore' });
+  mkdirSync(dir, { recursive: true });
+  const build = 'cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >"$2/build.log" 2>&1 && ' +
+    'cmake --build "$2" --target adpcmdec >>"$2/build.log" 2>&1 || { cat "$2/build.log" >&2; exit 1; }';
+  execFileSync('flock', [join(dir, '.lock'), 'sh', '-c', build, 'sh', root, dir], { stdio: ['ignore', 'ignore', 'inherit'] });
   return (cliPath = join(dir, 'tools', 'adpcmdec', 'adpcmdec'));
 }
 

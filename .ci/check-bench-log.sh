@@ -1,19 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the throughput benchmark with both peers and runs it briefly on short
-# streams, so that it keeps building and its checks keep passing: the peers
-# must agree with our samples where they are bit-exact, the WAVE reader with
-# the host loop, and the ratio and reader lines must appear. Speed is not
-# judged here.
+# Checks the output of a brief adpcmdec_bench run (the docs job runs it on
+# short streams), so that the benchmark keeps building and its checks keep
+# passing: the peers must agree with our samples where they are bit-exact,
+# the WAVE reader with the host loop, and the ratio and reader lines must
+# appear. Speed is not judged here.
+#   .ci/check-bench-log.sh LOG
 set -euo pipefail
-cd "$(dirname "$0")/../.."
-bash scripts/install-deps.sh libbenchmark-dev libavcodec-dev libsndfile1-dev pkg-config sox
-build=build/ci-bench
-cmake --preset bench -B "$build" >/dev/null
-cmake --build "$build" -j "$(nproc)"
-log="$build/bench.log"
-"$build/bench/adpcmdec_bench" --seconds=2 --benchmark_min_time=0.01 --benchmark_color=false | tee "$log"
-echo "--- checks"
+log=${1:?usage: .ci/check-bench-log.sh LOG}
 fail=0
 for kind in ms_mono ms_stereo ms_st512 ima_mono ima_stereo ima_st2048; do
   for buffer in host_4KiB host_64KiB; do

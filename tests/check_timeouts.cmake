@@ -1,0 +1,43 @@
+# SPDX-License-Identifier: MIT
+# Fails when a test of the build in BUILD has no TIMEOUT property: a hung
+# test would hold a run up to CTest's default of 25 minutes, longer than
+# CI can wait for it. Reads `ctest --show-only=json-v1`, which lists the
+# discovered GoogleTest cases too (discovery runs at build time).
+#   cmake -DCTEST=ctest -DBUILD=build/test -P tests/check_timeouts.cmake
+# (Not a CTest test itself: ctest run inside a ctest run rewrites its log.)
+execute_process(COMMAND ${CTEST} --test-dir ${BUILD} --show-only=json-v1
+  OUTPUT_VARIABLE listing RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "ctest --show-only failed: ${errors}")
+endif()
+string(JSON count LENGTH "${listing}" tests)
+set(missing "")
+if(count GREATER 0)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON name GET "${listing}" tests ${i} name)
+    set(has_timeout FALSE)
+    string(JSON properties ERROR_VARIABLE no_properties GET "${listing}" tests ${i} properties)
+    if(NOT no_properties)
+      string(JSON nprops LENGTH "${properties}")
+      if(nprops GREATER 0)
+        math(EXPR plast "${nprops} - 1")
+        foreach(j RANGE ${plast})
+          string(JSON pname GET "${properties}" ${j} name)
+          if(pname STREQUAL "TIMEOUT")
+            set(has_timeout TRUE)
+          endif()
+        endforeach()
+      endif()
+    endif()
+    if(NOT has_timeout)
+      list(APPEND missing "${name}")
+    endif()
+  endforeach()
+endif()
+if(missing)
+  list(LENGTH missing n)
+  list(JOIN missing "\n  " shown)
+  message(FATAL_ERROR "${n} of ${count} tests have no TIMEOUT property:\n  ${shown}")
+endif()
+message(STATUS "timeouts: all ${count} tests of ${BUILD} have a TIMEOUT")
