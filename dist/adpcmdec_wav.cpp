@@ -2,7 +2,7 @@
 // adpcmdec_wav: single-file source drop, written by scripts/amalgamate.py; do not edit.
 // Build it beside adpcmdec_wav.h:  c++ -std=c++20 -O2 -c adpcmdec_wav.cpp
 // (-fvisibility=hidden keeps all but the public functions local).
-// Sources: src/wavreader/byte_input.cpp, src/wavreader/error_texts.cpp, src/wavreader/format_names.cpp, src/wavreader/frame_reader.cpp, src/wavreader/header_reader.cpp, src/wavreader/interface.cpp, src/wavreader/reader_open.cpp
+// Sources: src/wavreader/byte_input.cpp, src/wavreader/data_end.cpp, src/wavreader/decode_step.cpp, src/wavreader/error_texts.cpp, src/wavreader/fact_settling.cpp, src/wavreader/format_names.cpp, src/wavreader/header_reader.cpp, src/wavreader/interface.cpp, src/wavreader/reader_open.cpp, src/wavreader/reading.cpp, src/wavreader/seeking.cpp
 #ifndef ADPCMDEC_WAV_BUILDING
 #define ADPCMDEC_WAV_BUILDING
 #endif
@@ -183,93 +183,18 @@ int32_t ByteInput::moveTo(uint64_t offset) {
 }
 
 }  // namespace adpcmdec_wav
-// ---- src/wavreader/error_texts.cpp ----
-// The words for each error code.
+// ---- src/wavreader/data_end.cpp ----
+// ---- src/wavreader/data_end.h ----
+// Learning where the data ends, on input whose length the open could not
+// know: when reading or seeking runs into the end, the counts become final.
 
-namespace {
+#include <cstddef>
+#include <cstdint>
 
-constexpr const char *kTexts[] = {
-    "no error",
-    "invalid argument (a null pointer, memory not aligned for a pointer, or no read callback)",
-    "the input could not be read",
-    "the input could not seek",
-    "not a RIFF WAVE file",
-    "no fmt chunk",
-    "no fmt chunk before the data chunk",
-    "no data chunk",
-    "fmt chunk is too short",
-    "fmt chunk is cut short",
-    "fact chunk is cut short",
-    "RF64 file without a usable ds64 chunk",
-    "WAVE_FORMAT_EXTENSIBLE fmt chunk is too short",
-    "WAVE_FORMAT_EXTENSIBLE with an unknown sub-format",
-    "format not supported (only Microsoft ADPCM and IMA ADPCM)",
-    "bits per sample not supported (only 4)",
-    "channel count not supported (only 1 or 2)",
-    "block align is 0",
-    "block align does not hold a block header and whole data units",
-    "sample rate is 0",
-    "the decoder refuses the stream",
-    "the input cannot seek backward",
-    "the frame lies beyond the end of the stream",
-    "a chunk before the data whose size only a ds64 table gives",
-};
-static_assert(sizeof kTexts / sizeof kTexts[0] == ADPCM_WAV_ERR_CHUNK_SIZE + 1, "one text per error code");
+// ---- src/wavreader/reader_state.h ----
+// ADPCM_WavReader: everything one reader knows, in the caller's memory.
 
-}  // namespace
-
-extern "C" ADPCM_WAV_API const char *ADPCM_WavErrorText(int32_t error) {
-    if (error < 0 || error > ADPCM_WAV_ERR_CHUNK_SIZE) return "unknown error";
-    return kTexts[error];
-}
-// ---- src/wavreader/format_names.cpp ----
-// Names of WAVE format tags, for hosts that describe files they cannot read.
-
-namespace {
-
-struct FormatName {
-    uint32_t tag;
-    const char *name;
-};
-
-constexpr FormatName kNames[] = {
-    {0x0001, "PCM"},
-    {0x0002, "Microsoft ADPCM"},
-    {0x0003, "IEEE float"},
-    {0x0006, "A-law"},
-    {0x0007, "mu-law"},
-    {0x0010, "OKI ADPCM"},
-    {0x0011, "IMA ADPCM"},
-    {0x0031, "GSM 6.10"},
-    {0x0040, "G.721 ADPCM"},
-    {0x0050, "MPEG"},
-    {0x0055, "MPEG layer 3"},
-    {0x0161, "Windows Media Audio"},
-    {0x2000, "AC-3"},
-    {0xFFFE, "WAVE_FORMAT_EXTENSIBLE"},
-};
-
-}  // namespace
-
-extern "C" ADPCM_WAV_API const char *ADPCM_WavFormatName(uint32_t formatTag) {
-    for (const FormatName &n : kNames)
-        if (n.tag == formatTag) return n.name;
-    return "unknown format";
-}
-// ---- src/wavreader/frame_reader.cpp ----
-// Reading and seeking by frame. The decoder is fed straight from the input
-// window, in calls of whole blocks wherever it can be: its output goes
-// straight to the caller when the request holds enough whole blocks and
-// starts where the decoder is, else to the stage, which also drops the
-// leading frames of a block after a seek and the padding after the last
-// frame.
-#include <cstring>
-
-#include "adpcmdec_vorn.h"
-// ---- src/wavreader/fact_rule.h ----
-// The frame count of a stream: what a full decode of its data yields, and
-// whether the fact chunk's count trims it.
-
+#include <cstddef>
 #include <cstdint>
 
 // ---- src/wavreader/block_layout.h ----
@@ -334,6 +259,93 @@ static_assert(unitsOf(0x02, 2).framesIn(1024) == 1012);
 
 namespace adpcmdec_wav {
 
+inline constexpr uint32_t kReaderMagic = 0x57415652u;  // "RVAW"
+// Room for the decoder state, which its size query reports (156 bytes).
+inline constexpr uint32_t kDecoderRoom = 192;
+// Samples decoded ahead for the part of a request that is not whole lane
+// groups of blocks, and where leading frames of a block are dropped. It
+// holds one lane group of the decoder's vector code (eight channel-blocks)
+// of the usual block sizes up to 1024 bytes of Microsoft ADPCM mono and
+// 2048 of stereo; the reader decodes no more than that group ahead, which
+// keeps what it writes and copies out again in the nearest cache.
+inline constexpr uint32_t kStageSamples = 16384;
+// No input holds 2^62 bytes. Data sizes and frames are cut at this end
+// offset, so that the data's end offset, the offset of any frame's block and
+// a frame count (at most two frames a byte) stay within 64 bits.
+inline constexpr uint64_t kLargestDataEnd = uint64_t{1} << 62;
+
+}  // namespace adpcmdec_wav
+
+struct ADPCM_WavReader {
+    uint32_t magic;
+    int32_t lastError;
+    ADPCM_WavInfo info;
+    adpcmdec_wav::BlockLayout layout;
+    uint64_t dataEnd;               // input offset after the last data byte to read; kUnknown: to the end of the input
+    bool framesExact;               // info.frames and info.dataBytes are final
+    bool factPending;               // the fact rule waits for the end of the data to show
+    bool factTrims;                 // endFrame comes from the fact count
+    uint64_t factBlock;             // pending: the block the fact count falls in
+    uint64_t endFrame;              // no frame at or after it is handed out; kUnknown while not known
+    uint64_t decodedFrame;          // the frame the decoder's next sample belongs to
+    uint64_t position;              // the frame the next read hands out
+    uint32_t stageHead, stageTail;  // staged samples: stage[stageHead, stageTail) start at `position`
+    alignas(void *) unsigned char decoder[adpcmdec_wav::kDecoderRoom];  // the decoder asks pointer alignment
+    int16_t stage[adpcmdec_wav::kStageSamples];
+    adpcmdec_wav::ByteInput input;
+};
+
+struct ADPCM_DecState;
+
+namespace adpcmdec_wav {
+
+inline ADPCM_DecState *decoderOf(ADPCM_WavReader &r) { return reinterpret_cast<ADPCM_DecState *>(r.decoder); }
+
+// Reads the header through r.input (already opened) and sets up the rest.
+int32_t openReader(ADPCM_WavReader &r);
+// reading.cpp
+size_t readFrames(ADPCM_WavReader &r, int16_t *out, size_t frames);
+// seeking.cpp; sets r.lastError.
+int32_t seekFrame(ADPCM_WavReader &r, uint64_t frame);
+
+}  // namespace adpcmdec_wav
+
+namespace adpcmdec_wav {
+
+// The data turns out to end at input offset `endOffset`: the counts that the
+// open could not know become final (the fact rule with them).
+void learnDataEnd(ADPCM_WavReader &r, uint64_t endOffset);
+
+// Whether the `ready` bytes in the window reach the end of the data.
+inline bool atDataEnd(const ADPCM_WavReader &r, size_t ready) {
+    return r.input.atEnd() || (r.dataEnd != kUnknown && r.input.position() + ready >= r.dataEnd);
+}
+
+// With the input moved to `offset` (past the first data byte) and no byte
+// there: whether the input ends exactly at `offset`, or before it, the seek
+// callback having succeeded beyond the end of the input (as fseek does).
+// Looks at the byte before; leaves the input at `offset`.
+int32_t inputEndsAt(ADPCM_WavReader &r, uint64_t offset, bool &endsThere);
+
+// Is frame `target` (or the end, when it is exactly there) within the data?
+// ADPCM_WAV_OK or ADPCM_WAV_ERR_SEEK_PAST_END, or the input's error. On
+// input of unknown length it looks ahead at most one block from the input's
+// position and learns where the data ends when it ends before.
+// `landedBySeek`: the input was just moved by the seek callback, which may
+// succeed beyond the end of the input.
+int32_t checkTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek);
+
+}  // namespace adpcmdec_wav
+
+// ---- src/wavreader/fact_rule.h ----
+// The frame count of a stream: what a full decode of its data yields, and
+// whether the fact chunk's count trims it.
+
+#include <cstdint>
+
+
+namespace adpcmdec_wav {
+
 struct FrameCount {
     uint64_t frames;
     bool factIgnored;
@@ -370,92 +382,21 @@ static_assert(!countFrames(imaMono256(), 0, true, 0).factIgnored);
 }  // namespace fact_rule_checks
 
 }  // namespace adpcmdec_wav
-// ---- src/wavreader/reader_state.h ----
-// ADPCM_WavReader: everything one reader knows, in the caller's memory.
-
-#include <cstddef>
-#include <cstdint>
-
-
-namespace adpcmdec_wav {
-
-inline constexpr uint32_t kReaderMagic = 0x57415652u;  // "RVAW"
-// Room for the decoder state, which its size query reports (156 bytes).
-inline constexpr uint32_t kDecoderRoom = 192;
-// Samples decoded ahead for the part of a request that is not whole lane
-// groups of blocks, and where leading frames of a block are dropped. It
-// holds one lane group of the decoder's vector code (eight channel-blocks)
-// of the usual block sizes up to 1024 bytes of Microsoft ADPCM mono and
-// 2048 of stereo; the reader decodes no more than that group ahead, which
-// keeps what it writes and copies out again in the nearest cache.
-inline constexpr uint32_t kStageSamples = 16384;
-// No input holds 2^62 bytes. Data sizes and frames are cut at this end
-// offset, so that the data's end offset, the offset of any frame's block and
-// a frame count (at most two frames a byte) stay within 64 bits.
-inline constexpr uint64_t kLargestDataEnd = uint64_t{1} << 62;
-
-}  // namespace adpcmdec_wav
-
-struct ADPCM_WavReader {
-    uint32_t magic;
-    int32_t lastError;
-    ADPCM_WavInfo info;
-    adpcmdec_wav::BlockLayout layout;
-    uint64_t dataEnd;     // input offset after the last data byte to read; kUnknown: to the end of the input
-    bool framesExact;     // info.frames and info.dataBytes are final
-    bool factPending;     // the fact rule waits for the end of the data to show
-    bool factTrims;       // endFrame comes from the fact count
-    uint64_t factBlock;   // pending: the block the fact count falls in
-    uint64_t endFrame;    // no frame at or after it is handed out; kUnknown while not known
-    uint64_t decodedFrame;  // the frame the decoder's next sample belongs to
-    uint64_t position;      // the frame the next read hands out
-    uint32_t stageHead, stageTail;  // staged samples: stage[stageHead, stageTail) start at `position`
-    alignas(void *) unsigned char decoder[adpcmdec_wav::kDecoderRoom];  // the decoder asks pointer alignment
-    int16_t stage[adpcmdec_wav::kStageSamples];
-    adpcmdec_wav::ByteInput input;
-};
-
-namespace adpcmdec_wav {
-
-// Reads the header through r.input (already opened) and sets up the rest.
-int32_t openReader(ADPCM_WavReader &r);
-size_t readFrames(ADPCM_WavReader &r, int16_t *out, size_t frames);
-int32_t seekFrame(ADPCM_WavReader &r, uint64_t frame);
-
-}  // namespace adpcmdec_wav
 
 namespace adpcmdec_wav {
 namespace {
 
-// The input window is topped up below this many bytes: enough for the
-// stage's whole blocks at the usual block sizes, and little to move to the
-// front of the buffer before the next read.
-constexpr size_t kRefillBytes = 8192;
-// Input bytes offered to one decode call, so that four times as many fit
-// the decoder's 32-bit output size.
-constexpr uint32_t kLargestCall = 1u << 28;
-// Channel-blocks (blocks times channels) of one lane group: the decoder's
-// vector code decodes eight side by side (or two or four groups of four),
-// and a call with a part group costs per sample more than the copy out of
-// the stage. Requests are decoded straight into in whole groups.
-constexpr uint64_t kDirectChannelBlocks = 8;
-
-static_assert(kStageSamples % 2 == 0, "the stage must hold whole stereo frames");
-// The decoder needs room for its largest unit (14 bytes, four output bytes
-// per input byte).
-static_assert(kStageSamples * 2 >= 56);
-
-ADPCM_DecState *decoderOf(ADPCM_WavReader &r) { return reinterpret_cast<ADPCM_DecState *>(r.decoder); }
-
-enum class Step { Progress, End, Failed };
-
-Step fail(ADPCM_WavReader &r, int32_t error) {
-    r.lastError = error;
-    return Step::Failed;
+// Data bytes up to and including the last byte that frame `frame` needs.
+uint64_t bytesThrough(const BlockLayout &l, uint64_t frame) {
+    const uint64_t block = frame / l.framesPerBlock;
+    const uint64_t within = frame % l.framesPerBlock;
+    uint64_t bytes = l.headerBytes;
+    if (within >= l.headerFrames) bytes += (within - l.headerFrames) / l.unitFrames * l.unitBytes + l.unitBytes;
+    return block * l.blockAlign + bytes;
 }
 
-// The data turns out to end at input offset `endOffset`: the counts that the
-// open could not know become final.
+}  // namespace
+
 void learnDataEnd(ADPCM_WavReader &r, uint64_t endOffset) {
     if (r.framesExact) return;
     ADPCM_WavInfo &info = r.info;
@@ -477,36 +418,130 @@ void learnDataEnd(ADPCM_WavReader &r, uint64_t endOffset) {
     r.framesExact = true;
 }
 
-// With the input at the start of the block that the fact count falls in:
-// does the data end inside it? Looks ahead one block and one more block
-// header at most: bytes after the block count only if they yield a frame.
-int32_t resolveFact(ADPCM_WavReader &r) {
-    const size_t enough = r.layout.blockAlign + size_t{r.layout.headerBytes};
-    const int32_t err = r.input.fill(enough, r.dataEnd);
-    if (err != ADPCM_WAV_OK) return err;
-    const size_t ready = r.input.ready(r.dataEnd);
-    if (ready >= enough) {
-        r.factPending = false;
-        r.info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
-        return ADPCM_WAV_OK;
-    }
-    learnDataEnd(r, r.input.position() + ready);
-    return ADPCM_WAV_OK;
+int32_t inputEndsAt(ADPCM_WavReader &r, uint64_t offset, bool &endsThere) {
+    int32_t err = r.input.moveTo(offset - 1);
+    if (err == ADPCM_WAV_OK) err = r.input.fill(1, offset);
+    endsThere = err == ADPCM_WAV_OK && r.input.ready(offset) == 1;
+    if (endsThere) r.input.consume(1);
+    return err;
 }
 
-bool atDataEnd(const ADPCM_WavReader &r, size_t ready) {
-    return r.input.atEnd() || (r.dataEnd != kUnknown && r.input.position() + ready >= r.dataEnd);
+int32_t checkTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek) {
+    if (r.framesExact) return target <= r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
+    const uint64_t needEnd = r.info.dataOffset + bytesThrough(r.layout, target);
+    const uint64_t from = r.input.position();
+    if (needEnd > from) {
+        const int32_t err = r.input.fill(static_cast<size_t>(needEnd - from), r.dataEnd);
+        if (err != ADPCM_WAV_OK) return err;
+    }
+    const size_t ready = r.input.ready(r.dataEnd);
+    if (from + ready >= needEnd) return ADPCM_WAV_OK;
+    if (!atDataEnd(r, ready)) return ADPCM_WAV_OK;  // cannot happen: fill stops only at the end
+    if (ready == 0 && landedBySeek && from > r.info.dataOffset) {
+        // Nothing where the seek landed, even at the claimed end of the
+        // data: the data ends there (the target is then the end or past it)
+        // or before, the target's block with it.
+        bool endsThere = false;
+        const int32_t err = inputEndsAt(r, from, endsThere);
+        if (err != ADPCM_WAV_OK) return err;
+        if (!endsThere) return ADPCM_WAV_ERR_SEEK_PAST_END;
+    }
+    learnDataEnd(r, from + ready);
+    return target <= r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
 }
+
+}  // namespace adpcmdec_wav
+// ---- src/wavreader/decode_step.cpp ----
+// ---- src/wavreader/decode_step.h ----
+// One call of the decoder on the input window: straight to the caller when
+// the request holds enough whole blocks and starts where the decoder is,
+// else to the stage, which also drops the leading frames of a block after a
+// seek and the padding after the last frame.
+
+#include <cstddef>
+#include <cstdint>
+
+
+namespace adpcmdec_wav {
+
+enum class Step { Progress, End, Failed };
 
 // One decode call, to `out` (room for `want` frames) or to the stage.
-// `direct` gets the frames written to `out`.
+// `direct` gets the frames written to `out`; staged frames are in
+// r.stage[r.stageHead, r.stageTail). Failed: r.lastError tells why.
+Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct);
+
+}  // namespace adpcmdec_wav
+
+#include "adpcmdec_vorn.h"
+// ---- src/wavreader/fact_settling.h ----
+// Settling a fact count that the open could not judge (input of unknown
+// length): once the decoder reaches the block the count falls in, a look
+// ahead shows whether the data ends inside that block.
+
+#include <cstdint>
+
+
+namespace adpcmdec_wav {
+
+// Input offset of the block the pending fact count falls in.
+inline uint64_t factBlockStart(const ADPCM_WavReader &r) {
+    return r.info.dataOffset + r.factBlock * r.layout.blockAlign;
+}
+
+// With the input at factBlockStart(r): does the data end inside that block?
+// Looks ahead one block and one more block header at most: bytes after the
+// block count only if they yield a frame. Settles the count either way
+// (r.factPending false); 0 or the input's error.
+int32_t settleFact(ADPCM_WavReader &r);
+
+}  // namespace adpcmdec_wav
+// ---- src/wavreader/lane_group.h ----
+// How many blocks the decoder's vector code decodes side by side: the
+// reader hands it whole groups wherever it can.
+
+#include <cstdint>
+
+namespace adpcmdec_wav {
+
+// Channel-blocks (blocks times channels) of one lane group: the decoder's
+// vector code decodes eight side by side (or two or four groups of four),
+// and a call with a part group costs per sample more than the copy out of
+// the stage. Requests are decoded straight into in whole groups.
+inline constexpr uint64_t kDirectChannelBlocks = 8;
+
+}  // namespace adpcmdec_wav
+
+namespace adpcmdec_wav {
+namespace {
+
+// The input window is topped up below this many bytes: enough for the
+// stage's whole blocks at the usual block sizes, and little to move to the
+// front of the buffer before the next read.
+constexpr size_t kRefillBytes = 8192;
+// Input bytes offered to one decode call, so that four times as many fit
+// the decoder's 32-bit output size.
+constexpr uint32_t kLargestCall = 1u << 28;
+
+static_assert(kStageSamples % 2 == 0, "the stage must hold whole stereo frames");
+// The decoder needs room for its largest unit (14 bytes, four output bytes
+// per input byte).
+static_assert(kStageSamples * 2 >= 56);
+
+Step fail(ADPCM_WavReader &r, int32_t error) {
+    r.lastError = error;
+    return Step::Failed;
+}
+
+}  // namespace
+
 Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
     const ADPCM_WavInfo &info = r.info;
     uint64_t feedEnd = r.dataEnd;
     if (r.factPending) {
-        const uint64_t factStart = info.dataOffset + r.factBlock * r.layout.blockAlign;
+        const uint64_t factStart = factBlockStart(r);
         if (r.input.position() == factStart) {
-            const int32_t err = resolveFact(r);
+            const int32_t err = settleFact(r);
             if (err != ADPCM_WAV_OK) return fail(r, err);
             if (r.position >= r.endFrame) return Step::End;
         } else {
@@ -596,7 +631,8 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
         return Step::Progress;
     }
     uint64_t first = 0, last = produced;
-    if (r.decodedFrame < r.position) first = r.position - r.decodedFrame < produced ? r.position - r.decodedFrame : produced;
+    if (r.decodedFrame < r.position)
+        first = r.position - r.decodedFrame < produced ? r.position - r.decodedFrame : produced;
     if (r.endFrame != kUnknown && r.decodedFrame + last > r.endFrame)
         last = r.endFrame > r.decodedFrame ? r.endFrame - r.decodedFrame : 0;
     r.decodedFrame += produced;
@@ -608,189 +644,100 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
     return Step::Progress;
 }
 
-// Puts the decoder at the start of block `block`.
-int32_t moveToBlock(ADPCM_WavReader &r, uint64_t block) {
-    const int32_t err = r.input.moveTo(r.info.dataOffset + block * r.layout.blockAlign);
-    if (err != ADPCM_WAV_OK) return err;
-    ADPCM_FlushDecoder(decoderOf(r));
-    r.decodedFrame = block * r.layout.framesPerBlock;
-    r.position = r.decodedFrame;
-    r.stageHead = r.stageTail = 0;
-    return ADPCM_WAV_OK;
-}
+}  // namespace adpcmdec_wav
+// ---- src/wavreader/error_texts.cpp ----
+// The words for each error code.
 
-// Data bytes up to and including the last byte that frame `frame` needs.
-uint64_t bytesThrough(const BlockLayout &l, uint64_t frame) {
-    const uint64_t block = frame / l.framesPerBlock;
-    const uint64_t within = frame % l.framesPerBlock;
-    uint64_t bytes = l.headerBytes;
-    if (within >= l.headerFrames) bytes += (within - l.headerFrames) / l.unitFrames * l.unitBytes + l.unitBytes;
-    return block * l.blockAlign + bytes;
-}
+namespace {
 
-// With the input moved to `offset` (past the first data byte) and no byte
-// there: whether the input ends exactly at `offset`, or before it, the seek
-// callback having succeeded beyond the end of the input (as fseek does).
-// Looks at the byte before; leaves the input at `offset`.
-int32_t inputEndsAt(ADPCM_WavReader &r, uint64_t offset, bool &endsThere) {
-    int32_t err = r.input.moveTo(offset - 1);
-    if (err == ADPCM_WAV_OK) err = r.input.fill(1, offset);
-    endsThere = err == ADPCM_WAV_OK && r.input.ready(offset) == 1;
-    if (endsThere) r.input.consume(1);
-    return err;
-}
-
-// On input of unknown length: is frame `target` (or the end, when it is
-// exactly there) within the data? Looks ahead at most one block from the
-// decoder's position; learns where the data ends when it ends before.
-// `landedBySeek`: the input was just moved by the seek callback, which may
-// succeed beyond the end of the input.
-int32_t checkTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek) {
-    if (r.framesExact) return target <= r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
-    const uint64_t needEnd = r.info.dataOffset + bytesThrough(r.layout, target);
-    const uint64_t from = r.input.position();
-    if (needEnd > from) {
-        const int32_t err = r.input.fill(static_cast<size_t>(needEnd - from), r.dataEnd);
-        if (err != ADPCM_WAV_OK) return err;
-    }
-    const size_t ready = r.input.ready(r.dataEnd);
-    if (from + ready >= needEnd) return ADPCM_WAV_OK;
-    if (!atDataEnd(r, ready)) return ADPCM_WAV_OK;  // cannot happen: fill stops only at the end
-    if (ready == 0 && landedBySeek && from > r.info.dataOffset) {
-        // Nothing where the seek landed, even at the claimed end of the
-        // data: the data ends there (the target is then the end or past it)
-        // or before, the target's block with it.
-        bool endsThere = false;
-        const int32_t err = inputEndsAt(r, from, endsThere);
-        if (err != ADPCM_WAV_OK) return err;
-        if (!endsThere) return ADPCM_WAV_ERR_SEEK_PAST_END;
-    }
-    learnDataEnd(r, from + ready);
-    return target <= r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
-}
-
-int32_t seekTo(ADPCM_WavReader &r, uint64_t target, bool restoring);
-
-// Gives up a seek: back to where the reader was, when the input allows.
-int32_t giveUp(ADPCM_WavReader &r, uint64_t previous, int32_t error, bool restoring) {
-    if (!restoring && r.input.canSeek()) seekTo(r, previous, true);
-    return error;
-}
-
-int32_t seekTo(ADPCM_WavReader &r, uint64_t target, bool restoring) {
-    if (r.factPending && target / r.layout.framesPerBlock >= r.factBlock &&
-        r.input.position() == r.info.dataOffset + r.factBlock * r.layout.blockAlign) {
-        // The decoder is at the block the fact count falls in: settle it here.
-        const int32_t err = resolveFact(r);
-        if (err != ADPCM_WAV_OK) return err;
-    }
-    if (r.endFrame != kUnknown && target > r.endFrame) return ADPCM_WAV_ERR_SEEK_PAST_END;
-    // Nor beyond what the claimed data could hold, whatever is still unknown
-    // (without a size, no more than any input holds: a frame's block offset
-    // would wrap).
-    const uint64_t dataLimit = r.dataEnd != kUnknown ? r.dataEnd : kLargestDataEnd;
-    const uint64_t dataRoom = dataLimit > r.info.dataOffset ? dataLimit - r.info.dataOffset : 0;
-    if (target > r.layout.framesInData(dataRoom)) return ADPCM_WAV_ERR_SEEK_PAST_END;
-    // Without a seek callback only forward: even where the bytes happen to
-    // be at hand, so that what works does not depend on buffering.
-    if (!r.input.canSeek() && target < r.position) return ADPCM_WAV_ERR_SEEK_BACKWARD;
-    const unsigned channels = r.info.channels;
-    const uint64_t perBlock = r.layout.framesPerBlock;
-    const uint64_t previous = r.position;
-
-    // Frames already staged, or later in the block the decoder is in: decode
-    // on and drop (never more than a block).
-    const uint64_t staged = (r.stageTail - r.stageHead) / channels;
-    if (target >= r.position && target - r.position <= staged) {
-        r.stageHead += static_cast<uint32_t>((target - r.position) * channels);
-        r.position = target;
-        return ADPCM_WAV_OK;
-    }
-    if (target >= r.decodedFrame && target / perBlock == r.decodedFrame / perBlock &&
-        (r.framesExact || !r.input.canSeek())) {
-        r.stageHead = r.stageTail = 0;
-        r.position = target;
-        const int32_t err = checkTarget(r, target, false);
-        if (err == ADPCM_WAV_ERR_SEEK_PAST_END) r.position = r.endFrame;
-        return err;
-    }
-
-    const uint64_t block = target / perBlock;
-    if (!r.input.canSeek() && r.info.dataOffset + block * r.layout.blockAlign < r.input.position())
-        return ADPCM_WAV_ERR_SEEK_BACKWARD;
-    if (r.factPending && block >= r.factBlock) {
-        // Settle the fact count first: it may put the end before the target.
-        const uint64_t factStart = r.info.dataOffset + r.factBlock * r.layout.blockAlign;
-        int32_t err = moveToBlock(r, r.factBlock);
-        if (err == ADPCM_WAV_OK && r.input.position() == factStart && r.factBlock > 0 && r.input.canSeek() &&
-            !r.input.isMemory()) {
-            // Nothing there may mean only that the seek went beyond the end:
-            // then the data ends before this block, and the target with it.
-            err = r.input.fill(1, r.dataEnd);
-            bool endsThere = true;
-            if (err == ADPCM_WAV_OK && r.input.ready(r.dataEnd) == 0) err = inputEndsAt(r, factStart, endsThere);
-            if (err == ADPCM_WAV_OK && !endsThere) return giveUp(r, previous, ADPCM_WAV_ERR_SEEK_PAST_END, restoring);
-        }
-        if (err == ADPCM_WAV_OK && r.input.position() == factStart)
-            err = resolveFact(r);
-        else if (err == ADPCM_WAV_OK)
-            learnDataEnd(r, r.input.position());  // input without a seek callback ended on the way
-        if (err != ADPCM_WAV_OK) return giveUp(r, previous, err, restoring);
-        if (r.endFrame != kUnknown && target > r.endFrame) {
-            if (!r.input.canSeek()) r.position = r.decodedFrame = r.endFrame;
-            return giveUp(r, previous, ADPCM_WAV_ERR_SEEK_PAST_END, restoring);
-        }
-    }
-    const uint64_t blockStart = r.info.dataOffset + block * r.layout.blockAlign;
-    int32_t err = moveToBlock(r, block);
-    if (err != ADPCM_WAV_OK) return giveUp(r, previous, err, restoring);
-    if (r.input.position() < blockStart) {
-        // Input without a seek callback ended while skipping.
-        learnDataEnd(r, r.input.position());
-        r.position = r.decodedFrame = r.endFrame;
-        return target == r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
-    }
-    r.position = target;
-    err = checkTarget(r, target, r.input.canSeek() && !r.input.isMemory());
-    if (err != ADPCM_WAV_OK) {
-        if (!r.input.canSeek() && r.endFrame != kUnknown) r.position = r.endFrame;
-        return giveUp(r, previous, err, restoring);
-    }
-    return ADPCM_WAV_OK;
-}
+constexpr const char *kTexts[] = {
+    "no error",
+    "invalid argument (a null pointer, memory not aligned for a pointer, or no read callback)",
+    "the input could not be read",
+    "the input could not seek",
+    "not a RIFF WAVE file",
+    "no fmt chunk",
+    "no fmt chunk before the data chunk",
+    "no data chunk",
+    "fmt chunk is too short",
+    "fmt chunk is cut short",
+    "fact chunk is cut short",
+    "RF64 file without a usable ds64 chunk",
+    "WAVE_FORMAT_EXTENSIBLE fmt chunk is too short",
+    "WAVE_FORMAT_EXTENSIBLE with an unknown sub-format",
+    "format not supported (only Microsoft ADPCM and IMA ADPCM)",
+    "bits per sample not supported (only 4)",
+    "channel count not supported (only 1 or 2)",
+    "block align is 0",
+    "block align does not hold a block header and whole data units",
+    "sample rate is 0",
+    "the decoder refuses the stream",
+    "the input cannot seek backward",
+    "the frame lies beyond the end of the stream",
+    "a chunk before the data whose size only a ds64 table gives",
+};
+static_assert(sizeof kTexts / sizeof kTexts[0] == ADPCM_WAV_ERR_CHUNK_SIZE + 1, "one text per error code");
 
 }  // namespace
 
-size_t readFrames(ADPCM_WavReader &r, int16_t *out, size_t frames) {
-    const unsigned channels = r.info.channels;
-    size_t done = 0;
-    while (done < frames) {
-        if (r.stageTail > r.stageHead) {
-            size_t take = (r.stageTail - r.stageHead) / channels;
-            if (take > frames - done) take = frames - done;
-            std::memcpy(out + done * channels, r.stage + r.stageHead, take * channels * sizeof(int16_t));
-            r.stageHead += static_cast<uint32_t>(take * channels);
-            r.position += take;
-            done += take;
-            continue;
-        }
-        if (r.position >= r.endFrame) break;
-        size_t direct = 0;
-        const Step step = decodeStep(r, out + done * channels, frames - done, direct);
-        if (step != Step::Progress) break;
-        r.position += direct;
-        done += direct;
-    }
-    return done;
+extern "C" ADPCM_WAV_API const char *ADPCM_WavErrorText(int32_t error) {
+    if (error < 0 || error > ADPCM_WAV_ERR_CHUNK_SIZE) return "unknown error";
+    return kTexts[error];
 }
+// ---- src/wavreader/fact_settling.cpp ----
 
-int32_t seekFrame(ADPCM_WavReader &r, uint64_t frame) {
-    const int32_t err = seekTo(r, frame, false);
-    r.lastError = err;
-    return err;
+
+namespace adpcmdec_wav {
+
+int32_t settleFact(ADPCM_WavReader &r) {
+    const size_t enough = r.layout.blockAlign + size_t{r.layout.headerBytes};
+    const int32_t err = r.input.fill(enough, r.dataEnd);
+    if (err != ADPCM_WAV_OK) return err;
+    const size_t ready = r.input.ready(r.dataEnd);
+    if (ready >= enough) {
+        r.factPending = false;
+        r.info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
+        return ADPCM_WAV_OK;
+    }
+    learnDataEnd(r, r.input.position() + ready);
+    return ADPCM_WAV_OK;
 }
 
 }  // namespace adpcmdec_wav
+// ---- src/wavreader/format_names.cpp ----
+// Names of WAVE format tags, for hosts that describe files they cannot read.
+
+namespace {
+
+struct FormatName {
+    uint32_t tag;
+    const char *name;
+};
+
+constexpr FormatName kNames[] = {
+    {0x0001, "PCM"},
+    {0x0002, "Microsoft ADPCM"},
+    {0x0003, "IEEE float"},
+    {0x0006, "A-law"},
+    {0x0007, "mu-law"},
+    {0x0010, "OKI ADPCM"},
+    {0x0011, "IMA ADPCM"},
+    {0x0031, "GSM 6.10"},
+    {0x0040, "G.721 ADPCM"},
+    {0x0050, "MPEG"},
+    {0x0055, "MPEG layer 3"},
+    {0x0161, "Windows Media Audio"},
+    {0x2000, "AC-3"},
+    {0xFFFE, "WAVE_FORMAT_EXTENSIBLE"},
+};
+
+}  // namespace
+
+extern "C" ADPCM_WAV_API const char *ADPCM_WavFormatName(uint32_t formatTag) {
+    for (const FormatName &n : kNames)
+        if (n.tag == formatTag) return n.name;
+    return "unknown format";
+}
 // ---- src/wavreader/header_reader.cpp ----
 // ---- src/wavreader/header_reader.h ----
 // Reading a RIFF or RF64 WAVE header up to the first byte of the data chunk.
@@ -1262,6 +1209,179 @@ int32_t openReader(ADPCM_WavReader &r) {
     }
     r.magic = kReaderMagic;
     return ADPCM_WAV_OK;
+}
+
+}  // namespace adpcmdec_wav
+// ---- src/wavreader/reading.cpp ----
+// Reading frames: staged frames first, then decode steps until the request
+// is met or the stream ends.
+#include <cstring>
+
+
+namespace adpcmdec_wav {
+
+size_t readFrames(ADPCM_WavReader &r, int16_t *out, size_t frames) {
+    const unsigned channels = r.info.channels;
+    size_t done = 0;
+    while (done < frames) {
+        if (r.stageTail > r.stageHead) {
+            size_t take = (r.stageTail - r.stageHead) / channels;
+            if (take > frames - done) take = frames - done;
+            std::memcpy(out + done * channels, r.stage + r.stageHead, take * channels * sizeof(int16_t));
+            r.stageHead += static_cast<uint32_t>(take * channels);
+            r.position += take;
+            done += take;
+            continue;
+        }
+        if (r.position >= r.endFrame) break;
+        size_t direct = 0;
+        const Step step = decodeStep(r, out + done * channels, frames - done, direct);
+        if (step != Step::Progress) break;
+        r.position += direct;
+        done += direct;
+    }
+    return done;
+}
+
+}  // namespace adpcmdec_wav
+// ---- src/wavreader/seeking.cpp ----
+// Seeking by frame. A seek is judged first (past the end, backward on input
+// that cannot seek), then served where the decoder is when the target is
+// staged or later in its block, else by moving the input to the target's
+// block. A move that fails is undone where the input can seek: the reader
+// goes back to the frame it was at, which needs no judging.
+#include "adpcmdec_vorn.h"
+
+namespace adpcmdec_wav {
+namespace {
+
+// Puts the decoder at the start of block `block`.
+int32_t moveToBlock(ADPCM_WavReader &r, uint64_t block) {
+    const int32_t err = r.input.moveTo(r.info.dataOffset + block * r.layout.blockAlign);
+    if (err != ADPCM_WAV_OK) return err;
+    ADPCM_FlushDecoder(decoderOf(r));
+    r.decodedFrame = block * r.layout.framesPerBlock;
+    r.position = r.decodedFrame;
+    r.stageHead = r.stageTail = 0;
+    return ADPCM_WAV_OK;
+}
+
+// The refusals that need no move: a target past what is known of the end,
+// or before the position on input without a seek callback.
+int32_t refusal(ADPCM_WavReader &r, uint64_t target) {
+    if (r.factPending && target / r.layout.framesPerBlock >= r.factBlock && r.input.position() == factBlockStart(r)) {
+        // The decoder is at the block the fact count falls in: settle it here.
+        const int32_t err = settleFact(r);
+        if (err != ADPCM_WAV_OK) return err;
+    }
+    if (r.endFrame != kUnknown && target > r.endFrame) return ADPCM_WAV_ERR_SEEK_PAST_END;
+    // Nor beyond what the claimed data could hold, whatever is still unknown
+    // (without a size, no more than any input holds: a frame's block offset
+    // would wrap).
+    const uint64_t dataLimit = r.dataEnd != kUnknown ? r.dataEnd : kLargestDataEnd;
+    const uint64_t dataRoom = dataLimit > r.info.dataOffset ? dataLimit - r.info.dataOffset : 0;
+    if (target > r.layout.framesInData(dataRoom)) return ADPCM_WAV_ERR_SEEK_PAST_END;
+    // Without a seek callback only forward: even where the bytes happen to
+    // be at hand, so that what works does not depend on buffering.
+    if (!r.input.canSeek() && target < r.position) return ADPCM_WAV_ERR_SEEK_BACKWARD;
+    return ADPCM_WAV_OK;
+}
+
+// Frames already staged, or later in the block the decoder is in: decode on
+// and drop (never more than a block). True when the seek is served so, with
+// its result in `err`.
+bool seekWhereTheDecoderIs(ADPCM_WavReader &r, uint64_t target, int32_t &err) {
+    const unsigned channels = r.info.channels;
+    const uint64_t perBlock = r.layout.framesPerBlock;
+    const uint64_t staged = (r.stageTail - r.stageHead) / channels;
+    if (target >= r.position && target - r.position <= staged) {
+        r.stageHead += static_cast<uint32_t>((target - r.position) * channels);
+        r.position = target;
+        err = ADPCM_WAV_OK;
+        return true;
+    }
+    if (target >= r.decodedFrame && target / perBlock == r.decodedFrame / perBlock &&
+        (r.framesExact || !r.input.canSeek())) {
+        r.stageHead = r.stageTail = 0;
+        r.position = target;
+        err = checkTarget(r, target, false);
+        if (err == ADPCM_WAV_ERR_SEEK_PAST_END) r.position = r.endFrame;
+        return true;
+    }
+    return false;
+}
+
+// Before a move to a block at or after the one a pending fact count falls
+// in: the count is settled there first, as it may put the end before the
+// target.
+int32_t settleFactOnTheWay(ADPCM_WavReader &r, uint64_t target) {
+    const uint64_t factStart = factBlockStart(r);
+    int32_t err = moveToBlock(r, r.factBlock);
+    if (err == ADPCM_WAV_OK && r.input.position() == factStart && r.factBlock > 0 && r.input.canSeek() &&
+        !r.input.isMemory()) {
+        // Nothing there may mean only that the seek went beyond the end:
+        // then the data ends before this block, and the target with it.
+        err = r.input.fill(1, r.dataEnd);
+        bool endsThere = true;
+        if (err == ADPCM_WAV_OK && r.input.ready(r.dataEnd) == 0) err = inputEndsAt(r, factStart, endsThere);
+        if (err == ADPCM_WAV_OK && !endsThere) return ADPCM_WAV_ERR_SEEK_PAST_END;
+    }
+    if (err == ADPCM_WAV_OK && r.input.position() == factStart)
+        err = settleFact(r);
+    else if (err == ADPCM_WAV_OK)
+        learnDataEnd(r, r.input.position());  // input without a seek callback ended on the way
+    if (err != ADPCM_WAV_OK) return err;
+    if (r.endFrame != kUnknown && target > r.endFrame) {
+        if (!r.input.canSeek()) r.position = r.decodedFrame = r.endFrame;
+        return ADPCM_WAV_ERR_SEEK_PAST_END;
+    }
+    return ADPCM_WAV_OK;
+}
+
+// Moves the decoder to the block of `target` and the position to `target`.
+// On failure the reader may be left anywhere before the target (at the end
+// of the stream, on input without a seek callback).
+int32_t moveToTarget(ADPCM_WavReader &r, uint64_t target) {
+    const uint64_t block = target / r.layout.framesPerBlock;
+    const uint64_t blockStart = r.info.dataOffset + block * r.layout.blockAlign;
+    if (!r.input.canSeek() && blockStart < r.input.position()) return ADPCM_WAV_ERR_SEEK_BACKWARD;
+    if (r.factPending && block >= r.factBlock) {
+        const int32_t err = settleFactOnTheWay(r, target);
+        if (err != ADPCM_WAV_OK) return err;
+    }
+    int32_t err = moveToBlock(r, block);
+    if (err != ADPCM_WAV_OK) return err;
+    if (r.input.position() < blockStart) {
+        // Input without a seek callback ended while skipping.
+        learnDataEnd(r, r.input.position());
+        r.position = r.decodedFrame = r.endFrame;
+        return target == r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
+    }
+    r.position = target;
+    err = checkTarget(r, target, r.input.canSeek() && !r.input.isMemory());
+    if (err != ADPCM_WAV_OK && !r.input.canSeek() && r.endFrame != kUnknown) r.position = r.endFrame;
+    return err;
+}
+
+// Back to `frame`, where the reader was before a move that failed: a frame
+// within the data, so nothing is judged again.
+void returnTo(ADPCM_WavReader &r, uint64_t frame) {
+    int32_t ignored = ADPCM_WAV_OK;
+    if (seekWhereTheDecoderIs(r, frame, ignored)) return;
+    if (moveToBlock(r, frame / r.layout.framesPerBlock) == ADPCM_WAV_OK) r.position = frame;
+}
+
+}  // namespace
+
+int32_t seekFrame(ADPCM_WavReader &r, uint64_t frame) {
+    int32_t err = refusal(r, frame);
+    if (err == ADPCM_WAV_OK && !seekWhereTheDecoderIs(r, frame, err)) {
+        const uint64_t previous = r.position;
+        err = moveToTarget(r, frame);
+        if (err != ADPCM_WAV_OK && r.input.canSeek()) returnTo(r, previous);
+    }
+    r.lastError = err;
+    return err;
 }
 
 }  // namespace adpcmdec_wav

@@ -33,25 +33,31 @@ struct ADPCM_WavReader {
     int32_t lastError;
     ADPCM_WavInfo info;
     adpcmdec_wav::BlockLayout layout;
-    uint64_t dataEnd;     // input offset after the last data byte to read; kUnknown: to the end of the input
-    bool framesExact;     // info.frames and info.dataBytes are final
-    bool factPending;     // the fact rule waits for the end of the data to show
-    bool factTrims;       // endFrame comes from the fact count
-    uint64_t factBlock;   // pending: the block the fact count falls in
-    uint64_t endFrame;    // no frame at or after it is handed out; kUnknown while not known
-    uint64_t decodedFrame;  // the frame the decoder's next sample belongs to
-    uint64_t position;      // the frame the next read hands out
+    uint64_t dataEnd;               // input offset after the last data byte to read; kUnknown: to the end of the input
+    bool framesExact;               // info.frames and info.dataBytes are final
+    bool factPending;               // the fact rule waits for the end of the data to show
+    bool factTrims;                 // endFrame comes from the fact count
+    uint64_t factBlock;             // pending: the block the fact count falls in
+    uint64_t endFrame;              // no frame at or after it is handed out; kUnknown while not known
+    uint64_t decodedFrame;          // the frame the decoder's next sample belongs to
+    uint64_t position;              // the frame the next read hands out
     uint32_t stageHead, stageTail;  // staged samples: stage[stageHead, stageTail) start at `position`
     alignas(void *) unsigned char decoder[adpcmdec_wav::kDecoderRoom];  // the decoder asks pointer alignment
     int16_t stage[adpcmdec_wav::kStageSamples];
     adpcmdec_wav::ByteInput input;
 };
 
+struct ADPCM_DecState;
+
 namespace adpcmdec_wav {
+
+inline ADPCM_DecState *decoderOf(ADPCM_WavReader &r) { return reinterpret_cast<ADPCM_DecState *>(r.decoder); }
 
 // Reads the header through r.input (already opened) and sets up the rest.
 int32_t openReader(ADPCM_WavReader &r);
+// reading.cpp
 size_t readFrames(ADPCM_WavReader &r, int16_t *out, size_t frames);
+// seeking.cpp; sets r.lastError.
 int32_t seekFrame(ADPCM_WavReader &r, uint64_t frame);
 
 }  // namespace adpcmdec_wav
