@@ -28,7 +28,8 @@ int32_t inputEndsAt(ADPCM_WavReader &r, uint64_t offset, bool &endsThere);
 // Is frame `target` (or the end, when it is exactly there) within the data?
 // ADPCM_WAV_OK or ADPCM_WAV_ERR_SEEK_PAST_END, or the input's error. On
 // input of unknown length it looks ahead at most one block from the input's
-// position and learns where the data ends when it ends before.
+// position and learns where the data ends when it ends before; input that
+// cannot seek must hold that block in its window.
 // `landedBySeek`: the input was just moved by the seek callback, which may
 // succeed beyond the end of the input.
 int32_t checkTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek);

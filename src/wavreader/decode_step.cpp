@@ -17,14 +17,18 @@ constexpr size_t kRefillBytes = 8192;
 // the decoder's 32-bit output size.
 constexpr uint32_t kLargestCall = 1u << 28;
 
-static_assert(kStageSamples % 2 == 0, "the stage must hold whole stereo frames");
-// The decoder needs room for its largest unit (14 bytes, four output bytes
-// per input byte).
-static_assert(kStageSamples * 2 >= 56);
-
 Step fail(ADPCM_WavReader &r, int32_t error) {
     r.lastError = error;
     return Step::Failed;
+}
+
+// The most data bytes, in whole headers and units, that yield no more than
+// `frames` frames.
+uint64_t dataBytesFor(const BlockLayout &l, uint64_t frames) {
+    const uint64_t rest = frames % l.framesPerBlock;
+    uint64_t bytes = frames / l.framesPerBlock * l.blockAlign;
+    if (rest >= l.headerFrames) bytes += l.headerBytes + (rest - l.headerFrames) / l.unitFrames * l.unitBytes;
+    return bytes;
 }
 
 }  // namespace
@@ -54,6 +58,7 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
         return Step::End;
     }
     ADPCM_DecState *dec = decoderOf(r);
+    const uint64_t stageSamples = r.stageSamples;
     const uint64_t frameBytes = 2u * info.channels;
     const uint64_t blockFrames = r.layout.framesPerBlock;
     const uint64_t blockAlign = r.layout.blockAlign;
@@ -63,9 +68,27 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
         return static_cast<uint32_t>(n < kLargestCall ? n : kLargestCall);
     };
 
-    // Whole blocks straight to the caller when the request holds enough of
-    // them for the decoder's block-parallel code.
-    if (r.decodedFrame == r.position && intoBlock == 0) {
+    // A compact reader's stage holds little: whatever the window holds that
+    // fits the request goes straight to the caller, from any unit on.
+    if (out != nullptr && r.compact && r.decodedFrame == r.position) {
+        uint64_t room = want;
+        if (room > kLargestCall / frameBytes) room = kLargestCall / frameBytes;
+        if (r.endFrame - r.position < room) room = r.endFrame - r.position;
+        const uint64_t at = r.input.position() - info.dataOffset;
+        const uint64_t fit = dataBytesFor(r.layout, r.layout.framesInData(at) + room) - at;
+        auto outBytes = static_cast<uint32_t>(room * frameBytes);
+        const uint32_t used = fit > 0 ? ADPCM_Decode(dec, r.input.bytes(), capped(fit), out, &outBytes) : 0;
+        if (used > 0) {
+            r.input.consume(used);
+            direct = static_cast<size_t>(outBytes / frameBytes);
+            r.decodedFrame += direct;
+            return Step::Progress;
+        }
+    }
+
+    // Else whole blocks straight to the caller when the request holds enough
+    // of them for the decoder's block-parallel code.
+    if (out != nullptr && !r.compact && r.decodedFrame == r.position && intoBlock == 0) {
         uint64_t outFrames = want;
         if (outFrames > kLargestCall / frameBytes) outFrames = kLargestCall / frameBytes;
         uint64_t room = outFrames;
@@ -78,7 +101,7 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
         auto outBytes = static_cast<uint32_t>(outFrames * frameBytes);
         if (blocks > outBytes / 4 / blockAlign) blocks = outBytes / 4 / blockAlign;
         const uint64_t groupBlocks = kDirectChannelBlocks / info.channels;
-        const bool large = blocks > 0 && blocks * blockFrames * info.channels >= kStageSamples;
+        const bool large = blocks > 0 && blocks * blockFrames * info.channels >= stageSamples;
         // Whole lane groups only: a part group costs the decoder as much as
         // a full one, and the blocks left over go to the stage in one.
         if (!large) blocks = blocks / groupBlocks * groupBlocks;
@@ -100,14 +123,14 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
     uint64_t feed = kLargestCall;
     if (intoBlock != 0) {
         feed = blockAlign - intoBlock;
-    } else if (blockFrames * info.channels <= kStageSamples && blockAlign <= kStageSamples / 2) {
-        uint64_t blocks = kStageSamples / (blockFrames * info.channels);
-        if (blocks > kStageSamples / 2 / blockAlign) blocks = kStageSamples / 2 / blockAlign;  // a quarter of the room
+    } else if (blockFrames * info.channels <= stageSamples && blockAlign <= stageSamples / 2) {
+        uint64_t blocks = stageSamples / (blockFrames * info.channels);
+        if (blocks > stageSamples / 2 / blockAlign) blocks = stageSamples / 2 / blockAlign;  // a quarter of the room
         if (blocks * info.channels > kDirectChannelBlocks) blocks = kDirectChannelBlocks / info.channels;
         feed = blocks * blockAlign;
     }
-    uint32_t outBytes = kStageSamples * 2;
-    const uint32_t used = ADPCM_Decode(dec, r.input.bytes(), capped(feed), r.stage, &outBytes);
+    auto outBytes = static_cast<uint32_t>(stageSamples * 2);
+    const uint32_t used = ADPCM_Decode(dec, r.input.bytes(), capped(feed), stageOf(r), &outBytes);
     const uint64_t produced = outBytes / frameBytes;
     r.input.consume(used);
     if (used == 0 && produced == 0) {

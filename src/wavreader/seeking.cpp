@@ -6,6 +6,7 @@
 // goes back to the frame it was at, which needs no judging.
 #include "adpcmdec_vorn.h"
 #include "data_end.h"
+#include "decode_step.h"
 #include "fact_settling.h"
 #include "reader_state.h"
 
@@ -44,6 +45,27 @@ int32_t refusal(ADPCM_WavReader &r, uint64_t target) {
     return ADPCM_WAV_OK;
 }
 
+// With the position at `target` and the decoder at or before it: is the
+// target within the data? Input that cannot seek decodes on to it, dropping
+// the frames before it, which reading would do next anyway; there the end
+// shows without a look ahead that a small window could not hold, and a
+// target past it leaves the reader at the end.
+int32_t confirmTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek) {
+    if (r.framesExact || r.input.canSeek()) return checkTarget(r, target, landedBySeek);
+    while (!r.framesExact && r.decodedFrame <= target) {
+        size_t direct = 0;
+        const Step step = decodeStep(r, nullptr, 0, direct);
+        if (step == Step::Failed) return r.lastError;
+        if (step == Step::End) break;
+    }
+    if (r.endFrame != kUnknown && target > r.endFrame) {
+        r.position = r.endFrame;
+        r.stageHead = r.stageTail = 0;
+        return ADPCM_WAV_ERR_SEEK_PAST_END;
+    }
+    return ADPCM_WAV_OK;
+}
+
 // Frames already staged, or later in the block the decoder is in: decode on
 // and drop (never more than a block). True when the seek is served so, with
 // its result in `err`.
@@ -61,7 +83,7 @@ bool seekWhereTheDecoderIs(ADPCM_WavReader &r, uint64_t target, int32_t &err) {
         (r.framesExact || !r.input.canSeek())) {
         r.stageHead = r.stageTail = 0;
         r.position = target;
-        err = checkTarget(r, target, false);
+        err = confirmTarget(r, target, false);
         if (err == ADPCM_WAV_ERR_SEEK_PAST_END) r.position = r.endFrame;
         return true;
     }
@@ -115,7 +137,7 @@ int32_t moveToTarget(ADPCM_WavReader &r, uint64_t target) {
         return target == r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
     }
     r.position = target;
-    err = checkTarget(r, target, r.input.canSeek() && !r.input.isMemory());
+    err = confirmTarget(r, target, r.input.canSeek() && !r.input.isMemory());
     if (err != ADPCM_WAV_OK && !r.input.canSeek() && r.endFrame != kUnknown) r.position = r.endFrame;
     return err;
 }

@@ -32,7 +32,8 @@ Parsed parse(const Bytes &file) {
     Parsed p;
     std::size_t pos = 12;
     while (pos + 8 <= file.size()) {
-        const std::string id(file.begin() + static_cast<std::ptrdiff_t>(pos), file.begin() + static_cast<std::ptrdiff_t>(pos) + 4);
+        const std::string id(file.begin() + static_cast<std::ptrdiff_t>(pos),
+                             file.begin() + static_cast<std::ptrdiff_t>(pos) + 4);
         uint64_t size = getLe32(&file[pos + 4]);
         const uint8_t *body = &file[pos + 8];
         if (id == "ds64") {
@@ -69,7 +70,7 @@ struct Encoded {
     const char *peer;  // a bit-exact decoder of the file: "sox", "sndfile" or none
 };
 
-class RealEncoders : public ::testing::Test {
+class RealEncoders : public AtEachSize {
 protected:
     ScratchDir dir;
     void run(const std::string &command) {
@@ -78,7 +79,7 @@ protected:
     }
 };
 
-TEST_F(RealEncoders, ReaderSamplesEqualTheDecoderAndThePeers) {
+TEST_P(RealEncoders, ReaderSamplesEqualTheDecoderAndThePeers) {
     for (const char *tool : {SOX_EXE, FFMPEG_EXE, SNDFILE_CONVERT_EXE})
         if (std::strlen(tool) == 0) GTEST_SKIP() << "sox, ffmpeg or sndfile-convert missing (scripts/install-deps.sh)";
     const std::string ff = quote(kFfmpeg) + " -nostdin -v error -y -i {in} ";
@@ -86,15 +87,17 @@ TEST_F(RealEncoders, ReaderSamplesEqualTheDecoderAndThePeers) {
     const Encoded cases[] = {
         {"sox IMA mono", sox + "{mono} -e ima-adpcm {out}", 0x11, 1, false, false, false, "sox"},
         {"sox MS stereo", sox + "{in} -e ms-adpcm {out}", 2, 2, false, false, false, "sox"},
-        {"ffmpeg MS mono at 96 kHz: WAVE_FORMAT_EXTENSIBLE", ff + "-ar 96000 -ac 1 -c:a adpcm_ms {out}", 2, 1, true, false,
-         false, nullptr},
-        {"ffmpeg IMA stereo at 96 kHz: WAVE_FORMAT_EXTENSIBLE", ff + "-ar 96000 -c:a adpcm_ima_wav {out}", 0x11, 2, true,
+        {"ffmpeg MS mono at 96 kHz: WAVE_FORMAT_EXTENSIBLE", ff + "-ar 96000 -ac 1 -c:a adpcm_ms {out}", 2, 1, true,
          false, false, nullptr},
-        {"ffmpeg IMA mono as RF64", ff + "-ac 1 -c:a adpcm_ima_wav -rf64 always {out}", 0x11, 1, false, true, false, nullptr},
+        {"ffmpeg IMA stereo at 96 kHz: WAVE_FORMAT_EXTENSIBLE", ff + "-ar 96000 -c:a adpcm_ima_wav {out}", 0x11, 2,
+         true, false, false, nullptr},
+        {"ffmpeg IMA mono as RF64", ff + "-ac 1 -c:a adpcm_ima_wav -rf64 always {out}", 0x11, 1, false, true, false,
+         nullptr},
         {"ffmpeg MS stereo as RF64", ff + "-c:a adpcm_ms -rf64 always {out}", 2, 2, false, true, false, nullptr},
-        {"libsndfile IMA stereo: fact = frames / 2", quote(kSndfileConvert) + " -ima-adpcm {in} {out}", 0x11, 2, false, false,
-         true, "sndfile"},
-        {"libsndfile MS mono", quote(kSndfileConvert) + " -ms-adpcm {mono} {out}", 2, 1, false, false, false, "sndfile"},
+        {"libsndfile IMA stereo: fact = frames / 2", quote(kSndfileConvert) + " -ima-adpcm {in} {out}", 0x11, 2, false,
+         false, true, "sndfile"},
+        {"libsndfile MS mono", quote(kSndfileConvert) + " -ms-adpcm {mono} {out}", 2, 1, false, false, false,
+         "sndfile"},
     };
     const std::string in = dir.file("in.wav"), in1 = dir.file("in1.wav");
     run(quote(kSox) + " -D -n -r 44100 -c 2 -b 16 " + quote(in) + " synth 1.3 sine 200-3000 pinknoise gain -6");
@@ -103,7 +106,8 @@ TEST_F(RealEncoders, ReaderSamplesEqualTheDecoderAndThePeers) {
         SCOPED_TRACE(c.name);
         const std::string out = dir.file("out.wav"), raw = dir.file("peer.raw");
         std::string cmd = c.command;
-        for (const auto &[key, value] : {std::pair<std::string, std::string>{"{mono}", in1}, {"{in}", in}, {"{out}", out}})
+        for (const auto &[key, value] :
+             {std::pair<std::string, std::string>{"{mono}", in1}, {"{in}", in}, {"{out}", out}})
             for (std::size_t at; (at = cmd.find(key)) != std::string::npos;) cmd.replace(at, key.size(), quote(value));
         run(cmd);
         const Bytes file = readBytes(out);
@@ -137,16 +141,21 @@ TEST_F(RealEncoders, ReaderSamplesEqualTheDecoderAndThePeers) {
         EXPECT_EQ(viaCallbacks.read(SIZE_MAX), slice(whole, target, frames - target, c.channels));
 
         if (c.peer != nullptr) {
-            if (std::string(c.peer) == "sox") run(quote(kSox) + " -D " + quote(out) + " -t raw -e signed -b 16 -L " + quote(raw));
-            else run(quote(kSndfileConvert) + " -pcm16 " + quote(out) + " " + quote(dir.file("peer.wav")) + " && " +
-                     quote(kSox) + " -D " + quote(dir.file("peer.wav")) + " -t raw -e signed -b 16 -L " + quote(raw));
+            if (std::string(c.peer) == "sox")
+                run(quote(kSox) + " -D " + quote(out) + " -t raw -e signed -b 16 -L " + quote(raw));
+            else
+                run(quote(kSndfileConvert) + " -pcm16 " + quote(out) + " " + quote(dir.file("peer.wav")) + " && " +
+                    quote(kSox) + " -D " + quote(dir.file("peer.wav")) + " -t raw -e signed -b 16 -L " + quote(raw));
             const std::vector<int16_t> theirs = samplesFromLe(readBytes(raw));
             const std::size_t common = std::min(theirs.size(), got.size());
             ASSERT_GT(common, 0u);
-            EXPECT_EQ(slice(got, 0, common / c.channels, c.channels), slice(theirs, 0, common / c.channels, c.channels));
+            EXPECT_EQ(slice(got, 0, common / c.channels, c.channels),
+                      slice(theirs, 0, common / c.channels, c.channels));
             if (c.factIgnored) EXPECT_GE(got.size(), theirs.size());
         }
     }
 }
+
+ADPCMDEC_AT_EACH_READER_SIZE(RealEncoders);
 
 }  // namespace

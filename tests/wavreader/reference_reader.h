@@ -48,88 +48,95 @@ struct Recipe {
     }
 };
 
-class ReferenceReader {
-public:
-    ReferenceReader(const Recipe &recipe, bool canSeek) : canSeek_(canSeek) {
+// What the file holds: the frames in order, their count, what the reader's
+// counts must be once it has read to the end.
+struct ReferenceStream {
+    std::vector<int16_t> samples;  // interleaved, cut to the count
+    unsigned channels = 1;
+    uint64_t frames = 0;     // the count: the fact count where it trims
+    uint64_t untrimmed = 0;  // every block's frames
+    uint64_t lastBlock = 0;  // the first frame of the last block that yields frames
+    uint64_t dataBytes = 0;  // data bytes the file holds
+    uint32_t warnings = 0;
+
+    explicit ReferenceStream(const Recipe &recipe) {
         const tool_testing::Bytes file = recipe.file();
         const uint64_t offset = recipe.dataOffset();
         const uint64_t inFile = file.size() - offset;
         const bool streaming = recipe.streaming();
         const uint64_t claimed = recipe.sizeField.value_or(static_cast<uint32_t>(recipe.data.size()));
-        dataBytes_ = streaming ? inFile : std::min<uint64_t>(claimed, inFile);
-        const unsigned ch = recipe.fmt.channels;
+        dataBytes = streaming ? inFile : std::min<uint64_t>(claimed, inFile);
+        channels = recipe.fmt.channels;
         const uint16_t align = recipe.fmt.blockAlign;
 
-        // Block by block; the start of the last block that yields frames.
-        uint64_t total = 0, lastStart = 0;
-        for (uint64_t b = 0; b < dataBytes_; b += align) {
-            const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(align, dataBytes_ - b));
+        for (uint64_t b = 0; b < dataBytes; b += align) {
+            const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(align, dataBytes - b));
             const auto from = file.begin() + static_cast<std::ptrdiff_t>(offset + b);
             const std::vector<int16_t> block = oneCallDecode(recipe.fmt, {from, from + static_cast<std::ptrdiff_t>(n)});
             if (block.empty()) continue;
-            lastStart = total;
-            total += block.size() / ch;
-            samples_.insert(samples_.end(), block.begin(), block.end());
+            lastBlock = untrimmed;
+            untrimmed += block.size() / channels;
+            samples.insert(samples.end(), block.begin(), block.end());
         }
-        frames_ = total;
+        frames = untrimmed;
         // A streaming writer's fact of 0 is a placeholder, not a count.
         const bool factCounts = recipe.fact && !(streaming && *recipe.fact == 0);
         bool factIgnored = false;
         if (factCounts) {
             const uint64_t fact = *recipe.fact;
-            const bool trims = total == 0 ? fact == 0 : lastStart < fact && fact <= total;
-            if (trims) frames_ = fact;
+            const bool trims = untrimmed == 0 ? fact == 0 : lastBlock < fact && fact <= untrimmed;
+            if (trims) frames = fact;
             factIgnored = !trims;
         }
-        samples_.resize(frames_ * ch);
-        channels_ = ch;
+        samples.resize(frames * channels);
 
         const tool_testing::Bytes zeros(align, 0);
-        const uint64_t wholeBlock = oneCallDecode(recipe.fmt, zeros).size() / ch;
+        const uint64_t wholeBlock = oneCallDecode(recipe.fmt, zeros).size() / channels;
         const uint64_t declared = recipe.fmt.extra.size() >= 2 ? tool_testing::getLe16(recipe.fmt.extra.data()) : 0;
-        warnings_ = (streaming ? ADPCM_WAV_WARN_SIZE_UNKNOWN : 0u) |
-                    (!streaming && claimed > dataBytes_ ? ADPCM_WAV_WARN_CUT_SHORT : 0u) |
-                    (dataBytes_ % align != 0 ? ADPCM_WAV_WARN_PARTIAL_BLOCK : 0u) |
-                    (factIgnored ? ADPCM_WAV_WARN_FACT_IGNORED : 0u) |
-                    (declared != 0 && declared != wholeBlock ? ADPCM_WAV_WARN_FRAMES_PER_BLOCK : 0u);
+        warnings = (streaming ? ADPCM_WAV_WARN_SIZE_UNKNOWN : 0u) |
+                   (!streaming && claimed > dataBytes ? ADPCM_WAV_WARN_CUT_SHORT : 0u) |
+                   (dataBytes % align != 0 ? ADPCM_WAV_WARN_PARTIAL_BLOCK : 0u) |
+                   (factIgnored ? ADPCM_WAV_WARN_FACT_IGNORED : 0u) |
+                   (declared != 0 && declared != wholeBlock ? ADPCM_WAV_WARN_FRAMES_PER_BLOCK : 0u);
     }
+};
 
-    uint64_t frames() const { return frames_; }
-    uint64_t dataBytes() const { return dataBytes_; }
-    uint32_t warnings() const { return warnings_; }
+// Reads and seeks on a ReferenceStream.
+class ReferenceReader {
+public:
+    ReferenceReader(const ReferenceStream &stream, bool canSeek) : s_(stream), canSeek_(canSeek) {}
+
     uint64_t position() const { return position_; }
 
     // The frames a read of `n` frames gives, interleaved; the position moves
     // past them.
     std::vector<int16_t> read(uint64_t n) {
-        const uint64_t take = std::min(n, frames_ - position_);
-        const auto from = samples_.begin() + static_cast<std::ptrdiff_t>(position_ * channels_);
+        const uint64_t take = std::min(n, s_.frames - position_);
+        const auto from = s_.samples.begin() + static_cast<std::ptrdiff_t>(position_ * s_.channels);
         position_ += take;
-        return {from, from + static_cast<std::ptrdiff_t>(take * channels_)};
+        return {from, from + static_cast<std::ptrdiff_t>(take * s_.channels)};
     }
 
     // What a seek to `target` returns. A refused seek leaves the position,
     // except that a seek past the end on input that cannot seek may leave
     // it at the end (the reader may have had to read on to find the end):
-    // `mayStopAtEnd`, and the caller tells which with follow().
+    // `mayStopAtEnd`, and the caller says so with stopAtEnd().
     struct Seek {
         int32_t error;
         bool mayStopAtEnd;
     };
     Seek seek(uint64_t target) {
-        if (target > frames_) return {ADPCM_WAV_ERR_SEEK_PAST_END, !canSeek_};
+        if (target > s_.frames) return {ADPCM_WAV_ERR_SEEK_PAST_END, !canSeek_};
         if (!canSeek_ && target < position_) return {ADPCM_WAV_ERR_SEEK_BACKWARD, false};
         position_ = target;
         return {ADPCM_WAV_OK, false};
     }
-    void stopAtEnd() { position_ = frames_; }
+    void stopAtEnd() { position_ = s_.frames; }
 
 private:
+    const ReferenceStream &s_;
     bool canSeek_;
-    unsigned channels_ = 1;
-    std::vector<int16_t> samples_;
-    uint64_t frames_ = 0, dataBytes_ = 0, position_ = 0;
-    uint32_t warnings_ = 0;
+    uint64_t position_ = 0;
 };
 
 }  // namespace reader_testing

@@ -33,22 +33,6 @@ const char *nameOf(Input i) {
 bool canSeek(Input i) { return i != Input::Pipe; }
 bool lengthKnownAtOpen(Input i) { return i == Input::Memory || i == Input::Sized; }
 
-// A reader open on a recipe's file.
-struct Subject {
-    Reader reader;
-    CallbackInput input;
-    Bytes file;
-    bool open(const Recipe &recipe, Input kind) {
-        file = recipe.file();
-        if (kind == Input::Memory) return reader.openMemory(file);
-        input.bytes = file;
-        input.sized = kind == Input::Sized;
-        input.seekable = kind != Input::Pipe;
-        if (kind == Input::UnsizedShortReads || kind == Input::Pipe) input.largestRead = 37;
-        return reader.open(input);
-    }
-};
-
 // What a frame number in a sequence is measured from: the stream's own
 // landmarks, so that one table serves every file.
 enum class From { Zero, Block, LastBlock, End, Whole, Huge };
@@ -69,31 +53,45 @@ struct Op {
     int64_t offset;
 };
 
-Landmarks landmarksOf(const Recipe &recipe, const ReferenceReader &ref) {
-    Recipe whole = recipe;
-    whole.fact.reset();
-    const ReferenceReader untrimmed(whole, true);
-    const uint64_t perBlock = framesPerBlock(recipe.fmt.tag, recipe.fmt.channels, recipe.fmt.blockAlign);
-    const uint64_t last = untrimmed.frames() == 0 ? 0 : (untrimmed.frames() - 1) / perBlock * perBlock;
-    return {perBlock, last, ref.frames(), untrimmed.frames()};
+// A test file with what the reference makes of it.
+struct Case {
+    Recipe recipe;
+    Bytes file;
+    ReferenceStream stream;
+    Landmarks marks;
+    explicit Case(Recipe r)
+        : recipe(std::move(r)),
+          file(recipe.file()),
+          stream(recipe),
+          marks{framesPerBlock(recipe.fmt.tag, recipe.fmt.channels, recipe.fmt.blockAlign), stream.lastBlock,
+                stream.frames, stream.untrimmed} {}
+};
+
+bool openAs(Reader &reader, CallbackInput &input, const Bytes &file, Input kind) {
+    if (kind == Input::Memory) return reader.openMemory(file);
+    input.bytes = file;
+    input.sized = kind == Input::Sized;
+    input.seekable = kind != Input::Pipe;
+    if (kind == Input::UnsizedShortReads || kind == Input::Pipe) input.largestRead = 37;
+    return reader.open(input);
 }
 
 // Runs `ops` on a reader and the reference side by side, then reads the
 // rest and compares the final counts. `where` names the case in failures.
-void runSequence(const Recipe &recipe, Input kind, const std::vector<Op> &ops, const std::string &where) {
+void runSequence(const Case &c, Input kind, const std::vector<Op> &ops, const std::string &where) {
     SCOPED_TRACE(where + ", " + nameOf(kind));
-    ReferenceReader ref(recipe, canSeek(kind));
-    const Landmarks marks = landmarksOf(recipe, ref);
-    Subject s;
-    ASSERT_TRUE(s.open(recipe, kind)) << ADPCM_WavErrorText(s.reader.error());
+    ReferenceReader ref(c.stream, canSeek(kind));
+    Reader reader;
+    CallbackInput input;
+    ASSERT_TRUE(openAs(reader, input, c.file, kind)) << ADPCM_WavErrorText(reader.error());
     if (lengthKnownAtOpen(kind)) {
-        EXPECT_EQ(s.reader.info().frames, ref.frames());
-        EXPECT_EQ(s.reader.info().warnings, ref.warnings());
+        EXPECT_EQ(reader.info().frames, c.stream.frames);
+        EXPECT_EQ(reader.info().warnings, c.stream.warnings);
     }
-    ADPCM_WavReader *r = s.reader.get();
-    const unsigned ch = recipe.fmt.channels;
+    ADPCM_WavReader *r = reader.get();
+    const unsigned ch = c.stream.channels;
     for (std::size_t i = 0; i < ops.size(); ++i) {
-        const uint64_t value = marks.at(ops[i].from, ops[i].offset);
+        const uint64_t value = c.marks.at(ops[i].from, ops[i].offset);
         SCOPED_TRACE(std::string("step ") + std::to_string(i) + ": " + ops[i].kind + " " + std::to_string(value) +
                      " at " + std::to_string(ref.position()));
         if (ops[i].kind == 'r') {
@@ -109,15 +107,15 @@ void runSequence(const Recipe &recipe, Input kind, const std::vector<Op> &ops, c
             const int32_t err = ADPCM_WavSeekFrame(r, value);
             ASSERT_EQ(err, want.error) << ADPCM_WavErrorText(err);
             ASSERT_EQ(ADPCM_WavLastError(r), want.error);
-            if (want.mayStopAtEnd && ADPCM_WavTellFrame(r) == ref.frames()) ref.stopAtEnd();
+            if (want.mayStopAtEnd && ADPCM_WavTellFrame(r) == c.stream.frames) ref.stopAtEnd();
         }
         ASSERT_EQ(ADPCM_WavTellFrame(r), ref.position());
     }
-    ASSERT_EQ(s.reader.read(SIZE_MAX, 1000), ref.read(UINT64_MAX));
-    const ADPCM_WavInfo after = s.reader.currentInfo();
-    EXPECT_EQ(after.frames, ref.frames());
-    EXPECT_EQ(after.dataBytes, ref.dataBytes());
-    EXPECT_EQ(after.warnings, ref.warnings());
+    ASSERT_EQ(reader.read(SIZE_MAX, 1000), ref.read(UINT64_MAX));
+    const ADPCM_WavInfo after = reader.currentInfo();
+    EXPECT_EQ(after.frames, c.stream.frames);
+    EXPECT_EQ(after.dataBytes, c.stream.dataBytes);
+    EXPECT_EQ(after.warnings, c.stream.warnings);
 }
 
 // The sequences that reach the reader's corners: the end and just past it
@@ -198,9 +196,10 @@ struct LayoutCase {
     uint16_t tag, channels, blockAlign;
 };
 
-// Each layout in a usual block size and the smallest one.
-const LayoutCase kLayouts[] = {{0x11, 1, 256}, {0x11, 1, 5}, {0x11, 2, 512}, {0x11, 2, 16},
-                               {0x02, 1, 256}, {0x02, 1, 8}, {0x02, 2, 512}, {0x02, 2, 15}};
+// Each layout in a usual block size and the smallest one, and two of them
+// in the largest blocks.
+const LayoutCase kLayouts[] = {{0x11, 1, 256}, {0x11, 1, 5},   {0x11, 2, 512}, {0x11, 2, 16},    {0x02, 1, 256},
+                               {0x02, 1, 8},   {0x02, 2, 512}, {0x02, 2, 15},  {0x11, 2, 65528}, {0x02, 1, 65535}};
 
 // The container cases, from a stream of `blocks` whole blocks and a cut
 // last one of `tail` bytes. Fact counts are set from the frames the data
@@ -255,51 +254,51 @@ const ContainerCase kContainers[] = {
      [](uint64_t w, uint64_t) { return std::optional<uint32_t>(static_cast<uint32_t>(w + 3)); }, false},
 };
 
-Recipe recipeFor(const LayoutCase &l, const ContainerCase &c, uint32_t seed) {
+Case caseFor(const LayoutCase &l, const ContainerCase &c, uint32_t seed) {
     const std::size_t tail = c.tail >= 0 ? static_cast<std::size_t>(c.tail) : l.blockAlign * 2u / 3u;
-    const Stream s = makeStream(l.tag, l.channels, l.blockAlign, c.blocks, tail, seed);
+    // Blocks of 64 KiB: one whole block before the last says what five do.
+    const std::size_t blocks = l.blockAlign > 4096 ? 1 : c.blocks;
+    const Stream s = makeStream(l.tag, l.channels, l.blockAlign, blocks, tail, seed);
     Recipe recipe;
     recipe.fmt = s.fmt;
     recipe.data = s.data;
     recipe.sizeField = c.sizeField;
     if (c.cutData) recipe.sizeField = static_cast<uint32_t>(s.data.size() + 2u * l.blockAlign);
     if (c.chunkAfter) recipe.after.push_back({"LIST", Bytes(30, 'i'), std::nullopt});
-    const ReferenceReader untrimmed(recipe, true);
-    const Landmarks m = landmarksOf(recipe, untrimmed);
-    recipe.fact = c.fact(m.whole, m.lastBlock);
-    return recipe;
+    const ReferenceStream untrimmed(recipe);
+    recipe.fact = c.fact(untrimmed.untrimmed, untrimmed.lastBlock);
+    return Case(std::move(recipe));
 }
 
-class AgainstTheReference : public ::testing::TestWithParam<LayoutCase> {};
+class AgainstTheReference : public AtEachSizeWith<LayoutCase> {};
 
 TEST_P(AgainstTheReference, TabledSequences) {
-    const LayoutCase l = GetParam();
+    const LayoutCase l = param();
     for (const ContainerCase &c : kContainers) {
-        const Recipe recipe = recipeFor(l, c, 17);
+        const Case file = caseFor(l, c, 17);
         for (Input kind : kInputs)
-            for (const auto &[name, ops] : kSequences)
-                runSequence(recipe, kind, ops, std::string(c.name) + ": " + name);
+            for (const auto &[name, ops] : kSequences) runSequence(file, kind, ops, std::string(c.name) + ": " + name);
     }
 }
 
 TEST_P(AgainstTheReference, RandomSequences) {
-    const LayoutCase l = GetParam();
+    const LayoutCase l = param();
     std::mt19937 rng(l.tag * 7919u + l.channels * 31u + l.blockAlign);
     for (const ContainerCase &c : kContainers) {
-        const Recipe recipe = recipeFor(l, c, static_cast<uint32_t>(rng()));
-        const ReferenceReader ref(recipe, true);
-        const Landmarks marks = landmarksOf(recipe, ref);
+        const Case file = caseFor(l, c, static_cast<uint32_t>(rng()));
         for (Input kind : kInputs)
             for (int round = 0; round < 4; ++round)
-                runSequence(recipe, kind, randomSequence(rng, marks),
+                runSequence(file, kind, randomSequence(rng, file.marks),
                             std::string(c.name) + ": random sequence " + std::to_string(round));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, AgainstTheReference, ::testing::ValuesIn(kLayouts),
-                         [](const ::testing::TestParamInfo<LayoutCase> &i) {
-                             return std::string(i.param.tag == 0x11 ? "Ima" : "Ms") +
-                                    (i.param.channels == 1 ? "Mono" : "Stereo") + std::to_string(i.param.blockAlign);
+INSTANTIATE_TEST_SUITE_P(Layouts, AgainstTheReference,
+                         ::testing::Combine(::testing::ValuesIn(kLayouts), ::testing::ValuesIn(kReaderSizes)),
+                         [](const ::testing::TestParamInfo<std::tuple<LayoutCase, ReaderSize>> &i) {
+                             const LayoutCase &l = std::get<0>(i.param);
+                             return std::string(l.tag == 0x11 ? "Ima" : "Ms") + (l.channels == 1 ? "Mono" : "Stereo") +
+                                    std::to_string(l.blockAlign) + "_" + sizeName(std::get<1>(i.param));
                          });
 
 }  // namespace
