@@ -265,10 +265,12 @@ ADPCM_WAV_API size_t ADPCM_WavReadFramesF32(ADPCM_WavReader *r, float *out, size
  * frame before the current position fails with ADPCM_WAV_ERR_SEEK_BACKWARD.
  * A frame equal to the frame count moves to the end; one beyond it fails with
  * ADPCM_WAV_ERR_SEEK_PAST_END (on input of unknown length the reader looks at
- * most one block ahead to tell). A failed seek leaves the position as it
- * was, except on input without a seek callback, which may be left at the end
- * of the stream. Returns 0 or the error code (also kept for
- * ADPCM_WavLastError).
+ * most one block ahead to tell, or, without a seek callback, decodes on to
+ * the frame). A failed seek leaves the position as it was, except that on
+ * input without a seek callback a seek past the end leaves the reader at the
+ * end of the stream unless the frame is beyond what the data chunk's size
+ * claims (or, without one, what any input could hold). Returns 0 or the
+ * error code (also kept for ADPCM_WavLastError).
  */
 ADPCM_WAV_API int32_t ADPCM_WavSeekFrame(ADPCM_WavReader *r, uint64_t frame);
 

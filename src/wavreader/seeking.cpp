@@ -24,21 +24,42 @@ int32_t moveToBlock(ADPCM_WavReader &r, uint64_t block) {
     return ADPCM_WAV_OK;
 }
 
-// The refusals that need no move: a target past what is known of the end,
-// or before the position on input without a seek callback.
+// Frames the data chunk's header leaves possible: what its claimed size
+// holds, and without one no more than any input holds (a frame's block
+// offset would wrap).
+uint64_t framesTheHeaderAllows(const ADPCM_WavReader &r) {
+    const uint64_t room = r.info.dataOffset < kLargestDataEnd ? kLargestDataEnd - r.info.dataOffset : 0;
+    const uint64_t claimed = r.info.dataBytesClaimed;
+    return r.layout.framesInData(claimed < room ? claimed : room);
+}
+
+// Input that cannot seek, asked for a frame past an end that the header did
+// not show: it reads on to the end and stays there, as it does when it must
+// read on to find the end. Where it stops so does not depend on how far the
+// reader happened to look ahead before.
+int32_t toTheEnd(ADPCM_WavReader &r) {
+    while (!r.framesExact) {
+        size_t direct = 0;
+        const Step step = decodeStep(r, nullptr, 0, direct);
+        if (step == Step::Failed) return r.lastError;
+        if (step == Step::End) break;
+    }
+    if (r.endFrame != kUnknown) r.position = r.endFrame;
+    r.stageHead = r.stageTail = 0;
+    return ADPCM_WAV_ERR_SEEK_PAST_END;
+}
+
+// The refusals that need no move of the input: a target past the end, or
+// before the position on input without a seek callback.
 int32_t refusal(ADPCM_WavReader &r, uint64_t target) {
     if (r.factPending && target / r.layout.framesPerBlock >= r.factBlock && r.input.position() == factBlockStart(r)) {
         // The decoder is at the block the fact count falls in: settle it here.
         const int32_t err = settleFact(r);
         if (err != ADPCM_WAV_OK) return err;
     }
-    if (r.endFrame != kUnknown && target > r.endFrame) return ADPCM_WAV_ERR_SEEK_PAST_END;
-    // Nor beyond what the claimed data could hold, whatever is still unknown
-    // (without a size, no more than any input holds: a frame's block offset
-    // would wrap).
-    const uint64_t dataLimit = r.dataEnd != kUnknown ? r.dataEnd : kLargestDataEnd;
-    const uint64_t dataRoom = dataLimit > r.info.dataOffset ? dataLimit - r.info.dataOffset : 0;
-    if (target > r.layout.framesInData(dataRoom)) return ADPCM_WAV_ERR_SEEK_PAST_END;
+    if (target > framesTheHeaderAllows(r)) return ADPCM_WAV_ERR_SEEK_PAST_END;
+    if (r.endFrame != kUnknown && target > r.endFrame)
+        return r.input.canSeek() ? ADPCM_WAV_ERR_SEEK_PAST_END : toTheEnd(r);
     // Without a seek callback only forward: even where the bytes happen to
     // be at hand, so that what works does not depend on buffering.
     if (!r.input.canSeek() && target < r.position) return ADPCM_WAV_ERR_SEEK_BACKWARD;

@@ -70,16 +70,18 @@ struct CallbackInput {
     uint64_t pos = 0;
     uint64_t bytesRead = 0;
     std::size_t reads = 0, seeks = 0;
+    std::size_t largestAsked = 0;  // the most bytes one read asked for
 
     uint64_t total() const { return generate != nullptr ? virtualSize : bytes.size(); }
     void rewind() {
         pos = bytesRead = 0;
-        reads = seeks = 0;
+        reads = seeks = largestAsked = 0;
     }
 
     static size_t read(void *user, void *buf, size_t n) {
         auto *in = static_cast<CallbackInput *>(user);
         ++in->reads;
+        if (n > in->largestAsked) in->largestAsked = n;
         if (in->pos >= in->failReadsFrom) return static_cast<size_t>(-1);
         if (in->largestRead != 0 && n > in->largestRead) n = in->largestRead;
         const uint64_t left = in->pos < in->total() ? in->total() - in->pos : 0;
@@ -140,7 +142,7 @@ protected:
 // with guard bytes after it that the reader must leave alone.
 class Reader {
 public:
-    Reader() : size_(gReaderSize) {}
+    explicit Reader(ReaderSize size = gReaderSize) : size_(size) {}
     ~Reader() {
         if (!guardsIntact()) ADD_FAILURE() << "the reader wrote past its " << memSize_ << " bytes";
     }

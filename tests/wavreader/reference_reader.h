@@ -6,9 +6,10 @@
 // frames in order, cut to the fact count only when the count falls inside
 // the last block that yields frames. A read hands out the next frames of
 // it, a seek goes to any frame from 0 to the count (the count itself is the
-// end), and input that cannot seek goes forward only. Nothing here knows how
-// the library buffers, looks ahead or learns where the data ends; the
-// library's reader must give what this gives on every input.
+// end), and input that cannot seek goes forward only, to the end when a seek
+// is past it unless the header alone shows that. Nothing here knows how the
+// library buffers, looks ahead or learns where the data ends; the library's
+// reader must give what this gives on every input.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +59,9 @@ struct ReferenceStream {
     uint64_t lastBlock = 0;  // the first frame of the last block that yields frames
     uint64_t dataBytes = 0;  // data bytes the file holds
     uint32_t warnings = 0;
+    // The frames the data chunk's size claims (as if they were all there);
+    // a streaming size claims any frame an input could hold.
+    uint64_t claimedFrames = UINT64_MAX / 2;
 
     explicit ReferenceStream(const Recipe &recipe) {
         const tool_testing::Bytes file = recipe.file();
@@ -92,6 +96,13 @@ struct ReferenceStream {
 
         const tool_testing::Bytes zeros(align, 0);
         const uint64_t wholeBlock = oneCallDecode(recipe.fmt, zeros).size() / channels;
+        if (!streaming) {
+            claimedFrames = 0;
+            for (uint64_t b = 0; b < claimed; b += align) {
+                const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(align, claimed - b));
+                claimedFrames += oneCallDecode(recipe.fmt, tool_testing::Bytes(n, 0)).size() / channels;
+            }
+        }
         const uint64_t declared = recipe.fmt.extra.size() >= 2 ? tool_testing::getLe16(recipe.fmt.extra.data()) : 0;
         warnings = (streaming ? ADPCM_WAV_WARN_SIZE_UNKNOWN : 0u) |
                    (!streaming && claimed > dataBytes ? ADPCM_WAV_WARN_CUT_SHORT : 0u) |
@@ -118,20 +129,17 @@ public:
     }
 
     // What a seek to `target` returns. A refused seek leaves the position,
-    // except that a seek past the end on input that cannot seek may leave
-    // it at the end (the reader may have had to read on to find the end):
-    // `mayStopAtEnd`, and the caller says so with stopAtEnd().
-    struct Seek {
-        int32_t error;
-        bool mayStopAtEnd;
-    };
-    Seek seek(uint64_t target) {
-        if (target > s_.frames) return {ADPCM_WAV_ERR_SEEK_PAST_END, !canSeek_};
-        if (!canSeek_ && target < position_) return {ADPCM_WAV_ERR_SEEK_BACKWARD, false};
+    // except that on input that cannot seek one past the end goes to the end
+    // unless the frame is beyond what the data chunk claims.
+    int32_t seek(uint64_t target) {
+        if (target > s_.frames) {
+            if (!canSeek_ && target <= s_.claimedFrames) position_ = s_.frames;
+            return ADPCM_WAV_ERR_SEEK_PAST_END;
+        }
+        if (!canSeek_ && target < position_) return ADPCM_WAV_ERR_SEEK_BACKWARD;
         position_ = target;
-        return {ADPCM_WAV_OK, false};
+        return ADPCM_WAV_OK;
     }
-    void stopAtEnd() { position_ = s_.frames; }
 
 private:
     const ReferenceStream &s_;

@@ -103,11 +103,10 @@ void runSequence(const Case &c, Input kind, const std::vector<Op> &ops, const st
             ASSERT_EQ(buf, ref.read(n));
             ASSERT_EQ(ADPCM_WavLastError(r), ADPCM_WAV_OK);
         } else {
-            const ReferenceReader::Seek want = ref.seek(value);
+            const int32_t want = ref.seek(value);
             const int32_t err = ADPCM_WavSeekFrame(r, value);
-            ASSERT_EQ(err, want.error) << ADPCM_WavErrorText(err);
-            ASSERT_EQ(ADPCM_WavLastError(r), want.error);
-            if (want.mayStopAtEnd && ADPCM_WavTellFrame(r) == c.stream.frames) ref.stopAtEnd();
+            ASSERT_EQ(err, want) << ADPCM_WavErrorText(err);
+            ASSERT_EQ(ADPCM_WavLastError(r), want);
         }
         ASSERT_EQ(ADPCM_WavTellFrame(r), ref.position());
     }
@@ -292,6 +291,64 @@ TEST_P(AgainstTheReference, RandomSequences) {
                             std::string(c.name) + ": random sequence " + std::to_string(round));
     }
 }
+
+// The smallest reader against the default one, step by step: the same
+// frames, results and positions, and the same counts at the end.
+class SmallestAgainstDefault : public ::testing::TestWithParam<LayoutCase> {};
+
+void runSideBySide(const Case &c, Input kind, const std::vector<Op> &ops, const std::string &where) {
+    SCOPED_TRACE(where + ", " + nameOf(kind));
+    Reader readers[2] = {Reader(ReaderSize::Default), Reader(ReaderSize::Smallest)};
+    CallbackInput inputs[2];
+    for (int k = 0; k < 2; ++k) ASSERT_TRUE(openAs(readers[k], inputs[k], c.file, kind));
+    const unsigned ch = c.stream.channels;
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        const uint64_t value = c.marks.at(ops[i].from, ops[i].offset);
+        SCOPED_TRACE(std::string("step ") + std::to_string(i) + ": " + ops[i].kind + " " + std::to_string(value));
+        std::vector<int16_t> got[2];
+        int32_t results[2];
+        for (int k = 0; k < 2; ++k) {
+            ADPCM_WavReader *r = readers[k].get();
+            if (ops[i].kind == 'r') {
+                got[k].resize(static_cast<std::size_t>(std::min<uint64_t>(value, 1u << 20)) * ch);
+                got[k].resize(ADPCM_WavReadFrames(r, got[k].data(), got[k].size() / ch) * ch);
+                results[k] = ADPCM_WavLastError(r);
+            } else {
+                results[k] = ADPCM_WavSeekFrame(r, value);
+            }
+        }
+        ASSERT_EQ(got[1], got[0]);
+        ASSERT_EQ(results[1], results[0]);
+        ASSERT_EQ(ADPCM_WavTellFrame(readers[1].get()), ADPCM_WavTellFrame(readers[0].get()));
+        ASSERT_EQ(ADPCM_WavLastError(readers[1].get()), ADPCM_WavLastError(readers[0].get()));
+    }
+    // What an input of unknown length holds shows as reading gets there,
+    // sooner to the reader that looks further ahead; at the end both know.
+    ASSERT_EQ(readers[1].read(SIZE_MAX, 999), readers[0].read(SIZE_MAX, 999));
+    const ADPCM_WavInfo a = readers[0].currentInfo(), b = readers[1].currentInfo();
+    EXPECT_EQ(b.frames, a.frames);
+    EXPECT_EQ(b.dataBytes, a.dataBytes);
+    EXPECT_EQ(b.warnings, a.warnings);
+}
+
+TEST_P(SmallestAgainstDefault, StepByStep) {
+    const LayoutCase l = GetParam();
+    std::mt19937 rng(l.blockAlign * 13u + l.channels);
+    for (const ContainerCase &c : kContainers) {
+        const Case file = caseFor(l, c, static_cast<uint32_t>(rng()));
+        for (Input kind : kInputs) {
+            for (const auto &[name, ops] : kSequences)
+                runSideBySide(file, kind, ops, std::string(c.name) + ": " + name);
+            runSideBySide(file, kind, randomSequence(rng, file.marks), std::string(c.name) + ": random");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SmallestAgainstDefault, ::testing::ValuesIn(kLayouts),
+                         [](const ::testing::TestParamInfo<LayoutCase> &i) {
+                             return std::string(i.param.tag == 0x11 ? "Ima" : "Ms") +
+                                    (i.param.channels == 1 ? "Mono" : "Stereo") + std::to_string(i.param.blockAlign);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Layouts, AgainstTheReference,
                          ::testing::Combine(::testing::ValuesIn(kLayouts), ::testing::ValuesIn(kReaderSizes)),
