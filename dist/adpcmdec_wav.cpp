@@ -321,7 +321,7 @@ struct ADPCM_WavReader {
     bool framesExact;               // info.frames and info.dataBytes are final
     bool factPending;               // the fact rule waits for the end of the data to show
     bool factTrims;                 // endFrame comes from the fact count
-    bool compact;                   // the stage or the window is smaller than the default reader's
+    bool compact;                   // the stage or the window cannot hold a lane group of this stream's blocks
     uint64_t factBlock;             // pending: the block the fact count falls in
     uint64_t endFrame;              // no frame at or after it is handed out; kUnknown while not known
     uint64_t decodedFrame;          // the frame the decoder's next sample belongs to
@@ -1127,7 +1127,8 @@ int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, Chunk
 // decoded samples and, for input through the callbacks, the input window.
 // The default reader decodes a lane group of the usual block sizes ahead and
 // holds a whole block and the next header in its window; a smaller one works
-// the same, in more and smaller decoder calls and reads.
+// the same, in more and smaller decoder calls and reads, and below a few KiB
+// outside the decoder's vector code.
 
 #include <cstdint>
 
@@ -1339,10 +1340,12 @@ constexpr uint64_t roundUp(uint64_t n, uint64_t to) { return (n + to - 1) / to *
 
 constexpr uint64_t kRecordBytes = roundUp(sizeof(ADPCM_WavReader), 16);
 
-// The stage grows with the window: a quarter of its bytes in samples, so
-// that a stage call takes what a window refill brings.
+// The stage grows with the window, a sample for each byte of the window
+// beyond the smallest stage, up to the default stage: in a few KiB it then
+// holds a lane group of the usual block sizes, which the decoder's vector
+// code decodes side by side.
 constexpr uint64_t stageSamplesFor(uint64_t windowBytes) {
-    const uint64_t samples = windowBytes / 4 / 2 * 2;
+    const uint64_t samples = windowBytes > kSmallestStageSamples ? (windowBytes - kSmallestStageSamples) / 2 * 2 : 0;
     return samples < kSmallestStageSamples  ? kSmallestStageSamples
            : samples > kDefaultStageSamples ? kDefaultStageSamples
                                             : samples;
@@ -1354,6 +1357,8 @@ constexpr uint64_t totalFor(uint64_t windowBytes) {
 
 static_assert(stageSamplesFor(kDefaultWindow) == kDefaultStageSamples);
 static_assert(totalFor(kSmallestWindow) <= 2048, "the smallest reader fits 2 KiB");
+// A memory input needs no window: the header's promise.
+static_assert(totalFor(kSmallestWindow) - kSmallestWindow == kRecordBytes + 2 * kSmallestStageSamples);
 // The stage starts 2-aligned and the window follows it.
 static_assert(kRecordBytes % 2 == 0);
 
@@ -1433,6 +1438,20 @@ bool declaredFramesAgree(const ADPCM_WavInfo &info, uint32_t framesPerBlock) {
 // describe them.
 bool hasFixedFrames(uint32_t tag) { return tag == kTagPcm || tag == kTagFloat || tag == kTagALaw || tag == kTagMuLaw; }
 
+// A reader smaller than the default one whose stage or window cannot hold
+// a lane group of this stream's blocks: it decodes what its window holds
+// straight to the caller instead (decode_step.cpp).
+bool isCompact(const ADPCM_WavReader &r) {
+    const BlockLayout &l = r.layout;
+    const uint64_t groupBlocks = kDirectChannelBlocks / r.info.channels;
+    const uint64_t groupSamples = groupBlocks * l.framesPerBlock * r.info.channels;
+    const uint64_t groupBytes = groupBlocks * l.blockAlign;
+    const bool smaller = r.stageSamples < kDefaultStageSamples || !r.input.holds(kDefaultWindow);
+    const bool groupFits =
+        groupSamples <= r.stageSamples && groupBytes <= r.stageSamples / 2 && r.input.holds(groupBytes);
+    return smaller && !groupFits;
+}
+
 int32_t setUpDecoder(ADPCM_WavReader &r) {
     uint32_t outRoom = 0, stateSize = 0;
     if (ADPCM_GetDecBufferSize(4096, &outRoom, &stateSize) == 0 || stateSize > kDecoderRoom)
@@ -1476,7 +1495,7 @@ int32_t openReader(ADPCM_WavReader &r) {
     r.position = 0;
     r.stageHead = r.stageTail = 0;
     r.chunkCount = 0;
-    r.compact = r.stageSamples < kDefaultStageSamples || !r.input.holds(kDefaultWindow);
+    r.compact = false;
 
     HeaderFacts facts;
     ChunkList chunks(r);
@@ -1513,6 +1532,7 @@ int32_t openReader(ADPCM_WavReader &r) {
     if ((err = setUpDecoder(r)) != ADPCM_WAV_OK) return err;
     const BlockLayout &layout = r.layout;
     info.framesPerBlock = layout.framesPerBlock;
+    r.compact = isCompact(r);
     if (!declaredFramesAgree(info, layout.framesPerBlock)) info.warnings |= ADPCM_WAV_WARN_FRAMES_PER_BLOCK;
 
     if (present != kUnknown) {

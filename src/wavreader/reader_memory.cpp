@@ -10,10 +10,12 @@ constexpr uint64_t roundUp(uint64_t n, uint64_t to) { return (n + to - 1) / to *
 
 constexpr uint64_t kRecordBytes = roundUp(sizeof(ADPCM_WavReader), 16);
 
-// The stage grows with the window: a quarter of its bytes in samples, so
-// that a stage call takes what a window refill brings.
+// The stage grows with the window, a sample for each byte of the window
+// beyond the smallest stage, up to the default stage: in a few KiB it then
+// holds a lane group of the usual block sizes, which the decoder's vector
+// code decodes side by side.
 constexpr uint64_t stageSamplesFor(uint64_t windowBytes) {
-    const uint64_t samples = windowBytes / 4 / 2 * 2;
+    const uint64_t samples = windowBytes > kSmallestStageSamples ? (windowBytes - kSmallestStageSamples) / 2 * 2 : 0;
     return samples < kSmallestStageSamples  ? kSmallestStageSamples
            : samples > kDefaultStageSamples ? kDefaultStageSamples
                                             : samples;
@@ -25,6 +27,8 @@ constexpr uint64_t totalFor(uint64_t windowBytes) {
 
 static_assert(stageSamplesFor(kDefaultWindow) == kDefaultStageSamples);
 static_assert(totalFor(kSmallestWindow) <= 2048, "the smallest reader fits 2 KiB");
+// A memory input needs no window: the header's promise.
+static_assert(totalFor(kSmallestWindow) - kSmallestWindow == kRecordBytes + 2 * kSmallestStageSamples);
 // The stage starts 2-aligned and the window follows it.
 static_assert(kRecordBytes % 2 == 0);
 

@@ -3,7 +3,8 @@
 // decoded samples and, for input through the callbacks, the input window.
 // The default reader decodes a lane group of the usual block sizes ahead and
 // holds a whole block and the next header in its window; a smaller one works
-// the same, in more and smaller decoder calls and reads.
+// the same, in more and smaller decoder calls and reads, and below a few KiB
+// outside the decoder's vector code.
 #pragma once
 
 #include <cstdint>

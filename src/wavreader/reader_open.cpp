@@ -6,6 +6,7 @@
 #include "chunk_list.h"
 #include "fact_rule.h"
 #include "header_reader.h"
+#include "lane_group.h"
 #include "le_bytes.h"
 #include "reader_memory.h"
 #include "reader_state.h"
@@ -42,6 +43,20 @@ bool declaredFramesAgree(const ADPCM_WavInfo &info, uint32_t framesPerBlock) {
 // Formats whose frames all have blockAlign bytes, so that a host may still
 // describe them.
 bool hasFixedFrames(uint32_t tag) { return tag == kTagPcm || tag == kTagFloat || tag == kTagALaw || tag == kTagMuLaw; }
+
+// A reader smaller than the default one whose stage or window cannot hold
+// a lane group of this stream's blocks: it decodes what its window holds
+// straight to the caller instead (decode_step.cpp).
+bool isCompact(const ADPCM_WavReader &r) {
+    const BlockLayout &l = r.layout;
+    const uint64_t groupBlocks = kDirectChannelBlocks / r.info.channels;
+    const uint64_t groupSamples = groupBlocks * l.framesPerBlock * r.info.channels;
+    const uint64_t groupBytes = groupBlocks * l.blockAlign;
+    const bool smaller = r.stageSamples < kDefaultStageSamples || !r.input.holds(kDefaultWindow);
+    const bool groupFits =
+        groupSamples <= r.stageSamples && groupBytes <= r.stageSamples / 2 && r.input.holds(groupBytes);
+    return smaller && !groupFits;
+}
 
 int32_t setUpDecoder(ADPCM_WavReader &r) {
     uint32_t outRoom = 0, stateSize = 0;
@@ -86,7 +101,7 @@ int32_t openReader(ADPCM_WavReader &r) {
     r.position = 0;
     r.stageHead = r.stageTail = 0;
     r.chunkCount = 0;
-    r.compact = r.stageSamples < kDefaultStageSamples || !r.input.holds(kDefaultWindow);
+    r.compact = false;
 
     HeaderFacts facts;
     ChunkList chunks(r);
@@ -123,6 +138,7 @@ int32_t openReader(ADPCM_WavReader &r) {
     if ((err = setUpDecoder(r)) != ADPCM_WAV_OK) return err;
     const BlockLayout &layout = r.layout;
     info.framesPerBlock = layout.framesPerBlock;
+    r.compact = isCompact(r);
     if (!declaredFramesAgree(info, layout.framesPerBlock)) info.warnings |= ADPCM_WAV_WARN_FRAMES_PER_BLOCK;
 
     if (present != kUnknown) {

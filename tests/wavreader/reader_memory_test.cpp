@@ -49,7 +49,7 @@ TEST(ReaderMemory, TheLargestWindowThatFitsIsTaken) {
             // Sizes are whole multiples of 16: the window takes the rounding.
             EXPECT_GE(in.largestAsked, window);
             EXPECT_LT(in.largestAsked, window + extra + 16);
-            if (extra >= 200) EXPECT_GT(in.largestAsked, window + 100);
+            if (extra >= 200) EXPECT_GT(in.largestAsked, window + 50);  // the stage takes its share
         }
     }
 }

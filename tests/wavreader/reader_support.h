@@ -112,11 +112,14 @@ struct CallbackInput {
 };
 
 // The reader sizes the suites run at: the default reader, and the smallest
-// one that works (a window of the smallest size, a memory input none).
-enum class ReaderSize { Default, Smallest };
+// one that works (a window of the smallest size, a memory input none); and
+// one of 16 KiB, whose stage and window hold a lane group of small blocks.
+enum class ReaderSize { Default, Smallest, In16KiB };
 inline const ReaderSize kReaderSizes[] = {ReaderSize::Default, ReaderSize::Smallest};
 inline ReaderSize gReaderSize = ReaderSize::Default;  // what a Reader made now gets
-inline std::string sizeName(ReaderSize s) { return s == ReaderSize::Default ? "DefaultReader" : "SmallestReader"; }
+inline std::string sizeName(ReaderSize s) {
+    return s == ReaderSize::Default ? "DefaultReader" : s == ReaderSize::Smallest ? "SmallestReader" : "Reader16KiB";
+}
 
 inline uint32_t smallestMemoryReader() { return ADPCM_WavGetReaderSizeFor(1) - ADPCM_WAV_SMALLEST_WINDOW; }
 
@@ -151,7 +154,9 @@ public:
 
     bool openMemory(const Bytes &file) {
         file_ = file;
-        memSize_ = size_ == ReaderSize::Default ? ADPCM_WavGetReaderSize() : smallestMemoryReader();
+        memSize_ = size_ == ReaderSize::Default    ? ADPCM_WavGetReaderSize()
+                   : size_ == ReaderSize::Smallest ? smallestMemoryReader()
+                                                   : 16384;
         r_ = size_ == ReaderSize::Default
                  ? ADPCM_WavOpenMemory(memory(), file_.data(), file_.size(), &info_, &error_)
                  : ADPCM_WavOpenMemoryIn(memory(), memSize_, file_.data(), file_.size(), &info_, &error_);
@@ -164,7 +169,7 @@ public:
             r_ = ADPCM_WavOpen(memory(), &io, &info_, &error_);
             return r_ != nullptr;
         }
-        memSize_ = ADPCM_WavGetReaderSizeFor(1);
+        memSize_ = size_ == ReaderSize::Smallest ? ADPCM_WavGetReaderSizeFor(1) : 16384;
         r_ = ADPCM_WavOpenIn(memory(), memSize_, &io, &info_, &error_);
         if (r_ == nullptr && error_ == ADPCM_WAV_ERR_MEMORY && io.seek == nullptr && io.size == nullptr) {
             // A fact count on input that can neither seek nor tell its size:

@@ -292,22 +292,23 @@ TEST_P(AgainstTheReference, RandomSequences) {
     }
 }
 
-// The smallest reader against the default one, step by step: the same
-// frames, results and positions, and the same counts at the end.
+// The smallest reader and one of 16 KiB against the default one, step by
+// step: the same frames, results and positions, and the same counts at the
+// end.
 class SmallestAgainstDefault : public ::testing::TestWithParam<LayoutCase> {};
 
 void runSideBySide(const Case &c, Input kind, const std::vector<Op> &ops, const std::string &where) {
     SCOPED_TRACE(where + ", " + nameOf(kind));
-    Reader readers[2] = {Reader(ReaderSize::Default), Reader(ReaderSize::Smallest)};
-    CallbackInput inputs[2];
-    for (int k = 0; k < 2; ++k) ASSERT_TRUE(openAs(readers[k], inputs[k], c.file, kind));
+    Reader readers[3] = {Reader(ReaderSize::Default), Reader(ReaderSize::Smallest), Reader(ReaderSize::In16KiB)};
+    CallbackInput inputs[3];
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(openAs(readers[k], inputs[k], c.file, kind));
     const unsigned ch = c.stream.channels;
     for (std::size_t i = 0; i < ops.size(); ++i) {
         const uint64_t value = c.marks.at(ops[i].from, ops[i].offset);
         SCOPED_TRACE(std::string("step ") + std::to_string(i) + ": " + ops[i].kind + " " + std::to_string(value));
-        std::vector<int16_t> got[2];
-        int32_t results[2];
-        for (int k = 0; k < 2; ++k) {
+        std::vector<int16_t> got[3];
+        int32_t results[3];
+        for (int k = 0; k < 3; ++k) {
             ADPCM_WavReader *r = readers[k].get();
             if (ops[i].kind == 'r') {
                 got[k].resize(static_cast<std::size_t>(std::min<uint64_t>(value, 1u << 20)) * ch);
@@ -317,18 +318,25 @@ void runSideBySide(const Case &c, Input kind, const std::vector<Op> &ops, const 
                 results[k] = ADPCM_WavSeekFrame(r, value);
             }
         }
-        ASSERT_EQ(got[1], got[0]);
-        ASSERT_EQ(results[1], results[0]);
-        ASSERT_EQ(ADPCM_WavTellFrame(readers[1].get()), ADPCM_WavTellFrame(readers[0].get()));
-        ASSERT_EQ(ADPCM_WavLastError(readers[1].get()), ADPCM_WavLastError(readers[0].get()));
+        for (int k = 1; k < 3; ++k) {
+            SCOPED_TRACE(sizeName(k == 1 ? ReaderSize::Smallest : ReaderSize::In16KiB));
+            ASSERT_EQ(got[k], got[0]);
+            ASSERT_EQ(results[k], results[0]);
+            ASSERT_EQ(ADPCM_WavTellFrame(readers[k].get()), ADPCM_WavTellFrame(readers[0].get()));
+            ASSERT_EQ(ADPCM_WavLastError(readers[k].get()), ADPCM_WavLastError(readers[0].get()));
+        }
     }
     // What an input of unknown length holds shows as reading gets there,
-    // sooner to the reader that looks further ahead; at the end both know.
-    ASSERT_EQ(readers[1].read(SIZE_MAX, 999), readers[0].read(SIZE_MAX, 999));
-    const ADPCM_WavInfo a = readers[0].currentInfo(), b = readers[1].currentInfo();
-    EXPECT_EQ(b.frames, a.frames);
-    EXPECT_EQ(b.dataBytes, a.dataBytes);
-    EXPECT_EQ(b.warnings, a.warnings);
+    // sooner to the reader that looks further ahead; at the end all know.
+    const std::vector<int16_t> rest = readers[0].read(SIZE_MAX, 999);
+    const ADPCM_WavInfo a = readers[0].currentInfo();
+    for (int k = 1; k < 3; ++k) {
+        ASSERT_EQ(readers[k].read(SIZE_MAX, 999), rest);
+        const ADPCM_WavInfo b = readers[k].currentInfo();
+        EXPECT_EQ(b.frames, a.frames);
+        EXPECT_EQ(b.dataBytes, a.dataBytes);
+        EXPECT_EQ(b.warnings, a.warnings);
+    }
 }
 
 TEST_P(SmallestAgainstDefault, StepByStep) {
