@@ -27,6 +27,22 @@ int main(void) {
     if (ADPCM_WavSeekFrame(r, 10) != ADPCM_WAV_ERR_SEEK_PAST_END || ADPCM_WavSeekFrame(r, 1) != 0) return 5;
     if (ADPCM_WavErrorText(12345) == NULL || ADPCM_WavFormatName(1) == NULL) return 6;
     free(mem);
+
+    /* The smallest memory reader, float output and the (empty) chunk list. */
+    {
+        static uint64_t small[4096 / 8];
+        const uint32_t smallest = ADPCM_WavGetReaderSizeFor(1) - ADPCM_WAV_SMALLEST_WINDOW;
+        float f[16];
+        ADPCM_WavChunk chunk;
+        if (smallest > sizeof small) return 7;
+        r = ADPCM_WavOpenMemoryIn(small, smallest, kFile, sizeof kFile, &info, &error);
+        if (r == NULL || ADPCM_WavOpenMemoryIn(small, smallest - 1, kFile, sizeof kFile, &info, &error) != NULL ||
+            error != ADPCM_WAV_ERR_MEMORY)
+            return 8;
+        r = ADPCM_WavOpenMemoryIn(small, smallest, kFile, sizeof kFile, &info, &error);
+        if (r == NULL || ADPCM_WavReadFramesF32(r, f, 16) != 9 || f[0] != 16.0f / 32768.0f) return 9;
+        if (ADPCM_WavChunkCount(r) != 0 || ADPCM_WavChunkAt(r, 0, &chunk) != ADPCM_WAV_ERR_ARGUMENT) return 10;
+    }
     puts("ok");
     return 0;
 }

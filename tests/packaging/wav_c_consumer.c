@@ -2,9 +2,10 @@
 /*
  * A C host built against an installed libadpcmdec_wav through pkg-config:
  * opens each WAVE file named on the command line from memory and through
- * FILE* callbacks, reads it in requests of 1000 frames, seeks into the
- * middle of a block and back, and checks every sample against one
- * ADPCM_Decode call over the file's data chunk. Exits 0 when all match.
+ * FILE* callbacks (in the default reader and in the smallest), reads it in
+ * requests of 1000 frames, seeks into the middle of a block and back, and
+ * checks every sample against one ADPCM_Decode call over the file's data
+ * chunk. Exits 0 when all match.
  */
 #include <adpcmdec_vorn.h>
 #include <adpcmdec_wav.h>
@@ -97,6 +98,12 @@ static int check_file(const char *path) {
     if (r == NULL || via_file.frames != info.frames) return fprintf(stderr, "%s: callbacks open\n", path), 0;
     if (ADPCM_WavSeekFrame(r, middle) != 0 || !check_rest(r, &info, ref)) return fprintf(stderr, "%s: callbacks seek\n", path), 0;
     if (ADPCM_WavSeekFrame(r, 1) != 0 || !check_rest(r, &info, ref)) return fprintf(stderr, "%s: callbacks back\n", path), 0;
+
+    /* The smallest reader, in the first bytes of the same memory. */
+    rewind(f);
+    r = ADPCM_WavOpenIn(mem, ADPCM_WavGetReaderSizeFor(1), &io, NULL, &error);
+    if (r == NULL || ADPCM_WavSeekFrame(r, middle) != 0 || !check_rest(r, &info, ref))
+        return fprintf(stderr, "%s: smallest reader\n", path), 0;
 
     printf("wav c consumer: %s: %s, %u channel(s), %llu frames ok\n", path, ADPCM_WavFormatName(info.formatTag),
            (unsigned)info.channels, (unsigned long long)info.frames);
