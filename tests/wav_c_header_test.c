@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 /* The WAVE reader's header as a C99 host sees it: compile, link, open a
  * one-block IMA ADPCM file from memory and read its first frames. */
-#include "adpcmdec_wav.h"
-
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "adpcmdec_wav.h"
+
 static const uint8_t kFile[] = {
-    'R', 'I', 'F', 'F', 44, 0, 0, 0, 'W', 'A', 'V', 'E',
-    'f', 'm', 't', ' ', 20, 0, 0, 0, 0x11, 0, 1, 0, 0x40, 0x1F, 0, 0, 0, 0, 0, 0, 8, 0, 4, 0, 2, 0, 9, 0,
-    'd', 'a', 't', 'a', 8, 0, 0, 0, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    'R', 'I',  'F', 'F', 44,  0,    0,    0, 'W', 'A', 'V',  'E',  'f',  'm',  't',  ' ',  20,   0,    0,
+    0,   0x11, 0,   1,   0,   0x40, 0x1F, 0, 0,   0,   0,    0,    0,    8,    0,    4,    0,    2,    0,
+    9,   0,    'd', 'a', 't', 'a',  8,    0, 0,   0,   0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
 };
 
 int main(void) {

@@ -9,7 +9,6 @@
  */
 #include <adpcmdec_vorn.h>
 #include <adpcmdec_wav.h>
-
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -78,7 +77,8 @@ static int check_file(const char *path) {
     size = ftell(f);
     rewind(f);
     bytes = malloc((size_t)size);
-    if (bytes == NULL || fread(bytes, 1, (size_t)size, f) != (size_t)size) return fprintf(stderr, "%s: read\n", path), 0;
+    if (bytes == NULL || fread(bytes, 1, (size_t)size, f) != (size_t)size)
+        return fprintf(stderr, "%s: read\n", path), 0;
 
     r = ADPCM_WavOpenMemory(mem, bytes, (size_t)size, &info, &error);
     if (r == NULL) return fprintf(stderr, "%s: %s\n", path, ADPCM_WavErrorText(error)), 0;
@@ -87,7 +87,8 @@ static int check_file(const char *path) {
     if (!check_rest(r, &info, ref)) return fprintf(stderr, "%s: memory read\n", path), 0;
     middle = info.framesPerBlock * 3 + info.framesPerBlock / 3;
     if (ADPCM_WavSeekFrame(r, middle) != 0 || !check_rest(r, &info, ref)) return fprintf(stderr, "%s: seek\n", path), 0;
-    if (ADPCM_WavSeekFrame(r, info.frames + 1) != ADPCM_WAV_ERR_SEEK_PAST_END) return fprintf(stderr, "%s: end\n", path), 0;
+    if (ADPCM_WavSeekFrame(r, info.frames + 1) != ADPCM_WAV_ERR_SEEK_PAST_END)
+        return fprintf(stderr, "%s: end\n", path), 0;
 
     rewind(f);
     memset(&io, 0, sizeof io);
@@ -96,8 +97,10 @@ static int check_file(const char *path) {
     io.user = f;
     r = ADPCM_WavOpen(mem, &io, &via_file, &error);
     if (r == NULL || via_file.frames != info.frames) return fprintf(stderr, "%s: callbacks open\n", path), 0;
-    if (ADPCM_WavSeekFrame(r, middle) != 0 || !check_rest(r, &info, ref)) return fprintf(stderr, "%s: callbacks seek\n", path), 0;
-    if (ADPCM_WavSeekFrame(r, 1) != 0 || !check_rest(r, &info, ref)) return fprintf(stderr, "%s: callbacks back\n", path), 0;
+    if (ADPCM_WavSeekFrame(r, middle) != 0 || !check_rest(r, &info, ref))
+        return fprintf(stderr, "%s: callbacks seek\n", path), 0;
+    if (ADPCM_WavSeekFrame(r, 1) != 0 || !check_rest(r, &info, ref))
+        return fprintf(stderr, "%s: callbacks back\n", path), 0;
 
     /* The smallest reader, in the first bytes of the same memory. */
     rewind(f);
