@@ -235,8 +235,9 @@ ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenMemoryIn(void *mem, uint32_t memSize
 
 /* What the reader knows now. Equal to what the open reported, except that
  * reading to the end fixes what the open could not know: frames, dataBytes
- * and the CUT_SHORT and FACT_IGNORED warnings. Returns 0, or
- * ADPCM_WAV_ERR_ARGUMENT for a null argument. */
+ * and the CUT_SHORT and FACT_IGNORED warnings (a reader with a larger window
+ * may learn them sooner; at the end every reader knows the same). Returns 0,
+ * or ADPCM_WAV_ERR_ARGUMENT for a null argument. */
 ADPCM_WAV_API int32_t ADPCM_WavGetInfo(const ADPCM_WavReader *r, ADPCM_WavInfo *info);
 
 /*
