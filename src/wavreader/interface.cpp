@@ -34,7 +34,7 @@ static_assert(offsetof(ADPCM_WavInfo, factFrames) == offsetof(ADPCM_WavInfo, war
 static_assert(offsetof(ADPCM_WavInfo, extraData) == offsetof(ADPCM_WavInfo, factFrames) + 20);
 static_assert(sizeof(ADPCM_WavInfo) == (kU64Align == 8 ? 168 : 160));
 static_assert(offsetof(ADPCM_WavChunk, offset) == kU64Align);
-static_assert(sizeof(ADPCM_WavChunk) == 2 * kU64Align + 8);
+static_assert(sizeof(ADPCM_WavChunk) == kU64Align + 16);
 
 namespace {
 
