@@ -82,7 +82,8 @@ private:
     uint64_t pos_ = 0;
     uint32_t head_ = 0, tail_ = 0;  // the window is buffer()[head_, tail_)
     uint32_t bufferOffset_ = 0, capacity_ = 0;
-    bool ended_ = false;  // the read callback reported the end
+    bool ended_ = false;     // the read callback reported the end
+    bool unplaced_ = false;  // a seek back failed: the input is not at pos_ until a seek gets it there
 };
 
 }  // namespace adpcmdec_wav
@@ -104,6 +105,7 @@ void ByteInput::openMemory(const uint8_t *data, size_t size) {
     head_ = tail_ = 0;
     bufferOffset_ = capacity_ = 0;
     ended_ = true;
+    unplaced_ = false;
 }
 
 void ByteInput::openCallbacks(const ADPCM_WavIO &io, uint32_t bufferOffset, uint32_t capacity) {
@@ -115,6 +117,7 @@ void ByteInput::openCallbacks(const ADPCM_WavIO &io, uint32_t bufferOffset, uint
     bufferOffset_ = bufferOffset;
     capacity_ = capacity;
     ended_ = false;
+    unplaced_ = false;
 }
 
 uint64_t ByteInput::totalSize() const {
@@ -125,6 +128,10 @@ uint64_t ByteInput::totalSize() const {
 int32_t ByteInput::fill(size_t want, uint64_t end) {
     if (isMemory()) return ADPCM_WAV_OK;
     if (want > capacity_) want = capacity_;
+    if (unplaced_) {
+        if (io_.seek(io_.user, pos_) != 0) return ADPCM_WAV_ERR_SEEK;
+        unplaced_ = false;
+    }
     uint8_t *const buf = buffer();
     while (tail_ - head_ < want && !ended_) {
         const uint64_t bufferedEnd = pos_ + (tail_ - head_);
@@ -167,6 +174,14 @@ int32_t ByteInput::lookAhead(uint64_t want, uint64_t end, uint64_t &have) {
         consume(n);
     }
     const int32_t back = moveTo(start);
+    if (back != ADPCM_WAV_OK) {
+        // Still at `start` as far as the reader is concerned: the next fill
+        // seeks there first.
+        pos_ = start;
+        head_ = tail_ = 0;
+        ended_ = false;
+        unplaced_ = true;
+    }
     return err != ADPCM_WAV_OK ? err : back;
 }
 
@@ -175,6 +190,7 @@ int32_t ByteInput::seekCallback(uint64_t offset) {
     pos_ = offset;
     head_ = tail_ = 0;
     ended_ = false;
+    unplaced_ = false;
     return ADPCM_WAV_OK;
 }
 

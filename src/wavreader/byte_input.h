@@ -74,7 +74,8 @@ private:
     uint64_t pos_ = 0;
     uint32_t head_ = 0, tail_ = 0;  // the window is buffer()[head_, tail_)
     uint32_t bufferOffset_ = 0, capacity_ = 0;
-    bool ended_ = false;  // the read callback reported the end
+    bool ended_ = false;     // the read callback reported the end
+    bool unplaced_ = false;  // a seek back failed: the input is not at pos_ until a seek gets it there
 };
 
 }  // namespace adpcmdec_wav

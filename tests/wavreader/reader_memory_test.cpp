@@ -128,6 +128,35 @@ TEST(ReaderMemory, APipeWithAFactCountNeedsABlockOfWindow) {
     }
 }
 
+TEST(ReaderMemory, ASeekBackThatFailsIsTriedAgain) {
+    // The smallest reader settles a fact count on seekable input of unknown
+    // size by reading on through the block and seeking back. When that seek
+    // fails, the read fails, and the next one seeks again and reads on from
+    // where the first stopped.
+    const Stream s = makeStream(0x11, 1, 256, 7, 0, 6);  // the last block, longer than the window
+    const std::vector<int16_t> full = oneCallDecode(s);
+    const uint64_t fact = 6 * s.perBlock + 50;
+    const Bytes file = riffWave({fmtChunk(s.fmt), factChunk(static_cast<uint32_t>(fact)), {"data", s.data, 0u}});
+    std::vector<uint64_t> mem(ADPCM_WavGetReaderSizeFor(1) / 8);
+    CallbackInput in;
+    in.bytes = file;
+    in.sized = false;
+    const ADPCM_WavIO io = in.io();
+    ADPCM_WavReader *r = ADPCM_WavOpenIn(mem.data(), ADPCM_WavGetReaderSizeFor(1), &io, nullptr, nullptr);
+    ASSERT_NE(r, nullptr);
+    in.failingSeeks = 1;
+    std::vector<int16_t> pcm(full.size() + 8);
+    const std::size_t first = ADPCM_WavReadFrames(r, pcm.data(), full.size());
+    EXPECT_EQ(ADPCM_WavLastError(r), ADPCM_WAV_ERR_SEEK);
+    EXPECT_EQ(ADPCM_WavTellFrame(r), first);
+    EXPECT_EQ(in.failingSeeks, 0);
+    const std::size_t rest = ADPCM_WavReadFrames(r, pcm.data() + first, full.size());
+    EXPECT_EQ(ADPCM_WavLastError(r), ADPCM_WAV_OK);
+    EXPECT_EQ(first + rest, fact);
+    pcm.resize(fact);
+    EXPECT_EQ(pcm, slice(full, 0, fact, 1));
+}
+
 // Runs reads and seeks over `file` in a reader of `memSize` bytes (through
 // the callbacks when `in` is given) and checks the frames; the bytes after
 // the reader's memory must stay as they were.

@@ -66,6 +66,7 @@ struct CallbackInput {
     bool sized = true;
     std::size_t largestRead = 0;          // 0: as asked; else at most this many per read
     uint64_t failReadsFrom = UINT64_MAX;  // a read at or beyond this offset reports an error
+    int failingSeeks = 0;                 // the next this many seeks fail
 
     uint64_t pos = 0;
     uint64_t bytesRead = 0;
@@ -96,6 +97,10 @@ struct CallbackInput {
     static int seek(void *user, uint64_t offset) {
         auto *in = static_cast<CallbackInput *>(user);
         ++in->seeks;
+        if (in->failingSeeks > 0) {
+            --in->failingSeeks;
+            return -1;
+        }
         in->pos = offset;  // like fseek, beyond the end too
         return 0;
     }
