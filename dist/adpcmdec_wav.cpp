@@ -2,7 +2,7 @@
 // adpcmdec_wav: single-file source drop, written by scripts/amalgamate.py; do not edit.
 // Build it beside adpcmdec_wav.h:  c++ -std=c++20 -O2 -c adpcmdec_wav.cpp
 // (-fvisibility=hidden keeps all but the public functions local).
-// Sources: src/wavreader/byte_input.cpp, src/wavreader/error_texts.cpp, src/wavreader/format_names.cpp, src/wavreader/frame_reader.cpp, src/wavreader/header_reader.cpp, src/wavreader/interface.cpp, src/wavreader/reader_open.cpp
+// Sources: src/wavreader/byte_input.cpp, src/wavreader/chunk_list.cpp, src/wavreader/data_end.cpp, src/wavreader/decode_step.cpp, src/wavreader/error_texts.cpp, src/wavreader/fact_settling.cpp, src/wavreader/format_names.cpp, src/wavreader/header_reader.cpp, src/wavreader/interface.cpp, src/wavreader/reader_memory.cpp, src/wavreader/reader_open.cpp, src/wavreader/reading.cpp, src/wavreader/seeking.cpp
 #ifndef ADPCMDEC_WAV_BUILDING
 #define ADPCMDEC_WAV_BUILDING
 #endif
@@ -22,18 +22,18 @@ namespace adpcmdec_wav {
 
 inline constexpr uint64_t kUnknown = UINT64_MAX;
 
-// One whole block (at most 65535 bytes) and the next block's header fit,
-// which the fact rule needs when it must look ahead on input of unknown
-// length.
-inline constexpr uint32_t kInputCapacity = 65536 + 64;
-
 class ByteInput {
 public:
     void openMemory(const uint8_t *data, size_t size);
-    void openCallbacks(const ADPCM_WavIO &io);
+    // The buffer is `capacity` bytes at `bufferOffset` bytes from this
+    // object, in the same block of caller memory: an offset rather than a
+    // pointer, so that the reader holds no pointer into itself.
+    void openCallbacks(const ADPCM_WavIO &io, uint32_t bufferOffset, uint32_t capacity);
 
     bool isMemory() const { return memory_ != nullptr; }
     bool canSeek() const { return memory_ != nullptr || io_.seek != nullptr; }
+    // Whether `n` bytes fit the window at once (memory holds everything).
+    bool holds(uint64_t n) const { return isMemory() || n <= capacity_; }
     // Total bytes of the input, kUnknown when the caller cannot tell.
     uint64_t totalSize() const;
 
@@ -45,13 +45,19 @@ public:
         const uint64_t room = end > pos_ ? end - pos_ : 0;
         return static_cast<size_t>(have < room ? have : room);
     }
-    const uint8_t *bytes() const { return isMemory() ? memory_ + pos_ : buffer_ + head_; }
+    const uint8_t *bytes() const { return isMemory() ? memory_ + pos_ : buffer() + head_; }
     // True once the input has nothing beyond the window.
     bool atEnd() const { return isMemory() || ended_; }
 
-    // Reads until at least `want` bytes (at most kInputCapacity) are in the
-    // window, the input ends, or `end` is reached. 0 or ADPCM_WAV_ERR_READ.
+    // Reads until at least `want` bytes (at most the window's capacity) are
+    // in the window, the input ends, or `end` is reached. 0 or
+    // ADPCM_WAV_ERR_READ.
     int32_t fill(size_t want, uint64_t end = kUnknown);
+    // How many bytes the input holds from position() on, up to `want` and
+    // not past `end`: from the window where they fit, else by reading on and
+    // coming back through the seek callback. Input that cannot seek counts
+    // no more than fits the window. 0 or the input's error.
+    int32_t lookAhead(uint64_t want, uint64_t end, uint64_t &have);
     // Drops `n` bytes of the window (n <= ready()).
     void consume(size_t n) {
         pos_ += n;
@@ -67,14 +73,17 @@ public:
 
 private:
     int32_t seekCallback(uint64_t offset);
+    uint8_t *buffer() { return reinterpret_cast<uint8_t *>(this) + bufferOffset_; }
+    const uint8_t *buffer() const { return reinterpret_cast<const uint8_t *>(this) + bufferOffset_; }
 
     const uint8_t *memory_ = nullptr;
     uint64_t memSize_ = 0;
     ADPCM_WavIO io_{};
     uint64_t pos_ = 0;
-    uint32_t head_ = 0, tail_ = 0;  // the window is buffer_[head_, tail_)
-    bool ended_ = false;            // the read callback reported the end
-    uint8_t buffer_[kInputCapacity];
+    uint32_t head_ = 0, tail_ = 0;  // the window is buffer()[head_, tail_)
+    uint32_t bufferOffset_ = 0, capacity_ = 0;
+    bool ended_ = false;     // the read callback reported the end
+    bool unplaced_ = false;  // a seek back failed: the input is not at pos_ until a seek gets it there
 };
 
 }  // namespace adpcmdec_wav
@@ -94,16 +103,21 @@ void ByteInput::openMemory(const uint8_t *data, size_t size) {
     io_ = ADPCM_WavIO{};
     pos_ = 0;
     head_ = tail_ = 0;
+    bufferOffset_ = capacity_ = 0;
     ended_ = true;
+    unplaced_ = false;
 }
 
-void ByteInput::openCallbacks(const ADPCM_WavIO &io) {
+void ByteInput::openCallbacks(const ADPCM_WavIO &io, uint32_t bufferOffset, uint32_t capacity) {
     memory_ = nullptr;
     memSize_ = 0;
     io_ = io;
     pos_ = 0;
     head_ = tail_ = 0;
+    bufferOffset_ = bufferOffset;
+    capacity_ = capacity;
     ended_ = false;
+    unplaced_ = false;
 }
 
 uint64_t ByteInput::totalSize() const {
@@ -113,22 +127,27 @@ uint64_t ByteInput::totalSize() const {
 
 int32_t ByteInput::fill(size_t want, uint64_t end) {
     if (isMemory()) return ADPCM_WAV_OK;
-    if (want > kInputCapacity) want = kInputCapacity;
+    if (want > capacity_) want = capacity_;
+    if (unplaced_) {
+        if (io_.seek(io_.user, pos_) != 0) return ADPCM_WAV_ERR_SEEK;
+        unplaced_ = false;
+    }
+    uint8_t *const buf = buffer();
     while (tail_ - head_ < want && !ended_) {
         const uint64_t bufferedEnd = pos_ + (tail_ - head_);
         if (end != kUnknown && bufferedEnd >= end) break;
-        if (kInputCapacity - tail_ < want - (tail_ - head_) || tail_ == kInputCapacity) {
-            std::memmove(buffer_, buffer_ + head_, tail_ - head_);
+        if (capacity_ - tail_ < want - (tail_ - head_) || tail_ == capacity_) {
+            std::memmove(buf, buf + head_, tail_ - head_);
             tail_ -= head_;
             head_ = 0;
         }
         // Reads of moderate size keep the bytes the decoder is about to take
         // in the processor's nearest cache; more only when more is wanted.
         const size_t missing = want - (tail_ - head_);
-        size_t n = kInputCapacity - tail_;
+        size_t n = capacity_ - tail_;
         if (n > kReadChunk && missing <= kReadChunk) n = kReadChunk;
         if (end != kUnknown && end - bufferedEnd < n) n = static_cast<size_t>(end - bufferedEnd);
-        const size_t got = io_.read(io_.user, buffer_ + tail_, n);
+        const size_t got = io_.read(io_.user, buf + tail_, n);
         if (got == static_cast<size_t>(-1) || got > n) return ADPCM_WAV_ERR_READ;
         if (got == 0) ended_ = true;
         tail_ += static_cast<uint32_t>(got);
@@ -136,11 +155,42 @@ int32_t ByteInput::fill(size_t want, uint64_t end) {
     return ADPCM_WAV_OK;
 }
 
+int32_t ByteInput::lookAhead(uint64_t want, uint64_t end, uint64_t &have) {
+    if (holds(want) || io_.seek == nullptr) {
+        const int32_t err = fill(static_cast<size_t>(want < capacity_ ? want : capacity_), end);
+        have = ready(end);
+        return err;
+    }
+    // More than the window holds: count the bytes as they pass, then go back.
+    const uint64_t start = pos_;
+    have = 0;
+    int32_t err = ADPCM_WAV_OK;
+    while (have < want) {
+        const uint64_t missing = want - have;
+        if ((err = fill(static_cast<size_t>(missing < capacity_ ? missing : capacity_), end)) != ADPCM_WAV_OK) break;
+        const size_t n = ready(end);
+        if (n == 0) break;
+        have += n;
+        consume(n);
+    }
+    const int32_t back = moveTo(start);
+    if (back != ADPCM_WAV_OK) {
+        // Still at `start` as far as the reader is concerned: the next fill
+        // seeks there first.
+        pos_ = start;
+        head_ = tail_ = 0;
+        ended_ = false;
+        unplaced_ = true;
+    }
+    return err != ADPCM_WAV_OK ? err : back;
+}
+
 int32_t ByteInput::seekCallback(uint64_t offset) {
     if (io_.seek(io_.user, offset) != 0) return ADPCM_WAV_ERR_SEEK;
     pos_ = offset;
     head_ = tail_ = 0;
     ended_ = false;
+    unplaced_ = false;
     return ADPCM_WAV_OK;
 }
 
@@ -183,93 +233,20 @@ int32_t ByteInput::moveTo(uint64_t offset) {
 }
 
 }  // namespace adpcmdec_wav
-// ---- src/wavreader/error_texts.cpp ----
-// The words for each error code.
+// ---- src/wavreader/chunk_list.cpp ----
+// ---- src/wavreader/chunk_list.h ----
+// The chunks a reader lists for its host (ADPCM_WavChunkAt): every chunk
+// other than the ones it reads itself, by id, body offset and size, without
+// reading a body.
 
-namespace {
+#include <cstdint>
 
-constexpr const char *kTexts[] = {
-    "no error",
-    "invalid argument (a null pointer, memory not aligned for a pointer, or no read callback)",
-    "the input could not be read",
-    "the input could not seek",
-    "not a RIFF WAVE file",
-    "no fmt chunk",
-    "no fmt chunk before the data chunk",
-    "no data chunk",
-    "fmt chunk is too short",
-    "fmt chunk is cut short",
-    "fact chunk is cut short",
-    "RF64 file without a usable ds64 chunk",
-    "WAVE_FORMAT_EXTENSIBLE fmt chunk is too short",
-    "WAVE_FORMAT_EXTENSIBLE with an unknown sub-format",
-    "format not supported (only Microsoft ADPCM and IMA ADPCM)",
-    "bits per sample not supported (only 4)",
-    "channel count not supported (only 1 or 2)",
-    "block align is 0",
-    "block align does not hold a block header and whole data units",
-    "sample rate is 0",
-    "the decoder refuses the stream",
-    "the input cannot seek backward",
-    "the frame lies beyond the end of the stream",
-    "a chunk before the data whose size only a ds64 table gives",
-};
-static_assert(sizeof kTexts / sizeof kTexts[0] == ADPCM_WAV_ERR_CHUNK_SIZE + 1, "one text per error code");
+// ---- src/wavreader/reader_state.h ----
+// ADPCM_WavReader: everything one reader knows, in the caller's memory: this
+// record, then the stage of decoded samples and, for input through the
+// callbacks, the input window (reader_memory.h sizes them).
 
-}  // namespace
-
-extern "C" ADPCM_WAV_API const char *ADPCM_WavErrorText(int32_t error) {
-    if (error < 0 || error > ADPCM_WAV_ERR_CHUNK_SIZE) return "unknown error";
-    return kTexts[error];
-}
-// ---- src/wavreader/format_names.cpp ----
-// Names of WAVE format tags, for hosts that describe files they cannot read.
-
-namespace {
-
-struct FormatName {
-    uint32_t tag;
-    const char *name;
-};
-
-constexpr FormatName kNames[] = {
-    {0x0001, "PCM"},
-    {0x0002, "Microsoft ADPCM"},
-    {0x0003, "IEEE float"},
-    {0x0006, "A-law"},
-    {0x0007, "mu-law"},
-    {0x0010, "OKI ADPCM"},
-    {0x0011, "IMA ADPCM"},
-    {0x0031, "GSM 6.10"},
-    {0x0040, "G.721 ADPCM"},
-    {0x0050, "MPEG"},
-    {0x0055, "MPEG layer 3"},
-    {0x0161, "Windows Media Audio"},
-    {0x2000, "AC-3"},
-    {0xFFFE, "WAVE_FORMAT_EXTENSIBLE"},
-};
-
-}  // namespace
-
-extern "C" ADPCM_WAV_API const char *ADPCM_WavFormatName(uint32_t formatTag) {
-    for (const FormatName &n : kNames)
-        if (n.tag == formatTag) return n.name;
-    return "unknown format";
-}
-// ---- src/wavreader/frame_reader.cpp ----
-// Reading and seeking by frame. The decoder is fed straight from the input
-// window, in calls of whole blocks wherever it can be: its output goes
-// straight to the caller when the request holds enough whole blocks and
-// starts where the decoder is, else to the stage, which also drops the
-// leading frames of a block after a seek and the padding after the last
-// frame.
-#include <cstring>
-
-#include "adpcmdec_vorn.h"
-// ---- src/wavreader/fact_rule.h ----
-// The frame count of a stream: what a full decode of its data yields, and
-// whether the fact chunk's count trims it.
-
+#include <cstddef>
 #include <cstdint>
 
 // ---- src/wavreader/block_layout.h ----
@@ -334,6 +311,203 @@ static_assert(unitsOf(0x02, 2).framesIn(1024) == 1012);
 
 namespace adpcmdec_wav {
 
+inline constexpr uint32_t kReaderMagic = 0x57415652u;  // "RVAW"
+// Room for the decoder state, which its size query reports (156 bytes).
+inline constexpr uint32_t kDecoderRoom = 160;
+// No input holds 2^62 bytes. Data sizes and frames are cut at this end
+// offset, so that the data's end offset, the offset of any frame's block and
+// a frame count (at most two frames a byte) stay within 64 bits.
+inline constexpr uint64_t kLargestDataEnd = uint64_t{1} << 62;
+
+// A chunk other than fmt, fact, data and ds64, as ADPCM_WavChunkAt tells it.
+struct ChunkEntry {
+    uint8_t id[4];
+    uint32_t size;    // body bytes, without the pad byte
+    uint64_t offset;  // input offset of the body
+};
+
+}  // namespace adpcmdec_wav
+
+struct ADPCM_WavReader {
+    uint32_t magic;
+    int32_t lastError;
+    ADPCM_WavInfo info;
+    adpcmdec_wav::BlockLayout layout;
+    uint64_t dataEnd;               // input offset after the last data byte to read; kUnknown: to the end of the input
+    bool framesExact;               // info.frames and info.dataBytes are final
+    bool factPending;               // the fact rule waits for the end of the data to show
+    bool factTrims;                 // endFrame comes from the fact count
+    bool compact;                   // the stage or the window cannot hold a lane group of this stream's blocks
+    uint64_t factBlock;             // pending: the block the fact count falls in
+    uint64_t endFrame;              // no frame at or after it is handed out; kUnknown while not known
+    uint64_t decodedFrame;          // the frame the decoder's next sample belongs to
+    uint64_t position;              // the frame the next read hands out
+    uint32_t stageHead, stageTail;  // staged samples: stage[stageHead, stageTail) start at `position`
+    uint32_t stageOffset;           // the stage, in bytes from the start of this record
+    uint32_t stageSamples;          // its capacity
+    uint32_t chunkCount;
+    adpcmdec_wav::ChunkEntry chunks[ADPCM_WAV_CHUNKS_LISTED];
+    alignas(void *) unsigned char decoder[adpcmdec_wav::kDecoderRoom];  // the decoder asks pointer alignment
+    adpcmdec_wav::ByteInput input;
+};
+
+struct ADPCM_DecState;
+
+namespace adpcmdec_wav {
+
+inline ADPCM_DecState *decoderOf(ADPCM_WavReader &r) { return reinterpret_cast<ADPCM_DecState *>(r.decoder); }
+inline int16_t *stageOf(ADPCM_WavReader &r) {
+    return reinterpret_cast<int16_t *>(reinterpret_cast<unsigned char *>(&r) + r.stageOffset);
+}
+
+// Reads the header through r.input (already opened) and sets up the rest.
+int32_t openReader(ADPCM_WavReader &r);
+// reading.cpp: frames as 16-bit samples, or as floats (samples / 32768).
+size_t readFrames(ADPCM_WavReader &r, int16_t *out, size_t frames);
+size_t readFrames(ADPCM_WavReader &r, float *out, size_t frames);
+// seeking.cpp; sets r.lastError.
+int32_t seekFrame(ADPCM_WavReader &r, uint64_t frame);
+
+}  // namespace adpcmdec_wav
+
+namespace adpcmdec_wav {
+
+class ChunkList {
+public:
+    explicit ChunkList(ADPCM_WavReader &r) : r_(r) {}
+    // Lists the chunk whose 8-byte header is `head` and whose body starts at
+    // input offset `body`, unless it is fmt, fact, data or ds64. `inputSize`
+    // (kUnknown when not known) cuts a size that claims more than is there.
+    void note(const uint8_t *head, uint64_t body, uint64_t inputSize);
+
+private:
+    ADPCM_WavReader &r_;
+};
+
+// Lists the chunks from input offset `from` (after the data chunk) to the end
+// of the input, seeking over their bodies; stops at an RF64 size that only a
+// ds64 table gives, and at bytes that are not a chunk header. Leaves the
+// input anywhere after `from`; 0 or the input's error.
+int32_t listChunksFrom(ByteInput &in, uint64_t from, bool rf64, uint64_t inputSize, ChunkList &list);
+
+}  // namespace adpcmdec_wav
+
+#include <cstring>
+
+// ---- src/wavreader/le_bytes.h ----
+// RIFF fields are little-endian whatever the host is, and may sit at any
+// alignment: they are read byte by byte.
+
+#include <cstdint>
+
+namespace adpcmdec_wav {
+
+inline uint16_t readLe16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+inline uint32_t readLe32(const uint8_t *p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+inline uint64_t readLe64(const uint8_t *p) { return readLe32(p) | (static_cast<uint64_t>(readLe32(p + 4)) << 32); }
+
+inline bool sameId(const uint8_t *p, const char (&id)[5]) {
+    return p[0] == static_cast<uint8_t>(id[0]) && p[1] == static_cast<uint8_t>(id[1]) &&
+           p[2] == static_cast<uint8_t>(id[2]) && p[3] == static_cast<uint8_t>(id[3]);
+}
+
+}  // namespace adpcmdec_wav
+
+namespace adpcmdec_wav {
+namespace {
+
+// A RIFF chunk id is four printable ASCII characters; anything else after
+// the data is a writer's padding or junk, not a chunk.
+bool looksLikeId(const uint8_t *id) {
+    for (int i = 0; i < 4; ++i)
+        if (id[i] < 0x20 || id[i] > 0x7E) return false;
+    return true;
+}
+
+}  // namespace
+
+void ChunkList::note(const uint8_t *head, uint64_t body, uint64_t inputSize) {
+    if (sameId(head, "fmt ") || sameId(head, "fact") || sameId(head, "data") || sameId(head, "ds64")) return;
+    if (r_.chunkCount == ADPCM_WAV_CHUNKS_LISTED) {
+        r_.info.warnings |= ADPCM_WAV_WARN_CHUNKS_LEFT_OUT;
+        return;
+    }
+    ChunkEntry &e = r_.chunks[r_.chunkCount++];
+    std::memcpy(e.id, head, 4);
+    e.offset = body;
+    e.size = readLe32(head + 4);
+    if (inputSize != kUnknown && e.size > inputSize - body) e.size = static_cast<uint32_t>(inputSize - body);
+}
+
+int32_t listChunksFrom(ByteInput &in, uint64_t from, bool rf64, uint64_t inputSize, ChunkList &list) {
+    int32_t err = in.moveTo(from);
+    while (err == ADPCM_WAV_OK && in.position() == from) {
+        if ((err = in.fill(8)) != ADPCM_WAV_OK || in.ready() < 8) break;
+        uint8_t head[8];
+        std::memcpy(head, in.bytes(), 8);
+        const uint32_t size = readLe32(head + 4);
+        if (!looksLikeId(head) || (rf64 && size == 0xFFFFFFFFu)) break;
+        in.consume(8);
+        const uint64_t body = in.position();
+        list.note(head, body, inputSize);
+        from = body + size + (size & 1);
+        err = in.skipTo(from);
+    }
+    return err;
+}
+
+}  // namespace adpcmdec_wav
+// ---- src/wavreader/data_end.cpp ----
+// ---- src/wavreader/data_end.h ----
+// Learning where the data ends, on input whose length the open could not
+// know: when reading or seeking runs into the end, the counts become final.
+
+#include <cstddef>
+#include <cstdint>
+
+
+namespace adpcmdec_wav {
+
+// The data turns out to end at input offset `endOffset`: the counts that the
+// open could not know become final (the fact rule with them).
+void learnDataEnd(ADPCM_WavReader &r, uint64_t endOffset);
+
+// Whether the `ready` bytes in the window reach the end of the data.
+inline bool atDataEnd(const ADPCM_WavReader &r, size_t ready) {
+    return r.input.atEnd() || (r.dataEnd != kUnknown && r.input.position() + ready >= r.dataEnd);
+}
+
+// With the input moved to `offset` (past the first data byte) and no byte
+// there: whether the input ends exactly at `offset`, or before it, the seek
+// callback having succeeded beyond the end of the input (as fseek does).
+// Looks at the byte before; leaves the input at `offset`.
+int32_t inputEndsAt(ADPCM_WavReader &r, uint64_t offset, bool &endsThere);
+
+// Is frame `target` (or the end, when it is exactly there) within the data?
+// ADPCM_WAV_OK or ADPCM_WAV_ERR_SEEK_PAST_END, or the input's error. On
+// input of unknown length it looks ahead at most one block from the input's
+// position and learns where the data ends when it ends before; input that
+// cannot seek must hold that block in its window.
+// `landedBySeek`: the input was just moved by the seek callback, which may
+// succeed beyond the end of the input.
+int32_t checkTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek);
+
+}  // namespace adpcmdec_wav
+
+// ---- src/wavreader/fact_rule.h ----
+// The frame count of a stream: what a full decode of its data yields, and
+// whether the fact chunk's count trims it.
+
+#include <cstdint>
+
+
+namespace adpcmdec_wav {
+
 struct FrameCount {
     uint64_t frames;
     bool factIgnored;
@@ -370,92 +544,21 @@ static_assert(!countFrames(imaMono256(), 0, true, 0).factIgnored);
 }  // namespace fact_rule_checks
 
 }  // namespace adpcmdec_wav
-// ---- src/wavreader/reader_state.h ----
-// ADPCM_WavReader: everything one reader knows, in the caller's memory.
-
-#include <cstddef>
-#include <cstdint>
-
-
-namespace adpcmdec_wav {
-
-inline constexpr uint32_t kReaderMagic = 0x57415652u;  // "RVAW"
-// Room for the decoder state, which its size query reports (156 bytes).
-inline constexpr uint32_t kDecoderRoom = 192;
-// Samples decoded ahead for the part of a request that is not whole lane
-// groups of blocks, and where leading frames of a block are dropped. It
-// holds one lane group of the decoder's vector code (eight channel-blocks)
-// of the usual block sizes up to 1024 bytes of Microsoft ADPCM mono and
-// 2048 of stereo; the reader decodes no more than that group ahead, which
-// keeps what it writes and copies out again in the nearest cache.
-inline constexpr uint32_t kStageSamples = 16384;
-// No input holds 2^62 bytes. Data sizes and frames are cut at this end
-// offset, so that the data's end offset, the offset of any frame's block and
-// a frame count (at most two frames a byte) stay within 64 bits.
-inline constexpr uint64_t kLargestDataEnd = uint64_t{1} << 62;
-
-}  // namespace adpcmdec_wav
-
-struct ADPCM_WavReader {
-    uint32_t magic;
-    int32_t lastError;
-    ADPCM_WavInfo info;
-    adpcmdec_wav::BlockLayout layout;
-    uint64_t dataEnd;     // input offset after the last data byte to read; kUnknown: to the end of the input
-    bool framesExact;     // info.frames and info.dataBytes are final
-    bool factPending;     // the fact rule waits for the end of the data to show
-    bool factTrims;       // endFrame comes from the fact count
-    uint64_t factBlock;   // pending: the block the fact count falls in
-    uint64_t endFrame;    // no frame at or after it is handed out; kUnknown while not known
-    uint64_t decodedFrame;  // the frame the decoder's next sample belongs to
-    uint64_t position;      // the frame the next read hands out
-    uint32_t stageHead, stageTail;  // staged samples: stage[stageHead, stageTail) start at `position`
-    alignas(void *) unsigned char decoder[adpcmdec_wav::kDecoderRoom];  // the decoder asks pointer alignment
-    int16_t stage[adpcmdec_wav::kStageSamples];
-    adpcmdec_wav::ByteInput input;
-};
-
-namespace adpcmdec_wav {
-
-// Reads the header through r.input (already opened) and sets up the rest.
-int32_t openReader(ADPCM_WavReader &r);
-size_t readFrames(ADPCM_WavReader &r, int16_t *out, size_t frames);
-int32_t seekFrame(ADPCM_WavReader &r, uint64_t frame);
-
-}  // namespace adpcmdec_wav
 
 namespace adpcmdec_wav {
 namespace {
 
-// The input window is topped up below this many bytes: enough for the
-// stage's whole blocks at the usual block sizes, and little to move to the
-// front of the buffer before the next read.
-constexpr size_t kRefillBytes = 8192;
-// Input bytes offered to one decode call, so that four times as many fit
-// the decoder's 32-bit output size.
-constexpr uint32_t kLargestCall = 1u << 28;
-// Channel-blocks (blocks times channels) of one lane group: the decoder's
-// vector code decodes eight side by side (or two or four groups of four),
-// and a call with a part group costs per sample more than the copy out of
-// the stage. Requests are decoded straight into in whole groups.
-constexpr uint64_t kDirectChannelBlocks = 8;
-
-static_assert(kStageSamples % 2 == 0, "the stage must hold whole stereo frames");
-// The decoder needs room for its largest unit (14 bytes, four output bytes
-// per input byte).
-static_assert(kStageSamples * 2 >= 56);
-
-ADPCM_DecState *decoderOf(ADPCM_WavReader &r) { return reinterpret_cast<ADPCM_DecState *>(r.decoder); }
-
-enum class Step { Progress, End, Failed };
-
-Step fail(ADPCM_WavReader &r, int32_t error) {
-    r.lastError = error;
-    return Step::Failed;
+// Data bytes up to and including the last byte that frame `frame` needs.
+uint64_t bytesThrough(const BlockLayout &l, uint64_t frame) {
+    const uint64_t block = frame / l.framesPerBlock;
+    const uint64_t within = frame % l.framesPerBlock;
+    uint64_t bytes = l.headerBytes;
+    if (within >= l.headerFrames) bytes += (within - l.headerFrames) / l.unitFrames * l.unitBytes + l.unitBytes;
+    return block * l.blockAlign + bytes;
 }
 
-// The data turns out to end at input offset `endOffset`: the counts that the
-// open could not know become final.
+}  // namespace
+
 void learnDataEnd(ADPCM_WavReader &r, uint64_t endOffset) {
     if (r.framesExact) return;
     ADPCM_WavInfo &info = r.info;
@@ -477,36 +580,130 @@ void learnDataEnd(ADPCM_WavReader &r, uint64_t endOffset) {
     r.framesExact = true;
 }
 
-// With the input at the start of the block that the fact count falls in:
-// does the data end inside it? Looks ahead one block and one more block
-// header at most: bytes after the block count only if they yield a frame.
-int32_t resolveFact(ADPCM_WavReader &r) {
-    const size_t enough = r.layout.blockAlign + size_t{r.layout.headerBytes};
-    const int32_t err = r.input.fill(enough, r.dataEnd);
+int32_t inputEndsAt(ADPCM_WavReader &r, uint64_t offset, bool &endsThere) {
+    int32_t err = r.input.moveTo(offset - 1);
+    if (err == ADPCM_WAV_OK) err = r.input.fill(1, offset);
+    endsThere = err == ADPCM_WAV_OK && r.input.ready(offset) == 1;
+    if (endsThere) r.input.consume(1);
+    return err;
+}
+
+int32_t checkTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek) {
+    if (r.framesExact) return target <= r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
+    const uint64_t needEnd = r.info.dataOffset + bytesThrough(r.layout, target);
+    const uint64_t from = r.input.position();
+    uint64_t ready = 0;
+    int32_t err = r.input.lookAhead(needEnd > from ? needEnd - from : 0, r.dataEnd, ready);
     if (err != ADPCM_WAV_OK) return err;
-    const size_t ready = r.input.ready(r.dataEnd);
-    if (ready >= enough) {
-        r.factPending = false;
-        r.info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
-        return ADPCM_WAV_OK;
+    if (from + ready >= needEnd) return ADPCM_WAV_OK;
+    if (ready == 0 && landedBySeek && from > r.info.dataOffset) {
+        // Nothing where the seek landed, even at the claimed end of the
+        // data: the data ends there (the target is then the end or past it)
+        // or before, the target's block with it.
+        bool endsThere = false;
+        if ((err = inputEndsAt(r, from, endsThere)) != ADPCM_WAV_OK) return err;
+        if (!endsThere) return ADPCM_WAV_ERR_SEEK_PAST_END;
     }
-    learnDataEnd(r, r.input.position() + ready);
-    return ADPCM_WAV_OK;
+    learnDataEnd(r, from + ready);
+    return target <= r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
 }
 
-bool atDataEnd(const ADPCM_WavReader &r, size_t ready) {
-    return r.input.atEnd() || (r.dataEnd != kUnknown && r.input.position() + ready >= r.dataEnd);
+}  // namespace adpcmdec_wav
+// ---- src/wavreader/decode_step.cpp ----
+// ---- src/wavreader/decode_step.h ----
+// One call of the decoder on the input window: straight to the caller when
+// the request starts where the decoder is and holds what the call yields,
+// else to the stage, which also drops the leading frames of a block after a
+// seek and the padding after the last frame.
+
+#include <cstddef>
+#include <cstdint>
+
+
+namespace adpcmdec_wav {
+
+enum class Step { Progress, End, Failed };
+
+// One decode call, to `out` (room for `want` frames; null: the stage only)
+// or to the stage. `direct` gets the frames written to `out`; staged frames
+// are stageOf(r)[r.stageHead, r.stageTail). Failed: r.lastError tells why.
+Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct);
+
+}  // namespace adpcmdec_wav
+
+#include "adpcmdec_vorn.h"
+// ---- src/wavreader/fact_settling.h ----
+// Settling a fact count that the open could not judge (input of unknown
+// length): once the decoder reaches the block the count falls in, a look
+// ahead shows whether the data ends inside that block.
+
+#include <cstdint>
+
+
+namespace adpcmdec_wav {
+
+// Input offset of the block the pending fact count falls in.
+inline uint64_t factBlockStart(const ADPCM_WavReader &r) {
+    return r.info.dataOffset + r.factBlock * r.layout.blockAlign;
 }
 
-// One decode call, to `out` (room for `want` frames) or to the stage.
-// `direct` gets the frames written to `out`.
+// With the input at factBlockStart(r): does the data end inside that block?
+// Looks ahead one block and one more block header at most: bytes after the
+// block count only if they yield a frame. Settles the count either way
+// (r.factPending false); 0 or the input's error.
+int32_t settleFact(ADPCM_WavReader &r);
+
+}  // namespace adpcmdec_wav
+// ---- src/wavreader/lane_group.h ----
+// How many blocks the decoder's vector code decodes side by side: the
+// reader hands it whole groups wherever it can.
+
+#include <cstdint>
+
+namespace adpcmdec_wav {
+
+// Channel-blocks (blocks times channels) of one lane group: the decoder's
+// vector code decodes eight side by side (or two or four groups of four),
+// and a call with a part group costs per sample more than the copy out of
+// the stage. Requests are decoded straight into in whole groups.
+inline constexpr uint64_t kDirectChannelBlocks = 8;
+
+}  // namespace adpcmdec_wav
+
+namespace adpcmdec_wav {
+namespace {
+
+// The input window is topped up below this many bytes: enough for the
+// stage's whole blocks at the usual block sizes, and little to move to the
+// front of the buffer before the next read.
+constexpr size_t kRefillBytes = 8192;
+// Input bytes offered to one decode call, so that four times as many fit
+// the decoder's 32-bit output size.
+constexpr uint32_t kLargestCall = 1u << 28;
+
+Step fail(ADPCM_WavReader &r, int32_t error) {
+    r.lastError = error;
+    return Step::Failed;
+}
+
+// The most data bytes, in whole headers and units, that yield no more than
+// `frames` frames.
+uint64_t dataBytesFor(const BlockLayout &l, uint64_t frames) {
+    const uint64_t rest = frames % l.framesPerBlock;
+    uint64_t bytes = frames / l.framesPerBlock * l.blockAlign;
+    if (rest >= l.headerFrames) bytes += l.headerBytes + (rest - l.headerFrames) / l.unitFrames * l.unitBytes;
+    return bytes;
+}
+
+}  // namespace
+
 Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
     const ADPCM_WavInfo &info = r.info;
     uint64_t feedEnd = r.dataEnd;
     if (r.factPending) {
-        const uint64_t factStart = info.dataOffset + r.factBlock * r.layout.blockAlign;
+        const uint64_t factStart = factBlockStart(r);
         if (r.input.position() == factStart) {
-            const int32_t err = resolveFact(r);
+            const int32_t err = settleFact(r);
             if (err != ADPCM_WAV_OK) return fail(r, err);
             if (r.position >= r.endFrame) return Step::End;
         } else {
@@ -525,6 +722,7 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
         return Step::End;
     }
     ADPCM_DecState *dec = decoderOf(r);
+    const uint64_t stageSamples = r.stageSamples;
     const uint64_t frameBytes = 2u * info.channels;
     const uint64_t blockFrames = r.layout.framesPerBlock;
     const uint64_t blockAlign = r.layout.blockAlign;
@@ -534,9 +732,27 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
         return static_cast<uint32_t>(n < kLargestCall ? n : kLargestCall);
     };
 
-    // Whole blocks straight to the caller when the request holds enough of
-    // them for the decoder's block-parallel code.
-    if (r.decodedFrame == r.position && intoBlock == 0) {
+    // A compact reader's stage holds little: whatever the window holds that
+    // fits the request goes straight to the caller, from any unit on.
+    if (out != nullptr && r.compact && r.decodedFrame == r.position) {
+        uint64_t room = want;
+        if (room > kLargestCall / frameBytes) room = kLargestCall / frameBytes;
+        if (r.endFrame - r.position < room) room = r.endFrame - r.position;
+        const uint64_t at = r.input.position() - info.dataOffset;
+        const uint64_t fit = dataBytesFor(r.layout, r.layout.framesInData(at) + room) - at;
+        auto outBytes = static_cast<uint32_t>(room * frameBytes);
+        const uint32_t used = fit > 0 ? ADPCM_Decode(dec, r.input.bytes(), capped(fit), out, &outBytes) : 0;
+        if (used > 0) {
+            r.input.consume(used);
+            direct = static_cast<size_t>(outBytes / frameBytes);
+            r.decodedFrame += direct;
+            return Step::Progress;
+        }
+    }
+
+    // Else whole blocks straight to the caller when the request holds enough
+    // of them for the decoder's block-parallel code.
+    if (out != nullptr && !r.compact && r.decodedFrame == r.position && intoBlock == 0) {
         uint64_t outFrames = want;
         if (outFrames > kLargestCall / frameBytes) outFrames = kLargestCall / frameBytes;
         uint64_t room = outFrames;
@@ -549,7 +765,7 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
         auto outBytes = static_cast<uint32_t>(outFrames * frameBytes);
         if (blocks > outBytes / 4 / blockAlign) blocks = outBytes / 4 / blockAlign;
         const uint64_t groupBlocks = kDirectChannelBlocks / info.channels;
-        const bool large = blocks > 0 && blocks * blockFrames * info.channels >= kStageSamples;
+        const bool large = blocks > 0 && blocks * blockFrames * info.channels >= stageSamples;
         // Whole lane groups only: a part group costs the decoder as much as
         // a full one, and the blocks left over go to the stage in one.
         if (!large) blocks = blocks / groupBlocks * groupBlocks;
@@ -571,14 +787,14 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
     uint64_t feed = kLargestCall;
     if (intoBlock != 0) {
         feed = blockAlign - intoBlock;
-    } else if (blockFrames * info.channels <= kStageSamples && blockAlign <= kStageSamples / 2) {
-        uint64_t blocks = kStageSamples / (blockFrames * info.channels);
-        if (blocks > kStageSamples / 2 / blockAlign) blocks = kStageSamples / 2 / blockAlign;  // a quarter of the room
+    } else if (blockFrames * info.channels <= stageSamples && blockAlign <= stageSamples / 2) {
+        uint64_t blocks = stageSamples / (blockFrames * info.channels);
+        if (blocks > stageSamples / 2 / blockAlign) blocks = stageSamples / 2 / blockAlign;  // a quarter of the room
         if (blocks * info.channels > kDirectChannelBlocks) blocks = kDirectChannelBlocks / info.channels;
         feed = blocks * blockAlign;
     }
-    uint32_t outBytes = kStageSamples * 2;
-    const uint32_t used = ADPCM_Decode(dec, r.input.bytes(), capped(feed), r.stage, &outBytes);
+    auto outBytes = static_cast<uint32_t>(stageSamples * 2);
+    const uint32_t used = ADPCM_Decode(dec, r.input.bytes(), capped(feed), stageOf(r), &outBytes);
     const uint64_t produced = outBytes / frameBytes;
     r.input.consume(used);
     if (used == 0 && produced == 0) {
@@ -596,7 +812,8 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
         return Step::Progress;
     }
     uint64_t first = 0, last = produced;
-    if (r.decodedFrame < r.position) first = r.position - r.decodedFrame < produced ? r.position - r.decodedFrame : produced;
+    if (r.decodedFrame < r.position)
+        first = r.position - r.decodedFrame < produced ? r.position - r.decodedFrame : produced;
     if (r.endFrame != kUnknown && r.decodedFrame + last > r.endFrame)
         last = r.endFrame > r.decodedFrame ? r.endFrame - r.decodedFrame : 0;
     r.decodedFrame += produced;
@@ -608,189 +825,106 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
     return Step::Progress;
 }
 
-// Puts the decoder at the start of block `block`.
-int32_t moveToBlock(ADPCM_WavReader &r, uint64_t block) {
-    const int32_t err = r.input.moveTo(r.info.dataOffset + block * r.layout.blockAlign);
-    if (err != ADPCM_WAV_OK) return err;
-    ADPCM_FlushDecoder(decoderOf(r));
-    r.decodedFrame = block * r.layout.framesPerBlock;
-    r.position = r.decodedFrame;
-    r.stageHead = r.stageTail = 0;
-    return ADPCM_WAV_OK;
-}
+}  // namespace adpcmdec_wav
+// ---- src/wavreader/error_texts.cpp ----
+// The words for each error code.
 
-// Data bytes up to and including the last byte that frame `frame` needs.
-uint64_t bytesThrough(const BlockLayout &l, uint64_t frame) {
-    const uint64_t block = frame / l.framesPerBlock;
-    const uint64_t within = frame % l.framesPerBlock;
-    uint64_t bytes = l.headerBytes;
-    if (within >= l.headerFrames) bytes += (within - l.headerFrames) / l.unitFrames * l.unitBytes + l.unitBytes;
-    return block * l.blockAlign + bytes;
-}
+namespace {
 
-// With the input moved to `offset` (past the first data byte) and no byte
-// there: whether the input ends exactly at `offset`, or before it, the seek
-// callback having succeeded beyond the end of the input (as fseek does).
-// Looks at the byte before; leaves the input at `offset`.
-int32_t inputEndsAt(ADPCM_WavReader &r, uint64_t offset, bool &endsThere) {
-    int32_t err = r.input.moveTo(offset - 1);
-    if (err == ADPCM_WAV_OK) err = r.input.fill(1, offset);
-    endsThere = err == ADPCM_WAV_OK && r.input.ready(offset) == 1;
-    if (endsThere) r.input.consume(1);
-    return err;
-}
-
-// On input of unknown length: is frame `target` (or the end, when it is
-// exactly there) within the data? Looks ahead at most one block from the
-// decoder's position; learns where the data ends when it ends before.
-// `landedBySeek`: the input was just moved by the seek callback, which may
-// succeed beyond the end of the input.
-int32_t checkTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek) {
-    if (r.framesExact) return target <= r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
-    const uint64_t needEnd = r.info.dataOffset + bytesThrough(r.layout, target);
-    const uint64_t from = r.input.position();
-    if (needEnd > from) {
-        const int32_t err = r.input.fill(static_cast<size_t>(needEnd - from), r.dataEnd);
-        if (err != ADPCM_WAV_OK) return err;
-    }
-    const size_t ready = r.input.ready(r.dataEnd);
-    if (from + ready >= needEnd) return ADPCM_WAV_OK;
-    if (!atDataEnd(r, ready)) return ADPCM_WAV_OK;  // cannot happen: fill stops only at the end
-    if (ready == 0 && landedBySeek && from > r.info.dataOffset) {
-        // Nothing where the seek landed, even at the claimed end of the
-        // data: the data ends there (the target is then the end or past it)
-        // or before, the target's block with it.
-        bool endsThere = false;
-        const int32_t err = inputEndsAt(r, from, endsThere);
-        if (err != ADPCM_WAV_OK) return err;
-        if (!endsThere) return ADPCM_WAV_ERR_SEEK_PAST_END;
-    }
-    learnDataEnd(r, from + ready);
-    return target <= r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
-}
-
-int32_t seekTo(ADPCM_WavReader &r, uint64_t target, bool restoring);
-
-// Gives up a seek: back to where the reader was, when the input allows.
-int32_t giveUp(ADPCM_WavReader &r, uint64_t previous, int32_t error, bool restoring) {
-    if (!restoring && r.input.canSeek()) seekTo(r, previous, true);
-    return error;
-}
-
-int32_t seekTo(ADPCM_WavReader &r, uint64_t target, bool restoring) {
-    if (r.factPending && target / r.layout.framesPerBlock >= r.factBlock &&
-        r.input.position() == r.info.dataOffset + r.factBlock * r.layout.blockAlign) {
-        // The decoder is at the block the fact count falls in: settle it here.
-        const int32_t err = resolveFact(r);
-        if (err != ADPCM_WAV_OK) return err;
-    }
-    if (r.endFrame != kUnknown && target > r.endFrame) return ADPCM_WAV_ERR_SEEK_PAST_END;
-    // Nor beyond what the claimed data could hold, whatever is still unknown
-    // (without a size, no more than any input holds: a frame's block offset
-    // would wrap).
-    const uint64_t dataLimit = r.dataEnd != kUnknown ? r.dataEnd : kLargestDataEnd;
-    const uint64_t dataRoom = dataLimit > r.info.dataOffset ? dataLimit - r.info.dataOffset : 0;
-    if (target > r.layout.framesInData(dataRoom)) return ADPCM_WAV_ERR_SEEK_PAST_END;
-    // Without a seek callback only forward: even where the bytes happen to
-    // be at hand, so that what works does not depend on buffering.
-    if (!r.input.canSeek() && target < r.position) return ADPCM_WAV_ERR_SEEK_BACKWARD;
-    const unsigned channels = r.info.channels;
-    const uint64_t perBlock = r.layout.framesPerBlock;
-    const uint64_t previous = r.position;
-
-    // Frames already staged, or later in the block the decoder is in: decode
-    // on and drop (never more than a block).
-    const uint64_t staged = (r.stageTail - r.stageHead) / channels;
-    if (target >= r.position && target - r.position <= staged) {
-        r.stageHead += static_cast<uint32_t>((target - r.position) * channels);
-        r.position = target;
-        return ADPCM_WAV_OK;
-    }
-    if (target >= r.decodedFrame && target / perBlock == r.decodedFrame / perBlock &&
-        (r.framesExact || !r.input.canSeek())) {
-        r.stageHead = r.stageTail = 0;
-        r.position = target;
-        const int32_t err = checkTarget(r, target, false);
-        if (err == ADPCM_WAV_ERR_SEEK_PAST_END) r.position = r.endFrame;
-        return err;
-    }
-
-    const uint64_t block = target / perBlock;
-    if (!r.input.canSeek() && r.info.dataOffset + block * r.layout.blockAlign < r.input.position())
-        return ADPCM_WAV_ERR_SEEK_BACKWARD;
-    if (r.factPending && block >= r.factBlock) {
-        // Settle the fact count first: it may put the end before the target.
-        const uint64_t factStart = r.info.dataOffset + r.factBlock * r.layout.blockAlign;
-        int32_t err = moveToBlock(r, r.factBlock);
-        if (err == ADPCM_WAV_OK && r.input.position() == factStart && r.factBlock > 0 && r.input.canSeek() &&
-            !r.input.isMemory()) {
-            // Nothing there may mean only that the seek went beyond the end:
-            // then the data ends before this block, and the target with it.
-            err = r.input.fill(1, r.dataEnd);
-            bool endsThere = true;
-            if (err == ADPCM_WAV_OK && r.input.ready(r.dataEnd) == 0) err = inputEndsAt(r, factStart, endsThere);
-            if (err == ADPCM_WAV_OK && !endsThere) return giveUp(r, previous, ADPCM_WAV_ERR_SEEK_PAST_END, restoring);
-        }
-        if (err == ADPCM_WAV_OK && r.input.position() == factStart)
-            err = resolveFact(r);
-        else if (err == ADPCM_WAV_OK)
-            learnDataEnd(r, r.input.position());  // input without a seek callback ended on the way
-        if (err != ADPCM_WAV_OK) return giveUp(r, previous, err, restoring);
-        if (r.endFrame != kUnknown && target > r.endFrame) {
-            if (!r.input.canSeek()) r.position = r.decodedFrame = r.endFrame;
-            return giveUp(r, previous, ADPCM_WAV_ERR_SEEK_PAST_END, restoring);
-        }
-    }
-    const uint64_t blockStart = r.info.dataOffset + block * r.layout.blockAlign;
-    int32_t err = moveToBlock(r, block);
-    if (err != ADPCM_WAV_OK) return giveUp(r, previous, err, restoring);
-    if (r.input.position() < blockStart) {
-        // Input without a seek callback ended while skipping.
-        learnDataEnd(r, r.input.position());
-        r.position = r.decodedFrame = r.endFrame;
-        return target == r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
-    }
-    r.position = target;
-    err = checkTarget(r, target, r.input.canSeek() && !r.input.isMemory());
-    if (err != ADPCM_WAV_OK) {
-        if (!r.input.canSeek() && r.endFrame != kUnknown) r.position = r.endFrame;
-        return giveUp(r, previous, err, restoring);
-    }
-    return ADPCM_WAV_OK;
-}
+constexpr const char *kTexts[] = {
+    "no error",
+    "invalid argument (a null pointer, memory not aligned for a pointer, or no read callback)",
+    "the input could not be read",
+    "the input could not seek",
+    "not a RIFF WAVE file",
+    "no fmt chunk",
+    "no fmt chunk before the data chunk",
+    "no data chunk",
+    "fmt chunk is too short",
+    "fmt chunk is cut short",
+    "fact chunk is cut short",
+    "RF64 file without a usable ds64 chunk",
+    "WAVE_FORMAT_EXTENSIBLE fmt chunk is too short",
+    "WAVE_FORMAT_EXTENSIBLE with an unknown sub-format",
+    "format not supported (only Microsoft ADPCM and IMA ADPCM)",
+    "bits per sample not supported (only 4)",
+    "channel count not supported (only 1 or 2)",
+    "block align is 0",
+    "block align does not hold a block header and whole data units",
+    "sample rate is 0",
+    "the decoder refuses the stream",
+    "the input cannot seek backward",
+    "the frame lies beyond the end of the stream",
+    "a chunk before the data whose size only a ds64 table gives",
+    "too little memory for the reader (or, where the input can neither seek nor tell its size, for one block)",
+    "Xbox ADPCM with a block align other than 36 bytes per channel",
+};
+static_assert(sizeof kTexts / sizeof kTexts[0] == ADPCM_WAV_ERR_XBOX_BLOCK_ALIGN + 1, "one text per error code");
 
 }  // namespace
 
-size_t readFrames(ADPCM_WavReader &r, int16_t *out, size_t frames) {
-    const unsigned channels = r.info.channels;
-    size_t done = 0;
-    while (done < frames) {
-        if (r.stageTail > r.stageHead) {
-            size_t take = (r.stageTail - r.stageHead) / channels;
-            if (take > frames - done) take = frames - done;
-            std::memcpy(out + done * channels, r.stage + r.stageHead, take * channels * sizeof(int16_t));
-            r.stageHead += static_cast<uint32_t>(take * channels);
-            r.position += take;
-            done += take;
-            continue;
-        }
-        if (r.position >= r.endFrame) break;
-        size_t direct = 0;
-        const Step step = decodeStep(r, out + done * channels, frames - done, direct);
-        if (step != Step::Progress) break;
-        r.position += direct;
-        done += direct;
-    }
-    return done;
+extern "C" ADPCM_WAV_API const char *ADPCM_WavErrorText(int32_t error) {
+    if (error < 0 || error > ADPCM_WAV_ERR_XBOX_BLOCK_ALIGN) return "unknown error";
+    return kTexts[error];
 }
+// ---- src/wavreader/fact_settling.cpp ----
 
-int32_t seekFrame(ADPCM_WavReader &r, uint64_t frame) {
-    const int32_t err = seekTo(r, frame, false);
-    r.lastError = err;
-    return err;
+
+namespace adpcmdec_wav {
+
+int32_t settleFact(ADPCM_WavReader &r) {
+    const uint64_t enough = r.layout.blockAlign + uint64_t{r.layout.headerBytes};
+    uint64_t ahead = 0;
+    const int32_t err = r.input.lookAhead(enough, r.dataEnd, ahead);
+    if (err != ADPCM_WAV_OK) return err;
+    if (ahead >= enough) {
+        r.factPending = false;
+        r.info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
+        return ADPCM_WAV_OK;
+    }
+    // The open refuses a window too small for this on input that can
+    // neither seek nor tell its size, the only input that counts short.
+    if (!atDataEnd(r, r.input.ready(r.dataEnd)) && !r.input.canSeek()) return ADPCM_WAV_ERR_MEMORY;
+    learnDataEnd(r, r.input.position() + ahead);
+    return ADPCM_WAV_OK;
 }
 
 }  // namespace adpcmdec_wav
+// ---- src/wavreader/format_names.cpp ----
+// Names of WAVE format tags, for hosts that describe files they cannot read.
+
+namespace {
+
+struct FormatName {
+    uint32_t tag;
+    const char *name;
+};
+
+constexpr FormatName kNames[] = {
+    {0x0001, "PCM"},
+    {0x0002, "Microsoft ADPCM"},
+    {0x0003, "IEEE float"},
+    {0x0006, "A-law"},
+    {0x0007, "mu-law"},
+    {0x0010, "OKI ADPCM"},
+    {0x0011, "IMA ADPCM"},
+    {0x0031, "GSM 6.10"},
+    {0x0040, "G.721 ADPCM"},
+    {0x0050, "MPEG"},
+    {0x0055, "MPEG layer 3"},
+    {0x0069, "Xbox ADPCM"},
+    {0x0161, "Windows Media Audio"},
+    {0x2000, "AC-3"},
+    {0xFFFE, "WAVE_FORMAT_EXTENSIBLE"},
+};
+
+}  // namespace
+
+extern "C" ADPCM_WAV_API const char *ADPCM_WavFormatName(uint32_t formatTag) {
+    for (const FormatName &n : kNames)
+        if (n.tag == formatTag) return n.name;
+    return "unknown format";
+}
 // ---- src/wavreader/header_reader.cpp ----
 // ---- src/wavreader/header_reader.h ----
 // Reading a RIFF or RF64 WAVE header up to the first byte of the data chunk.
@@ -806,7 +940,12 @@ inline constexpr uint16_t kTagFloat = 0x0003;
 inline constexpr uint16_t kTagALaw = 0x0006;
 inline constexpr uint16_t kTagMuLaw = 0x0007;
 inline constexpr uint16_t kTagImaAdpcm = 0x0011;
+inline constexpr uint16_t kTagXboxAdpcm = 0x0069;
 inline constexpr uint16_t kTagExtensible = 0xFFFE;
+
+// The format code the decoder is given: Xbox ADPCM is the IMA ADPCM
+// bitstream and block layout under a tag of its own.
+inline uint32_t decoderTagOf(uint32_t formatTag) { return formatTag == kTagXboxAdpcm ? kTagImaAdpcm : formatTag; }
 
 struct HeaderFacts {
     bool haveFact = false;  // a fact count to apply (see factFrames)
@@ -814,37 +953,15 @@ struct HeaderFacts {
 };
 
 // Fills the fmt-chunk fields of `info`, factFrames, dataBytesClaimed,
-// dataOffset and container, leaving the input at the first data byte.
-// Returns 0 or the error; the format itself is not judged here.
-int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts);
+// dataOffset and container, leaving the input at the first data byte, and
+// lists the other chunks before the data in `chunks`. Returns 0 or the
+// error; the format itself is not judged here.
+int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, ChunkList &chunks);
 
 }  // namespace adpcmdec_wav
 
 #include <cstring>
 
-// ---- src/wavreader/le_bytes.h ----
-// RIFF fields are little-endian whatever the host is, and may sit at any
-// alignment: they are read byte by byte.
-
-#include <cstdint>
-
-namespace adpcmdec_wav {
-
-inline uint16_t readLe16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-inline uint32_t readLe32(const uint8_t *p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-inline uint64_t readLe64(const uint8_t *p) { return readLe32(p) | (static_cast<uint64_t>(readLe32(p + 4)) << 32); }
-
-inline bool sameId(const uint8_t *p, const char (&id)[5]) {
-    return p[0] == static_cast<uint8_t>(id[0]) && p[1] == static_cast<uint8_t>(id[1]) &&
-           p[2] == static_cast<uint8_t>(id[2]) && p[3] == static_cast<uint8_t>(id[3]);
-}
-
-}  // namespace adpcmdec_wav
 
 namespace adpcmdec_wav {
 namespace {
@@ -856,8 +973,7 @@ constexpr uint32_t kExtensibleBytes = 22;  // union word, channel mask, sub-form
 
 // A WAVE_FORMAT_EXTENSIBLE sub-format GUID is the format tag followed by
 // this fixed tail (the KSDATAFORMAT_SUBTYPE base).
-constexpr uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                   0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 void keepExtra(ADPCM_WavInfo &info, const uint8_t *bytes, uint32_t kept, uint32_t found) {
     info.extraSize = found;
@@ -887,7 +1003,8 @@ bool isFfmpegLayout(const ADPCM_WavInfo &info, uint16_t unionWord, const uint8_t
     uint32_t expected = 0;
     if (info.channels == 1 || info.channels == 2) {
         BlockLayout layout{};
-        if (blockLayoutFor(info.formatTag, info.channels, info.blockAlign, layout)) expected = layout.framesPerBlock;
+        if (blockLayoutFor(decoderTagOf(info.formatTag), info.channels, info.blockAlign, layout))
+            expected = layout.framesPerBlock;
     }
     if (expected != 0 && unionWord == expected) return false;
     return (expected != 0 && perBlock == expected) || unionWord == info.bitsPerSample;
@@ -941,7 +1058,7 @@ uint64_t paddedEnd(uint64_t bodyStart, uint64_t size) { return bodyStart + size 
 
 }  // namespace
 
-int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts) {
+int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, ChunkList &chunks) {
     int32_t err = in.fill(12);
     if (err != ADPCM_WAV_OK) return err;
     if (in.ready() < 12) return ADPCM_WAV_ERR_NOT_WAVE;
@@ -986,6 +1103,7 @@ int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts) {
             return ADPCM_WAV_OK;
         }
         if (rf64 && size == 0xFFFFFFFFu) return ADPCM_WAV_ERR_CHUNK_SIZE;
+        chunks.note(head, body, kUnknown);  // a chunk past the input's end would leave no data chunk
 
         if (sameId(head, "fmt ") && !haveFormat) {
             const uint32_t want = size < kFmtBytesRead ? size : kFmtBytesRead;
@@ -1020,6 +1138,48 @@ int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts) {
 #include <cstddef>
 #include <cstdint>
 
+// ---- src/wavreader/reader_memory.h ----
+// How a reader's memory divides: the record (reader_state.h), a stage of
+// decoded samples and, for input through the callbacks, the input window.
+// The default reader decodes a lane group of the usual block sizes ahead and
+// holds a whole block and the next header in its window; a smaller one works
+// the same, in more and smaller decoder calls and reads, and below a few KiB
+// outside the decoder's vector code.
+
+#include <cstdint>
+
+namespace adpcmdec_wav {
+
+// One whole block (at most 65535 bytes) and the next block's header fit,
+// which the fact rule needs when it must look ahead on input that cannot
+// seek and does not tell its size.
+inline constexpr uint32_t kDefaultWindow = 65536 + 64;
+// A fmt chunk's bytes that the header reader looks at fit.
+inline constexpr uint32_t kSmallestWindow = 128;
+// A lane group (eight channel-blocks) of blocks up to 1024 bytes of
+// Microsoft ADPCM mono and 2048 of stereo; the reader decodes no more than
+// that group ahead, which keeps what it writes and copies out again in the
+// nearest cache.
+inline constexpr uint32_t kDefaultStageSamples = 16384;
+// The decoder needs output room for its largest unit (a 14-byte header, four
+// output bytes per input byte) and the stage whole stereo frames.
+inline constexpr uint32_t kSmallestStageSamples = 64;
+static_assert(kSmallestStageSamples * 2 >= 56 && kSmallestStageSamples % 2 == 0);
+
+struct MemoryPlan {
+    uint32_t stageOffset, stageSamples;
+    uint32_t windowOffset, windowBytes;  // 0 bytes: no window (memory input)
+};
+
+// Bytes a reader with a window of `windowBytes` needs (0: the default
+// reader), a multiple of 16; 0 when that is beyond 32 bits.
+uint32_t readerSizeFor(uint32_t windowBytes);
+// The largest stage and window that `memSize` bytes hold (`withWindow`
+// false: a memory input, all of it for the stage). False when they hold
+// less than the smallest reader.
+bool planFor(uint64_t memSize, bool withWindow, MemoryPlan &plan);
+
+}  // namespace adpcmdec_wav
 
 using namespace adpcmdec_wav;
 
@@ -1047,20 +1207,35 @@ static_assert(offsetof(ADPCM_WavInfo, warnings) == offsetof(ADPCM_WavInfo, frame
 static_assert(offsetof(ADPCM_WavInfo, factFrames) == offsetof(ADPCM_WavInfo, warnings) + 24);
 static_assert(offsetof(ADPCM_WavInfo, extraData) == offsetof(ADPCM_WavInfo, factFrames) + 20);
 static_assert(sizeof(ADPCM_WavInfo) == (kU64Align == 8 ? 168 : 160));
+static_assert(offsetof(ADPCM_WavChunk, offset) == kU64Align);
+static_assert(sizeof(ADPCM_WavChunk) == kU64Align + 16);
 
 namespace {
 
-constexpr uint32_t kReaderSize = (sizeof(ADPCM_WavReader) + 15) / 16 * 16;
 // What the header promises to need: memory aligned for a pointer and a
 // 64-bit integer, which malloc and new give everywhere.
 static_assert(alignof(ADPCM_WavReader) <= (alignof(void *) > kU64Align ? alignof(void *) : kU64Align));
 
-ADPCM_WavReader *readerIn(void *mem, int32_t *error) {
-    if (mem == nullptr || reinterpret_cast<uintptr_t>(mem) % alignof(ADPCM_WavReader) != 0) {
-        if (error != nullptr) *error = ADPCM_WAV_ERR_ARGUMENT;
+// The memory at `mem` as a reader not yet open, laid out by `plan`; null,
+// with the error, when the arguments (`argsOk`) or the memory will not do.
+// A refused open leaves no reader behind in memory that held one.
+ADPCM_WavReader *claim(void *mem, uint64_t memSize, bool argsOk, bool withWindow, MemoryPlan &plan, int32_t *error) {
+    int32_t err = ADPCM_WAV_ERR_ARGUMENT;
+    ADPCM_WavReader *r = nullptr;
+    if (mem != nullptr && reinterpret_cast<uintptr_t>(mem) % alignof(ADPCM_WavReader) == 0) {
+        r = static_cast<ADPCM_WavReader *>(mem);
+        if (memSize >= sizeof r->magic) r->magic = 0;
+        err = !argsOk                              ? ADPCM_WAV_ERR_ARGUMENT
+              : planFor(memSize, withWindow, plan) ? ADPCM_WAV_OK
+                                                   : ADPCM_WAV_ERR_MEMORY;
+    }
+    if (err != ADPCM_WAV_OK) {
+        if (error != nullptr) *error = err;
         return nullptr;
     }
-    return static_cast<ADPCM_WavReader *>(mem);
+    r->stageOffset = plan.stageOffset;
+    r->stageSamples = plan.stageSamples;
+    return r;
 }
 
 ADPCM_WavReader *finishOpen(ADPCM_WavReader *r, ADPCM_WavInfo *info, int32_t *error) {
@@ -1070,38 +1245,68 @@ ADPCM_WavReader *finishOpen(ADPCM_WavReader *r, ADPCM_WavInfo *info, int32_t *er
     return err == ADPCM_WAV_OK ? r : nullptr;
 }
 
+ADPCM_WavReader *openCallbacks(void *mem, uint64_t memSize, const ADPCM_WavIO *io, ADPCM_WavInfo *info,
+                               int32_t *error) {
+    MemoryPlan plan{};
+    ADPCM_WavReader *r = claim(mem, memSize, io != nullptr && io->read != nullptr, true, plan, error);
+    if (r == nullptr) return nullptr;
+    const auto inputAt =
+        static_cast<uint32_t>(reinterpret_cast<unsigned char *>(&r->input) - reinterpret_cast<unsigned char *>(r));
+    r->input.openCallbacks(*io, plan.windowOffset - inputAt, plan.windowBytes);
+    return finishOpen(r, info, error);
+}
+
+ADPCM_WavReader *openMemory(void *mem, uint64_t memSize, const void *data, size_t size, ADPCM_WavInfo *info,
+                            int32_t *error) {
+    MemoryPlan plan{};
+    ADPCM_WavReader *r = claim(mem, memSize, data != nullptr || size == 0, false, plan, error);
+    if (r == nullptr) return nullptr;
+    static const uint8_t kNothing = 0;
+    r->input.openMemory(data != nullptr ? static_cast<const uint8_t *>(data) : &kNothing, size);
+    return finishOpen(r, info, error);
+}
+
 bool isOpen(const ADPCM_WavReader *r) { return r != nullptr && r->magic == kReaderMagic; }
+
+// Both reads: the error tells about this call, so one that an earlier call
+// left (a seek past the end) must not make a read that stops at the end
+// look failed.
+template <class Sample>
+size_t readChecked(ADPCM_WavReader *r, Sample *out, size_t frames) {
+    if (!isOpen(r)) return 0;
+    r->lastError = ADPCM_WAV_OK;
+    if (out == nullptr && frames != 0) {
+        r->lastError = ADPCM_WAV_ERR_ARGUMENT;
+        return 0;
+    }
+    return readFrames(*r, out, frames);
+}
 
 }  // namespace
 
 extern "C" {
 
-ADPCM_WAV_API uint32_t ADPCM_WavGetReaderSize(void) { return kReaderSize; }
+ADPCM_WAV_API uint32_t ADPCM_WavGetReaderSize(void) { return readerSizeFor(0); }
+
+ADPCM_WAV_API uint32_t ADPCM_WavGetReaderSizeFor(uint32_t windowBytes) { return readerSizeFor(windowBytes); }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpen(void *mem, const ADPCM_WavIO *io, ADPCM_WavInfo *info, int32_t *error) {
-    ADPCM_WavReader *r = readerIn(mem, error);
-    if (r == nullptr) return nullptr;
-    if (io == nullptr || io->read == nullptr) {
-        r->magic = 0;
-        if (error != nullptr) *error = ADPCM_WAV_ERR_ARGUMENT;
-        return nullptr;
-    }
-    r->input.openCallbacks(*io);
-    return finishOpen(r, info, error);
+    return openCallbacks(mem, readerSizeFor(0), io, info, error);
+}
+
+ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenIn(void *mem, uint32_t memSize, const ADPCM_WavIO *io, ADPCM_WavInfo *info,
+                                               int32_t *error) {
+    return openCallbacks(mem, memSize, io, info, error);
 }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenMemory(void *mem, const void *data, size_t size, ADPCM_WavInfo *info,
                                                    int32_t *error) {
-    ADPCM_WavReader *r = readerIn(mem, error);
-    if (r == nullptr) return nullptr;
-    if (data == nullptr && size != 0) {
-        r->magic = 0;
-        if (error != nullptr) *error = ADPCM_WAV_ERR_ARGUMENT;
-        return nullptr;
-    }
-    static const uint8_t kNothing = 0;
-    r->input.openMemory(data != nullptr ? static_cast<const uint8_t *>(data) : &kNothing, size);
-    return finishOpen(r, info, error);
+    return openMemory(mem, readerSizeFor(0), data, size, info, error);
+}
+
+ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenMemoryIn(void *mem, uint32_t memSize, const void *data, size_t size,
+                                                     ADPCM_WavInfo *info, int32_t *error) {
+    return openMemory(mem, memSize, data, size, info, error);
 }
 
 ADPCM_WAV_API int32_t ADPCM_WavGetInfo(const ADPCM_WavReader *r, ADPCM_WavInfo *info) {
@@ -1111,15 +1316,11 @@ ADPCM_WAV_API int32_t ADPCM_WavGetInfo(const ADPCM_WavReader *r, ADPCM_WavInfo *
 }
 
 ADPCM_WAV_API size_t ADPCM_WavReadFrames(ADPCM_WavReader *r, int16_t *out, size_t frames) {
-    if (!isOpen(r)) return 0;
-    // The error tells about this call: one that an earlier call left (a seek
-    // past the end) must not make a read that stops at the end look failed.
-    r->lastError = ADPCM_WAV_OK;
-    if (out == nullptr && frames != 0) {
-        r->lastError = ADPCM_WAV_ERR_ARGUMENT;
-        return 0;
-    }
-    return readFrames(*r, out, frames);
+    return readChecked(r, out, frames);
+}
+
+ADPCM_WAV_API size_t ADPCM_WavReadFramesF32(ADPCM_WavReader *r, float *out, size_t frames) {
+    return readChecked(r, out, frames);
 }
 
 ADPCM_WAV_API int32_t ADPCM_WavSeekFrame(ADPCM_WavReader *r, uint64_t frame) {
@@ -1133,33 +1334,144 @@ ADPCM_WAV_API int32_t ADPCM_WavLastError(const ADPCM_WavReader *r) {
     return isOpen(r) ? r->lastError : ADPCM_WAV_ERR_ARGUMENT;
 }
 
+ADPCM_WAV_API uint32_t ADPCM_WavChunkCount(const ADPCM_WavReader *r) { return isOpen(r) ? r->chunkCount : 0; }
+
+ADPCM_WAV_API int32_t ADPCM_WavChunkAt(const ADPCM_WavReader *r, uint32_t index, ADPCM_WavChunk *chunk) {
+    if (!isOpen(r) || chunk == nullptr || index >= r->chunkCount) return ADPCM_WAV_ERR_ARGUMENT;
+    const ChunkEntry &e = r->chunks[index];
+    for (int i = 0; i < 4; ++i) chunk->id[i] = static_cast<char>(e.id[i]);
+    chunk->offset = e.offset;
+    chunk->size = e.size;
+    return ADPCM_WAV_OK;
+}
+
 }  // extern "C"
+// ---- src/wavreader/reader_memory.cpp ----
+
+
+namespace adpcmdec_wav {
+namespace {
+
+constexpr uint64_t roundUp(uint64_t n, uint64_t to) { return (n + to - 1) / to * to; }
+
+constexpr uint64_t kRecordBytes = roundUp(sizeof(ADPCM_WavReader), 16);
+
+// The stage grows with the window, a sample for each byte of the window
+// beyond the smallest stage, up to the default stage: in a few KiB it then
+// holds a lane group of the usual block sizes, which the decoder's vector
+// code decodes side by side.
+constexpr uint64_t stageSamplesFor(uint64_t windowBytes) {
+    const uint64_t samples = windowBytes > kSmallestStageSamples ? (windowBytes - kSmallestStageSamples) / 2 * 2 : 0;
+    return samples < kSmallestStageSamples  ? kSmallestStageSamples
+           : samples > kDefaultStageSamples ? kDefaultStageSamples
+                                            : samples;
+}
+
+constexpr uint64_t totalFor(uint64_t windowBytes) {
+    return roundUp(kRecordBytes + 2 * stageSamplesFor(windowBytes) + windowBytes, 16);
+}
+
+static_assert(stageSamplesFor(kDefaultWindow) == kDefaultStageSamples);
+static_assert(totalFor(kSmallestWindow) <= 2048, "the smallest reader fits 2 KiB");
+// A memory input needs no window: the header's promise.
+static_assert(totalFor(kSmallestWindow) - kSmallestWindow == kRecordBytes + 2 * kSmallestStageSamples);
+// The stage starts 2-aligned and the window follows it.
+static_assert(kRecordBytes % 2 == 0);
+
+}  // namespace
+
+uint32_t readerSizeFor(uint32_t windowBytes) {
+    uint64_t window = windowBytes == 0 ? kDefaultWindow : windowBytes;
+    if (window < kSmallestWindow) window = kSmallestWindow;
+    const uint64_t total = totalFor(window);
+    return total <= UINT32_MAX ? static_cast<uint32_t>(total) : 0;
+}
+
+bool planFor(uint64_t memSize, bool withWindow, MemoryPlan &plan) {
+    if (memSize > UINT32_MAX) memSize = UINT32_MAX;  // offsets within the reader are 32-bit
+    plan.stageOffset = static_cast<uint32_t>(kRecordBytes);
+    if (!withWindow) {
+        if (memSize < kRecordBytes + 2 * kSmallestStageSamples) return false;
+        uint64_t samples = (memSize - kRecordBytes) / 2 / 2 * 2;
+        if (samples > kDefaultStageSamples) samples = kDefaultStageSamples;
+        plan.stageSamples = static_cast<uint32_t>(samples);
+        plan.windowOffset = plan.windowBytes = 0;
+        return true;
+    }
+    if (memSize < totalFor(kSmallestWindow)) return false;
+    // The largest window whose reader fits.
+    uint64_t lo = kSmallestWindow, hi = memSize;
+    while (lo < hi) {
+        const uint64_t mid = lo + (hi - lo + 1) / 2;
+        if (totalFor(mid) <= memSize)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    plan.stageSamples = static_cast<uint32_t>(stageSamplesFor(lo));
+    plan.windowOffset = static_cast<uint32_t>(kRecordBytes + 2 * plan.stageSamples);
+    plan.windowBytes = static_cast<uint32_t>(lo);
+    return true;
+}
+
+}  // namespace adpcmdec_wav
 // ---- src/wavreader/reader_open.cpp ----
 // Opening a reader: the header, the judgement of the format, the decoder's
-// set-up and what the frame count can be known to be.
+// set-up, what the frame count can be known to be, and the chunks after the
+// data.
 #include "adpcmdec_vorn.h"
 
 namespace adpcmdec_wav {
 namespace {
 
+// Xbox ADPCM blocks: a 4-byte header and 32 bytes of codes per channel.
+constexpr uint32_t kXboxBlockBytes = 36;
+
 // The decoder's own refusals, asked one by one so that each has its reason.
 int32_t judgeFormat(const ADPCM_WavInfo &info, BlockLayout &layout) {
-    if (info.formatTag != kTagMsAdpcm && info.formatTag != kTagImaAdpcm) return ADPCM_WAV_ERR_FORMAT;
+    const uint32_t tag = decoderTagOf(info.formatTag);
+    if (tag != kTagMsAdpcm && tag != kTagImaAdpcm) return ADPCM_WAV_ERR_FORMAT;
     if (info.bitsPerSample != 4) return ADPCM_WAV_ERR_BITS;
     if (info.channels != 1 && info.channels != 2) return ADPCM_WAV_ERR_CHANNELS;
     if (info.blockAlign == 0) return ADPCM_WAV_ERR_BLOCK_ALIGN_ZERO;
     if (info.sampleRate == 0) return ADPCM_WAV_ERR_SAMPLE_RATE_ZERO;
-    if (!blockLayoutFor(info.formatTag, info.channels, info.blockAlign, layout)) return ADPCM_WAV_ERR_BLOCK_ALIGN;
+    if (info.formatTag == kTagXboxAdpcm && info.blockAlign != kXboxBlockBytes * info.channels)
+        return ADPCM_WAV_ERR_XBOX_BLOCK_ALIGN;
+    if (!blockLayoutFor(tag, info.channels, info.blockAlign, layout)) return ADPCM_WAV_ERR_BLOCK_ALIGN;
     return ADPCM_WAV_OK;
+}
+
+// Whether the extra data's samples per block agree with the block align.
+// Xbox ADPCM writers store 64 there, the codes per channel of a block, which
+// decodes to 65 frames with the header's sample.
+bool declaredFramesAgree(const ADPCM_WavInfo &info, uint32_t framesPerBlock) {
+    const uint32_t declared = info.declaredFramesPerBlock;
+    return declared == 0 || declared == framesPerBlock ||
+           (info.formatTag == kTagXboxAdpcm && declared == framesPerBlock - 1);
 }
 
 // Formats whose frames all have blockAlign bytes, so that a host may still
 // describe them.
 bool hasFixedFrames(uint32_t tag) { return tag == kTagPcm || tag == kTagFloat || tag == kTagALaw || tag == kTagMuLaw; }
 
+// A reader smaller than the default one whose stage or window cannot hold
+// a lane group of this stream's blocks: it decodes what its window holds
+// straight to the caller instead (decode_step.cpp).
+bool isCompact(const ADPCM_WavReader &r) {
+    const BlockLayout &l = r.layout;
+    const uint64_t groupBlocks = kDirectChannelBlocks / r.info.channels;
+    const uint64_t groupSamples = groupBlocks * l.framesPerBlock * r.info.channels;
+    const uint64_t groupBytes = groupBlocks * l.blockAlign;
+    const bool smaller = r.stageSamples < kDefaultStageSamples || !r.input.holds(kDefaultWindow);
+    const bool groupFits =
+        groupSamples <= r.stageSamples && groupBytes <= r.stageSamples / 2 && r.input.holds(groupBytes);
+    return smaller && !groupFits;
+}
+
 int32_t setUpDecoder(ADPCM_WavReader &r) {
     uint32_t outRoom = 0, stateSize = 0;
-    if (ADPCM_GetDecBufferSize(4096, &outRoom, &stateSize) == 0 || stateSize > kDecoderRoom) return ADPCM_WAV_ERR_DECODER;
+    if (ADPCM_GetDecBufferSize(4096, &outRoom, &stateSize) == 0 || stateSize > kDecoderRoom)
+        return ADPCM_WAV_ERR_DECODER;
     const ADPCM_WavInfo &info = r.info;
     // The decoder takes the extra data as 16-bit words in host order.
     uint16_t words[ADPCM_WAV_EXTRA_KEPT / 2] = {};
@@ -1167,7 +1479,7 @@ int32_t setUpDecoder(ADPCM_WavReader &r) {
     for (uint32_t i = 0; i < bytes / 2; ++i) words[i] = readLe16(info.extraData + 2 * i);
     if (bytes % 2 != 0) words[bytes / 2] = info.extraData[bytes - 1];  // a lone last byte the decoder never reads
     ADPCM_FormatInfo description{};
-    description.formatTag = info.formatTag;
+    description.formatTag = decoderTagOf(info.formatTag);
     description.channels = info.channels;
     description.sampleRate = info.sampleRate;
     description.blockAlign = info.blockAlign;
@@ -1198,9 +1510,12 @@ int32_t openReader(ADPCM_WavReader &r) {
     r.decodedFrame = 0;
     r.position = 0;
     r.stageHead = r.stageTail = 0;
+    r.chunkCount = 0;
+    r.compact = false;
 
     HeaderFacts facts;
-    int32_t err = readHeader(r.input, info, facts);
+    ChunkList chunks(r);
+    int32_t err = readHeader(r.input, info, facts, chunks);
     if (err != ADPCM_WAV_OK) return err;
 
     // The data bytes: as claimed, cut to what the input holds when its size
@@ -1233,8 +1548,8 @@ int32_t openReader(ADPCM_WavReader &r) {
     if ((err = setUpDecoder(r)) != ADPCM_WAV_OK) return err;
     const BlockLayout &layout = r.layout;
     info.framesPerBlock = layout.framesPerBlock;
-    if (info.declaredFramesPerBlock != 0 && info.declaredFramesPerBlock != layout.framesPerBlock)
-        info.warnings |= ADPCM_WAV_WARN_FRAMES_PER_BLOCK;
+    r.compact = isCompact(r);
+    if (!declaredFramesAgree(info, layout.framesPerBlock)) info.warnings |= ADPCM_WAV_WARN_FRAMES_PER_BLOCK;
 
     if (present != kUnknown) {
         if (present % layout.blockAlign != 0) info.warnings |= ADPCM_WAV_WARN_PARTIAL_BLOCK;
@@ -1259,9 +1574,252 @@ int32_t openReader(ADPCM_WavReader &r) {
         // assumes the data is whole.
         r.factPending = true;
         r.factBlock = info.factFrames > 0 ? (info.factFrames - 1) / layout.framesPerBlock : 0;
+        // Input that can neither seek nor tell its size settles the count
+        // by holding its block and the next header in the window.
+        if (!r.input.canSeek() && !r.input.holds(uint64_t{layout.blockAlign} + layout.headerBytes))
+            return ADPCM_WAV_ERR_MEMORY;
+    }
+    if (r.input.canSeek() && present != kUnknown && present == facts.claimedBytes) {
+        // The chunks after the data; a walk that fails ends the list there.
+        listChunksFrom(r.input, info.dataOffset + present + (present & 1), info.container == ADPCM_WAV_CONTAINER_RF64,
+                       inputSize, chunks);
+        if ((err = r.input.moveTo(info.dataOffset)) != ADPCM_WAV_OK) return err;
     }
     r.magic = kReaderMagic;
     return ADPCM_WAV_OK;
+}
+
+}  // namespace adpcmdec_wav
+// ---- src/wavreader/reading.cpp ----
+// Reading frames: staged frames first, then decode steps until the request
+// is met or the stream ends. 16-bit requests take whole blocks straight from
+// the decoder; float ones convert from the stage.
+#include <cstring>
+
+
+namespace adpcmdec_wav {
+namespace {
+
+void copyOut(int16_t *out, const int16_t *samples, size_t n) { std::memcpy(out, samples, n * sizeof(int16_t)); }
+
+// The scaling of libsndfile and soundfile; a power of two, so exact.
+void copyOut(float *out, const int16_t *samples, size_t n) {
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<float>(samples[i]) * (1.0f / 32768.0f);
+}
+
+int16_t *straightTo(int16_t *out) { return out; }
+int16_t *straightTo(float *) { return nullptr; }
+
+template <class Sample>
+size_t readAs(ADPCM_WavReader &r, Sample *out, size_t frames) {
+    const unsigned channels = r.info.channels;
+    size_t done = 0;
+    while (done < frames) {
+        if (r.stageTail > r.stageHead) {
+            size_t take = (r.stageTail - r.stageHead) / channels;
+            if (take > frames - done) take = frames - done;
+            copyOut(out + done * channels, stageOf(r) + r.stageHead, take * channels);
+            r.stageHead += static_cast<uint32_t>(take * channels);
+            r.position += take;
+            done += take;
+            continue;
+        }
+        if (r.position >= r.endFrame) break;
+        size_t direct = 0;
+        const Step step = decodeStep(r, straightTo(out + done * channels), frames - done, direct);
+        if (step != Step::Progress) break;
+        r.position += direct;
+        done += direct;
+    }
+    return done;
+}
+
+}  // namespace
+
+size_t readFrames(ADPCM_WavReader &r, int16_t *out, size_t frames) { return readAs(r, out, frames); }
+size_t readFrames(ADPCM_WavReader &r, float *out, size_t frames) { return readAs(r, out, frames); }
+
+}  // namespace adpcmdec_wav
+// ---- src/wavreader/seeking.cpp ----
+// Seeking by frame. A seek is judged first (past the end, backward on input
+// that cannot seek), then served where the decoder is when the target is
+// staged or later in its block, else by moving the input to the target's
+// block. A move that fails is undone where the input can seek: the reader
+// goes back to the frame it was at, which needs no judging.
+#include "adpcmdec_vorn.h"
+
+namespace adpcmdec_wav {
+namespace {
+
+// Puts the decoder at the start of block `block`.
+int32_t moveToBlock(ADPCM_WavReader &r, uint64_t block) {
+    const int32_t err = r.input.moveTo(r.info.dataOffset + block * r.layout.blockAlign);
+    if (err != ADPCM_WAV_OK) return err;
+    ADPCM_FlushDecoder(decoderOf(r));
+    r.decodedFrame = block * r.layout.framesPerBlock;
+    r.position = r.decodedFrame;
+    r.stageHead = r.stageTail = 0;
+    return ADPCM_WAV_OK;
+}
+
+// Frames the data chunk's header leaves possible: what its claimed size
+// holds, and without one no more than any input holds (a frame's block
+// offset would wrap).
+uint64_t framesTheHeaderAllows(const ADPCM_WavReader &r) {
+    const uint64_t room = r.info.dataOffset < kLargestDataEnd ? kLargestDataEnd - r.info.dataOffset : 0;
+    const uint64_t claimed = r.info.dataBytesClaimed;
+    return r.layout.framesInData(claimed < room ? claimed : room);
+}
+
+// Input that cannot seek, asked for a frame past an end that the header did
+// not show: it reads on to the end and stays there, as it does when it must
+// read on to find the end. Where it stops so does not depend on how far the
+// reader happened to look ahead before.
+int32_t toTheEnd(ADPCM_WavReader &r) {
+    while (!r.framesExact) {
+        size_t direct = 0;
+        const Step step = decodeStep(r, nullptr, 0, direct);
+        if (step == Step::Failed) return r.lastError;
+        if (step == Step::End) break;
+    }
+    if (r.endFrame != kUnknown) r.position = r.endFrame;
+    r.stageHead = r.stageTail = 0;
+    return ADPCM_WAV_ERR_SEEK_PAST_END;
+}
+
+// The refusals that need no move of the input: a target past the end, or
+// before the position on input without a seek callback.
+int32_t refusal(ADPCM_WavReader &r, uint64_t target) {
+    if (r.factPending && target / r.layout.framesPerBlock >= r.factBlock && r.input.position() == factBlockStart(r)) {
+        // The decoder is at the block the fact count falls in: settle it here.
+        const int32_t err = settleFact(r);
+        if (err != ADPCM_WAV_OK) return err;
+    }
+    if (target > framesTheHeaderAllows(r)) return ADPCM_WAV_ERR_SEEK_PAST_END;
+    if (r.endFrame != kUnknown && target > r.endFrame)
+        return r.input.canSeek() ? ADPCM_WAV_ERR_SEEK_PAST_END : toTheEnd(r);
+    // Without a seek callback only forward: even where the bytes happen to
+    // be at hand, so that what works does not depend on buffering.
+    if (!r.input.canSeek() && target < r.position) return ADPCM_WAV_ERR_SEEK_BACKWARD;
+    return ADPCM_WAV_OK;
+}
+
+// With the position at `target` and the decoder at or before it: is the
+// target within the data? Input that cannot seek decodes on to it, dropping
+// the frames before it, which reading would do next anyway; there the end
+// shows without a look ahead that a small window could not hold, and a
+// target past it leaves the reader at the end.
+int32_t confirmTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek) {
+    if (r.framesExact || r.input.canSeek()) return checkTarget(r, target, landedBySeek);
+    while (!r.framesExact && r.decodedFrame <= target) {
+        size_t direct = 0;
+        const Step step = decodeStep(r, nullptr, 0, direct);
+        if (step == Step::Failed) return r.lastError;
+        if (step == Step::End) break;
+    }
+    if (r.endFrame != kUnknown && target > r.endFrame) {
+        r.position = r.endFrame;
+        r.stageHead = r.stageTail = 0;
+        return ADPCM_WAV_ERR_SEEK_PAST_END;
+    }
+    return ADPCM_WAV_OK;
+}
+
+// Frames already staged, or later in the block the decoder is in: decode on
+// and drop (never more than a block). True when the seek is served so, with
+// its result in `err`.
+bool seekWhereTheDecoderIs(ADPCM_WavReader &r, uint64_t target, int32_t &err) {
+    const unsigned channels = r.info.channels;
+    const uint64_t perBlock = r.layout.framesPerBlock;
+    const uint64_t staged = (r.stageTail - r.stageHead) / channels;
+    if (target >= r.position && target - r.position <= staged) {
+        r.stageHead += static_cast<uint32_t>((target - r.position) * channels);
+        r.position = target;
+        err = ADPCM_WAV_OK;
+        return true;
+    }
+    if (target >= r.decodedFrame && target / perBlock == r.decodedFrame / perBlock &&
+        (r.framesExact || !r.input.canSeek())) {
+        r.stageHead = r.stageTail = 0;
+        r.position = target;
+        err = confirmTarget(r, target, false);
+        if (err == ADPCM_WAV_ERR_SEEK_PAST_END) r.position = r.endFrame;
+        return true;
+    }
+    return false;
+}
+
+// Before a move to a block at or after the one a pending fact count falls
+// in: the count is settled there first, as it may put the end before the
+// target.
+int32_t settleFactOnTheWay(ADPCM_WavReader &r, uint64_t target) {
+    const uint64_t factStart = factBlockStart(r);
+    int32_t err = moveToBlock(r, r.factBlock);
+    if (err == ADPCM_WAV_OK && r.input.position() == factStart && r.factBlock > 0 && r.input.canSeek() &&
+        !r.input.isMemory()) {
+        // Nothing there may mean only that the seek went beyond the end:
+        // then the data ends before this block, and the target with it.
+        err = r.input.fill(1, r.dataEnd);
+        bool endsThere = true;
+        if (err == ADPCM_WAV_OK && r.input.ready(r.dataEnd) == 0) err = inputEndsAt(r, factStart, endsThere);
+        if (err == ADPCM_WAV_OK && !endsThere) return ADPCM_WAV_ERR_SEEK_PAST_END;
+    }
+    if (err == ADPCM_WAV_OK && r.input.position() == factStart)
+        err = settleFact(r);
+    else if (err == ADPCM_WAV_OK)
+        learnDataEnd(r, r.input.position());  // input without a seek callback ended on the way
+    if (err != ADPCM_WAV_OK) return err;
+    if (r.endFrame != kUnknown && target > r.endFrame) {
+        if (!r.input.canSeek()) r.position = r.decodedFrame = r.endFrame;
+        return ADPCM_WAV_ERR_SEEK_PAST_END;
+    }
+    return ADPCM_WAV_OK;
+}
+
+// Moves the decoder to the block of `target` and the position to `target`.
+// On failure the reader may be left anywhere before the target (at the end
+// of the stream, on input without a seek callback).
+int32_t moveToTarget(ADPCM_WavReader &r, uint64_t target) {
+    const uint64_t block = target / r.layout.framesPerBlock;
+    const uint64_t blockStart = r.info.dataOffset + block * r.layout.blockAlign;
+    if (!r.input.canSeek() && blockStart < r.input.position()) return ADPCM_WAV_ERR_SEEK_BACKWARD;
+    if (r.factPending && block >= r.factBlock) {
+        const int32_t err = settleFactOnTheWay(r, target);
+        if (err != ADPCM_WAV_OK) return err;
+    }
+    int32_t err = moveToBlock(r, block);
+    if (err != ADPCM_WAV_OK) return err;
+    if (r.input.position() < blockStart) {
+        // Input without a seek callback ended while skipping.
+        learnDataEnd(r, r.input.position());
+        r.position = r.decodedFrame = r.endFrame;
+        return target == r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
+    }
+    r.position = target;
+    err = confirmTarget(r, target, r.input.canSeek() && !r.input.isMemory());
+    if (err != ADPCM_WAV_OK && !r.input.canSeek() && r.endFrame != kUnknown) r.position = r.endFrame;
+    return err;
+}
+
+// Back to `frame`, where the reader was before a move that failed: a frame
+// within the data, so nothing is judged again.
+void returnTo(ADPCM_WavReader &r, uint64_t frame) {
+    int32_t ignored = ADPCM_WAV_OK;
+    if (seekWhereTheDecoderIs(r, frame, ignored)) return;
+    if (moveToBlock(r, frame / r.layout.framesPerBlock) == ADPCM_WAV_OK) r.position = frame;
+}
+
+}  // namespace
+
+int32_t seekFrame(ADPCM_WavReader &r, uint64_t frame) {
+    int32_t err = refusal(r, frame);
+    if (err == ADPCM_WAV_OK && !seekWhereTheDecoderIs(r, frame, err)) {
+        const uint64_t previous = r.position;
+        err = moveToTarget(r, frame);
+        if (err != ADPCM_WAV_OK && r.input.canSeek()) returnTo(r, previous);
+    }
+    r.lastError = err;
+    return err;
 }
 
 }  // namespace adpcmdec_wav

@@ -18,6 +18,11 @@
 //
 // Every buffer is a heap block of exactly the size the library is told, so
 // AddressSanitizer reports a single byte read or written past it.
+//
+// A stream that libadpcmdec_wav can read (its block align a header and whole
+// units) is also wrapped in a WAVE file and read through the smallest
+// reader, from memory and from a pipe, in requests the entries give: the
+// samples of the one call, with blocks of up to 64 KiB in reach.
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -25,6 +30,7 @@
 #include <vector>
 
 #include "adpcmdec_vorn.h"
+#include "adpcmdec_wav.h"
 #include "decode_input.h"
 #include "decoder/dec_state.h"
 #include "decoder/vector_unit.h"
@@ -118,6 +124,78 @@ uint32_t decodeCall(ADPCM_DecState *st, const uint8_t *in, uint32_t inSize, uint
     const auto *samples = reinterpret_cast<const int16_t *>(output.bytes);
     all.insert(all.end(), samples, samples + outSize / 2);
     return used;
+}
+
+// The stream in a WAVE file: fmt chunk with the extra data, then the data.
+std::vector<uint8_t> waveFile(const ADPCM_FormatInfo &info, const DecodeInput &in) {
+    std::vector<uint8_t> f;
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) f.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    const auto fmtSize = static_cast<uint32_t>(18 + in.extraSize);
+    const auto dataSize = static_cast<uint32_t>(in.stream.size());
+    f.insert(f.end(), {'R', 'I', 'F', 'F'});
+    put(4 + 8 + fmtSize + (fmtSize & 1) + 8 + dataSize, 4);
+    f.insert(f.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put(fmtSize, 4);
+    put(info.formatTag, 2);
+    put(info.channels, 2);
+    put(info.sampleRate, 4);
+    put(0, 4);
+    put(info.blockAlign, 2);
+    put(info.bitsPerSample, 2);
+    put(static_cast<uint32_t>(in.extraSize), 2);
+    f.insert(f.end(), in.extra, in.extra + in.extraSize);
+    if (fmtSize & 1) f.push_back(0);
+    f.insert(f.end(), {'d', 'a', 't', 'a'});
+    put(dataSize, 4);
+    f.insert(f.end(), in.stream.begin(), in.stream.end());
+    return f;
+}
+
+struct Pipe {
+    const std::vector<uint8_t> *bytes;
+    std::size_t pos = 0;
+    static size_t read(void *user, void *buf, size_t n) {
+        auto *p = static_cast<Pipe *>(user);
+        const std::size_t left = p->bytes->size() - p->pos;
+        if (n > left) n = left;
+        if (n > 0) std::memcpy(buf, p->bytes->data() + p->pos, n);
+        p->pos += n;
+        return n;
+    }
+};
+
+// The smallest reader's frames, in requests of the entries' sizes, must be
+// the one call's samples.
+void readThroughTheSmallestReader(const ADPCM_FormatInfo &info, const DecodeInput &in,
+                                  const std::vector<int16_t> &whole) {
+    const std::vector<uint8_t> file = waveFile(info, in);
+    const uint32_t memSize = ADPCM_WavGetReaderSizeFor(1);
+    for (const bool pipe : {false, true}) {
+        Exact mem(memSize);
+        Pipe source{&file};
+        ADPCM_WavIO io{};
+        io.read = &Pipe::read;
+        io.user = &source;
+        ADPCM_WavInfo wav{};
+        int32_t error = 0;
+        ADPCM_WavReader *r = pipe ? ADPCM_WavOpenIn(mem.bytes, memSize, &io, &wav, &error)
+                                  : ADPCM_WavOpenMemoryIn(mem.bytes, memSize, file.data(), file.size(), &wav, &error);
+        if (r == nullptr && error == ADPCM_WAV_ERR_BLOCK_ALIGN) return;  // a block the decoder never sees end
+        check(r != nullptr, "the smallest reader refuses a stream the decoder takes");
+        std::vector<int16_t> got;
+        std::vector<int16_t> pcm;
+        for (std::size_t call = 0;; ++call) {
+            const std::size_t want = in.calls[call % in.calls.size()].extraOffered * (1 + in.stream.size() / 4096);
+            pcm.assign(want * info.channels, 0);
+            const std::size_t n = ADPCM_WavReadFrames(r, pcm.data(), want);
+            got.insert(got.end(), pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(n * info.channels));
+            if (n < want) break;
+        }
+        check(ADPCM_WavLastError(r) == ADPCM_WAV_OK, "the smallest reader failed");
+        check(got == whole, "the smallest reader read other samples than one call");
+    }
 }
 
 // The back-ends to compare, widest first.
@@ -240,5 +318,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     check(pos == wholeUsed, "pieces consumed another amount than one call");
     check(split == whole, "pieces decoded other samples than one call");
     check(sameDecoderState(wholeState.data(), pieceMem.bytes), "pieces left another state than one call");
+
+    // The same bytes to the WAVE reader as the fmt chunk gives them, which is
+    // what the decoder got unless the extra data was withheld.
+    const bool raw = (in.flags & 4u) != 0, noExtra = (in.flags & 8u) != 0;
+    if (!raw && !noExtra) readThroughTheSmallestReader(info, in, whole);
     return 0;
 }

@@ -31,8 +31,10 @@ else()
 endif()
 list(SORT names)
 if(LIBRARY STREQUAL "wav")
-  set(expected ADPCM_WavErrorText ADPCM_WavFormatName ADPCM_WavGetInfo ADPCM_WavGetReaderSize ADPCM_WavLastError
-      ADPCM_WavOpen ADPCM_WavOpenMemory ADPCM_WavReadFrames ADPCM_WavSeekFrame ADPCM_WavTellFrame)
+  set(expected ADPCM_WavChunkAt ADPCM_WavChunkCount ADPCM_WavErrorText ADPCM_WavFormatName ADPCM_WavGetInfo
+      ADPCM_WavGetReaderSize ADPCM_WavGetReaderSizeFor ADPCM_WavLastError ADPCM_WavOpen ADPCM_WavOpenIn
+      ADPCM_WavOpenMemory ADPCM_WavOpenMemoryIn ADPCM_WavReadFrames ADPCM_WavReadFramesF32 ADPCM_WavSeekFrame
+      ADPCM_WavTellFrame)
 else()
   set(expected ADPCM_Decode ADPCM_FlushDecoder ADPCM_GetDecBufferSize ADPCM_GetDecVersion ADPCM_InitDecoder)
 endif()

@@ -16,16 +16,21 @@ void ByteInput::openMemory(const uint8_t *data, size_t size) {
     io_ = ADPCM_WavIO{};
     pos_ = 0;
     head_ = tail_ = 0;
+    bufferOffset_ = capacity_ = 0;
     ended_ = true;
+    unplaced_ = false;
 }
 
-void ByteInput::openCallbacks(const ADPCM_WavIO &io) {
+void ByteInput::openCallbacks(const ADPCM_WavIO &io, uint32_t bufferOffset, uint32_t capacity) {
     memory_ = nullptr;
     memSize_ = 0;
     io_ = io;
     pos_ = 0;
     head_ = tail_ = 0;
+    bufferOffset_ = bufferOffset;
+    capacity_ = capacity;
     ended_ = false;
+    unplaced_ = false;
 }
 
 uint64_t ByteInput::totalSize() const {
@@ -35,22 +40,27 @@ uint64_t ByteInput::totalSize() const {
 
 int32_t ByteInput::fill(size_t want, uint64_t end) {
     if (isMemory()) return ADPCM_WAV_OK;
-    if (want > kInputCapacity) want = kInputCapacity;
+    if (want > capacity_) want = capacity_;
+    if (unplaced_) {
+        if (io_.seek(io_.user, pos_) != 0) return ADPCM_WAV_ERR_SEEK;
+        unplaced_ = false;
+    }
+    uint8_t *const buf = buffer();
     while (tail_ - head_ < want && !ended_) {
         const uint64_t bufferedEnd = pos_ + (tail_ - head_);
         if (end != kUnknown && bufferedEnd >= end) break;
-        if (kInputCapacity - tail_ < want - (tail_ - head_) || tail_ == kInputCapacity) {
-            std::memmove(buffer_, buffer_ + head_, tail_ - head_);
+        if (capacity_ - tail_ < want - (tail_ - head_) || tail_ == capacity_) {
+            std::memmove(buf, buf + head_, tail_ - head_);
             tail_ -= head_;
             head_ = 0;
         }
         // Reads of moderate size keep the bytes the decoder is about to take
         // in the processor's nearest cache; more only when more is wanted.
         const size_t missing = want - (tail_ - head_);
-        size_t n = kInputCapacity - tail_;
+        size_t n = capacity_ - tail_;
         if (n > kReadChunk && missing <= kReadChunk) n = kReadChunk;
         if (end != kUnknown && end - bufferedEnd < n) n = static_cast<size_t>(end - bufferedEnd);
-        const size_t got = io_.read(io_.user, buffer_ + tail_, n);
+        const size_t got = io_.read(io_.user, buf + tail_, n);
         if (got == static_cast<size_t>(-1) || got > n) return ADPCM_WAV_ERR_READ;
         if (got == 0) ended_ = true;
         tail_ += static_cast<uint32_t>(got);
@@ -58,11 +68,42 @@ int32_t ByteInput::fill(size_t want, uint64_t end) {
     return ADPCM_WAV_OK;
 }
 
+int32_t ByteInput::lookAhead(uint64_t want, uint64_t end, uint64_t &have) {
+    if (holds(want) || io_.seek == nullptr) {
+        const int32_t err = fill(static_cast<size_t>(want < capacity_ ? want : capacity_), end);
+        have = ready(end);
+        return err;
+    }
+    // More than the window holds: count the bytes as they pass, then go back.
+    const uint64_t start = pos_;
+    have = 0;
+    int32_t err = ADPCM_WAV_OK;
+    while (have < want) {
+        const uint64_t missing = want - have;
+        if ((err = fill(static_cast<size_t>(missing < capacity_ ? missing : capacity_), end)) != ADPCM_WAV_OK) break;
+        const size_t n = ready(end);
+        if (n == 0) break;
+        have += n;
+        consume(n);
+    }
+    const int32_t back = moveTo(start);
+    if (back != ADPCM_WAV_OK) {
+        // Still at `start` as far as the reader is concerned: the next fill
+        // seeks there first.
+        pos_ = start;
+        head_ = tail_ = 0;
+        ended_ = false;
+        unplaced_ = true;
+    }
+    return err != ADPCM_WAV_OK ? err : back;
+}
+
 int32_t ByteInput::seekCallback(uint64_t offset) {
     if (io_.seek(io_.user, offset) != 0) return ADPCM_WAV_ERR_SEEK;
     pos_ = offset;
     head_ = tail_ = 0;
     ended_ = false;
+    unplaced_ = false;
     return ADPCM_WAV_OK;
 }
 

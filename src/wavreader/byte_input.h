@@ -14,18 +14,18 @@ namespace adpcmdec_wav {
 
 inline constexpr uint64_t kUnknown = UINT64_MAX;
 
-// One whole block (at most 65535 bytes) and the next block's header fit,
-// which the fact rule needs when it must look ahead on input of unknown
-// length.
-inline constexpr uint32_t kInputCapacity = 65536 + 64;
-
 class ByteInput {
 public:
     void openMemory(const uint8_t *data, size_t size);
-    void openCallbacks(const ADPCM_WavIO &io);
+    // The buffer is `capacity` bytes at `bufferOffset` bytes from this
+    // object, in the same block of caller memory: an offset rather than a
+    // pointer, so that the reader holds no pointer into itself.
+    void openCallbacks(const ADPCM_WavIO &io, uint32_t bufferOffset, uint32_t capacity);
 
     bool isMemory() const { return memory_ != nullptr; }
     bool canSeek() const { return memory_ != nullptr || io_.seek != nullptr; }
+    // Whether `n` bytes fit the window at once (memory holds everything).
+    bool holds(uint64_t n) const { return isMemory() || n <= capacity_; }
     // Total bytes of the input, kUnknown when the caller cannot tell.
     uint64_t totalSize() const;
 
@@ -37,13 +37,19 @@ public:
         const uint64_t room = end > pos_ ? end - pos_ : 0;
         return static_cast<size_t>(have < room ? have : room);
     }
-    const uint8_t *bytes() const { return isMemory() ? memory_ + pos_ : buffer_ + head_; }
+    const uint8_t *bytes() const { return isMemory() ? memory_ + pos_ : buffer() + head_; }
     // True once the input has nothing beyond the window.
     bool atEnd() const { return isMemory() || ended_; }
 
-    // Reads until at least `want` bytes (at most kInputCapacity) are in the
-    // window, the input ends, or `end` is reached. 0 or ADPCM_WAV_ERR_READ.
+    // Reads until at least `want` bytes (at most the window's capacity) are
+    // in the window, the input ends, or `end` is reached. 0 or
+    // ADPCM_WAV_ERR_READ.
     int32_t fill(size_t want, uint64_t end = kUnknown);
+    // How many bytes the input holds from position() on, up to `want` and
+    // not past `end`: from the window where they fit, else by reading on and
+    // coming back through the seek callback. Input that cannot seek counts
+    // no more than fits the window. 0 or the input's error.
+    int32_t lookAhead(uint64_t want, uint64_t end, uint64_t &have);
     // Drops `n` bytes of the window (n <= ready()).
     void consume(size_t n) {
         pos_ += n;
@@ -59,14 +65,17 @@ public:
 
 private:
     int32_t seekCallback(uint64_t offset);
+    uint8_t *buffer() { return reinterpret_cast<uint8_t *>(this) + bufferOffset_; }
+    const uint8_t *buffer() const { return reinterpret_cast<const uint8_t *>(this) + bufferOffset_; }
 
     const uint8_t *memory_ = nullptr;
     uint64_t memSize_ = 0;
     ADPCM_WavIO io_{};
     uint64_t pos_ = 0;
-    uint32_t head_ = 0, tail_ = 0;  // the window is buffer_[head_, tail_)
-    bool ended_ = false;            // the read callback reported the end
-    uint8_t buffer_[kInputCapacity];
+    uint32_t head_ = 0, tail_ = 0;  // the window is buffer()[head_, tail_)
+    uint32_t bufferOffset_ = 0, capacity_ = 0;
+    bool ended_ = false;     // the read callback reported the end
+    bool unplaced_ = false;  // a seek back failed: the input is not at pos_ until a seek gets it there
 };
 
 }  // namespace adpcmdec_wav

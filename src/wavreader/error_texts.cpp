@@ -29,12 +29,14 @@ constexpr const char *kTexts[] = {
     "the input cannot seek backward",
     "the frame lies beyond the end of the stream",
     "a chunk before the data whose size only a ds64 table gives",
+    "too little memory for the reader (or, where the input can neither seek nor tell its size, for one block)",
+    "Xbox ADPCM with a block align other than 36 bytes per channel",
 };
-static_assert(sizeof kTexts / sizeof kTexts[0] == ADPCM_WAV_ERR_CHUNK_SIZE + 1, "one text per error code");
+static_assert(sizeof kTexts / sizeof kTexts[0] == ADPCM_WAV_ERR_XBOX_BLOCK_ALIGN + 1, "one text per error code");
 
 }  // namespace
 
 extern "C" ADPCM_WAV_API const char *ADPCM_WavErrorText(int32_t error) {
-    if (error < 0 || error > ADPCM_WAV_ERR_CHUNK_SIZE) return "unknown error";
+    if (error < 0 || error > ADPCM_WAV_ERR_XBOX_BLOCK_ALIGN) return "unknown error";
     return kTexts[error];
 }

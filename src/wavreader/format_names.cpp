@@ -21,6 +21,7 @@ constexpr FormatName kNames[] = {
     {0x0040, "G.721 ADPCM"},
     {0x0050, "MPEG"},
     {0x0055, "MPEG layer 3"},
+    {0x0069, "Xbox ADPCM"},
     {0x0161, "Windows Media Audio"},
     {0x2000, "AC-3"},
     {0xFFFE, "WAVE_FORMAT_EXTENSIBLE"},

@@ -16,8 +16,7 @@ constexpr uint32_t kExtensibleBytes = 22;  // union word, channel mask, sub-form
 
 // A WAVE_FORMAT_EXTENSIBLE sub-format GUID is the format tag followed by
 // this fixed tail (the KSDATAFORMAT_SUBTYPE base).
-constexpr uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                   0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 void keepExtra(ADPCM_WavInfo &info, const uint8_t *bytes, uint32_t kept, uint32_t found) {
     info.extraSize = found;
@@ -47,7 +46,8 @@ bool isFfmpegLayout(const ADPCM_WavInfo &info, uint16_t unionWord, const uint8_t
     uint32_t expected = 0;
     if (info.channels == 1 || info.channels == 2) {
         BlockLayout layout{};
-        if (blockLayoutFor(info.formatTag, info.channels, info.blockAlign, layout)) expected = layout.framesPerBlock;
+        if (blockLayoutFor(decoderTagOf(info.formatTag), info.channels, info.blockAlign, layout))
+            expected = layout.framesPerBlock;
     }
     if (expected != 0 && unionWord == expected) return false;
     return (expected != 0 && perBlock == expected) || unionWord == info.bitsPerSample;
@@ -101,7 +101,7 @@ uint64_t paddedEnd(uint64_t bodyStart, uint64_t size) { return bodyStart + size 
 
 }  // namespace
 
-int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts) {
+int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, ChunkList &chunks) {
     int32_t err = in.fill(12);
     if (err != ADPCM_WAV_OK) return err;
     if (in.ready() < 12) return ADPCM_WAV_ERR_NOT_WAVE;
@@ -146,6 +146,7 @@ int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts) {
             return ADPCM_WAV_OK;
         }
         if (rf64 && size == 0xFFFFFFFFu) return ADPCM_WAV_ERR_CHUNK_SIZE;
+        chunks.note(head, body, kUnknown);  // a chunk past the input's end would leave no data chunk
 
         if (sameId(head, "fmt ") && !haveFormat) {
             const uint32_t want = size < kFmtBytesRead ? size : kFmtBytesRead;

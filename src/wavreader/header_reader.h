@@ -6,6 +6,7 @@
 
 #include "adpcmdec_wav.h"
 #include "byte_input.h"
+#include "chunk_list.h"
 
 namespace adpcmdec_wav {
 
@@ -15,7 +16,12 @@ inline constexpr uint16_t kTagFloat = 0x0003;
 inline constexpr uint16_t kTagALaw = 0x0006;
 inline constexpr uint16_t kTagMuLaw = 0x0007;
 inline constexpr uint16_t kTagImaAdpcm = 0x0011;
+inline constexpr uint16_t kTagXboxAdpcm = 0x0069;
 inline constexpr uint16_t kTagExtensible = 0xFFFE;
+
+// The format code the decoder is given: Xbox ADPCM is the IMA ADPCM
+// bitstream and block layout under a tag of its own.
+inline uint32_t decoderTagOf(uint32_t formatTag) { return formatTag == kTagXboxAdpcm ? kTagImaAdpcm : formatTag; }
 
 struct HeaderFacts {
     bool haveFact = false;  // a fact count to apply (see factFrames)
@@ -23,8 +29,9 @@ struct HeaderFacts {
 };
 
 // Fills the fmt-chunk fields of `info`, factFrames, dataBytesClaimed,
-// dataOffset and container, leaving the input at the first data byte.
-// Returns 0 or the error; the format itself is not judged here.
-int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts);
+// dataOffset and container, leaving the input at the first data byte, and
+// lists the other chunks before the data in `chunks`. Returns 0 or the
+// error; the format itself is not judged here.
+int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, ChunkList &chunks);
 
 }  // namespace adpcmdec_wav

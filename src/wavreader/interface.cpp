@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "adpcmdec_wav.h"
+#include "reader_memory.h"
 #include "reader_state.h"
 
 using namespace adpcmdec_wav;
@@ -32,20 +33,35 @@ static_assert(offsetof(ADPCM_WavInfo, warnings) == offsetof(ADPCM_WavInfo, frame
 static_assert(offsetof(ADPCM_WavInfo, factFrames) == offsetof(ADPCM_WavInfo, warnings) + 24);
 static_assert(offsetof(ADPCM_WavInfo, extraData) == offsetof(ADPCM_WavInfo, factFrames) + 20);
 static_assert(sizeof(ADPCM_WavInfo) == (kU64Align == 8 ? 168 : 160));
+static_assert(offsetof(ADPCM_WavChunk, offset) == kU64Align);
+static_assert(sizeof(ADPCM_WavChunk) == kU64Align + 16);
 
 namespace {
 
-constexpr uint32_t kReaderSize = (sizeof(ADPCM_WavReader) + 15) / 16 * 16;
 // What the header promises to need: memory aligned for a pointer and a
 // 64-bit integer, which malloc and new give everywhere.
 static_assert(alignof(ADPCM_WavReader) <= (alignof(void *) > kU64Align ? alignof(void *) : kU64Align));
 
-ADPCM_WavReader *readerIn(void *mem, int32_t *error) {
-    if (mem == nullptr || reinterpret_cast<uintptr_t>(mem) % alignof(ADPCM_WavReader) != 0) {
-        if (error != nullptr) *error = ADPCM_WAV_ERR_ARGUMENT;
+// The memory at `mem` as a reader not yet open, laid out by `plan`; null,
+// with the error, when the arguments (`argsOk`) or the memory will not do.
+// A refused open leaves no reader behind in memory that held one.
+ADPCM_WavReader *claim(void *mem, uint64_t memSize, bool argsOk, bool withWindow, MemoryPlan &plan, int32_t *error) {
+    int32_t err = ADPCM_WAV_ERR_ARGUMENT;
+    ADPCM_WavReader *r = nullptr;
+    if (mem != nullptr && reinterpret_cast<uintptr_t>(mem) % alignof(ADPCM_WavReader) == 0) {
+        r = static_cast<ADPCM_WavReader *>(mem);
+        if (memSize >= sizeof r->magic) r->magic = 0;
+        err = !argsOk                              ? ADPCM_WAV_ERR_ARGUMENT
+              : planFor(memSize, withWindow, plan) ? ADPCM_WAV_OK
+                                                   : ADPCM_WAV_ERR_MEMORY;
+    }
+    if (err != ADPCM_WAV_OK) {
+        if (error != nullptr) *error = err;
         return nullptr;
     }
-    return static_cast<ADPCM_WavReader *>(mem);
+    r->stageOffset = plan.stageOffset;
+    r->stageSamples = plan.stageSamples;
+    return r;
 }
 
 ADPCM_WavReader *finishOpen(ADPCM_WavReader *r, ADPCM_WavInfo *info, int32_t *error) {
@@ -55,38 +71,68 @@ ADPCM_WavReader *finishOpen(ADPCM_WavReader *r, ADPCM_WavInfo *info, int32_t *er
     return err == ADPCM_WAV_OK ? r : nullptr;
 }
 
+ADPCM_WavReader *openCallbacks(void *mem, uint64_t memSize, const ADPCM_WavIO *io, ADPCM_WavInfo *info,
+                               int32_t *error) {
+    MemoryPlan plan{};
+    ADPCM_WavReader *r = claim(mem, memSize, io != nullptr && io->read != nullptr, true, plan, error);
+    if (r == nullptr) return nullptr;
+    const auto inputAt =
+        static_cast<uint32_t>(reinterpret_cast<unsigned char *>(&r->input) - reinterpret_cast<unsigned char *>(r));
+    r->input.openCallbacks(*io, plan.windowOffset - inputAt, plan.windowBytes);
+    return finishOpen(r, info, error);
+}
+
+ADPCM_WavReader *openMemory(void *mem, uint64_t memSize, const void *data, size_t size, ADPCM_WavInfo *info,
+                            int32_t *error) {
+    MemoryPlan plan{};
+    ADPCM_WavReader *r = claim(mem, memSize, data != nullptr || size == 0, false, plan, error);
+    if (r == nullptr) return nullptr;
+    static const uint8_t kNothing = 0;
+    r->input.openMemory(data != nullptr ? static_cast<const uint8_t *>(data) : &kNothing, size);
+    return finishOpen(r, info, error);
+}
+
 bool isOpen(const ADPCM_WavReader *r) { return r != nullptr && r->magic == kReaderMagic; }
+
+// Both reads: the error tells about this call, so one that an earlier call
+// left (a seek past the end) must not make a read that stops at the end
+// look failed.
+template <class Sample>
+size_t readChecked(ADPCM_WavReader *r, Sample *out, size_t frames) {
+    if (!isOpen(r)) return 0;
+    r->lastError = ADPCM_WAV_OK;
+    if (out == nullptr && frames != 0) {
+        r->lastError = ADPCM_WAV_ERR_ARGUMENT;
+        return 0;
+    }
+    return readFrames(*r, out, frames);
+}
 
 }  // namespace
 
 extern "C" {
 
-ADPCM_WAV_API uint32_t ADPCM_WavGetReaderSize(void) { return kReaderSize; }
+ADPCM_WAV_API uint32_t ADPCM_WavGetReaderSize(void) { return readerSizeFor(0); }
+
+ADPCM_WAV_API uint32_t ADPCM_WavGetReaderSizeFor(uint32_t windowBytes) { return readerSizeFor(windowBytes); }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpen(void *mem, const ADPCM_WavIO *io, ADPCM_WavInfo *info, int32_t *error) {
-    ADPCM_WavReader *r = readerIn(mem, error);
-    if (r == nullptr) return nullptr;
-    if (io == nullptr || io->read == nullptr) {
-        r->magic = 0;
-        if (error != nullptr) *error = ADPCM_WAV_ERR_ARGUMENT;
-        return nullptr;
-    }
-    r->input.openCallbacks(*io);
-    return finishOpen(r, info, error);
+    return openCallbacks(mem, readerSizeFor(0), io, info, error);
+}
+
+ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenIn(void *mem, uint32_t memSize, const ADPCM_WavIO *io, ADPCM_WavInfo *info,
+                                               int32_t *error) {
+    return openCallbacks(mem, memSize, io, info, error);
 }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenMemory(void *mem, const void *data, size_t size, ADPCM_WavInfo *info,
                                                    int32_t *error) {
-    ADPCM_WavReader *r = readerIn(mem, error);
-    if (r == nullptr) return nullptr;
-    if (data == nullptr && size != 0) {
-        r->magic = 0;
-        if (error != nullptr) *error = ADPCM_WAV_ERR_ARGUMENT;
-        return nullptr;
-    }
-    static const uint8_t kNothing = 0;
-    r->input.openMemory(data != nullptr ? static_cast<const uint8_t *>(data) : &kNothing, size);
-    return finishOpen(r, info, error);
+    return openMemory(mem, readerSizeFor(0), data, size, info, error);
+}
+
+ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenMemoryIn(void *mem, uint32_t memSize, const void *data, size_t size,
+                                                     ADPCM_WavInfo *info, int32_t *error) {
+    return openMemory(mem, memSize, data, size, info, error);
 }
 
 ADPCM_WAV_API int32_t ADPCM_WavGetInfo(const ADPCM_WavReader *r, ADPCM_WavInfo *info) {
@@ -96,15 +142,11 @@ ADPCM_WAV_API int32_t ADPCM_WavGetInfo(const ADPCM_WavReader *r, ADPCM_WavInfo *
 }
 
 ADPCM_WAV_API size_t ADPCM_WavReadFrames(ADPCM_WavReader *r, int16_t *out, size_t frames) {
-    if (!isOpen(r)) return 0;
-    // The error tells about this call: one that an earlier call left (a seek
-    // past the end) must not make a read that stops at the end look failed.
-    r->lastError = ADPCM_WAV_OK;
-    if (out == nullptr && frames != 0) {
-        r->lastError = ADPCM_WAV_ERR_ARGUMENT;
-        return 0;
-    }
-    return readFrames(*r, out, frames);
+    return readChecked(r, out, frames);
+}
+
+ADPCM_WAV_API size_t ADPCM_WavReadFramesF32(ADPCM_WavReader *r, float *out, size_t frames) {
+    return readChecked(r, out, frames);
 }
 
 ADPCM_WAV_API int32_t ADPCM_WavSeekFrame(ADPCM_WavReader *r, uint64_t frame) {
@@ -116,6 +158,17 @@ ADPCM_WAV_API uint64_t ADPCM_WavTellFrame(const ADPCM_WavReader *r) { return isO
 
 ADPCM_WAV_API int32_t ADPCM_WavLastError(const ADPCM_WavReader *r) {
     return isOpen(r) ? r->lastError : ADPCM_WAV_ERR_ARGUMENT;
+}
+
+ADPCM_WAV_API uint32_t ADPCM_WavChunkCount(const ADPCM_WavReader *r) { return isOpen(r) ? r->chunkCount : 0; }
+
+ADPCM_WAV_API int32_t ADPCM_WavChunkAt(const ADPCM_WavReader *r, uint32_t index, ADPCM_WavChunk *chunk) {
+    if (!isOpen(r) || chunk == nullptr || index >= r->chunkCount) return ADPCM_WAV_ERR_ARGUMENT;
+    const ChunkEntry &e = r->chunks[index];
+    for (int i = 0; i < 4; ++i) chunk->id[i] = static_cast<char>(e.id[i]);
+    chunk->offset = e.offset;
+    chunk->size = e.size;
+    return ADPCM_WAV_OK;
 }
 
 }  // extern "C"

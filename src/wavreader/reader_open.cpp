@@ -1,33 +1,67 @@
 // SPDX-License-Identifier: MIT
 // Opening a reader: the header, the judgement of the format, the decoder's
-// set-up and what the frame count can be known to be.
+// set-up, what the frame count can be known to be, and the chunks after the
+// data.
 #include "adpcmdec_vorn.h"
+#include "chunk_list.h"
 #include "fact_rule.h"
 #include "header_reader.h"
+#include "lane_group.h"
 #include "le_bytes.h"
+#include "reader_memory.h"
 #include "reader_state.h"
 
 namespace adpcmdec_wav {
 namespace {
 
+// Xbox ADPCM blocks: a 4-byte header and 32 bytes of codes per channel.
+constexpr uint32_t kXboxBlockBytes = 36;
+
 // The decoder's own refusals, asked one by one so that each has its reason.
 int32_t judgeFormat(const ADPCM_WavInfo &info, BlockLayout &layout) {
-    if (info.formatTag != kTagMsAdpcm && info.formatTag != kTagImaAdpcm) return ADPCM_WAV_ERR_FORMAT;
+    const uint32_t tag = decoderTagOf(info.formatTag);
+    if (tag != kTagMsAdpcm && tag != kTagImaAdpcm) return ADPCM_WAV_ERR_FORMAT;
     if (info.bitsPerSample != 4) return ADPCM_WAV_ERR_BITS;
     if (info.channels != 1 && info.channels != 2) return ADPCM_WAV_ERR_CHANNELS;
     if (info.blockAlign == 0) return ADPCM_WAV_ERR_BLOCK_ALIGN_ZERO;
     if (info.sampleRate == 0) return ADPCM_WAV_ERR_SAMPLE_RATE_ZERO;
-    if (!blockLayoutFor(info.formatTag, info.channels, info.blockAlign, layout)) return ADPCM_WAV_ERR_BLOCK_ALIGN;
+    if (info.formatTag == kTagXboxAdpcm && info.blockAlign != kXboxBlockBytes * info.channels)
+        return ADPCM_WAV_ERR_XBOX_BLOCK_ALIGN;
+    if (!blockLayoutFor(tag, info.channels, info.blockAlign, layout)) return ADPCM_WAV_ERR_BLOCK_ALIGN;
     return ADPCM_WAV_OK;
+}
+
+// Whether the extra data's samples per block agree with the block align.
+// Xbox ADPCM writers store 64 there, the codes per channel of a block, which
+// decodes to 65 frames with the header's sample.
+bool declaredFramesAgree(const ADPCM_WavInfo &info, uint32_t framesPerBlock) {
+    const uint32_t declared = info.declaredFramesPerBlock;
+    return declared == 0 || declared == framesPerBlock ||
+           (info.formatTag == kTagXboxAdpcm && declared == framesPerBlock - 1);
 }
 
 // Formats whose frames all have blockAlign bytes, so that a host may still
 // describe them.
 bool hasFixedFrames(uint32_t tag) { return tag == kTagPcm || tag == kTagFloat || tag == kTagALaw || tag == kTagMuLaw; }
 
+// A reader smaller than the default one whose stage or window cannot hold
+// a lane group of this stream's blocks: it decodes what its window holds
+// straight to the caller instead (decode_step.cpp).
+bool isCompact(const ADPCM_WavReader &r) {
+    const BlockLayout &l = r.layout;
+    const uint64_t groupBlocks = kDirectChannelBlocks / r.info.channels;
+    const uint64_t groupSamples = groupBlocks * l.framesPerBlock * r.info.channels;
+    const uint64_t groupBytes = groupBlocks * l.blockAlign;
+    const bool smaller = r.stageSamples < kDefaultStageSamples || !r.input.holds(kDefaultWindow);
+    const bool groupFits =
+        groupSamples <= r.stageSamples && groupBytes <= r.stageSamples / 2 && r.input.holds(groupBytes);
+    return smaller && !groupFits;
+}
+
 int32_t setUpDecoder(ADPCM_WavReader &r) {
     uint32_t outRoom = 0, stateSize = 0;
-    if (ADPCM_GetDecBufferSize(4096, &outRoom, &stateSize) == 0 || stateSize > kDecoderRoom) return ADPCM_WAV_ERR_DECODER;
+    if (ADPCM_GetDecBufferSize(4096, &outRoom, &stateSize) == 0 || stateSize > kDecoderRoom)
+        return ADPCM_WAV_ERR_DECODER;
     const ADPCM_WavInfo &info = r.info;
     // The decoder takes the extra data as 16-bit words in host order.
     uint16_t words[ADPCM_WAV_EXTRA_KEPT / 2] = {};
@@ -35,7 +69,7 @@ int32_t setUpDecoder(ADPCM_WavReader &r) {
     for (uint32_t i = 0; i < bytes / 2; ++i) words[i] = readLe16(info.extraData + 2 * i);
     if (bytes % 2 != 0) words[bytes / 2] = info.extraData[bytes - 1];  // a lone last byte the decoder never reads
     ADPCM_FormatInfo description{};
-    description.formatTag = info.formatTag;
+    description.formatTag = decoderTagOf(info.formatTag);
     description.channels = info.channels;
     description.sampleRate = info.sampleRate;
     description.blockAlign = info.blockAlign;
@@ -66,9 +100,12 @@ int32_t openReader(ADPCM_WavReader &r) {
     r.decodedFrame = 0;
     r.position = 0;
     r.stageHead = r.stageTail = 0;
+    r.chunkCount = 0;
+    r.compact = false;
 
     HeaderFacts facts;
-    int32_t err = readHeader(r.input, info, facts);
+    ChunkList chunks(r);
+    int32_t err = readHeader(r.input, info, facts, chunks);
     if (err != ADPCM_WAV_OK) return err;
 
     // The data bytes: as claimed, cut to what the input holds when its size
@@ -101,8 +138,8 @@ int32_t openReader(ADPCM_WavReader &r) {
     if ((err = setUpDecoder(r)) != ADPCM_WAV_OK) return err;
     const BlockLayout &layout = r.layout;
     info.framesPerBlock = layout.framesPerBlock;
-    if (info.declaredFramesPerBlock != 0 && info.declaredFramesPerBlock != layout.framesPerBlock)
-        info.warnings |= ADPCM_WAV_WARN_FRAMES_PER_BLOCK;
+    r.compact = isCompact(r);
+    if (!declaredFramesAgree(info, layout.framesPerBlock)) info.warnings |= ADPCM_WAV_WARN_FRAMES_PER_BLOCK;
 
     if (present != kUnknown) {
         if (present % layout.blockAlign != 0) info.warnings |= ADPCM_WAV_WARN_PARTIAL_BLOCK;
@@ -127,6 +164,16 @@ int32_t openReader(ADPCM_WavReader &r) {
         // assumes the data is whole.
         r.factPending = true;
         r.factBlock = info.factFrames > 0 ? (info.factFrames - 1) / layout.framesPerBlock : 0;
+        // Input that can neither seek nor tell its size settles the count
+        // by holding its block and the next header in the window.
+        if (!r.input.canSeek() && !r.input.holds(uint64_t{layout.blockAlign} + layout.headerBytes))
+            return ADPCM_WAV_ERR_MEMORY;
+    }
+    if (r.input.canSeek() && present != kUnknown && present == facts.claimedBytes) {
+        // The chunks after the data; a walk that fails ends the list there.
+        listChunksFrom(r.input, info.dataOffset + present + (present & 1), info.container == ADPCM_WAV_CONTAINER_RF64,
+                       inputSize, chunks);
+        if ((err = r.input.moveTo(info.dataOffset)) != ADPCM_WAV_OK) return err;
     }
     r.magic = kReaderMagic;
     return ADPCM_WAV_OK;

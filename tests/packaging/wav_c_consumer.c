@@ -2,13 +2,13 @@
 /*
  * A C host built against an installed libadpcmdec_wav through pkg-config:
  * opens each WAVE file named on the command line from memory and through
- * FILE* callbacks, reads it in requests of 1000 frames, seeks into the
- * middle of a block and back, and checks every sample against one
- * ADPCM_Decode call over the file's data chunk. Exits 0 when all match.
+ * FILE* callbacks (in the default reader and in the smallest), reads it in
+ * requests of 1000 frames, seeks into the middle of a block and back, and
+ * checks every sample against one ADPCM_Decode call over the file's data
+ * chunk. Exits 0 when all match.
  */
 #include <adpcmdec_vorn.h>
 #include <adpcmdec_wav.h>
-
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -77,7 +77,8 @@ static int check_file(const char *path) {
     size = ftell(f);
     rewind(f);
     bytes = malloc((size_t)size);
-    if (bytes == NULL || fread(bytes, 1, (size_t)size, f) != (size_t)size) return fprintf(stderr, "%s: read\n", path), 0;
+    if (bytes == NULL || fread(bytes, 1, (size_t)size, f) != (size_t)size)
+        return fprintf(stderr, "%s: read\n", path), 0;
 
     r = ADPCM_WavOpenMemory(mem, bytes, (size_t)size, &info, &error);
     if (r == NULL) return fprintf(stderr, "%s: %s\n", path, ADPCM_WavErrorText(error)), 0;
@@ -86,7 +87,8 @@ static int check_file(const char *path) {
     if (!check_rest(r, &info, ref)) return fprintf(stderr, "%s: memory read\n", path), 0;
     middle = info.framesPerBlock * 3 + info.framesPerBlock / 3;
     if (ADPCM_WavSeekFrame(r, middle) != 0 || !check_rest(r, &info, ref)) return fprintf(stderr, "%s: seek\n", path), 0;
-    if (ADPCM_WavSeekFrame(r, info.frames + 1) != ADPCM_WAV_ERR_SEEK_PAST_END) return fprintf(stderr, "%s: end\n", path), 0;
+    if (ADPCM_WavSeekFrame(r, info.frames + 1) != ADPCM_WAV_ERR_SEEK_PAST_END)
+        return fprintf(stderr, "%s: end\n", path), 0;
 
     rewind(f);
     memset(&io, 0, sizeof io);
@@ -95,8 +97,16 @@ static int check_file(const char *path) {
     io.user = f;
     r = ADPCM_WavOpen(mem, &io, &via_file, &error);
     if (r == NULL || via_file.frames != info.frames) return fprintf(stderr, "%s: callbacks open\n", path), 0;
-    if (ADPCM_WavSeekFrame(r, middle) != 0 || !check_rest(r, &info, ref)) return fprintf(stderr, "%s: callbacks seek\n", path), 0;
-    if (ADPCM_WavSeekFrame(r, 1) != 0 || !check_rest(r, &info, ref)) return fprintf(stderr, "%s: callbacks back\n", path), 0;
+    if (ADPCM_WavSeekFrame(r, middle) != 0 || !check_rest(r, &info, ref))
+        return fprintf(stderr, "%s: callbacks seek\n", path), 0;
+    if (ADPCM_WavSeekFrame(r, 1) != 0 || !check_rest(r, &info, ref))
+        return fprintf(stderr, "%s: callbacks back\n", path), 0;
+
+    /* The smallest reader, in the first bytes of the same memory. */
+    rewind(f);
+    r = ADPCM_WavOpenIn(mem, ADPCM_WavGetReaderSizeFor(1), &io, NULL, &error);
+    if (r == NULL || ADPCM_WavSeekFrame(r, middle) != 0 || !check_rest(r, &info, ref))
+        return fprintf(stderr, "%s: smallest reader\n", path), 0;
 
     printf("wav c consumer: %s: %s, %u channel(s), %llu frames ok\n", path, ADPCM_WavFormatName(info.formatTag),
            (unsigned)info.channels, (unsigned long long)info.frames);

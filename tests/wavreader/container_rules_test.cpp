@@ -38,9 +38,13 @@ struct LayoutFields {
     uint16_t tag, channels, blockAlign;
 };
 
-const char *nameOf(Offer o) { return o == Offer::Memory ? "memory" : o == Offer::SizedCallbacks ? "callbacks" : "pipe"; }
+const char *nameOf(Offer o) {
+    return o == Offer::Memory ? "memory" : o == Offer::SizedCallbacks ? "callbacks" : "pipe";
+}
 
-TEST(ContainerRules, ChunksBeforeAndAfterTheDataAreSkipped) {
+class ContainerRules : public AtEachSize {};
+
+TEST_P(ContainerRules, ChunksBeforeAndAfterTheDataAreSkipped) {
     const Stream s = makeStream(0x11, 2, 512, 4, 0, 1);
     const std::vector<int16_t> full = oneCallDecode(s);
     const Bytes file = riffWave({{"LIST", {1, 2, 3}, std::nullopt},  // odd: a pad byte follows
@@ -75,7 +79,7 @@ uint8_t hugeListFile(uint64_t offset) {
     return gTail[static_cast<std::size_t>(offset - tail)];
 }
 
-TEST(ContainerRules, AHugeChunkBeforeTheDataIsSkippedBySeeking) {
+TEST_P(ContainerRules, AHugeChunkBeforeTheDataIsSkippedBySeeking) {
     const Stream s = makeStream(2, 1, 256, 3, 0, 2);
     gListSize = 0xFFFFFFF1u;  // odd, so a pad byte follows
     const Bytes small = riffWave({fmtChunk(s.fmt), {"data", s.data, std::nullopt}});
@@ -91,16 +95,17 @@ TEST(ContainerRules, AHugeChunkBeforeTheDataIsSkippedBySeeking) {
     EXPECT_EQ(r.info().frames, 3u * s.perBlock);
 }
 
-TEST(ContainerRules, WithoutASeekCallbackChunksAreSkippedByReading) {
+TEST_P(ContainerRules, WithoutASeekCallbackChunksAreSkippedByReading) {
     const Stream s = makeStream(2, 1, 256, 3, 0, 3);
-    const Bytes file = riffWave({{"JUNK", Bytes(300000, 0), std::nullopt}, fmtChunk(s.fmt), {"data", s.data, std::nullopt}});
+    const Bytes file =
+        riffWave({{"JUNK", Bytes(300000, 0), std::nullopt}, fmtChunk(s.fmt), {"data", s.data, std::nullopt}});
     Opened o;
     ASSERT_TRUE(offer(o, file, Offer::Pipe));
     EXPECT_EQ(o.input.seeks, 0u);
     EXPECT_EQ(o.reader.read(SIZE_MAX), oneCallDecode(s));
 }
 
-TEST(ContainerRules, StreamingDataSizesMeanToTheEnd) {
+TEST_P(ContainerRules, StreamingDataSizesMeanToTheEnd) {
     const Stream s = makeStream(0x11, 1, 256, 5, 100, 4);
     const std::vector<int16_t> full = oneCallDecode(s);
     for (uint32_t size : {0u, 0xFFFFFFFFu}) {
@@ -123,7 +128,7 @@ TEST(ContainerRules, StreamingDataSizesMeanToTheEnd) {
     }
 }
 
-TEST(ContainerRules, AFileCutShortDecodesWhatIsThere) {
+TEST_P(ContainerRules, AFileCutShortDecodesWhatIsThere) {
     const Stream s = makeStream(2, 2, 512, 4, 0, 5);
     const std::vector<int16_t> full = oneCallDecode(s);
     // The data chunk claims a whole block more than the file holds, which
@@ -159,7 +164,7 @@ struct FactCase {
     bool ignored;
 };
 
-TEST(ContainerRules, FactTrimsOnlyInsideTheLastBlock) {
+TEST_P(ContainerRules, FactTrimsOnlyInsideTheLastBlock) {
     const Stream s = makeStream(0x11, 1, 256, 4, 100, 6);
     const std::vector<int16_t> full = oneCallDecode(s);
     ASSERT_EQ(full.size(), 4u * 505 + 193);
@@ -179,8 +184,10 @@ TEST(ContainerRules, FactTrimsOnlyInsideTheLastBlock) {
         {"zero with a streaming size: a placeholder", 0, true, all, false},
     };
     for (const FactCase &c : cases) {
-        const Bytes file = riffWave({fmtChunk(s.fmt), factChunk(c.fact),
-                                     {"data", s.data, c.streamingSize ? std::optional<uint32_t>(0xFFFFFFFFu) : std::nullopt}});
+        const Bytes file =
+            riffWave({fmtChunk(s.fmt),
+                      factChunk(c.fact),
+                      {"data", s.data, c.streamingSize ? std::optional<uint32_t>(0xFFFFFFFFu) : std::nullopt}});
         for (Offer how : kOffers) {
             SCOPED_TRACE(std::string(c.name) + ", " + nameOf(how));
             Opened o;
@@ -207,7 +214,7 @@ TEST(ContainerRules, FactTrimsOnlyInsideTheLastBlock) {
     }
 }
 
-TEST(ContainerRules, AStreamingSizeWithAFactCountSettlesWhenSeekingWithoutAnInputSize) {
+TEST_P(ContainerRules, AStreamingSizeWithAFactCountSettlesWhenSeekingWithoutAnInputSize) {
     // Seekable input of unknown size, data size 0: the reader looks at the
     // block the fact count falls in before it answers a seek beyond it.
     const Stream s = makeStream(2, 1, 256, 6, 0, 7);
@@ -241,7 +248,7 @@ TEST(ContainerRules, AStreamingSizeWithAFactCountSettlesWhenSeekingWithoutAnInpu
     EXPECT_EQ(r2.currentInfo().frames, full.size());
 }
 
-TEST(ContainerRules, SeeksBeyondTheInputsEndFindWhereTheDataEnds) {
+TEST_P(ContainerRules, SeeksBeyondTheInputsEndFindWhereTheDataEnds) {
     // Seekable input of unknown size whose data chunk claims more than there
     // is, with or without a fact count in a block beyond the end. A seek
     // callback may land beyond the end of the input (as fseek does), so
@@ -313,7 +320,7 @@ Bytes extensibleFmtBody(const FmtFields &f, uint16_t unionWord, const Bytes &aft
     return riffWave({fmtChunk(ext)});
 }
 
-TEST(ContainerRules, ExtensibleInBothLayoutsGivesTheDecoderTheRealExtraData) {
+TEST_P(ContainerRules, ExtensibleInBothLayoutsGivesTheDecoderTheRealExtraData) {
     for (uint16_t tag : {uint16_t{2}, uint16_t{0x11}}) {
         for (uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
             const Stream s = tag == 2 ? customPairStream(channels) : makeStream(tag, channels, 256, 4, 0, 9);
@@ -331,7 +338,8 @@ TEST(ContainerRules, ExtensibleInBothLayoutsGivesTheDecoderTheRealExtraData) {
                 Bytes fmtOnly = extensibleFmtBody(s.fmt, l.unionWord, l.afterGuid);
                 const Chunk fmt{"fmt ", Bytes(fmtOnly.begin() + 20, fmtOnly.end()), std::nullopt};
                 Reader r;
-                ASSERT_TRUE(r.openMemory(riffWave({fmt, {"data", s.data, std::nullopt}}))) << ADPCM_WavErrorText(r.error());
+                ASSERT_TRUE(r.openMemory(riffWave({fmt, {"data", s.data, std::nullopt}})))
+                    << ADPCM_WavErrorText(r.error());
                 const ADPCM_WavInfo &info = r.info();
                 EXPECT_EQ(info.formatTag, tag);
                 EXPECT_EQ(info.fileFormatTag, 0xFFFE);
@@ -375,7 +383,7 @@ Bytes rf64File(const Stream &s, uint64_t dataSize, uint64_t sampleCount, bool wi
     return file;
 }
 
-TEST(ContainerRules, Rf64TakesItsSizesFromDs64) {
+TEST_P(ContainerRules, Rf64TakesItsSizesFromDs64) {
     const Stream s = makeStream(0x11, 2, 512, 3, 0, 10);
     const std::vector<int16_t> full = oneCallDecode(s);
     const uint64_t trimmed = 2 * s.perBlock + 100;
@@ -401,7 +409,7 @@ TEST(ContainerRules, Rf64TakesItsSizesFromDs64) {
 // holds that much, and an end offset or frame count worked out from it wraps.
 // Every way of offering the file, with or without its size, decodes what is
 // there and seeks within it.
-TEST(ContainerRules, AnRf64DataSizeNoInputCanHoldIsCutToWhatIsThere) {
+TEST_P(ContainerRules, AnRf64DataSizeNoInputCanHoldIsCutToWhatIsThere) {
     const Stream s = makeStream(0x11, 2, 128, 5, 40, 12);  // 5 * 121 frames and a cut block of 33
     const std::vector<int16_t> full = oneCallDecode(s);
     struct Case {
@@ -410,7 +418,7 @@ TEST(ContainerRules, AnRf64DataSizeNoInputCanHoldIsCutToWhatIsThere) {
     } cases[] = {{5 * 121 + 20, 5 * 121 + 20, false}, {2441, 5 * 121 + 33, true}};
     for (const Case &c : cases) {
         Bytes file = rf64File(s, 0xFFFFFFFFFFFFFFFEull, c.sampleCount);
-        file.resize(file.size() - 48);  // the LIST chunk after the data would count as data
+        file.resize(file.size() - 48);       // the LIST chunk after the data would count as data
         for (int way = 0; way < 4; ++way) {  // memory, sized, seekable without a size, pipe
             SCOPED_TRACE(std::to_string(c.sampleCount) + ", way " + std::to_string(way));
             for (uint64_t target : {uint64_t{0}, uint64_t{289}, c.frames}) {
@@ -441,10 +449,10 @@ namespace {
 
 // Files where the fact count can only be judged once the data shows where
 // it ends: every way of offering them gives what memory gives.
-TEST(ContainerRules, TheFactRuleAgreesHoweverTheFileIsOffered) {
+TEST_P(ContainerRules, TheFactRuleAgreesHoweverTheFileIsOffered) {
     struct Case {
         const char *name;
-        std::size_t blocks, tail;     // data present: whole 256-byte blocks and a tail
+        std::size_t blocks, tail;         // data present: whole 256-byte blocks and a tail
         std::optional<uint32_t> claimed;  // the data chunk's size field
         uint32_t fact;
         uint64_t frames;
@@ -478,25 +486,26 @@ TEST(ContainerRules, TheFactRuleAgreesHoweverTheFileIsOffered) {
                 ASSERT_TRUE(offer(again, file, how));
                 ASSERT_EQ(ADPCM_WavSeekFrame(again.reader.get(), std::min<uint64_t>(from, c.frames)), 0);
                 EXPECT_EQ(ADPCM_WavSeekFrame(again.reader.get(), c.frames + 1), ADPCM_WAV_ERR_SEEK_PAST_END);
-                if (how != Offer::Pipe) EXPECT_EQ(again.reader.read(2), slice(full, std::min<uint64_t>(from, c.frames), 2, 1));
+                if (how != Offer::Pipe)
+                    EXPECT_EQ(again.reader.read(2), slice(full, std::min<uint64_t>(from, c.frames), 2, 1));
                 EXPECT_EQ(again.reader.currentInfo().frames, c.frames);
             }
         }
     }
 }
 
-TEST(ContainerRules, ACutShortBlockAlignStillCountsItsFrames) {
+TEST_P(ContainerRules, ACutShortBlockAlignStillCountsItsFrames) {
     // What whole and cut blocks decode to, for each layout.
     struct Case {
         uint16_t tag, channels, blockAlign;
         std::size_t blocks, tail;
         uint64_t frames;
     } cases[] = {
-        {0x11, 1, 256, 1, 0, 505},          {0x11, 1, 256, 2, 3, 1010},        {0x11, 1, 256, 2, 10, 1010 + 13},
-        {0x11, 2, 2048, 1, 0, 2041},        {0x11, 2, 32, 1, 15, 25 + 1},      {0x11, 2, 32, 1, 16, 25 + 9},
-        {0x02, 1, 256, 1, 0, 500},          {0x02, 1, 256, 1, 6, 500},         {0x02, 1, 256, 1, 9, 500 + 6},
-        {0x02, 2, 1024, 2, 0, 2 * 1012},    {0x02, 2, 1024, 1, 20, 1012 + 8},  {0x11, 1, 5, 3, 0, 3 * 3},
-        {0x11, 2, 16, 2, 0, 2 * 9},         {0x02, 1, 8, 2, 0, 2 * 4},         {0x02, 2, 15, 2, 0, 2 * 3},
+        {0x11, 1, 256, 1, 0, 505},       {0x11, 1, 256, 2, 3, 1010},       {0x11, 1, 256, 2, 10, 1010 + 13},
+        {0x11, 2, 2048, 1, 0, 2041},     {0x11, 2, 32, 1, 15, 25 + 1},     {0x11, 2, 32, 1, 16, 25 + 9},
+        {0x02, 1, 256, 1, 0, 500},       {0x02, 1, 256, 1, 6, 500},        {0x02, 1, 256, 1, 9, 500 + 6},
+        {0x02, 2, 1024, 2, 0, 2 * 1012}, {0x02, 2, 1024, 1, 20, 1012 + 8}, {0x11, 1, 5, 3, 0, 3 * 3},
+        {0x11, 2, 16, 2, 0, 2 * 9},      {0x02, 1, 8, 2, 0, 2 * 4},        {0x02, 2, 15, 2, 0, 2 * 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.tag) + "/" + std::to_string(c.channels) + "/" + std::to_string(c.blockAlign) +
@@ -509,9 +518,9 @@ TEST(ContainerRules, ACutShortBlockAlignStillCountsItsFrames) {
     }
     // Block aligns that are not a header and whole data units never end.
     const std::pair<LayoutFields, bool> aligns[] = {
-        {{0x11, 1, 4}, false}, {{0x11, 1, 5}, true},   {{0x11, 2, 8}, false}, {{0x11, 2, 16}, true},
-        {{0x11, 2, 20}, false}, {{0x02, 1, 7}, false}, {{0x02, 1, 8}, true},  {{0x02, 2, 14}, false},
-        {{0x02, 2, 15}, true},
+        {{0x11, 1, 4}, false}, {{0x11, 1, 5}, true},   {{0x11, 2, 8}, false},
+        {{0x11, 2, 16}, true}, {{0x11, 2, 20}, false}, {{0x02, 1, 7}, false},
+        {{0x02, 1, 8}, true},  {{0x02, 2, 14}, false}, {{0x02, 2, 15}, true},
     };
     for (const auto &[l, ok] : aligns) {
         FmtFields f;
@@ -525,7 +534,7 @@ TEST(ContainerRules, ACutShortBlockAlignStillCountsItsFrames) {
     }
 }
 
-TEST(ContainerRules, ExtraDataBeyondTheChunkIsCut) {
+TEST_P(ContainerRules, ExtraDataBeyondTheChunkIsCut) {
     // cbSize 64, but the fmt chunk ends after its 18 bytes.
     Chunk fmt = fmtChunk({});
     fmt.body[16] = 0x40;
@@ -535,5 +544,7 @@ TEST(ContainerRules, ExtraDataBeyondTheChunkIsCut) {
     EXPECT_EQ(r.info().declaredFramesPerBlock, 0u);
     EXPECT_EQ(r.info().frames, 505u);
 }
+
+ADPCMDEC_AT_EACH_READER_SIZE(ContainerRules);
 
 }  // namespace

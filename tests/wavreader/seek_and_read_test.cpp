@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Reading and seeking over the four layouts: every seek target and every
 // division of the stream into requests yields the samples of one full
-// decode, from memory and through the callbacks alike.
+// decode, from memory and through the callbacks alike, in the default reader
+// and in the smallest.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -26,11 +27,16 @@ const Input kInputs[] = {Input::Memory, Input::Callbacks, Input::CallbacksUnsize
 
 const char *nameOf(Input i) {
     switch (i) {
-    case Input::Memory: return "memory";
-    case Input::Callbacks: return "callbacks";
-    case Input::CallbacksUnsized: return "callbacks without size";
-    case Input::CallbacksShortReads: return "callbacks with short reads";
-    case Input::Pipe: return "pipe";
+        case Input::Memory:
+            return "memory";
+        case Input::Callbacks:
+            return "callbacks";
+        case Input::CallbacksUnsized:
+            return "callbacks without size";
+        case Input::CallbacksShortReads:
+            return "callbacks with short reads";
+        case Input::Pipe:
+            return "pipe";
     }
     return "";
 }
@@ -46,10 +52,11 @@ bool openAs(Reader &r, CallbackInput &in, const Bytes &file, Input kind) {
     return r.open(in);
 }
 
-class EachLayout : public ::testing::TestWithParam<LayoutCase> {
+class EachLayout : public AtEachSizeWith<LayoutCase> {
 protected:
     void SetUp() override {
-        const LayoutCase c = GetParam();
+        AtEachSizeWith::SetUp();
+        const LayoutCase c = param();
         // Six whole blocks and a cut seventh.
         stream = makeStream(c.tag, c.channels, c.blockAlign, 6, c.blockAlign / 3, 100u + c.tag + c.channels);
         file = plainFile(stream);
@@ -168,7 +175,7 @@ TEST_P(EachLayout, SeekTargetsGiveTheSliceOfAFullDecode) {
 TEST_P(EachLayout, SeekingCostsNoDecodingFromTheStart) {
     // The input moves to the block: a seek to the last block of a long
     // stream reads that block, not the data before it.
-    const LayoutCase c = GetParam();
+    const LayoutCase c = param();
     const Stream big = makeStream(c.tag, c.channels, c.blockAlign, 2000, 0, 5);
     const std::vector<int16_t> bigFull = oneCallDecode(big);
     const uint64_t bigTotal = bigFull.size() / channels;
@@ -202,22 +209,26 @@ TEST_P(EachLayout, InputThatCannotSeekGoesForwardOnly) {
     EXPECT_EQ(r.currentInfo().frames, total);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, EachLayout, ::testing::ValuesIn(kLayouts),
-                         [](const ::testing::TestParamInfo<LayoutCase> &i) {
-                             return std::string(i.param.tag == 0x11 ? "Ima" : "Ms") +
-                                    (i.param.channels == 1 ? "Mono" : "Stereo");
+INSTANTIATE_TEST_SUITE_P(Layouts, EachLayout,
+                         ::testing::Combine(::testing::ValuesIn(kLayouts), ::testing::ValuesIn(kReaderSizes)),
+                         [](const ::testing::TestParamInfo<std::tuple<LayoutCase, ReaderSize>> &i) {
+                             const LayoutCase &l = std::get<0>(i.param);
+                             return std::string(l.tag == 0x11 ? "Ima" : "Ms") + (l.channels == 1 ? "Mono" : "Stereo") +
+                                    "_" + sizeName(std::get<1>(i.param));
                          });
 
 }  // namespace
 
 namespace {
 
+class Readers : public AtEachSize {};
+
 // A stream of unknown length (streaming data size, no input size) in the
 // smallest blocks, where a block takes more bytes than it has frames: a seek
 // far beyond the data, to a frame whose block starts 2^64 bytes or more into
 // the data, is past the end and moves nothing, whether the input can seek or
 // not.
-TEST(Readers, ASeekFarBeyondDataOfUnknownLengthIsPastTheEnd) {
+TEST_P(Readers, ASeekFarBeyondDataOfUnknownLengthIsPastTheEnd) {
     const LayoutCase layouts[] = {{0x11, 1, 5}, {0x11, 2, 16}, {0x02, 1, 8}, {0x02, 2, 15}};
     for (const LayoutCase &c : layouts) {
         const Stream s = makeStream(c.tag, c.channels, c.blockAlign, 40, 0, 7);
@@ -240,7 +251,7 @@ TEST(Readers, ASeekFarBeyondDataOfUnknownLengthIsPastTheEnd) {
     }
 }
 
-TEST(Readers, OnManyThreadsAtOnceShareNothing) {
+TEST_P(Readers, OnManyThreadsAtOnceShareNothing) {
     // Each thread its own reader over the same file in memory, reading and
     // seeking at random: the samples are those of one full decode.
     const Stream s = makeStream(0x11, 2, 512, 40, 0, 21);
@@ -268,5 +279,7 @@ TEST(Readers, OnManyThreadsAtOnceShareNothing) {
     for (std::thread &th : threads) th.join();
     EXPECT_EQ(mismatches.load(), 0);
 }
+
+ADPCMDEC_AT_EACH_READER_SIZE(Readers);
 
 }  // namespace

@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: MIT
+#include "decode_step.h"
+
+#include "adpcmdec_vorn.h"
+#include "data_end.h"
+#include "fact_settling.h"
+#include "lane_group.h"
+
+namespace adpcmdec_wav {
+namespace {
+
+// The input window is topped up below this many bytes: enough for the
+// stage's whole blocks at the usual block sizes, and little to move to the
+// front of the buffer before the next read.
+constexpr size_t kRefillBytes = 8192;
+// Input bytes offered to one decode call, so that four times as many fit
+// the decoder's 32-bit output size.
+constexpr uint32_t kLargestCall = 1u << 28;
+
+Step fail(ADPCM_WavReader &r, int32_t error) {
+    r.lastError = error;
+    return Step::Failed;
+}
+
+// The most data bytes, in whole headers and units, that yield no more than
+// `frames` frames.
+uint64_t dataBytesFor(const BlockLayout &l, uint64_t frames) {
+    const uint64_t rest = frames % l.framesPerBlock;
+    uint64_t bytes = frames / l.framesPerBlock * l.blockAlign;
+    if (rest >= l.headerFrames) bytes += l.headerBytes + (rest - l.headerFrames) / l.unitFrames * l.unitBytes;
+    return bytes;
+}
+
+}  // namespace
+
+Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
+    const ADPCM_WavInfo &info = r.info;
+    uint64_t feedEnd = r.dataEnd;
+    if (r.factPending) {
+        const uint64_t factStart = factBlockStart(r);
+        if (r.input.position() == factStart) {
+            const int32_t err = settleFact(r);
+            if (err != ADPCM_WAV_OK) return fail(r, err);
+            if (r.position >= r.endFrame) return Step::End;
+        } else {
+            feedEnd = factStart;  // stop there to look ahead first
+        }
+        if (!r.factPending) feedEnd = r.dataEnd;
+    }
+    size_t ready = r.input.ready(feedEnd);
+    if (ready < kRefillBytes && !r.input.atEnd()) {
+        const int32_t err = r.input.fill(kRefillBytes, feedEnd);
+        if (err != ADPCM_WAV_OK) return fail(r, err);
+        ready = r.input.ready(feedEnd);
+    }
+    if (ready == 0) {
+        learnDataEnd(r, r.input.position());
+        return Step::End;
+    }
+    ADPCM_DecState *dec = decoderOf(r);
+    const uint64_t stageSamples = r.stageSamples;
+    const uint64_t frameBytes = 2u * info.channels;
+    const uint64_t blockFrames = r.layout.framesPerBlock;
+    const uint64_t blockAlign = r.layout.blockAlign;
+    const uint64_t intoBlock = (r.input.position() - info.dataOffset) % blockAlign;
+    auto capped = [&](uint64_t bytes) {
+        const uint64_t n = bytes < ready ? bytes : ready;
+        return static_cast<uint32_t>(n < kLargestCall ? n : kLargestCall);
+    };
+
+    // A compact reader's stage holds little: whatever the window holds that
+    // fits the request goes straight to the caller, from any unit on.
+    if (out != nullptr && r.compact && r.decodedFrame == r.position) {
+        uint64_t room = want;
+        if (room > kLargestCall / frameBytes) room = kLargestCall / frameBytes;
+        if (r.endFrame - r.position < room) room = r.endFrame - r.position;
+        const uint64_t at = r.input.position() - info.dataOffset;
+        const uint64_t fit = dataBytesFor(r.layout, r.layout.framesInData(at) + room) - at;
+        auto outBytes = static_cast<uint32_t>(room * frameBytes);
+        const uint32_t used = fit > 0 ? ADPCM_Decode(dec, r.input.bytes(), capped(fit), out, &outBytes) : 0;
+        if (used > 0) {
+            r.input.consume(used);
+            direct = static_cast<size_t>(outBytes / frameBytes);
+            r.decodedFrame += direct;
+            return Step::Progress;
+        }
+    }
+
+    // Else whole blocks straight to the caller when the request holds enough
+    // of them for the decoder's block-parallel code.
+    if (out != nullptr && !r.compact && r.decodedFrame == r.position && intoBlock == 0) {
+        uint64_t outFrames = want;
+        if (outFrames > kLargestCall / frameBytes) outFrames = kLargestCall / frameBytes;
+        uint64_t room = outFrames;
+        if (r.endFrame - r.position < room) room = r.endFrame - r.position;
+        uint64_t blocks = room / blockFrames;
+        // The decoder takes no more input than a quarter of the output room
+        // (in bytes) however few samples the input yields: offered the room
+        // of the blocks' frames alone, it would stop inside the last block
+        // and leave its rest to a call of its own, out of the vector code.
+        auto outBytes = static_cast<uint32_t>(outFrames * frameBytes);
+        if (blocks > outBytes / 4 / blockAlign) blocks = outBytes / 4 / blockAlign;
+        const uint64_t groupBlocks = kDirectChannelBlocks / info.channels;
+        const bool large = blocks > 0 && blocks * blockFrames * info.channels >= stageSamples;
+        // Whole lane groups only: a part group costs the decoder as much as
+        // a full one, and the blocks left over go to the stage in one.
+        if (!large) blocks = blocks / groupBlocks * groupBlocks;
+        if (large || blocks > 0) {
+            const uint32_t used = ADPCM_Decode(dec, r.input.bytes(), capped(blocks * blockAlign), out, &outBytes);
+            const uint64_t produced = outBytes / frameBytes;
+            r.input.consume(used);
+            r.decodedFrame += produced;
+            if (used > 0 || produced > 0) {
+                direct = static_cast<size_t>(produced);
+                return Step::Progress;
+            }
+        }
+    }
+
+    // Else to the stage: one lane group (as many whole blocks of it as the
+    // stage holds), or the rest of the block the decoder is in, so that the
+    // next call starts on a block.
+    uint64_t feed = kLargestCall;
+    if (intoBlock != 0) {
+        feed = blockAlign - intoBlock;
+    } else if (blockFrames * info.channels <= stageSamples && blockAlign <= stageSamples / 2) {
+        uint64_t blocks = stageSamples / (blockFrames * info.channels);
+        if (blocks > stageSamples / 2 / blockAlign) blocks = stageSamples / 2 / blockAlign;  // a quarter of the room
+        if (blocks * info.channels > kDirectChannelBlocks) blocks = kDirectChannelBlocks / info.channels;
+        feed = blocks * blockAlign;
+    }
+    auto outBytes = static_cast<uint32_t>(stageSamples * 2);
+    const uint32_t used = ADPCM_Decode(dec, r.input.bytes(), capped(feed), stageOf(r), &outBytes);
+    const uint64_t produced = outBytes / frameBytes;
+    r.input.consume(used);
+    if (used == 0 && produced == 0) {
+        // What is left is an incomplete header or unit: more input, or the end.
+        if (atDataEnd(r, ready)) {
+            learnDataEnd(r, r.input.position() + ready);
+            return Step::End;
+        }
+        const int32_t err = r.input.fill(ready + 1, feedEnd);
+        if (err != ADPCM_WAV_OK) return fail(r, err);
+        if (r.input.ready(feedEnd) == ready) {
+            learnDataEnd(r, r.input.position() + ready);
+            return Step::End;
+        }
+        return Step::Progress;
+    }
+    uint64_t first = 0, last = produced;
+    if (r.decodedFrame < r.position)
+        first = r.position - r.decodedFrame < produced ? r.position - r.decodedFrame : produced;
+    if (r.endFrame != kUnknown && r.decodedFrame + last > r.endFrame)
+        last = r.endFrame > r.decodedFrame ? r.endFrame - r.decodedFrame : 0;
+    r.decodedFrame += produced;
+    r.stageHead = r.stageTail = 0;
+    if (last > first) {
+        r.stageHead = static_cast<uint32_t>(first * info.channels);
+        r.stageTail = static_cast<uint32_t>(last * info.channels);
+    }
+    return Step::Progress;
+}
+
+}  // namespace adpcmdec_wav

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+#include "fact_settling.h"
+
+#include "data_end.h"
+
+namespace adpcmdec_wav {
+
+int32_t settleFact(ADPCM_WavReader &r) {
+    const uint64_t enough = r.layout.blockAlign + uint64_t{r.layout.headerBytes};
+    uint64_t ahead = 0;
+    const int32_t err = r.input.lookAhead(enough, r.dataEnd, ahead);
+    if (err != ADPCM_WAV_OK) return err;
+    if (ahead >= enough) {
+        r.factPending = false;
+        r.info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
+        return ADPCM_WAV_OK;
+    }
+    // The open refuses a window too small for this on input that can
+    // neither seek nor tell its size, the only input that counts short.
+    if (!atDataEnd(r, r.input.ready(r.dataEnd)) && !r.input.canSeek()) return ADPCM_WAV_ERR_MEMORY;
+    learnDataEnd(r, r.input.position() + ahead);
+    return ADPCM_WAV_OK;
+}
+
+}  // namespace adpcmdec_wav

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+// How a reader's memory divides: the record (reader_state.h), a stage of
+// decoded samples and, for input through the callbacks, the input window.
+// The default reader decodes a lane group of the usual block sizes ahead and
+// holds a whole block and the next header in its window; a smaller one works
+// the same, in more and smaller decoder calls and reads, and below a few KiB
+// outside the decoder's vector code.
+#pragma once
+
+#include <cstdint>
+
+namespace adpcmdec_wav {
+
+// One whole block (at most 65535 bytes) and the next block's header fit,
+// which the fact rule needs when it must look ahead on input that cannot
+// seek and does not tell its size.
+inline constexpr uint32_t kDefaultWindow = 65536 + 64;
+// A fmt chunk's bytes that the header reader looks at fit.
+inline constexpr uint32_t kSmallestWindow = 128;
+// A lane group (eight channel-blocks) of blocks up to 1024 bytes of
+// Microsoft ADPCM mono and 2048 of stereo; the reader decodes no more than
+// that group ahead, which keeps what it writes and copies out again in the
+// nearest cache.
+inline constexpr uint32_t kDefaultStageSamples = 16384;
+// The decoder needs output room for its largest unit (a 14-byte header, four
+// output bytes per input byte) and the stage whole stereo frames.
+inline constexpr uint32_t kSmallestStageSamples = 64;
+static_assert(kSmallestStageSamples * 2 >= 56 && kSmallestStageSamples % 2 == 0);
+
+struct MemoryPlan {
+    uint32_t stageOffset, stageSamples;
+    uint32_t windowOffset, windowBytes;  // 0 bytes: no window (memory input)
+};
+
+// Bytes a reader with a window of `windowBytes` needs (0: the default
+// reader), a multiple of 16; 0 when that is beyond 32 bits.
+uint32_t readerSizeFor(uint32_t windowBytes);
+// The largest stage and window that `memSize` bytes hold (`withWindow`
+// false: a memory input, all of it for the stage). False when they hold
+// less than the smallest reader.
+bool planFor(uint64_t memSize, bool withWindow, MemoryPlan &plan);
+
+}  // namespace adpcmdec_wav

@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: MIT
+// Seeking by frame. A seek is judged first (past the end, backward on input
+// that cannot seek), then served where the decoder is when the target is
+// staged or later in its block, else by moving the input to the target's
+// block. A move that fails is undone where the input can seek: the reader
+// goes back to the frame it was at, which needs no judging.
+#include "adpcmdec_vorn.h"
+#include "data_end.h"
+#include "decode_step.h"
+#include "fact_settling.h"
+#include "reader_state.h"
+
+namespace adpcmdec_wav {
+namespace {
+
+// Puts the decoder at the start of block `block`.
+int32_t moveToBlock(ADPCM_WavReader &r, uint64_t block) {
+    const int32_t err = r.input.moveTo(r.info.dataOffset + block * r.layout.blockAlign);
+    if (err != ADPCM_WAV_OK) return err;
+    ADPCM_FlushDecoder(decoderOf(r));
+    r.decodedFrame = block * r.layout.framesPerBlock;
+    r.position = r.decodedFrame;
+    r.stageHead = r.stageTail = 0;
+    return ADPCM_WAV_OK;
+}
+
+// Frames the data chunk's header leaves possible: what its claimed size
+// holds, and without one no more than any input holds (a frame's block
+// offset would wrap).
+uint64_t framesTheHeaderAllows(const ADPCM_WavReader &r) {
+    const uint64_t room = r.info.dataOffset < kLargestDataEnd ? kLargestDataEnd - r.info.dataOffset : 0;
+    const uint64_t claimed = r.info.dataBytesClaimed;
+    return r.layout.framesInData(claimed < room ? claimed : room);
+}
+
+// Input that cannot seek, asked for a frame past an end that the header did
+// not show: it reads on to the end and stays there, as it does when it must
+// read on to find the end. Where it stops so does not depend on how far the
+// reader happened to look ahead before.
+int32_t toTheEnd(ADPCM_WavReader &r) {
+    while (!r.framesExact) {
+        size_t direct = 0;
+        const Step step = decodeStep(r, nullptr, 0, direct);
+        if (step == Step::Failed) return r.lastError;
+        if (step == Step::End) break;
+    }
+    if (r.endFrame != kUnknown) r.position = r.endFrame;
+    r.stageHead = r.stageTail = 0;
+    return ADPCM_WAV_ERR_SEEK_PAST_END;
+}
+
+// The refusals that need no move of the input: a target past the end, or
+// before the position on input without a seek callback.
+int32_t refusal(ADPCM_WavReader &r, uint64_t target) {
+    if (r.factPending && target / r.layout.framesPerBlock >= r.factBlock && r.input.position() == factBlockStart(r)) {
+        // The decoder is at the block the fact count falls in: settle it here.
+        const int32_t err = settleFact(r);
+        if (err != ADPCM_WAV_OK) return err;
+    }
+    if (target > framesTheHeaderAllows(r)) return ADPCM_WAV_ERR_SEEK_PAST_END;
+    if (r.endFrame != kUnknown && target > r.endFrame)
+        return r.input.canSeek() ? ADPCM_WAV_ERR_SEEK_PAST_END : toTheEnd(r);
+    // Without a seek callback only forward: even where the bytes happen to
+    // be at hand, so that what works does not depend on buffering.
+    if (!r.input.canSeek() && target < r.position) return ADPCM_WAV_ERR_SEEK_BACKWARD;
+    return ADPCM_WAV_OK;
+}
+
+// With the position at `target` and the decoder at or before it: is the
+// target within the data? Input that cannot seek decodes on to it, dropping
+// the frames before it, which reading would do next anyway; there the end
+// shows without a look ahead that a small window could not hold, and a
+// target past it leaves the reader at the end.
+int32_t confirmTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek) {
+    if (r.framesExact || r.input.canSeek()) return checkTarget(r, target, landedBySeek);
+    while (!r.framesExact && r.decodedFrame <= target) {
+        size_t direct = 0;
+        const Step step = decodeStep(r, nullptr, 0, direct);
+        if (step == Step::Failed) return r.lastError;
+        if (step == Step::End) break;
+    }
+    if (r.endFrame != kUnknown && target > r.endFrame) {
+        r.position = r.endFrame;
+        r.stageHead = r.stageTail = 0;
+        return ADPCM_WAV_ERR_SEEK_PAST_END;
+    }
+    return ADPCM_WAV_OK;
+}
+
+// Frames already staged, or later in the block the decoder is in: decode on
+// and drop (never more than a block). True when the seek is served so, with
+// its result in `err`.
+bool seekWhereTheDecoderIs(ADPCM_WavReader &r, uint64_t target, int32_t &err) {
+    const unsigned channels = r.info.channels;
+    const uint64_t perBlock = r.layout.framesPerBlock;
+    const uint64_t staged = (r.stageTail - r.stageHead) / channels;
+    if (target >= r.position && target - r.position <= staged) {
+        r.stageHead += static_cast<uint32_t>((target - r.position) * channels);
+        r.position = target;
+        err = ADPCM_WAV_OK;
+        return true;
+    }
+    if (target >= r.decodedFrame && target / perBlock == r.decodedFrame / perBlock &&
+        (r.framesExact || !r.input.canSeek())) {
+        r.stageHead = r.stageTail = 0;
+        r.position = target;
+        err = confirmTarget(r, target, false);
+        if (err == ADPCM_WAV_ERR_SEEK_PAST_END) r.position = r.endFrame;
+        return true;
+    }
+    return false;
+}
+
+// Before a move to a block at or after the one a pending fact count falls
+// in: the count is settled there first, as it may put the end before the
+// target.
+int32_t settleFactOnTheWay(ADPCM_WavReader &r, uint64_t target) {
+    const uint64_t factStart = factBlockStart(r);
+    int32_t err = moveToBlock(r, r.factBlock);
+    if (err == ADPCM_WAV_OK && r.input.position() == factStart && r.factBlock > 0 && r.input.canSeek() &&
+        !r.input.isMemory()) {
+        // Nothing there may mean only that the seek went beyond the end:
+        // then the data ends before this block, and the target with it.
+        err = r.input.fill(1, r.dataEnd);
+        bool endsThere = true;
+        if (err == ADPCM_WAV_OK && r.input.ready(r.dataEnd) == 0) err = inputEndsAt(r, factStart, endsThere);
+        if (err == ADPCM_WAV_OK && !endsThere) return ADPCM_WAV_ERR_SEEK_PAST_END;
+    }
+    if (err == ADPCM_WAV_OK && r.input.position() == factStart)
+        err = settleFact(r);
+    else if (err == ADPCM_WAV_OK)
+        learnDataEnd(r, r.input.position());  // input without a seek callback ended on the way
+    if (err != ADPCM_WAV_OK) return err;
+    if (r.endFrame != kUnknown && target > r.endFrame) {
+        if (!r.input.canSeek()) r.position = r.decodedFrame = r.endFrame;
+        return ADPCM_WAV_ERR_SEEK_PAST_END;
+    }
+    return ADPCM_WAV_OK;
+}
+
+// Moves the decoder to the block of `target` and the position to `target`.
+// On failure the reader may be left anywhere before the target (at the end
+// of the stream, on input without a seek callback).
+int32_t moveToTarget(ADPCM_WavReader &r, uint64_t target) {
+    const uint64_t block = target / r.layout.framesPerBlock;
+    const uint64_t blockStart = r.info.dataOffset + block * r.layout.blockAlign;
+    if (!r.input.canSeek() && blockStart < r.input.position()) return ADPCM_WAV_ERR_SEEK_BACKWARD;
+    if (r.factPending && block >= r.factBlock) {
+        const int32_t err = settleFactOnTheWay(r, target);
+        if (err != ADPCM_WAV_OK) return err;
+    }
+    int32_t err = moveToBlock(r, block);
+    if (err != ADPCM_WAV_OK) return err;
+    if (r.input.position() < blockStart) {
+        // Input without a seek callback ended while skipping.
+        learnDataEnd(r, r.input.position());
+        r.position = r.decodedFrame = r.endFrame;
+        return target == r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
+    }
+    r.position = target;
+    err = confirmTarget(r, target, r.input.canSeek() && !r.input.isMemory());
+    if (err != ADPCM_WAV_OK && !r.input.canSeek() && r.endFrame != kUnknown) r.position = r.endFrame;
+    return err;
+}
+
+// Back to `frame`, where the reader was before a move that failed: a frame
+// within the data, so nothing is judged again.
+void returnTo(ADPCM_WavReader &r, uint64_t frame) {
+    int32_t ignored = ADPCM_WAV_OK;
+    if (seekWhereTheDecoderIs(r, frame, ignored)) return;
+    if (moveToBlock(r, frame / r.layout.framesPerBlock) == ADPCM_WAV_OK) r.position = frame;
+}
+
+}  // namespace
+
+int32_t seekFrame(ADPCM_WavReader &r, uint64_t frame) {
+    int32_t err = refusal(r, frame);
+    if (err == ADPCM_WAV_OK && !seekWhereTheDecoderIs(r, frame, err)) {
+        const uint64_t previous = r.position;
+        err = moveToTarget(r, frame);
+        if (err != ADPCM_WAV_OK && r.input.canSeek()) returnTo(r, previous);
+    }
+    r.lastError = err;
+    return err;
+}
+
+}  // namespace adpcmdec_wav
