@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "adpcmdec_vorn.h"
-#include "decoder/dec_state.h"
-#include "decoder/vector_unit.h"
+#include "engine/dec_state.h"
+#include "engine/back_ends.h"
 #include "streams.h"
 
 namespace adpcmdec_bench {

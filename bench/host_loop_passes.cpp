@@ -11,7 +11,7 @@
 //   benchmark makes it; under qemu, make it on the build machine first).
 //   MODE blocks=N: calls of N whole blocks; host: a 4 KiB input buffer
 //   refilled as a media host does (host_loop.h).
-//   UNIT is the vector unit to run (decoder/vector_unit.h): the one set-up
+//   UNIT is the vector unit to run (engine/back_ends.h): the one set-up
 //   finds or a narrower one; --units lists them, number and name, from the
 //   one set-up finds down to the portable code.
 #include <cstdio>

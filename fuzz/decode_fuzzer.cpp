@@ -26,8 +26,8 @@
 
 #include "adpcmdec_vorn.h"
 #include "decode_input.h"
-#include "decoder/dec_state.h"
-#include "decoder/vector_unit.h"
+#include "engine/dec_state.h"
+#include "engine/back_ends.h"
 #include "reference_walker.h"
 
 namespace {

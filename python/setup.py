@@ -71,7 +71,7 @@ class BuildWithLibrary(build_ext):
 extension = Pybind11Extension(
     "adpcmdec._adpcmdec",
     sorted(str(p.relative_to(HERE)) for p in (HERE / "src").glob("*.cpp")),
-    include_dirs=[str(LIB_INCLUDE), str(HERE / "src")],
+    include_dirs=[str(LIB_INCLUDE), str(LIB_SOURCES), str(HERE / "src")],
     cxx_std=20,
     # The library's files too, so that a change there rebuilds the extension.
     depends=sorted(str(p.relative_to(HERE)) for p in (HERE / "src").glob("*.h")) + library_sources()

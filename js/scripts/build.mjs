@@ -26,7 +26,7 @@ const jobs = Math.max(1, Math.min(4, cpus().length));
 
 // Every source of the libraries: the decoder with both ADPCM variants and the
 // WAVE reader. Code for other processors is behind #if guards.
-const libraryDirs = ['src/decoder', 'src/msadpcm', 'src/imaadpcm', 'src/wavreader'];
+const libraryDirs = ['src/decoder', 'src/engine', 'src/msadpcm', 'src/imaadpcm', 'src/wavreader'];
 
 const variants = [
   { name: 'adpcmdec', flags: [] },

@@ -3,8 +3,9 @@
 
 #include <cstring>
 
-#include "decoder/routines.h"
-#include "decoder/vector_unit.h"
+#include "engine/back_ends.h"
+#include "imaadpcm/dvi_routines.h"
+#include "msadpcm/ms_routines.h"
 
 namespace adpcmdec_vorn {
 namespace {

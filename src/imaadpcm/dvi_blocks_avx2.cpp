@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
-// IMA ADPCM in eight AVX2 lanes (decoder/avx2_lanes.h): two groups of the
+// IMA ADPCM in eight AVX2 lanes (engine/x86/avx2_lanes.h): two groups of the
 // four SSE4.1 lanes side by side. The step waits on table lookups, which no
 // vector instruction makes faster than scalar loads (vpgatherdd is slower),
 // so 256-bit registers would only add the moves between their halves.
-#include "decoder/vector_unit.h"
+#include "engine/back_ends.h"
 
 #if ADPCMDEC_HAVE_AVX2_PATHS
 
-#include "decoder/avx2_lanes.h"
-#include "imaadpcm/dvi_lanes_sse41.h"
+#include "engine/x86/avx2_lanes.h"
+#include "imaadpcm/dvi_lanes_x86.h"
 
 namespace adpcmdec_vorn {
 namespace avx2 {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-// IMA ADPCM in the four SSE4.1 lanes (decoder/sse41_lanes.h).
-#include "decoder/vector_unit.h"
+// IMA ADPCM in the four SSE4.1 lanes (engine/x86/sse41_lanes.h).
+#include "engine/back_ends.h"
 
 #if ADPCMDEC_HAVE_SSE41_PATHS
 
-#include "imaadpcm/dvi_lanes_sse41.h"
+#include "imaadpcm/dvi_lanes_x86.h"
 
 namespace adpcmdec_vorn {
 

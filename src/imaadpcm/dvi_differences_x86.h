@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "decoder/sse41_lanes.h"
+#include "engine/x86/sse41_lanes.h"
 #include "imaadpcm/dvi_diff_table.h"
 
 namespace adpcmdec_vorn::sse41 {

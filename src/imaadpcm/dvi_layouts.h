@@ -11,9 +11,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "decoder/byte_reader.h"
-#include "decoder/dec_state.h"
-#include "imaadpcm/dvi_channel_state.h"
+#include "engine/channel_states.h"
+#include "engine/dec_state.h"
+#include "engine/stream_bytes.h"
+#include "framing/block_framing.h"
 #include "imaadpcm/dvi_decode_nibble.h"
 
 namespace adpcmdec_vorn {
@@ -54,10 +55,13 @@ struct DviLaneValues {
 };
 
 struct DviMonoLayout {
-    static constexpr uint32_t headerSize = 4;
-    static constexpr unsigned headerSamples = 1;
-    static constexpr uint32_t unitSize = 1;
-    static constexpr unsigned unitSamples = 2;
+    static constexpr BlockFraming kFraming = framingFor(Format::imaAdpcm, 1);
+    static constexpr uint32_t headerSize = kFraming.headerBytes;
+    static constexpr unsigned headerSamples = kFraming.headerSamples();
+    static constexpr uint32_t unitSize = kFraming.unitBytes;
+    static constexpr unsigned unitSamples = kFraming.unitSamples();
+    static_assert(headerSize == 4 && headerSamples == 1 && unitSize == 1 && unitSamples == 2,
+                  "the steps below read and stage this framing");
 
     static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
         stage[0] = dviStartChannel(st.dvi[0], in);
@@ -89,10 +93,13 @@ struct DviMonoLayout {
 };
 
 struct DviStereoLayout {
-    static constexpr uint32_t headerSize = 8;
-    static constexpr unsigned headerSamples = 2;
-    static constexpr uint32_t unitSize = 8;
-    static constexpr unsigned unitSamples = 16;
+    static constexpr BlockFraming kFraming = framingFor(Format::imaAdpcm, 2);
+    static constexpr uint32_t headerSize = kFraming.headerBytes;
+    static constexpr unsigned headerSamples = kFraming.headerSamples();
+    static constexpr uint32_t unitSize = kFraming.unitBytes;
+    static constexpr unsigned unitSamples = kFraming.unitSamples();
+    static_assert(headerSize == 8 && headerSamples == 2 && unitSize == 8 && unitSamples == 16,
+                  "the steps below read and stage this framing");
 
     static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
         stage[1] = dviStartChannel(st.dvi[0], in);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "decoder/block_walker.h"
-#include "decoder/routines.h"
+// Each IMA/DVI ADPCM routine is the block walker with its layout.
+#include "imaadpcm/dvi_routines.h"
+
+#include "engine/block_walker.h"
 #include "imaadpcm/dvi_layouts.h"
 
 namespace adpcmdec_vorn {

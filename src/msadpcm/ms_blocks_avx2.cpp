@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Microsoft ADPCM in the eight AVX2 lanes (decoder/avx2_lanes.h). Unlike
+// Microsoft ADPCM in the eight AVX2 lanes (engine/x86/avx2_lanes.h). Unlike
 // IMA's step, which waits on table lookups, this one is bound by throughput:
 // two groups of the four SSE4.1 lanes side by side (as IMA runs them) took
 // 1.45 to 1.54 times as long as one group of 256-bit lanes.
-#include "decoder/vector_unit.h"
+#include "engine/back_ends.h"
 
 #if ADPCMDEC_HAVE_AVX2_PATHS
 
-#include "decoder/avx2_lanes.h"
+#include "engine/x86/avx2_lanes.h"
 #include "msadpcm/ms_layouts.h"
 
 namespace adpcmdec_vorn {
@@ -40,9 +40,10 @@ ADPCMDEC_AVX2 __m256i msStep(MsRegisters &v, __m256i words) {
     v.samples = _mm256_unpacklo_epi16(sample, v.last);
     v.last = sample;
     // Codes 8..15 are the negative ones: the sign picks the upper table half.
-    const __m256i adapt =
-        _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(adaptLow, low3), _mm256_permutevar8x32_epi32(adaptHigh, low3), code);
-    const __m256i next = _mm256_max_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(v.delta, adapt), 8), _mm256_set1_epi32(16));
+    const __m256i adapt = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(adaptLow, low3),
+                                             _mm256_permutevar8x32_epi32(adaptHigh, low3), code);
+    const __m256i next =
+        _mm256_max_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(v.delta, adapt), 8), _mm256_set1_epi32(16));
     v.delta = _mm256_and_si256(next, _mm256_set1_epi32(0xFFFF));
     return sample;
 }

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Microsoft ADPCM in NEON lanes (decoder/neon_lanes.h): groups of four
+// Microsoft ADPCM in NEON lanes (engine/neon/neon_lanes.h): groups of four
 // 32-bit lanes, on aarch64 two of them in lockstep where a call has the
 // blocks, so that two independent serial chains overlap.
 // The prediction sum is formed by a widening multiply and multiply-add of
 // the 16-bit samples and coefficients, which wraps at 32 bits as the scalar
 // step does; the narrowing that saturates gives the new 16-bit sample.
-#include "decoder/vector_unit.h"
+#include "engine/back_ends.h"
 
 #if ADPCMDEC_HAVE_NEON_PATHS
 
@@ -14,8 +14,8 @@
 #include "msadpcm/ms_layouts.h"
 #include "msadpcm/ms_tables.h"
 
-// Last: what follows it compiles for NEON (decoder/neon_lanes.h).
-#include "decoder/neon_lanes.h"
+// Last: what follows it compiles for NEON (engine/neon/neon_lanes.h).
+#include "engine/neon/neon_lanes.h"
 
 namespace adpcmdec_vorn {
 namespace neon {
@@ -64,7 +64,8 @@ inline AdaptTable loadAdaptTable() {
 #if defined(__aarch64__)
     return vreinterpretq_u32_u8(vqtbl2q_u8(t.bytes, index));
 #else
-    return vreinterpretq_u32_u8(vcombine_u8(vtbl4_u8(t.bytes, vget_low_u8(index)), vtbl4_u8(t.bytes, vget_high_u8(index))));
+    return vreinterpretq_u32_u8(
+        vcombine_u8(vtbl4_u8(t.bytes, vget_low_u8(index)), vtbl4_u8(t.bytes, vget_high_u8(index))));
 #endif
 }
 
@@ -99,7 +100,7 @@ template <int shift>
     return vshrq_n_s32(vshlq_n_s32(vreinterpretq_s32_u32(words), 28 - shift), 28);
 }
 
-template <unsigned kGroups, unsigned kLanes = kGroups * kGroupLanes>
+template <unsigned kGroups, unsigned kLanes = kGroups *kGroupLanes>
 inline MsRegisters<kGroups> loadRegisters(const MSADPCM_ChannelState (&ch)[kLanes]) {
     int16_t s1[kLanes], s2[kLanes], c1[kLanes], c2[kLanes];
     uint32_t delta[kLanes];
@@ -147,7 +148,8 @@ template <unsigned kGroups>
 
 // One step of both groups for the code at bit `shift`.
 template <int shift, unsigned kGroups>
-[[gnu::always_inline]] inline void stepGroups(MsRegisters<kGroups> &v, const AdaptTable &t, const uint32x4_t (&w)[kGroups], int16x4_t (&s)[kGroups]) {
+[[gnu::always_inline]] inline void stepGroups(MsRegisters<kGroups> &v, const AdaptTable &t,
+                                              const uint32x4_t (&w)[kGroups], int16x4_t (&s)[kGroups]) {
     for (unsigned g = 0; g < kGroups; ++g) s[g] = msStep(v.g[g], t, signedCode<shift>(w[g]));
 }
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Microsoft ADPCM in the four SSE4.1 lanes (decoder/sse41_lanes.h).
-#include "decoder/vector_unit.h"
+// Microsoft ADPCM in the four SSE4.1 lanes (engine/x86/sse41_lanes.h).
+#include "engine/back_ends.h"
 
 #if ADPCMDEC_HAVE_SSE41_PATHS
 
-#include "decoder/sse41_lanes.h"
+#include "engine/x86/sse41_lanes.h"
 #include "msadpcm/ms_layouts.h"
 
 namespace adpcmdec_vorn {
@@ -25,7 +25,8 @@ ADPCMDEC_SSE41 __m128i adaptation(__m128i code) {
                   MSADPCM_AdaptTable[15] == 230);
     const __m128i lowBytes = _mm_setr_epi8(-26, -26, -26, -26, 51, -103, 0, 102, 0, 102, 0, -103, 51, -26, -26, -26);
     const __m128i highBytes = _mm_setr_epi8(0, 0, 0, 0, 1, 1, 2, 2, 3, 2, 2, 1, 1, 0, 0, 0);
-    const __m128i low = _mm_shuffle_epi8(lowBytes, _mm_or_si128(code, _mm_set1_epi32(static_cast<int32_t>(0x80808000u))));
+    const __m128i low =
+        _mm_shuffle_epi8(lowBytes, _mm_or_si128(code, _mm_set1_epi32(static_cast<int32_t>(0x80808000u))));
     const __m128i high = _mm_shuffle_epi8(
         highBytes, _mm_or_si128(_mm_slli_epi32(code, 8), _mm_set1_epi32(static_cast<int32_t>(0x80800080u))));
     return _mm_or_si128(low, high);
@@ -46,7 +47,8 @@ ADPCMDEC_SSE41 __m128i msStep(MsRegisters &v, __m128i words) {
     v.samples = _mm_unpacklo_epi16(sample, v.last);
     v.last = sample;
     // The floor of 16 comes before the cut to 16 bits.
-    const __m128i next = _mm_max_epi32(_mm_srli_epi32(_mm_mullo_epi32(v.delta, adaptation(code)), 8), _mm_set1_epi32(16));
+    const __m128i next =
+        _mm_max_epi32(_mm_srli_epi32(_mm_mullo_epi32(v.delta, adaptation(code)), 8), _mm_set1_epi32(16));
     v.delta = _mm_and_si128(next, _mm_set1_epi32(0xFFFF));
     return sample;
 }

@@ -11,8 +11,9 @@
 
 #include <cstdint>
 
-#include "decoder/byte_reader.h"
-#include "decoder/dec_state.h"
+#include "engine/dec_state.h"
+#include "engine/stream_bytes.h"
+#include "framing/block_framing.h"
 #include "msadpcm/ms_decode_nibble.h"
 #include "msadpcm/ms_header.h"
 
@@ -63,10 +64,13 @@ struct MsLaneValues {
 };
 
 struct MsMonoLayout {
-    static constexpr uint32_t headerSize = 7;
-    static constexpr unsigned headerSamples = 2;
-    static constexpr uint32_t unitSize = 1;
-    static constexpr unsigned unitSamples = 2;
+    static constexpr BlockFraming kFraming = framingFor(Format::msAdpcm, 1);
+    static constexpr uint32_t headerSize = kFraming.headerBytes;
+    static constexpr unsigned headerSamples = kFraming.headerSamples();
+    static constexpr uint32_t unitSize = kFraming.unitBytes;
+    static constexpr unsigned unitSamples = kFraming.unitSamples();
+    static_assert(headerSize == 7 && headerSamples == 2 && unitSize == 1 && unitSamples == 2,
+                  "the steps below read and stage this framing");
 
     static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
         MSADPCM_ChannelState &ch = st.ms[0];
@@ -100,10 +104,13 @@ struct MsMonoLayout {
 };
 
 struct MsStereoLayout {
-    static constexpr uint32_t headerSize = 14;
-    static constexpr unsigned headerSamples = 4;
-    static constexpr uint32_t unitSize = 1;
-    static constexpr unsigned unitSamples = 2;
+    static constexpr BlockFraming kFraming = framingFor(Format::msAdpcm, 2);
+    static constexpr uint32_t headerSize = kFraming.headerBytes;
+    static constexpr unsigned headerSamples = kFraming.headerSamples();
+    static constexpr uint32_t unitSize = kFraming.unitBytes;
+    static constexpr unsigned unitSamples = kFraming.unitSamples();
+    static_assert(headerSize == 14 && headerSamples == 4 && unitSize == 1 && unitSamples == 2,
+                  "the steps below read and stage this framing");
 
     static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
         MSADPCM_ChannelState &left = st.ms[0];

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "decoder/block_walker.h"
-#include "decoder/routines.h"
+// Each Microsoft ADPCM routine is the block walker with its layout.
+#include "msadpcm/ms_routines.h"
+
+#include "engine/block_walker.h"
 #include "msadpcm/ms_layouts.h"
 
 namespace adpcmdec_vorn {

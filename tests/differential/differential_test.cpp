@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "reference_walker.h"
-#include "decoder/vector_unit.h"
+#include "engine/back_ends.h"
 #include "test_support.h"
 
 using namespace testing_support;

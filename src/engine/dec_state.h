@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "imaadpcm/dvi_channel_state.h"
-#include "msadpcm/ms_channel_state.h"
+#include "engine/channel_states.h"
 
 struct ADPCM_DecState;
 
@@ -43,9 +42,9 @@ struct ADPCM_DecState {
     int16_t stage[adpcmdec_vorn::kStageSlots];
     // Microsoft ADPCM pairs for predictor indices 7..16 (first, second).
     int16_t customCoef[adpcmdec_vorn::kCustomCoefSlots][2];
-    uint16_t blockPos;  // byte position in the current block; 0 = header next
-    uint8_t pending;    // staged samples not yet written; 0 between calls
-    uint8_t vectorUnit;  // SIMD code usable here, found at set-up (decoder/vector_unit.h)
+    uint16_t blockPos;                            // byte position in the current block; 0 = header next
+    uint8_t pending;                              // staged samples not yet written; 0 between calls
+    uint8_t vectorUnit;                           // SIMD code usable here, found at set-up (engine/back_ends.h)
     adpcmdec_vorn::DviADPCM_ChannelState dvi[2];  // mono/left, right
     adpcmdec_vorn::MSADPCM_ChannelState ms[2];    // mono/left, right
     adpcmdec_vorn::ADPCM_PutDataFn putData;

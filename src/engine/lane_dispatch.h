@@ -5,11 +5,11 @@
 // the two channels of a stereo block, decode independently: a lane-group
 // driver gives each vector lane one channel of one block (decoder/
 // lane_groups.h). Set-up records in the state which vector unit this
-// processor has (vector_unit.h); here that unit, the number of blocks left
+// processor has (back_ends.h); here that unit, the number of blocks left
 // and the room between output and unread input pick a driver for the next
 // blocks, and whatever no driver takes is decoded block by block.
 //
-// Plugging in a back-end: add its unit value in vector_unit.h and its
+// Plugging in a back-end: add its unit value in back_ends.h and its
 // detection in vector_unit.cpp; declare its driver entry below (a template
 // over the layout, explicitly instantiated in each variant's back-end file,
 // e.g. imaadpcm/dvi_blocks_avx2.cpp, from its kernel and lane_groups.h); add
@@ -19,19 +19,19 @@
 
 #include <cstdint>
 
-#include "decoder/block_layout.h"
-#include "decoder/dec_state.h"
-#include "decoder/vector_unit.h"
+#include "engine/back_ends.h"
+#include "engine/dec_state.h"
+#include "engine/format_layout.h"
 
 namespace adpcmdec_vorn {
 
 #if ADPCMDEC_HAVE_AVX2_PATHS
-// Eight 32-bit lanes (decoder/avx2_lanes.h).
+// Eight 32-bit lanes (engine/x86/avx2_lanes.h).
 template <class Layout>
 void avx2LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
 #endif
 #if ADPCMDEC_HAVE_SSE41_PATHS
-// Four 32-bit lanes (decoder/sse41_lanes.h).
+// Four 32-bit lanes (engine/x86/sse41_lanes.h).
 template <class Layout>
 void sse41LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
 #endif
@@ -39,7 +39,7 @@ void sse41LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t
 #if ADPCMDEC_HAVE_NEON_PATHS
 // Eight channel-blocks a group: 16-bit lanes for IMA, two groups of four
 // 32-bit lanes in lockstep for Microsoft ADPCM; the narrow driver has one
-// such group for Microsoft ADPCM (decoder/neon_lanes.h).
+// such group for Microsoft ADPCM (engine/neon/neon_lanes.h).
 template <class Layout>
 void neonLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
 template <class Layout>
@@ -93,42 +93,42 @@ constexpr LanePlan planLaneGroups(uint8_t unit, [[maybe_unused]] uint32_t blocks
     [[maybe_unused]] const uint32_t channelBlocks = blocks * channels;
     switch (unit) {
 #if ADPCMDEC_HAVE_AVX2_PATHS
-    case kVectorUnitAvx2:
-        if (channelBlocks >= kAvx2Lanes) {
-            const uint32_t perGroup = kAvx2Lanes / channels;
-            const uint32_t full = blocks / perGroup * perGroup;
-            const bool takeRest = (blocks - full) * channels >= kAvx2MinChannelBlocks;
-            return {LaneDriver::avx2, takeRest ? blocks : full, perGroup};
-        }
-        if (channelBlocks >= kAvx2MinChannelBlocks) return {LaneDriver::avx2, blocks, kAvx2Lanes / channels};
+        case kVectorUnitAvx2:
+            if (channelBlocks >= kAvx2Lanes) {
+                const uint32_t perGroup = kAvx2Lanes / channels;
+                const uint32_t full = blocks / perGroup * perGroup;
+                const bool takeRest = (blocks - full) * channels >= kAvx2MinChannelBlocks;
+                return {LaneDriver::avx2, takeRest ? blocks : full, perGroup};
+            }
+            if (channelBlocks >= kAvx2MinChannelBlocks) return {LaneDriver::avx2, blocks, kAvx2Lanes / channels};
 #if ADPCMDEC_HAVE_SSE41_PATHS
-        // Every AVX2 processor has SSE4.1: the rest goes to 128-bit lanes.
-        [[fallthrough]];
+            // Every AVX2 processor has SSE4.1: the rest goes to 128-bit lanes.
+            [[fallthrough]];
 #else
-        break;
+            break;
 #endif
 #endif
 #if ADPCMDEC_HAVE_SSE41_PATHS
-    case kVectorUnitSse41:
-        if (channelBlocks >= kSse41MinChannelBlocks) return {LaneDriver::sse41, blocks, kSse41Lanes / channels};
-        break;
+        case kVectorUnitSse41:
+            if (channelBlocks >= kSse41MinChannelBlocks) return {LaneDriver::sse41, blocks, kSse41Lanes / channels};
+            break;
 #endif
 #if ADPCMDEC_HAVE_NEON_PATHS
-    case kVectorUnitNeon:
-        if (channelBlocks < (laneBits == 16 ? kNeonMinChannelBlocks16 : kNeonMinChannelBlocks32)) break;
-        if (channelBlocks >= kNeonLanes) {
-            // Whole groups; a rest that the narrow driver would take is
-            // planned on its own next.
-            const uint32_t perGroup = kNeonLanes / channels;
-            const uint32_t full = blocks / perGroup * perGroup;
-            const bool takeRest = (blocks - full) * channels > kNeonNarrowLanes;
-            return {LaneDriver::neon, takeRest ? blocks : full, perGroup};
-        }
-        if (channelBlocks > kNeonNarrowLanes) return {LaneDriver::neon, blocks, kNeonLanes / channels};
-        return {LaneDriver::neonNarrow, blocks, kNeonNarrowLanes / channels};
+        case kVectorUnitNeon:
+            if (channelBlocks < (laneBits == 16 ? kNeonMinChannelBlocks16 : kNeonMinChannelBlocks32)) break;
+            if (channelBlocks >= kNeonLanes) {
+                // Whole groups; a rest that the narrow driver would take is
+                // planned on its own next.
+                const uint32_t perGroup = kNeonLanes / channels;
+                const uint32_t full = blocks / perGroup * perGroup;
+                const bool takeRest = (blocks - full) * channels > kNeonNarrowLanes;
+                return {LaneDriver::neon, takeRest ? blocks : full, perGroup};
+            }
+            if (channelBlocks > kNeonNarrowLanes) return {LaneDriver::neon, blocks, kNeonLanes / channels};
+            return {LaneDriver::neonNarrow, blocks, kNeonNarrowLanes / channels};
 #endif
-    default:
-        break;
+        default:
+            break;
     }
     return {LaneDriver::none, 0, 0};
 }
@@ -138,16 +138,21 @@ void runLaneDriver(LaneDriver driver, [[maybe_unused]] ADPCM_DecState &st, [[may
                    [[maybe_unused]] uint32_t n, [[maybe_unused]] uint16_t blockAlign, [[maybe_unused]] int16_t *out) {
     switch (driver) {
 #if ADPCMDEC_HAVE_AVX2_PATHS
-    case LaneDriver::avx2: return avx2LaneGroups<Layout>(st, in, n, blockAlign, out);
+        case LaneDriver::avx2:
+            return avx2LaneGroups<Layout>(st, in, n, blockAlign, out);
 #endif
 #if ADPCMDEC_HAVE_SSE41_PATHS
-    case LaneDriver::sse41: return sse41LaneGroups<Layout>(st, in, n, blockAlign, out);
+        case LaneDriver::sse41:
+            return sse41LaneGroups<Layout>(st, in, n, blockAlign, out);
 #endif
 #if ADPCMDEC_HAVE_NEON_PATHS
-    case LaneDriver::neon: return neonLaneGroups<Layout>(st, in, n, blockAlign, out);
-    case LaneDriver::neonNarrow: return neonNarrowLaneGroups<Layout>(st, in, n, blockAlign, out);
+        case LaneDriver::neon:
+            return neonLaneGroups<Layout>(st, in, n, blockAlign, out);
+        case LaneDriver::neonNarrow:
+            return neonNarrowLaneGroups<Layout>(st, in, n, blockAlign, out);
 #endif
-    default: return;
+        default:
+            return;
     }
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The SSE4.1 lane-group driver: four 32-bit lanes, one channel of one block
-// each (decoder/lane_groups.h); a mono group is four blocks, a stereo group
+// each (engine/lane_groups.h); a mono group is four blocks, a stereo group
 // two, left channels in the even lanes and right ones in the odd lanes. It
 // serves x86-64 processors without AVX2, and on AVX2 processors the blocks
 // of a call too few to fill eight lanes. Each variant specialises
@@ -17,9 +17,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "decoder/block_dispatch.h"
-#include "decoder/dec_state.h"
-#include "decoder/lane_groups.h"
+#include "engine/dec_state.h"
+#include "engine/lane_dispatch.h"
+#include "engine/lane_groups.h"
 
 #if ADPCMDEC_WASM_SIMD_BUILD
 // WebAssembly: the whole module is built for SIMD; there is no x86 target.
@@ -37,9 +37,7 @@ ADPCMDEC_SSE41 __m128i loadLanes(const int32_t (&v)[kLanes]) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i *>(v));
 }
 
-ADPCMDEC_SSE41 void storeLanes(int32_t (&v)[kLanes], __m128i x) {
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(v), x);
-}
+ADPCMDEC_SSE41 void storeLanes(int32_t (&v)[kLanes], __m128i x) { _mm_storeu_si128(reinterpret_cast<__m128i *>(v), x); }
 
 // The 4-bit code at bit `shift` of each lane's word, 0..15.
 template <int shift>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// IMA ADPCM in four SSE4.1 lanes (decoder/sse41_lanes.h): the kernels of the
-// SSE4.1 driver, which the AVX2 driver runs in pairs (decoder/avx2_lanes.h).
+// IMA ADPCM in four SSE4.1 lanes (engine/x86/sse41_lanes.h): the kernels of the
+// SSE4.1 driver, which the AVX2 driver runs in pairs (engine/x86/avx2_lanes.h).
 #pragma once
 
-#include "decoder/sse41_lanes.h"
+#include "engine/x86/sse41_lanes.h"
 #include "imaadpcm/dvi_differences_x86.h"
 #include "imaadpcm/dvi_layouts.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "decoder/vector_unit.h"
+#include "engine/back_ends.h"
 
 #if ADPCMDEC_X86_64_VECTOR_BUILD && (ADPCMDEC_HAVE_AVX2_PATHS || ADPCMDEC_HAVE_SSE41_PATHS)
 #include <cpuid.h>

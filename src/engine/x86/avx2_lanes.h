@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The AVX2 lane-group driver: eight 32-bit lanes, one channel of one block
-// each (decoder/lane_groups.h); a mono group is eight blocks, a stereo group
+// each (engine/lane_groups.h); a mono group is eight blocks, a stereo group
 // four, left channels in the even lanes and right ones in the odd lanes.
 // Each variant specialises Avx2Kernel for its layouts and instantiates
 // avx2LaneGroups in its own AVX2 file.
@@ -20,7 +20,7 @@
 
 // The SSE4.1 lanes bring the intrinsics, the lane groups and the dispatch
 // point's declarations with them.
-#include "decoder/sse41_lanes.h"
+#include "engine/x86/sse41_lanes.h"
 
 #define ADPCMDEC_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
@@ -93,7 +93,7 @@ ADPCMDEC_AVX2 void storeStereoSteps(__m256i p01, __m256i p23, int16_t *const *ou
 }
 
 // A variant's lanes for one layout: the kernel of ADPCMDEC_LANE_DRIVER
-// (decoder/lane_groups.h).
+// (engine/lane_groups.h).
 template <class Layout>
 struct Avx2Kernel;
 
@@ -111,7 +111,7 @@ struct Avx2KernelBase {
     }
 };
 
-// Eight lanes as two groups of four SSE4.1 lanes (decoder/sse41_lanes.h),
+// Eight lanes as two groups of four SSE4.1 lanes (engine/x86/sse41_lanes.h),
 // for a variant whose steps gain nothing from 256-bit registers: its
 // Avx2Kernel derives from this.
 template <class Layout>

@@ -3,7 +3,7 @@
 // records the answer in the state's `vectorUnit`, so a decode call needs
 // neither a CPU query (CPUID traps to the hypervisor on virtual machines and
 // costs microseconds) nor a global cache of the answer. The dispatch point
-// (block_dispatch.h) reads it; tests may lower it after set-up to a
+// (lane_dispatch.h) reads it; tests may lower it after set-up to a
 // narrower unit the processor also has (narrowerVectorUnit) to run each
 // back-end in turn.
 #pragma once

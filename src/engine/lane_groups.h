@@ -29,8 +29,8 @@
 
 #include <cstdint>
 
-#include "decoder/block_layout.h"
-#include "decoder/dec_state.h"
+#include "engine/dec_state.h"
+#include "engine/format_layout.h"
 
 namespace adpcmdec_vorn {
 
@@ -98,7 +98,7 @@ void finishLanes(ADPCM_DecState &st, const uint8_t *in, uint32_t first, uint32_t
 
 // The samples of one block that one pass over a word covers.
 template <class Layout>
-inline constexpr uint32_t kWordSamples = Layout::Lanes::wordBytes / Layout::unitSize * Layout::unitSamples;
+inline constexpr uint32_t kWordSamples = Layout::Lanes::wordBytes / Layout::unitSize *Layout::unitSamples;
 
 // The data words of each block that a driver's lanes decode.
 template <class Layout>
@@ -139,21 +139,21 @@ void decodeLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_
 //                         pointers, as the layout orders them
 // `TARGET` is the attribute that lets the loop use the back-end's
 // instructions: a macro, since an attribute cannot be a template argument.
-#define ADPCMDEC_LANE_DRIVER(Name, Kernel, lanes, TARGET)                                                              \
-    template <class Layout_>                                                                                           \
-    struct Name {                                                                                                      \
-        using Layout = Layout_;                                                                                        \
-        using Lanes = typename Layout::Lanes;                                                                          \
-        using K = Kernel<Layout>;                                                                                      \
-        static constexpr unsigned kLanes = lanes;                                                                      \
-        TARGET static void run(typename Lanes::Channel (&ch)[kLanes], const uint8_t *in,                               \
-                               const ::adpcmdec_vorn::LaneOffsets<kLanes> &lo, uint32_t words,                         \
-                               int16_t *(&out)[kLanes / Lanes::channels]) {                                            \
-            typename K::State v = K::load(ch);                                                                         \
-            for (uint32_t w = 0; w < words; ++w) {                                                                     \
-                K::decode(v, K::loadWords(in, lo.at, Lanes::wordBytes * w), out);                                         \
-                for (auto &p : out) p += ::adpcmdec_vorn::kWordSamples<Layout>;                                        \
-            }                                                                                                          \
-            K::store(v, ch);                                                                                           \
-        }                                                                                                              \
+#define ADPCMDEC_LANE_DRIVER(Name, Kernel, lanes, TARGET)                                      \
+    template <class Layout_>                                                                   \
+    struct Name {                                                                              \
+        using Layout = Layout_;                                                                \
+        using Lanes = typename Layout::Lanes;                                                  \
+        using K = Kernel<Layout>;                                                              \
+        static constexpr unsigned kLanes = lanes;                                              \
+        TARGET static void run(typename Lanes::Channel (&ch)[kLanes], const uint8_t *in,       \
+                               const ::adpcmdec_vorn::LaneOffsets<kLanes> &lo, uint32_t words, \
+                               int16_t *(&out)[kLanes / Lanes::channels]) {                    \
+            typename K::State v = K::load(ch);                                                 \
+            for (uint32_t w = 0; w < words; ++w) {                                             \
+                K::decode(v, K::loadWords(in, lo.at, Lanes::wordBytes *w), out);               \
+                for (auto &p : out) p += ::adpcmdec_vorn::kWordSamples<Layout>;                \
+            }                                                                                  \
+            K::store(v, ch);                                                                   \
+        }                                                                                      \
     }

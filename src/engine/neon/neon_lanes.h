@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Shared pieces of the NEON lane-group drivers (decoder/lane_groups.h).
+// Shared pieces of the NEON lane-group drivers (engine/lane_groups.h).
 // A group holds eight channel-blocks: eight 16-bit lanes for IMA ADPCM, two
 // registers of four 32-bit lanes in lockstep for Microsoft ADPCM, whose
 // prediction sum needs 32 bits (or one register, in the narrow kernel).
 //
 // Only included by the NEON translation units, last of their headers: on
-// 32-bit ARM builds that ask the processor at set-up (vector_unit.h),
+// 32-bit ARM builds that ask the processor at set-up (back_ends.h),
 // everything after these includes compiles for NEON, and no inline code
 // that the portable paths share may come after them. Little-endian only:
 // the lanes take the stream's bytes in memory order.
@@ -16,9 +16,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "decoder/dec_state.h"
-#include "decoder/lane_groups.h"
-#include "decoder/vector_unit.h"
+#include "engine/back_ends.h"
+#include "engine/dec_state.h"
+#include "engine/lane_groups.h"
 
 #if ADPCMDEC_NEON_ASKED_AT_SETUP
 #pragma GCC target("fpu=neon")
@@ -45,7 +45,8 @@ struct NeonNarrowKernel : NeonKernel<Layout> {};
 }
 
 // Four 32-bit code words, one from each pointer.
-[[gnu::always_inline]] inline uint32x4_t loadWords4(const uint8_t *p0, const uint8_t *p1, const uint8_t *p2, const uint8_t *p3) {
+[[gnu::always_inline]] inline uint32x4_t loadWords4(const uint8_t *p0, const uint8_t *p1, const uint8_t *p2,
+                                                    const uint8_t *p3) {
     uint32_t w[4];
     std::memcpy(&w[0], p0, 4);
     std::memcpy(&w[1], p1, 4);
@@ -79,8 +80,8 @@ struct NeonNarrowKernel : NeonKernel<Layout> {};
 
 // Four steps whose 32-bit elements are the stereo sample pairs of four
 // blocks, to four consecutive pairs at each block's output.
-[[gnu::always_inline]] inline void storePairSteps(int16x8_t s0, int16x8_t s1, int16x8_t s2, int16x8_t s3, int16_t *o0, int16_t *o1,
-                           int16_t *o2, int16_t *o3) {
+[[gnu::always_inline]] inline void storePairSteps(int16x8_t s0, int16x8_t s1, int16x8_t s2, int16x8_t s3, int16_t *o0,
+                                                  int16_t *o1, int16_t *o2, int16_t *o3) {
     const uint32x4x2_t t01 = vtrnq_u32(vreinterpretq_u32_s16(s0), vreinterpretq_u32_s16(s1));
     const uint32x4x2_t t23 = vtrnq_u32(vreinterpretq_u32_s16(s2), vreinterpretq_u32_s16(s3));
     vst1q_s16(o0, vreinterpretq_s16_u32(vcombine_u32(vget_low_u32(t01.val[0]), vget_low_u32(t23.val[0]))));
