@@ -69,9 +69,8 @@ for suite in adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_robustness
   pass "$suite: $passed passed${skipped:+, $skipped skipped}"
 done
 if grep -qw avx2 /proc/cpuinfo; then
-  # The differential cases name the vector units that set-up found usable
-  # (1 is AVX2, 0 the portable code).
-  grep -q '_unit1' "$work/adpcmdec_differential_tests.log" || fail "set-up found no usable AVX2 under wine"
+  # The differential cases name the back-ends that set-up found usable.
+  grep -q '_on_avx2' "$work/adpcmdec_differential_tests.log" || fail "set-up found no usable AVX2 under wine"
   pass "set-up found AVX2 usable under wine (CPUID and XGETBV), and the AVX2 code matched the reference walker"
 fi
 echo "  library tests under wine took $(elapsed "$t0")"

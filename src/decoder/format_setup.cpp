@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "engine/back_ends.h"
+#include "engine/back_end_detect.h"
 #include "imaadpcm/dvi_routines.h"
 #include "msadpcm/ms_routines.h"
 
@@ -63,7 +63,7 @@ void setUpState(ADPCM_DecState &st, const ADPCM_FormatInfo &info) {
     st.channels = info.channels;
     st.blockAlign = info.blockAlign;
     st.bitsPerSample = info.bitsPerSample;
-    st.vectorUnit = detectVectorUnit();
+    st.backEnd = static_cast<uint8_t>(pickBackEnd(detectCpuFeatures()));
     if (info.formatTag == ADPCM_FORMAT_DVIADPCM)
         setUpDvi(st, info);
     else

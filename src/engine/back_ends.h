@@ -1,74 +1,149 @@
 // SPDX-License-Identifier: MIT
-// Which SIMD code the decoder may run. Set-up asks the processor once and
-// records the answer in the state's `vectorUnit`, so a decode call needs
-// neither a CPU query (CPUID traps to the hypervisor on virtual machines and
-// costs microseconds) nor a global cache of the answer. The dispatch point
-// (lane_dispatch.h) reads it; tests may lower it after set-up to a
-// narrower unit the processor also has (narrowerVectorUnit) to run each
-// back-end in turn.
+// The back-end table: each way the decoder can decode runs of whole blocks,
+// one row each, widest first.
+//
+// Set-up takes the first row that this build compiles and this processor
+// can run (back_end_detect.h) and records it in the state's `backEnd`, so a
+// decode call needs neither a CPU query (CPUID traps to the hypervisor on
+// virtual machines and costs microseconds) nor a global cache of the
+// answer. The dispatch point (lane_dispatch.h) starts at that row and walks
+// down the `narrower` column for the blocks a row is given too few of; the
+// portable code, the last row, takes what no row takes. Tests, fuzzers,
+// benchmarks and the bindings name a row by `name` (back_end_testing.h).
+//
+// A row's lane shape, per format:
+//   lanes             channel-blocks (one channel of one block) that one lane
+//                     group decodes side by side; its kernels must have as
+//                     many (lane_groups.h checks)
+//   minChannelBlocks  the fewest for which this row, in a group of its own
+//                     (part-filled, the spare lanes repeating the last
+//                     channel-block at the full cost of the group), beats the
+//                     narrower row; a call's rest after its whole groups is
+//                     given to it from that many on as well
+//
+// Adding a back-end: its kernel files (a LaneDriverOf specialization and the
+// laneGroups instantiation per layout, lane_groups.h), its enumerator and its
+// row here, and its CPU feature in back_end_detect.cpp if it needs a new one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
-// Defining ADPCMDEC_HAVE_AVX2_PATHS or ADPCMDEC_HAVE_SSE41_PATHS as 0 builds
-// without that code. Both need x86-64 and the GCC/clang target attribute.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define ADPCMDEC_X86_64_VECTOR_BUILD 1
-#else
-#define ADPCMDEC_X86_64_VECTOR_BUILD 0
-#endif
-#ifndef ADPCMDEC_HAVE_AVX2_PATHS
-#define ADPCMDEC_HAVE_AVX2_PATHS ADPCMDEC_X86_64_VECTOR_BUILD
-#endif
-// WebAssembly built with 128-bit SIMD and -msse4.1: emscripten turns the
-// SSE4.1 intrinsics into WebAssembly SIMD instructions, so the SSE4.1
-// back-end serves there too. An engine that loads such a module has SIMD.
-#if defined(__EMSCRIPTEN__) && defined(__wasm_simd128__) && defined(__SSE4_1__)
-#define ADPCMDEC_WASM_SIMD_BUILD 1
-#else
-#define ADPCMDEC_WASM_SIMD_BUILD 0
-#endif
-#ifndef ADPCMDEC_HAVE_SSE41_PATHS
-#define ADPCMDEC_HAVE_SSE41_PATHS (ADPCMDEC_X86_64_VECTOR_BUILD || ADPCMDEC_WASM_SIMD_BUILD)
-#endif
-// NEON: every aarch64 processor has it; 32-bit ARM built with -mfpu=neon
-// has it for certain; other 32-bit ARM builds (hard-float ARMv7 and later,
-// with GCC, on Linux or Android) compile the NEON code for it alone and
-// set-up asks the processor by getauxval(AT_HWCAP). The 32-bit ARM library
-// calls into the C library already (memset, and libgcc's division), so the
-// question adds no dependency. Little-endian targets only. Defining
-// ADPCMDEC_HAVE_NEON_PATHS as 0 builds without it.
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && (defined(__GNUC__) || defined(__clang__))
-#if defined(__aarch64__) || (defined(__arm__) && defined(__ARM_NEON))
-#define ADPCMDEC_NEON_BUILD 1
-#define ADPCMDEC_NEON_ASKED_AT_SETUP 0
-#elif defined(__arm__) && defined(__ARM_PCS_VFP) && __ARM_ARCH >= 7 && !defined(__clang__) && \
-    (defined(__linux__) || defined(__ANDROID__))
-#define ADPCMDEC_NEON_BUILD 1
-#define ADPCMDEC_NEON_ASKED_AT_SETUP 1
-#endif
-#endif
-#ifndef ADPCMDEC_NEON_BUILD
-#define ADPCMDEC_NEON_BUILD 0
-#define ADPCMDEC_NEON_ASKED_AT_SETUP 0
-#endif
-#ifndef ADPCMDEC_HAVE_NEON_PATHS
-#define ADPCMDEC_HAVE_NEON_PATHS ADPCMDEC_NEON_BUILD
-#endif
+#include "engine/back_end_builds.h"
+#include "framing/block_framing.h"
 
 namespace adpcmdec_vorn {
 
-inline constexpr uint8_t kVectorUnitNone = 0;   // the portable code only
-inline constexpr uint8_t kVectorUnitAvx2 = 1;   // AVX2 usable (processor and OS); implies SSE4.1
-inline constexpr uint8_t kVectorUnitSse41 = 2;  // SSE4.1 and SSSE3, no usable AVX2
-inline constexpr uint8_t kVectorUnitNeon = 3;   // ARM Advanced SIMD
+// What a back-end needs of the processor (back_end_detect.cpp asks).
+enum CpuFeature : uint32_t {
+    kCpuSse41 = 1u << 0,  // SSE4.1 and SSSE3 (pshufb)
+    kCpuAvx2 = 1u << 1,   // AVX2, and an OS that saves the YMM registers
+    kCpuNeon = 1u << 2,   // ARM Advanced SIMD
+};
 
-// The next narrower unit that a processor with `unit` also has; the portable
-// code is the last.
-constexpr uint8_t narrowerVectorUnit(uint8_t unit) {
-    return unit == kVectorUnitAvx2 ? kVectorUnitSse41 : kVectorUnitNone;
+// The rows' ids, in table order: the value set-up records in the state.
+enum class BackEnd : uint8_t { avx2, sse41, neon, neonNarrow, portable };
+inline constexpr std::size_t kBackEndCount = static_cast<std::size_t>(BackEnd::portable) + 1;
+
+struct LaneShape {
+    uint8_t lanes;
+    uint8_t minChannelBlocks;
+};
+
+struct BackEndRow {
+    BackEnd id;
+    const char *name;
+    bool built;      // this build compiles its code
+    uint32_t needs;  // CpuFeature bits
+    LaneShape ms;    // Microsoft ADPCM
+    LaneShape ima;   // IMA ADPCM
+    BackEnd narrower;
+
+    constexpr const LaneShape &shape(Format f) const { return f == Format::msAdpcm ? ms : ima; }
+};
+
+// Thresholds, as measured (bench/'s blocks_N calls; under qemu,
+// bench/qemu-instructions-per-sample.sh):
+// - AVX2: a part group costs a whole one, so a call's rest of at most four
+//   channel-blocks decodes faster in 128-bit lanes; five to seven still
+//   decode faster in one part group than in a 128-bit group and a portable
+//   block. (Not done: two AVX2 groups in lockstep, sixteen channel-blocks,
+//   reached only 0.75 to 0.96 times the throughput of one group at a time
+//   for both formats: the two groups' state and constants do not fit the
+//   sixteen registers.)
+// - SSE4.1: one mono block alone decodes faster by the portable code, whose
+//   serial step is shorter than a lane's; from two channel-blocks on the
+//   lanes win.
+// - NEON: eight channel-blocks a group (IMA in eight 16-bit lanes, Microsoft
+//   ADPCM in two groups of four 32-bit lanes in lockstep on aarch64; 32-bit
+//   ARM has the registers for one group only). The narrow row has one group
+//   of four 32-bit lanes for Microsoft ADPCM, half the work of two, and for
+//   IMA the same eight 16-bit lanes, which fill a register only with eight.
+//   The 32-bit lanes take fewer instructions per sample than the portable
+//   code from two channel-blocks on; the IMA lanes on aarch64 from three, on
+//   32-bit ARM, which looks the difference up by scalar loads (too few
+//   registers for the byte tables), from four.
+#if defined(__aarch64__)
+inline constexpr LaneShape kNeonMsLanes = {8, 5};
+inline constexpr uint8_t kNeonImaMinChannelBlocks = 3;
+#else
+inline constexpr LaneShape kNeonMsLanes = {4, 2};
+inline constexpr uint8_t kNeonImaMinChannelBlocks = 4;
+#endif
+
+inline constexpr BackEndRow kBackEnds[] = {
+    // id                name           built                      needs      ms          ima      narrower
+    {BackEnd::avx2, "avx2", ADPCMDEC_HAVE_AVX2_PATHS, kCpuAvx2 | kCpuSse41, {8, 5}, {8, 5}, BackEnd::sse41},
+    {BackEnd::sse41, "sse4.1", ADPCMDEC_HAVE_SSE41_PATHS, kCpuSse41, {4, 2}, {4, 2}, BackEnd::portable},
+    {BackEnd::neon, "neon", ADPCMDEC_HAVE_NEON_PATHS, kCpuNeon, kNeonMsLanes, {8, 5}, BackEnd::neonNarrow},
+    {BackEnd::neonNarrow,
+     "neon-narrow",
+     ADPCMDEC_HAVE_NEON_PATHS,
+     kCpuNeon,
+     {4, 2},
+     {8, kNeonImaMinChannelBlocks},
+     BackEnd::portable},
+    {BackEnd::portable, "portable", true, 0, {0, 0}, {0, 0}, BackEnd::portable},
+};
+
+constexpr const BackEndRow &backEndRow(BackEnd b) { return kBackEnds[static_cast<std::size_t>(b)]; }
+
+// The most channel-blocks any back-end decodes side by side: what a host
+// that wants whole lane groups offers per call (the WAVE reader does).
+inline constexpr uint32_t kWidestLaneGroup = [] {
+    uint32_t widest = 0;
+    for (const BackEndRow &row : kBackEnds) {
+        if (row.ms.lanes > widest) widest = row.ms.lanes;
+        if (row.ima.lanes > widest) widest = row.ima.lanes;
+    }
+    return widest;
+}();
+
+namespace back_end_checks {
+constexpr bool complete() {
+    if (sizeof kBackEnds / sizeof kBackEnds[0] != kBackEndCount) return false;
+    for (std::size_t i = 0; i < kBackEndCount; ++i)
+        if (static_cast<std::size_t>(kBackEnds[i].id) != i) return false;
+    return true;
 }
-
-uint8_t detectVectorUnit();
+static_assert(complete(), "one row per back-end, in the order of BackEnd");
+constexpr bool shapesHold() {
+    for (const BackEndRow &row : kBackEnds) {
+        if (row.id == BackEnd::portable) continue;
+        // A stereo group holds whole blocks; a group beats the narrower row
+        // at latest when it is full.
+        for (Format f : {Format::msAdpcm, Format::imaAdpcm}) {
+            const LaneShape &s = row.shape(f);
+            if (s.lanes < 2 || s.lanes % 2 != 0 || s.minChannelBlocks < 1 || s.minChannelBlocks > s.lanes) return false;
+        }
+        // The fallbacks run down the table to the portable code, and a
+        // processor that runs a row runs its fallbacks.
+        if (row.narrower <= row.id || (backEndRow(row.narrower).needs & ~row.needs) != 0) return false;
+    }
+    return backEndRow(BackEnd::portable).narrower == BackEnd::portable && backEndRow(BackEnd::portable).needs == 0;
+}
+static_assert(shapesHold());
+}  // namespace back_end_checks
 
 }  // namespace adpcmdec_vorn

@@ -1,160 +1,72 @@
 // SPDX-License-Identifier: MIT
-// The one place that chooses how runs of whole blocks are decoded.
+// The dispatch point: the one place that chooses how runs of whole blocks
+// are decoded.
 //
 // Every block header resets the channel state, so the blocks of a run, and
 // the two channels of a stereo block, decode independently: a lane-group
-// driver gives each vector lane one channel of one block (decoder/
-// lane_groups.h). Set-up records in the state which vector unit this
-// processor has (back_ends.h); here that unit, the number of blocks left
-// and the room between output and unread input pick a driver for the next
-// blocks, and whatever no driver takes is decoded block by block.
-//
-// Plugging in a back-end: add its unit value in back_ends.h and its
-// detection in vector_unit.cpp; declare its driver entry below (a template
-// over the layout, explicitly instantiated in each variant's back-end file,
-// e.g. imaadpcm/dvi_blocks_avx2.cpp, from its kernel and lane_groups.h); add
-// a LaneDriver value, a case in planLaneGroups with its thresholds, and a
-// line in runLaneDriver.
+// driver gives each vector lane one channel of one block (lane_groups.h).
+// Here the back-end that set-up recorded, the blocks left and the room
+// between output and unread input pick the row of the back-end table
+// (back_ends.h) that decodes the next blocks; whatever no row takes is
+// decoded block by block.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "engine/back_ends.h"
 #include "engine/dec_state.h"
 #include "engine/format_layout.h"
+#include "engine/lane_entry.h"
 
 namespace adpcmdec_vorn {
 
-#if ADPCMDEC_HAVE_AVX2_PATHS
-// Eight 32-bit lanes (engine/x86/avx2_lanes.h).
-template <class Layout>
-void avx2LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
-#endif
-#if ADPCMDEC_HAVE_SSE41_PATHS
-// Four 32-bit lanes (engine/x86/sse41_lanes.h).
-template <class Layout>
-void sse41LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
-#endif
-
-#if ADPCMDEC_HAVE_NEON_PATHS
-// Eight channel-blocks a group: 16-bit lanes for IMA, two groups of four
-// 32-bit lanes in lockstep for Microsoft ADPCM; the narrow driver has one
-// such group for Microsoft ADPCM (engine/neon/neon_lanes.h).
-template <class Layout>
-void neonLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
-template <class Layout>
-void neonNarrowLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
-#endif
-
-enum class LaneDriver : uint8_t { none, avx2, sse41, neon, neonNarrow };
-
 struct LanePlan {
-    LaneDriver driver;
+    BackEnd backEnd;       // BackEnd::portable: no row takes the blocks
     uint32_t blocks;       // how many of the blocks left it takes
     uint32_t groupBlocks;  // blocks in one of its lane groups
 };
 
-// AVX2: eight lanes. A group with fewer channel-blocks than lanes repeats
-// its last one in the spare lanes, at the full cost of the group, so only
-// full groups go to it while five or more lanes would be idle otherwise;
-// a rest of five to seven channel-blocks still decodes faster in one partial
-// group than in a 128-bit group and a portable block.
-inline constexpr uint32_t kAvx2Lanes = 8;
-inline constexpr uint32_t kAvx2MinChannelBlocks = 5;
-// Not done: two AVX2 groups in lockstep (sixteen channel-blocks, one group's
-// steps filling the other's wait on its serial path) reached only 0.75 to
-// 0.96 times the throughput of one group at a time, for both variants: the
-// two groups' state and constants do not fit the sixteen registers.
-// SSE4.1 (and the rest of a call on AVX2 processors): four lanes. One mono
-// block alone decodes faster by the portable code, whose serial step is
-// shorter than a lane's; from two channel-blocks on the lanes win.
-inline constexpr uint32_t kSse41Lanes = 4;
-inline constexpr uint32_t kSse41MinChannelBlocks = 2;
-
-// NEON: eight channel-blocks a group; with four or fewer left, the narrow
-// driver (for Microsoft ADPCM one group of four 32-bit lanes, half the work
-// of two). Counted under qemu (bench/qemu-instructions-per-sample.sh), the
-// 32-bit lanes take fewer instructions per sample than the portable code
-// from two channel-blocks on. The 16-bit lanes (IMA) fill a register only
-// with eight: on aarch64 they win from three channel-blocks on; on 32-bit
-// ARM, whose IMA lanes look up the difference by scalar loads (too few
-// registers for the byte tables), from four.
-inline constexpr uint32_t kNeonLanes = 8;
-inline constexpr uint32_t kNeonNarrowLanes = 4;
-inline constexpr uint32_t kNeonMinChannelBlocks32 = 2;
-#if defined(__aarch64__)
-inline constexpr uint32_t kNeonMinChannelBlocks16 = 3;
-#else
-inline constexpr uint32_t kNeonMinChannelBlocks16 = 4;
-#endif
-
-constexpr LanePlan planLaneGroups(uint8_t unit, [[maybe_unused]] uint32_t blocks, [[maybe_unused]] unsigned channels,
-                                  [[maybe_unused]] unsigned laneBits) {
-    [[maybe_unused]] const uint32_t channelBlocks = blocks * channels;
-    switch (unit) {
-#if ADPCMDEC_HAVE_AVX2_PATHS
-        case kVectorUnitAvx2:
-            if (channelBlocks >= kAvx2Lanes) {
-                const uint32_t perGroup = kAvx2Lanes / channels;
-                const uint32_t full = blocks / perGroup * perGroup;
-                const bool takeRest = (blocks - full) * channels >= kAvx2MinChannelBlocks;
-                return {LaneDriver::avx2, takeRest ? blocks : full, perGroup};
-            }
-            if (channelBlocks >= kAvx2MinChannelBlocks) return {LaneDriver::avx2, blocks, kAvx2Lanes / channels};
-#if ADPCMDEC_HAVE_SSE41_PATHS
-            // Every AVX2 processor has SSE4.1: the rest goes to 128-bit lanes.
-            [[fallthrough]];
-#else
-            break;
-#endif
-#endif
-#if ADPCMDEC_HAVE_SSE41_PATHS
-        case kVectorUnitSse41:
-            if (channelBlocks >= kSse41MinChannelBlocks) return {LaneDriver::sse41, blocks, kSse41Lanes / channels};
-            break;
-#endif
-#if ADPCMDEC_HAVE_NEON_PATHS
-        case kVectorUnitNeon:
-            if (channelBlocks < (laneBits == 16 ? kNeonMinChannelBlocks16 : kNeonMinChannelBlocks32)) break;
-            if (channelBlocks >= kNeonLanes) {
-                // Whole groups; a rest that the narrow driver would take is
-                // planned on its own next.
-                const uint32_t perGroup = kNeonLanes / channels;
-                const uint32_t full = blocks / perGroup * perGroup;
-                const bool takeRest = (blocks - full) * channels > kNeonNarrowLanes;
-                return {LaneDriver::neon, takeRest ? blocks : full, perGroup};
-            }
-            if (channelBlocks > kNeonNarrowLanes) return {LaneDriver::neon, blocks, kNeonLanes / channels};
-            return {LaneDriver::neonNarrow, blocks, kNeonNarrowLanes / channels};
-#endif
-        default:
-            break;
+// From row `from` down the narrower rows: the first that takes some of
+// `blocks` blocks of a layout with `channels` channels. A row takes whole
+// groups, and the rest with them from its minimum of channel-blocks on; a
+// call of fewer channel-blocks than a group, from that minimum on, as one
+// part group; anything else goes to the next row.
+constexpr LanePlan planLaneGroups(BackEnd from, uint32_t blocks, unsigned channels, Format format) {
+    if (static_cast<std::size_t>(from) >= kBackEndCount) return {BackEnd::portable, 0, 0};
+    for (BackEnd b = from; b != BackEnd::portable; b = backEndRow(b).narrower) {
+        const BackEndRow &row = backEndRow(b);
+        if (!row.built) continue;
+        const LaneShape &s = row.shape(format);
+        const uint32_t perGroup = s.lanes / channels;
+        const uint32_t channelBlocks = blocks * channels;
+        if (channelBlocks >= s.lanes) {
+            const uint32_t full = blocks / perGroup * perGroup;
+            const bool takeRest = (blocks - full) * channels >= s.minChannelBlocks;
+            return {b, takeRest ? blocks : full, perGroup};
+        }
+        if (channelBlocks >= s.minChannelBlocks) return {b, blocks, perGroup};
     }
-    return {LaneDriver::none, 0, 0};
+    return {BackEnd::portable, 0, 0};
 }
 
+// Each built row's laneGroups for a layout, by BackEnd; null for the rest.
+template <class Layout, std::size_t... I>
+constexpr auto laneGroupEntries(std::index_sequence<I...>) {
+    using Entry = void (*)(const BlockRun &);
+    constexpr auto entry = []<std::size_t i>() -> Entry {
+        constexpr BackEnd b = static_cast<BackEnd>(i);
+        if constexpr (backEndRow(b).built && b != BackEnd::portable)
+            return &laneGroups<b, Layout>;
+        else
+            return nullptr;
+    };
+    return std::array<Entry, sizeof...(I)>{entry.template operator()<I>()...};
+}
 template <class Layout>
-void runLaneDriver(LaneDriver driver, [[maybe_unused]] ADPCM_DecState &st, [[maybe_unused]] const uint8_t *in,
-                   [[maybe_unused]] uint32_t n, [[maybe_unused]] uint16_t blockAlign, [[maybe_unused]] int16_t *out) {
-    switch (driver) {
-#if ADPCMDEC_HAVE_AVX2_PATHS
-        case LaneDriver::avx2:
-            return avx2LaneGroups<Layout>(st, in, n, blockAlign, out);
-#endif
-#if ADPCMDEC_HAVE_SSE41_PATHS
-        case LaneDriver::sse41:
-            return sse41LaneGroups<Layout>(st, in, n, blockAlign, out);
-#endif
-#if ADPCMDEC_HAVE_NEON_PATHS
-        case LaneDriver::neon:
-            return neonLaneGroups<Layout>(st, in, n, blockAlign, out);
-        case LaneDriver::neonNarrow:
-            return neonNarrowLaneGroups<Layout>(st, in, n, blockAlign, out);
-#endif
-        default:
-            return;
-    }
-}
+inline constexpr auto kLaneGroups = laneGroupEntries<Layout>(std::make_index_sequence<kBackEndCount>{});
 
 // Whole blocks one after another, each read and written strictly in order.
 template <class Layout>
@@ -188,19 +100,20 @@ void decodeWholeBlocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16
                        uint32_t tailBytes) {
     const uint32_t spb = blockSamples<Layout>(blockAlign);
     const uint8_t *const unreadEnd = in + n * blockAlign + tailBytes;
+    const auto from = static_cast<BackEnd>(st.backEnd);
     uint32_t done = 0;
     while (done < n) {
-        LanePlan plan = planLaneGroups(st.vectorUnit, n - done, Layout::Lanes::channels, Layout::Lanes::laneBits);
-        if (plan.driver == LaneDriver::none) break;
-        const uint8_t *from = in + done * blockAlign;
+        LanePlan plan = planLaneGroups(from, n - done, Layout::Lanes::channels, Layout::kFraming.format);
+        if (plan.backEnd == BackEnd::portable) break;
+        const uint8_t *at = in + done * blockAlign;
         int16_t *to = out + done * spb;
-        if (!clearOfUnread(to, plan.blocks * spb, from, unreadEnd)) {
+        if (!clearOfUnread(to, plan.blocks * spb, at, unreadEnd)) {
             // Decoding in place: one group at a time while the output stays
             // clear of the input, then in order.
             plan.blocks = plan.groupBlocks < plan.blocks ? plan.groupBlocks : plan.blocks;
-            if (!clearOfUnread(to, plan.blocks * spb, from, unreadEnd)) break;
+            if (!clearOfUnread(to, plan.blocks * spb, at, unreadEnd)) break;
         }
-        runLaneDriver<Layout>(plan.driver, st, from, plan.blocks, blockAlign, to);
+        kLaneGroups<Layout>[static_cast<std::size_t>(plan.backEnd)]({st, at, plan.blocks, blockAlign, to});
         done += plan.blocks;
     }
     decodeBlocksInTurn<Layout>(st, in + done * blockAlign, n - done, blockAlign, out + done * spb);

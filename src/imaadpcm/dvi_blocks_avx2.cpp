@@ -20,8 +20,12 @@ struct Avx2Kernel<DviStereoLayout> : Avx2FromSse41Kernel<DviStereoLayout> {};
 
 }  // namespace avx2
 
-template void avx2LaneGroups<DviMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
-template void avx2LaneGroups<DviStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+template <>
+struct LaneDriverOf<BackEnd::avx2, DviMonoLayout> : avx2::Avx2Driver<DviMonoLayout> {};
+template void laneGroups<BackEnd::avx2, DviMonoLayout>(const BlockRun &);
+template <>
+struct LaneDriverOf<BackEnd::avx2, DviStereoLayout> : avx2::Avx2Driver<DviStereoLayout> {};
+template void laneGroups<BackEnd::avx2, DviStereoLayout>(const BlockRun &);
 
 }  // namespace adpcmdec_vorn
 

@@ -6,18 +6,16 @@
 // adds the difference's magnitude as an unsigned number with signed
 // saturation (suqadd); 32-bit ARM, with half the registers, looks up the
 // whole difference by scalar loads and saturates the sum from 32 bits.
-#include "engine/back_ends.h"
-
-#if ADPCMDEC_HAVE_NEON_PATHS
-
 #include <array>
 
+#include "engine/lane_groups.h"
+#include "engine/neon/neon_begin.h"
+#include "engine/neon/neon_lanes.h"
 #include "imaadpcm/dvi_diff_table.h"
 #include "imaadpcm/dvi_layouts.h"
 #include "imaadpcm/dvi_tables.h"
 
-// Last: what follows it compiles for NEON (engine/neon/neon_lanes.h).
-#include "engine/neon/neon_lanes.h"
+#if ADPCMDEC_HAVE_NEON_PATHS
 
 namespace adpcmdec_vorn {
 namespace neon {
@@ -234,9 +232,12 @@ template <unsigned columns, class Store>
 
 }  // namespace
 
+template <class Layout>
+struct Driver;
+
 // Two code words a lane at a time: eight bytes, 16 codes.
 template <>
-struct NeonKernel<DviMonoLayout> {
+struct Driver<DviMonoLayout> {
     using Layout = DviMonoLayout;
     static constexpr unsigned kLanes = neon::kLanes;
     static_assert(Layout::Lanes::wordBytes == 4);
@@ -271,7 +272,7 @@ struct NeonKernel<DviMonoLayout> {
 // Two stereo units a block at a time: the left lane takes the first four
 // bytes of each unit, the right lane the last four.
 template <>
-struct NeonKernel<DviStereoLayout> {
+struct Driver<DviStereoLayout> {
     using Layout = DviStereoLayout;
     static constexpr unsigned kLanes = neon::kLanes;
     static_assert(Layout::Lanes::wordBytes == 8 && Layout::Lanes::wordStart(1) == Layout::Lanes::wordStart(0) + 4);
@@ -312,12 +313,19 @@ struct NeonKernel<DviStereoLayout> {
 
 }  // namespace neon
 
-// The narrow kernel is the kernel: eight 16-bit lanes fill one register.
-template void neonNarrowLaneGroups<DviMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
-template void neonNarrowLaneGroups<DviStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
-template void neonLaneGroups<DviMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
-template void neonLaneGroups<DviStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+// Both rows run the same eight 16-bit lanes, which fill one register; they
+// differ in how few channel-blocks they take (engine/back_ends.h).
+template <BackEnd B, class Layout>
+requires(Layout::kFraming.format == Format::imaAdpcm &&
+         (B == BackEnd::neon || B == BackEnd::neonNarrow)) struct LaneDriverOf<B, Layout> : neon::Driver<Layout> {
+};
+template void laneGroups<BackEnd::neon, DviMonoLayout>(const BlockRun &);
+template void laneGroups<BackEnd::neon, DviStereoLayout>(const BlockRun &);
+template void laneGroups<BackEnd::neonNarrow, DviMonoLayout>(const BlockRun &);
+template void laneGroups<BackEnd::neonNarrow, DviStereoLayout>(const BlockRun &);
 
 }  // namespace adpcmdec_vorn
 
-#endif
+#endif  // ADPCMDEC_HAVE_NEON_PATHS
+
+#include "engine/neon/neon_end.h"

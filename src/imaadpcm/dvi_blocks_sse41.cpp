@@ -8,8 +8,12 @@
 
 namespace adpcmdec_vorn {
 
-template void sse41LaneGroups<DviMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
-template void sse41LaneGroups<DviStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+template <>
+struct LaneDriverOf<BackEnd::sse41, DviMonoLayout> : sse41::Sse41Driver<DviMonoLayout> {};
+template void laneGroups<BackEnd::sse41, DviMonoLayout>(const BlockRun &);
+template <>
+struct LaneDriverOf<BackEnd::sse41, DviStereoLayout> : sse41::Sse41Driver<DviStereoLayout> {};
+template void laneGroups<BackEnd::sse41, DviStereoLayout>(const BlockRun &);
 
 }  // namespace adpcmdec_vorn
 

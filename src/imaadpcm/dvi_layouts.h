@@ -30,9 +30,6 @@ inline int16_t dviStartChannel(DviADPCM_ChannelState &ch, const uint8_t *in) {
 struct DviLanes {
     using Channel = DviADPCM_ChannelState;
     static constexpr auto records = &ADPCM_DecState::dvi;
-    // Lanes of 16 bits hold a channel: the sample, and the index (a header
-    // byte, or a clamped index plus its adjustment).
-    static constexpr unsigned laneBits = 16;
 };
 
 // The lanes' channel records as int32 arrays, for vector loads and stores.

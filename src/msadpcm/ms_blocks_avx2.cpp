@@ -90,8 +90,12 @@ struct Avx2Kernel<MsStereoLayout> : MsKernel {
 
 }  // namespace avx2
 
-template void avx2LaneGroups<MsMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
-template void avx2LaneGroups<MsStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+template <>
+struct LaneDriverOf<BackEnd::avx2, MsMonoLayout> : avx2::Avx2Driver<MsMonoLayout> {};
+template void laneGroups<BackEnd::avx2, MsMonoLayout>(const BlockRun &);
+template <>
+struct LaneDriverOf<BackEnd::avx2, MsStereoLayout> : avx2::Avx2Driver<MsStereoLayout> {};
+template void laneGroups<BackEnd::avx2, MsStereoLayout>(const BlockRun &);
 
 }  // namespace adpcmdec_vorn
 

@@ -5,17 +5,15 @@
 // The prediction sum is formed by a widening multiply and multiply-add of
 // the 16-bit samples and coefficients, which wraps at 32 bits as the scalar
 // step does; the narrowing that saturates gives the new 16-bit sample.
-#include "engine/back_ends.h"
-
-#if ADPCMDEC_HAVE_NEON_PATHS
-
 #include <array>
 
+#include "engine/lane_groups.h"
+#include "engine/neon/neon_begin.h"
+#include "engine/neon/neon_lanes.h"
 #include "msadpcm/ms_layouts.h"
 #include "msadpcm/ms_tables.h"
 
-// Last: what follows it compiles for NEON (engine/neon/neon_lanes.h).
-#include "engine/neon/neon_lanes.h"
+#if ADPCMDEC_HAVE_NEON_PATHS
 
 namespace adpcmdec_vorn {
 namespace neon {
@@ -170,10 +168,10 @@ template <int shift, unsigned kGroups>
 }  // namespace
 
 template <class Layout, unsigned kGroups>
-struct MsKernel;
+struct MsDriver;
 
 template <unsigned kGroups>
-struct MsKernel<MsMonoLayout, kGroups> {
+struct MsDriver<MsMonoLayout, kGroups> {
     using Layout = MsMonoLayout;
     static constexpr unsigned kLanes = kGroups * kGroupLanes;
 
@@ -216,7 +214,7 @@ struct MsKernel<MsMonoLayout, kGroups> {
 // read the same bytes; the right lane's word moves up four bits, so that
 // its code (bits 0-3 of each byte) sits where the left one does (4-7).
 template <unsigned kGroups>
-struct MsKernel<MsStereoLayout, kGroups> {
+struct MsDriver<MsStereoLayout, kGroups> {
     using Layout = MsStereoLayout;
     static constexpr unsigned kLanes = kGroups * kGroupLanes;
 
@@ -259,22 +257,21 @@ constexpr unsigned kFullGroups = 2;
 #else
 constexpr unsigned kFullGroups = 1;
 #endif
-template <>
-struct NeonKernel<MsMonoLayout> : MsKernel<MsMonoLayout, kFullGroups> {};
-template <>
-struct NeonKernel<MsStereoLayout> : MsKernel<MsStereoLayout, kFullGroups> {};
-template <>
-struct NeonNarrowKernel<MsMonoLayout> : MsKernel<MsMonoLayout, 1> {};
-template <>
-struct NeonNarrowKernel<MsStereoLayout> : MsKernel<MsStereoLayout, 1> {};
-
 }  // namespace neon
 
-template void neonNarrowLaneGroups<MsMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
-template void neonNarrowLaneGroups<MsStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
-template void neonLaneGroups<MsMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
-template void neonLaneGroups<MsStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+// The narrow row runs one group.
+template <BackEnd B, class Layout>
+requires(Layout::kFraming.format == Format::msAdpcm &&
+         (B == BackEnd::neon || B == BackEnd::neonNarrow)) struct LaneDriverOf<B, Layout>
+    : neon::MsDriver<Layout, B == BackEnd::neon ? neon::kFullGroups : 1> {
+};
+template void laneGroups<BackEnd::neon, MsMonoLayout>(const BlockRun &);
+template void laneGroups<BackEnd::neon, MsStereoLayout>(const BlockRun &);
+template void laneGroups<BackEnd::neonNarrow, MsMonoLayout>(const BlockRun &);
+template void laneGroups<BackEnd::neonNarrow, MsStereoLayout>(const BlockRun &);
 
 }  // namespace adpcmdec_vorn
 
-#endif
+#endif  // ADPCMDEC_HAVE_NEON_PATHS
+
+#include "engine/neon/neon_end.h"

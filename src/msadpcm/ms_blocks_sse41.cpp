@@ -100,8 +100,12 @@ struct Sse41Kernel<MsStereoLayout> : MsKernel {
 
 }  // namespace sse41
 
-template void sse41LaneGroups<MsMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
-template void sse41LaneGroups<MsStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+template <>
+struct LaneDriverOf<BackEnd::sse41, MsMonoLayout> : sse41::Sse41Driver<MsMonoLayout> {};
+template void laneGroups<BackEnd::sse41, MsMonoLayout>(const BlockRun &);
+template <>
+struct LaneDriverOf<BackEnd::sse41, MsStereoLayout> : sse41::Sse41Driver<MsStereoLayout> {};
+template void laneGroups<BackEnd::sse41, MsStereoLayout>(const BlockRun &);
 
 }  // namespace adpcmdec_vorn
 

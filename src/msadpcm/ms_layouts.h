@@ -25,8 +25,6 @@ struct MsLanes {
     using Channel = MSADPCM_ChannelState;
     static constexpr auto records = &ADPCM_DecState::ms;
     static constexpr uint32_t wordBytes = 4;
-    // The prediction sum needs 32 bits a lane.
-    static constexpr unsigned laneBits = 32;
 };
 
 // Two int16 in one 32-bit lane, `low` in bits 0-15 and `high` in bits 16-31.

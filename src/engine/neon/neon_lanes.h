@@ -1,41 +1,27 @@
 // SPDX-License-Identifier: MIT
-// Shared pieces of the NEON lane-group drivers (engine/lane_groups.h).
-// A group holds eight channel-blocks: eight 16-bit lanes for IMA ADPCM, two
-// registers of four 32-bit lanes in lockstep for Microsoft ADPCM, whose
-// prediction sum needs 32 bits (or one register, in the narrow kernel).
+// Shared pieces of the NEON lane-group drivers (engine/lane_groups.h), for
+// the back-end table's rows "neon" and "neon-narrow": eight 16-bit lanes for
+// IMA ADPCM; for Microsoft ADPCM, whose prediction sum needs 32 bits, two
+// registers of four 32-bit lanes in lockstep (one on 32-bit ARM, and in the
+// narrow row). Little-endian only: the lanes take the stream's bytes in
+// memory order.
 //
-// Only included by the NEON translation units, last of their headers: on
-// 32-bit ARM builds that ask the processor at set-up (back_ends.h),
-// everything after these includes compiles for NEON, and no inline code
-// that the portable paths share may come after them. Little-endian only:
-// the lanes take the stream's bytes in memory order.
+// Included by the NEON kernel files right after neon_begin.h, so that these
+// helpers compile for NEON where set-up asks the processor for it.
 #pragma once
-
-#include <arm_neon.h>
 
 #include <cstdint>
 #include <cstring>
 
-#include "engine/back_ends.h"
-#include "engine/dec_state.h"
+#include "engine/back_end_builds.h"
 #include "engine/lane_groups.h"
 
-#if ADPCMDEC_NEON_ASKED_AT_SETUP
-#pragma GCC target("fpu=neon")
-#endif
+#if ADPCMDEC_HAVE_NEON_PATHS
+#include <arm_neon.h>
 
 namespace adpcmdec_vorn::neon {
 
 inline constexpr unsigned kLanes = 8;
-
-// Each variant specialises these for its layouts: Layout, kLanes and
-// run(ch, in, offsets, words, out) as decodeLaneGroups expects them. The
-// narrow kernel is for calls with few blocks: four channel-blocks where
-// the lanes are 32 bits wide, otherwise the kernel itself.
-template <class Layout>
-struct NeonKernel;
-template <class Layout>
-struct NeonNarrowKernel : NeonKernel<Layout> {};
 
 // Four bytes at `p`, in the low half of a register; the high half is zero.
 [[gnu::always_inline]] inline uint8x8_t loadLow4(const uint8_t *p) {
@@ -92,16 +78,4 @@ struct NeonNarrowKernel : NeonKernel<Layout> {};
 
 }  // namespace adpcmdec_vorn::neon
 
-namespace adpcmdec_vorn {
-
-template <class Layout>
-void neonLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    decodeLaneGroups<neon::NeonKernel<Layout>>(st, in, n, blockAlign, out);
-}
-
-template <class Layout>
-void neonNarrowLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    decodeLaneGroups<neon::NeonNarrowKernel<Layout>>(st, in, n, blockAlign, out);
-}
-
-}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_HAVE_NEON_PATHS

@@ -143,12 +143,3 @@ struct Avx2FromSse41Kernel {
 ADPCMDEC_LANE_DRIVER(Avx2Driver, Avx2Kernel, 8, __attribute__((target("avx2"))));
 
 }  // namespace adpcmdec_vorn::avx2
-
-namespace adpcmdec_vorn {
-
-template <class Layout>
-void avx2LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    decodeLaneGroups<avx2::Avx2Driver<Layout>>(st, in, n, blockAlign, out);
-}
-
-}  // namespace adpcmdec_vorn

@@ -18,7 +18,6 @@
 #include <cstring>
 
 #include "engine/dec_state.h"
-#include "engine/lane_dispatch.h"
 #include "engine/lane_groups.h"
 
 #if ADPCMDEC_WASM_SIMD_BUILD
@@ -28,6 +27,35 @@
 #define ADPCMDEC_SSE41_TARGET __attribute__((target("sse4.1")))
 #endif
 #define ADPCMDEC_SSE41 ADPCMDEC_SSE41_TARGET __attribute__((always_inline)) inline
+
+// A lane-group driver from a back-end's kernel template `Kernel<Layout>`,
+// whose members are:
+//   Word                  one code word a lane in a register
+//   State                 the lanes' channel state in registers
+//   load(ch), store(v, ch)  from and to the lanes' channel records
+//   loadWords(in, offsets, step)  each lane's word `step` bytes after its first
+//   decode(v, word, out)  one word a lane to its samples at the blocks' `out`
+//                         pointers, as the layout orders them
+// `TARGET` is the attribute that lets the loop use the back-end's
+// instructions: a macro, since an attribute cannot be a template argument.
+#define ADPCMDEC_LANE_DRIVER(Name, Kernel, lanes, TARGET)                                      \
+    template <class Layout_>                                                                   \
+    struct Name {                                                                              \
+        using Layout = Layout_;                                                                \
+        using Lanes = typename Layout::Lanes;                                                  \
+        using K = Kernel<Layout>;                                                              \
+        static constexpr unsigned kLanes = lanes;                                              \
+        TARGET static void run(typename Lanes::Channel (&ch)[kLanes], const uint8_t *in,       \
+                               const ::adpcmdec_vorn::LaneOffsets<kLanes> &lo, uint32_t words, \
+                               int16_t *(&out)[kLanes / Lanes::channels]) {                    \
+            typename K::State v = K::load(ch);                                                 \
+            for (uint32_t w = 0; w < words; ++w) {                                             \
+                K::decode(v, K::loadWords(in, lo.at, Lanes::wordBytes *w), out);               \
+                for (auto &p : out) p += ::adpcmdec_vorn::kWordSamples<Layout>;                \
+            }                                                                                  \
+            K::store(v, ch);                                                                   \
+        }                                                                                      \
+    }
 
 namespace adpcmdec_vorn::sse41 {
 
@@ -94,12 +122,3 @@ struct Sse41KernelBase {
 ADPCMDEC_LANE_DRIVER(Sse41Driver, Sse41Kernel, 4, ADPCMDEC_SSE41_TARGET);
 
 }  // namespace adpcmdec_vorn::sse41
-
-namespace adpcmdec_vorn {
-
-template <class Layout>
-void sse41LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    decodeLaneGroups<sse41::Sse41Driver<Layout>>(st, in, n, blockAlign, out);
-}
-
-}  // namespace adpcmdec_vorn
