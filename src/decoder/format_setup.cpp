@@ -3,9 +3,8 @@
 
 #include <cstring>
 
+#include "decoder/routines.h"
 #include "engine/back_end_detect.h"
-#include "imaadpcm/dvi_routines.h"
-#include "msadpcm/ms_routines.h"
 
 namespace adpcmdec_vorn {
 namespace {

@@ -5,9 +5,8 @@
 
 #include "adpcmdec_vorn.h"
 #include "decoder/format_setup.h"
+#include "decoder/routines.h"
 #include "engine/dec_state.h"
-#include "imaadpcm/dvi_routines.h"
-#include "msadpcm/ms_routines.h"
 
 namespace adpcmdec_vorn {
 namespace {

@@ -14,7 +14,8 @@
 // A row's lane shape, per format:
 //   lanes             channel-blocks (one channel of one block) that one lane
 //                     group decodes side by side; its kernels must have as
-//                     many (lane_groups.h checks)
+//                     many (lane_groups.h checks). 0: the row has no lanes for
+//                     the format, its narrower row takes the blocks
 //   minChannelBlocks  the fewest for which this row, in a group of its own
 //                     (part-filled, the spare lanes repeating the last
 //                     channel-block at the full cost of the group), beats the
@@ -77,13 +78,13 @@ struct BackEndRow {
 //   lanes win.
 // - NEON: eight channel-blocks a group (IMA in eight 16-bit lanes, Microsoft
 //   ADPCM in two groups of four 32-bit lanes in lockstep on aarch64; 32-bit
-//   ARM has the registers for one group only). The narrow row has one group
-//   of four 32-bit lanes for Microsoft ADPCM, half the work of two, and for
-//   IMA the same eight 16-bit lanes, which fill a register only with eight.
-//   The 32-bit lanes take fewer instructions per sample than the portable
-//   code from two channel-blocks on; the IMA lanes on aarch64 from three, on
-//   32-bit ARM, which looks the difference up by scalar loads (too few
-//   registers for the byte tables), from four.
+//   ARM has the registers for one group only). The narrow row is one group
+//   of four 32-bit lanes for Microsoft ADPCM, half the work of two; IMA's
+//   lanes fill one register, so it has no narrower form. The 32-bit lanes
+//   take fewer instructions per sample than the portable code from two
+//   channel-blocks on; the IMA lanes on aarch64 from three, on 32-bit ARM,
+//   which looks the difference up by scalar loads (too few registers for
+//   the byte tables), from four.
 #if defined(__aarch64__)
 inline constexpr LaneShape kNeonMsLanes = {8, 5};
 inline constexpr uint8_t kNeonImaMinChannelBlocks = 3;
@@ -92,20 +93,16 @@ inline constexpr LaneShape kNeonMsLanes = {4, 2};
 inline constexpr uint8_t kNeonImaMinChannelBlocks = 4;
 #endif
 
+// clang-format off
 inline constexpr BackEndRow kBackEnds[] = {
-    // id                name           built                      needs      ms          ima      narrower
-    {BackEnd::avx2, "avx2", ADPCMDEC_HAVE_AVX2_PATHS, kCpuAvx2 | kCpuSse41, {8, 5}, {8, 5}, BackEnd::sse41},
-    {BackEnd::sse41, "sse4.1", ADPCMDEC_HAVE_SSE41_PATHS, kCpuSse41, {4, 2}, {4, 2}, BackEnd::portable},
-    {BackEnd::neon, "neon", ADPCMDEC_HAVE_NEON_PATHS, kCpuNeon, kNeonMsLanes, {8, 5}, BackEnd::neonNarrow},
-    {BackEnd::neonNarrow,
-     "neon-narrow",
-     ADPCMDEC_HAVE_NEON_PATHS,
-     kCpuNeon,
-     {4, 2},
-     {8, kNeonImaMinChannelBlocks},
-     BackEnd::portable},
-    {BackEnd::portable, "portable", true, 0, {0, 0}, {0, 0}, BackEnd::portable},
+    // id                 name           built                      needs                  ms            ima                               narrower
+    {BackEnd::avx2,       "avx2",        ADPCMDEC_HAVE_AVX2_PATHS,  kCpuAvx2 | kCpuSse41,  {8, 5},       {8, 5},                           BackEnd::sse41},
+    {BackEnd::sse41,      "sse4.1",      ADPCMDEC_HAVE_SSE41_PATHS, kCpuSse41,             {4, 2},       {4, 2},                           BackEnd::portable},
+    {BackEnd::neon,       "neon",        ADPCMDEC_HAVE_NEON_PATHS,  kCpuNeon,              kNeonMsLanes, {8, kNeonImaMinChannelBlocks},   BackEnd::neonNarrow},
+    {BackEnd::neonNarrow, "neon-narrow", ADPCMDEC_HAVE_NEON_PATHS,  kCpuNeon,              {4, 2},       {0, 0},                           BackEnd::portable},
+    {BackEnd::portable,   "portable",    true,                      0,                     {0, 0},       {0, 0},                           BackEnd::portable},
 };
+// clang-format on
 
 constexpr const BackEndRow &backEndRow(BackEnd b) { return kBackEnds[static_cast<std::size_t>(b)]; }
 
@@ -135,7 +132,8 @@ constexpr bool shapesHold() {
         // at latest when it is full.
         for (Format f : {Format::msAdpcm, Format::imaAdpcm}) {
             const LaneShape &s = row.shape(f);
-            if (s.lanes < 2 || s.lanes % 2 != 0 || s.minChannelBlocks < 1 || s.minChannelBlocks > s.lanes) return false;
+            if (s.lanes == 0) continue;
+            if (s.lanes % 2 != 0 || s.minChannelBlocks < 1 || s.minChannelBlocks > s.lanes) return false;
         }
         // The fallbacks run down the table to the portable code, and a
         // processor that runs a row runs its fallbacks.

@@ -8,6 +8,7 @@
 //                              (framing/block_framing.h), and from it
 //   headerSize, headerSamples: bytes and samples of a block header
 //   unitSize, unitSamples:     bytes and samples of a data unit
+//                              (all five from LayoutFraming below)
 //   header(st, in, stage):     one header: sets the channel records and stages
 //                              its samples, the first in output order in the
 //                              highest slot
@@ -43,14 +44,19 @@ concept RunLayout = FormatLayout<Layout> && requires(ADPCM_DecState &st, const u
     typename Layout::Lanes;
 };
 
+// A layout's framing, from the table: the base of each layout.
+template <Format format, unsigned channels>
+struct LayoutFraming {
+    static constexpr BlockFraming kFraming = framingFor(format, channels);
+    static constexpr uint32_t headerSize = kFraming.headerBytes;
+    static constexpr unsigned headerSamples = kFraming.headerSamples();
+    static constexpr uint32_t unitSize = kFraming.unitBytes;
+    static constexpr unsigned unitSamples = kFraming.unitSamples();
+};
+
 // Checks that every walker of a layout relies on; instantiated by each.
 template <class Layout>
 struct FramingChecks {
-    static_assert(Layout::headerSize == Layout::kFraming.headerBytes &&
-                      Layout::unitSize == Layout::kFraming.unitBytes &&
-                      Layout::headerSamples == Layout::kFraming.headerSamples() &&
-                      Layout::unitSamples == Layout::kFraming.unitSamples(),
-                  "a layout's sizes are its framing's");
     // Headers are staged by both walkers, units by the reference one.
     static_assert(Layout::headerSamples <= kStageSlots, "a header's samples must fit the stage");
     static_assert(Layout::unitSamples <= kStageSlots, "a unit's samples must fit the stage");

@@ -40,6 +40,7 @@ constexpr LanePlan planLaneGroups(BackEnd from, uint32_t blocks, unsigned channe
         const BackEndRow &row = backEndRow(b);
         if (!row.built) continue;
         const LaneShape &s = row.shape(format);
+        if (s.lanes == 0) continue;
         const uint32_t perGroup = s.lanes / channels;
         const uint32_t channelBlocks = blocks * channels;
         if (channelBlocks >= s.lanes) {
@@ -52,13 +53,14 @@ constexpr LanePlan planLaneGroups(BackEnd from, uint32_t blocks, unsigned channe
     return {BackEnd::portable, 0, 0};
 }
 
-// Each built row's laneGroups for a layout, by BackEnd; null for the rest.
+// Each built row's laneGroups for a layout, by BackEnd; null where a row has
+// no lanes for the layout's format.
 template <class Layout, std::size_t... I>
 constexpr auto laneGroupEntries(std::index_sequence<I...>) {
     using Entry = void (*)(const BlockRun &);
     constexpr auto entry = []<std::size_t i>() -> Entry {
         constexpr BackEnd b = static_cast<BackEnd>(i);
-        if constexpr (backEndRow(b).built && b != BackEnd::portable)
+        if constexpr (backEndRow(b).built && backEndRow(b).shape(Layout::kFraming.format).lanes != 0)
             return &laneGroups<b, Layout>;
         else
             return nullptr;

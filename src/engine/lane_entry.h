@@ -8,6 +8,7 @@
 
 #include "engine/back_ends.h"
 #include "engine/dec_state.h"
+#include "framing/block_framing.h"
 
 namespace adpcmdec_vorn {
 
@@ -25,12 +26,12 @@ struct BlockRun {
 template <BackEnd B, class Layout>
 void laneGroups(const BlockRun &run);
 
-// Back-end B's lane-group driver for a layout, which its kernel file
-// specializes: Layout, kLanes, and run(ch, in, offsets, words, out), which
-// decodes `words` passes over the group's lanes from and back to their
-// channel records `ch`, writing each block's samples from its `out` pointer
-// on.
-template <BackEnd B, class Layout>
+// Back-end B's lane-group driver for a layout, which its kernel files
+// specialize (for one layout, or for both layouts of a format): Layout,
+// kLanes, and run(ch, in, offsets, words, out), which decodes `words` passes
+// over the group's lanes from and back to their channel records `ch`,
+// writing each block's samples from its `out` pointer on.
+template <BackEnd B, class Layout, Format = Layout::kFraming.format>
 struct LaneDriverOf;
 
 }  // namespace adpcmdec_vorn

@@ -9,11 +9,13 @@
 #include <array>
 
 #include "engine/lane_groups.h"
-#include "engine/neon/neon_begin.h"
-#include "engine/neon/neon_lanes.h"
 #include "imaadpcm/dvi_diff_table.h"
 #include "imaadpcm/dvi_layouts.h"
 #include "imaadpcm/dvi_tables.h"
+// Every other header comes first: what follows compiles for NEON,
+#include "engine/neon/neon_begin.h"
+// these helpers too.
+#include "engine/neon/neon_lanes.h"
 
 #if ADPCMDEC_HAVE_NEON_PATHS
 
@@ -313,16 +315,10 @@ struct Driver<DviStereoLayout> {
 
 }  // namespace neon
 
-// Both rows run the same eight 16-bit lanes, which fill one register; they
-// differ in how few channel-blocks they take (engine/back_ends.h).
-template <BackEnd B, class Layout>
-requires(Layout::kFraming.format == Format::imaAdpcm &&
-         (B == BackEnd::neon || B == BackEnd::neonNarrow)) struct LaneDriverOf<B, Layout> : neon::Driver<Layout> {
-};
+template <class Layout>
+struct LaneDriverOf<BackEnd::neon, Layout, Format::imaAdpcm> : neon::Driver<Layout> {};
 template void laneGroups<BackEnd::neon, DviMonoLayout>(const BlockRun &);
 template void laneGroups<BackEnd::neon, DviStereoLayout>(const BlockRun &);
-template void laneGroups<BackEnd::neonNarrow, DviMonoLayout>(const BlockRun &);
-template void laneGroups<BackEnd::neonNarrow, DviStereoLayout>(const BlockRun &);
 
 }  // namespace adpcmdec_vorn
 

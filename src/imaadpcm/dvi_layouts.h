@@ -13,6 +13,7 @@
 
 #include "engine/channel_states.h"
 #include "engine/dec_state.h"
+#include "engine/format_layout.h"
 #include "engine/stream_bytes.h"
 #include "framing/block_framing.h"
 #include "imaadpcm/dvi_decode_nibble.h"
@@ -51,14 +52,8 @@ struct DviLaneValues {
     }
 };
 
-struct DviMonoLayout {
-    static constexpr BlockFraming kFraming = framingFor(Format::imaAdpcm, 1);
-    static constexpr uint32_t headerSize = kFraming.headerBytes;
-    static constexpr unsigned headerSamples = kFraming.headerSamples();
-    static constexpr uint32_t unitSize = kFraming.unitBytes;
-    static constexpr unsigned unitSamples = kFraming.unitSamples();
-    static_assert(headerSize == 4 && headerSamples == 1 && unitSize == 1 && unitSamples == 2,
-                  "the steps below read and stage this framing");
+struct DviMonoLayout : LayoutFraming<Format::imaAdpcm, 1> {
+    static_assert(headerSize == 4 && headerSamples == 1 && unitSize == 1 && unitSamples == 2, "as the steps read");
 
     static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
         stage[0] = dviStartChannel(st.dvi[0], in);
@@ -89,14 +84,8 @@ struct DviMonoLayout {
     };
 };
 
-struct DviStereoLayout {
-    static constexpr BlockFraming kFraming = framingFor(Format::imaAdpcm, 2);
-    static constexpr uint32_t headerSize = kFraming.headerBytes;
-    static constexpr unsigned headerSamples = kFraming.headerSamples();
-    static constexpr uint32_t unitSize = kFraming.unitBytes;
-    static constexpr unsigned unitSamples = kFraming.unitSamples();
-    static_assert(headerSize == 8 && headerSamples == 2 && unitSize == 8 && unitSamples == 16,
-                  "the steps below read and stage this framing");
+struct DviStereoLayout : LayoutFraming<Format::imaAdpcm, 2> {
+    static_assert(headerSize == 8 && headerSamples == 2 && unitSize == 8 && unitSamples == 16, "as the steps read");
 
     static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
         stage[1] = dviStartChannel(st.dvi[0], in);

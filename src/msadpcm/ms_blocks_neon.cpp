@@ -8,10 +8,12 @@
 #include <array>
 
 #include "engine/lane_groups.h"
-#include "engine/neon/neon_begin.h"
-#include "engine/neon/neon_lanes.h"
 #include "msadpcm/ms_layouts.h"
 #include "msadpcm/ms_tables.h"
+// Every other header comes first: what follows compiles for NEON,
+#include "engine/neon/neon_begin.h"
+// these helpers too.
+#include "engine/neon/neon_lanes.h"
 
 #if ADPCMDEC_HAVE_NEON_PATHS
 
@@ -260,11 +262,10 @@ constexpr unsigned kFullGroups = 1;
 }  // namespace neon
 
 // The narrow row runs one group.
-template <BackEnd B, class Layout>
-requires(Layout::kFraming.format == Format::msAdpcm &&
-         (B == BackEnd::neon || B == BackEnd::neonNarrow)) struct LaneDriverOf<B, Layout>
-    : neon::MsDriver<Layout, B == BackEnd::neon ? neon::kFullGroups : 1> {
-};
+template <class Layout>
+struct LaneDriverOf<BackEnd::neon, Layout, Format::msAdpcm> : neon::MsDriver<Layout, neon::kFullGroups> {};
+template <class Layout>
+struct LaneDriverOf<BackEnd::neonNarrow, Layout, Format::msAdpcm> : neon::MsDriver<Layout, 1> {};
 template void laneGroups<BackEnd::neon, MsMonoLayout>(const BlockRun &);
 template void laneGroups<BackEnd::neon, MsStereoLayout>(const BlockRun &);
 template void laneGroups<BackEnd::neonNarrow, MsMonoLayout>(const BlockRun &);

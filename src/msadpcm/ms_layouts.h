@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "engine/dec_state.h"
+#include "engine/format_layout.h"
 #include "engine/stream_bytes.h"
 #include "framing/block_framing.h"
 #include "msadpcm/ms_decode_nibble.h"
@@ -61,14 +62,8 @@ struct MsLaneValues {
     }
 };
 
-struct MsMonoLayout {
-    static constexpr BlockFraming kFraming = framingFor(Format::msAdpcm, 1);
-    static constexpr uint32_t headerSize = kFraming.headerBytes;
-    static constexpr unsigned headerSamples = kFraming.headerSamples();
-    static constexpr uint32_t unitSize = kFraming.unitBytes;
-    static constexpr unsigned unitSamples = kFraming.unitSamples();
-    static_assert(headerSize == 7 && headerSamples == 2 && unitSize == 1 && unitSamples == 2,
-                  "the steps below read and stage this framing");
+struct MsMonoLayout : LayoutFraming<Format::msAdpcm, 1> {
+    static_assert(headerSize == 7 && headerSamples == 2 && unitSize == 1 && unitSamples == 2, "as the steps read");
 
     static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
         MSADPCM_ChannelState &ch = st.ms[0];
@@ -101,14 +96,8 @@ struct MsMonoLayout {
     };
 };
 
-struct MsStereoLayout {
-    static constexpr BlockFraming kFraming = framingFor(Format::msAdpcm, 2);
-    static constexpr uint32_t headerSize = kFraming.headerBytes;
-    static constexpr unsigned headerSamples = kFraming.headerSamples();
-    static constexpr uint32_t unitSize = kFraming.unitBytes;
-    static constexpr unsigned unitSamples = kFraming.unitSamples();
-    static_assert(headerSize == 14 && headerSamples == 4 && unitSize == 1 && unitSamples == 2,
-                  "the steps below read and stage this framing");
+struct MsStereoLayout : LayoutFraming<Format::msAdpcm, 2> {
+    static_assert(headerSize == 14 && headerSamples == 4 && unitSize == 1 && unitSamples == 2, "as the steps read");
 
     static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
         MSADPCM_ChannelState &left = st.ms[0];

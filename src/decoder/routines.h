@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The two IMA/DVI ADPCM decoding routines: the block walker with each layout
-// (dvi_routines.cpp).
+// The four decoding routines, one per format and channel layout
+// (routines.cpp), among which set-up chooses.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,8 @@
 
 namespace adpcmdec_vorn {
 
+void wav_MSADPCMPutDataMono(ADPCM_DecState *st, const uint8_t *in, int16_t *out);
+void wav_MSADPCMPutDataST(ADPCM_DecState *st, const uint8_t *in, int16_t *out);
 void wav_DviADPCMPutDataMono(ADPCM_DecState *st, const uint8_t *in, int16_t *out);
 void wav_DviADPCMPutData_ST(ADPCM_DecState *st, const uint8_t *in, int16_t *out);
 
