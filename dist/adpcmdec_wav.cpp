@@ -273,11 +273,116 @@ extern "C" ADPCM_WAV_API const char *ADPCM_WavFormatName(uint32_t formatTag) {
 #include <cstdint>
 
 // ---- src/wavreader/block_layout.h ----
-// How an ADPCM block divides into a header and data units, the framing the
-// decoder walks by: it gives the frames in any number of data bytes, the
-// block that holds a frame, and refuses block sizes that never end.
+// A stream's block layout as the reader counts with it: the decoder's framing
+// of its format and channels (framing/block_framing.h) with the block size.
+// It gives the frames in any number of data bytes and refuses block sizes
+// that never end.
 
 #include <cstdint>
+
+// ---- src/framing/block_framing.h ----
+// How the blocks of each stream layout divide into a header and data units,
+// and the frames each yields: the one table of block framing. The decoder's
+// layouts take their sizes from it (msadpcm/ms_layouts.h,
+// imaadpcm/dvi_layouts.h); the WAVE reader, the tool and the bindings read it
+// here rather than working it out again. Constants only: no code to link.
+
+#include <cstdint>
+
+#include "adpcmdec_vorn.h"
+
+namespace adpcmdec_vorn {
+
+enum class Format : uint8_t { msAdpcm, imaAdpcm };
+
+struct BlockFraming {
+    Format format;
+    uint16_t formatTag;
+    uint16_t channels;
+    uint16_t headerBytes;   // all channels' block headers
+    uint16_t headerFrames;  // frames the header yields
+    uint16_t unitBytes;     // one data unit
+    uint16_t unitFrames;    // frames one data unit yields
+
+    constexpr unsigned headerSamples() const { return unsigned{headerFrames} * channels; }
+    constexpr unsigned unitSamples() const { return unsigned{unitFrames} * channels; }
+
+    // Whether a block of `blockAlign` bytes is a header and at least one whole
+    // data unit: only then does the decoder see the block end where
+    // blockAlign says (after a header it makes no end-of-block test).
+    constexpr bool isWellFormed(uint32_t blockAlign) const {
+        return blockAlign >= uint32_t{headerBytes} + unitBytes && (blockAlign - headerBytes) % unitBytes == 0;
+    }
+    // Frames that the first `bytes` bytes of a block yield: the header and
+    // whole data units only.
+    constexpr uint64_t framesIn(uint64_t bytes) const {
+        if (bytes < headerBytes) return 0;
+        return headerFrames + (bytes - headerBytes) / unitBytes * unitFrames;
+    }
+};
+
+// Microsoft ADPCM: per channel a predictor index, a delta and two samples (7
+// bytes), yielding two frames; then each data byte holds two codes, two mono
+// frames or one stereo frame. IMA ADPCM: per channel the first sample, the
+// step index and a reserved byte (4 bytes), yielding one frame; a mono data
+// byte holds two codes, a stereo unit four bytes (eight codes) of each
+// channel. In table order: format, then channels.
+inline constexpr BlockFraming kBlockFramings[] = {
+    // format          tag                     ch  header  frames  unit  frames
+    {Format::msAdpcm, ADPCM_FORMAT_MSADPCM, 1, 7, 2, 1, 2},
+    {Format::msAdpcm, ADPCM_FORMAT_MSADPCM, 2, 14, 2, 1, 1},
+    {Format::imaAdpcm, ADPCM_FORMAT_DVIADPCM, 1, 4, 1, 1, 2},
+    {Format::imaAdpcm, ADPCM_FORMAT_DVIADPCM, 2, 8, 1, 8, 8},
+};
+
+constexpr const BlockFraming &framingFor(Format format, unsigned channels) {
+    return kBlockFramings[2 * static_cast<unsigned>(format) + (channels == 2 ? 1 : 0)];
+}
+
+// The framing of a format code and channel count as a stream describes them;
+// null for any the decoder refuses.
+constexpr const BlockFraming *framingOf(uint32_t formatTag, uint32_t channels) {
+    for (const BlockFraming &f : kBlockFramings)
+        if (f.formatTag == formatTag && f.channels == channels) return &f;
+    return nullptr;
+}
+
+// The largest header or data unit (the Microsoft ADPCM stereo header): fewer
+// bytes than this left over after a call are never more than one cut unit.
+inline constexpr uint32_t kLargestUnitBytes = [] {
+    uint32_t largest = 0;
+    for (const BlockFraming &f : kBlockFramings) {
+        if (f.headerBytes > largest) largest = f.headerBytes;
+        if (f.unitBytes > largest) largest = f.unitBytes;
+    }
+    return largest;
+}();
+
+namespace framing_checks {
+constexpr bool tableInOrder() {
+    for (const BlockFraming &f : kBlockFramings)
+        if (&framingFor(f.format, f.channels) != &f) return false;
+    return true;
+}
+static_assert(tableInOrder(), "framingFor finds each row by format and channels");
+// ADPCM_Decode lets a call consume a quarter of the output room: no header or
+// unit may yield more than two samples (four bytes) per byte.
+constexpr bool atMostTwoSamplesPerByte() {
+    for (const BlockFraming &f : kBlockFramings)
+        if (f.headerSamples() > 2u * f.headerBytes || f.unitSamples() > 2u * f.unitBytes) return false;
+    return true;
+}
+static_assert(atMostTwoSamplesPerByte());
+static_assert(kLargestUnitBytes == 14);
+// The common block sizes of each layout and their frames.
+static_assert(framingOf(ADPCM_FORMAT_DVIADPCM, 1)->framesIn(256) == 505);
+static_assert(framingOf(ADPCM_FORMAT_DVIADPCM, 2)->framesIn(2048) == 2041);
+static_assert(framingOf(ADPCM_FORMAT_MSADPCM, 1)->framesIn(256) == 500);
+static_assert(framingOf(ADPCM_FORMAT_MSADPCM, 2)->framesIn(1024) == 1012);
+static_assert(framingOf(0x0012, 1) == nullptr && framingOf(ADPCM_FORMAT_MSADPCM, 3) == nullptr);
+}  // namespace framing_checks
+
+}  // namespace adpcmdec_vorn
 
 namespace adpcmdec_wav {
 
@@ -302,33 +407,17 @@ struct BlockLayout {
     }
 };
 
-// Microsoft ADPCM: 7 header bytes per channel (predictor, delta, two
-// samples) yielding two frames, then one byte holds a code for each channel
-// in stereo, two codes in mono. IMA ADPCM: 4 header bytes per channel (first
-// sample, step index, reserved) yielding one frame; stereo interleaves 4
-// bytes (8 codes) of each channel.
-constexpr BlockLayout unitsOf(uint32_t formatTag, uint16_t channels) {
-    const bool stereo = channels == 2;
-    if (formatTag == 0x0002) return stereo ? BlockLayout{14, 2, 1, 1, 0, 0} : BlockLayout{7, 2, 1, 2, 0, 0};
-    return stereo ? BlockLayout{8, 1, 8, 8, 0, 0} : BlockLayout{4, 1, 1, 2, 0, 0};
-}
-
-// The layout for a supported format and channel count, or false when
-// `blockAlign` is not a header followed by at least one whole data unit (the
-// decoder would never see such a block end).
+// The layout for a supported format and channel count, or false when the
+// decoder does not take them or `blockAlign` is not a header followed by at
+// least one whole data unit (the decoder would never see such a block end).
 constexpr bool blockLayoutFor(uint32_t formatTag, uint16_t channels, uint16_t blockAlign, BlockLayout &out) {
-    out = unitsOf(formatTag, channels);
-    out.blockAlign = blockAlign;
-    if (blockAlign < out.headerBytes + out.unitBytes || (blockAlign - out.headerBytes) % out.unitBytes != 0)
-        return false;
-    out.framesPerBlock = static_cast<uint32_t>(out.framesIn(blockAlign));
+    const adpcmdec_vorn::BlockFraming *f = adpcmdec_vorn::framingOf(formatTag, channels);
+    out = BlockLayout{};
+    if (f == nullptr || !f->isWellFormed(blockAlign)) return false;
+    out = {f->headerBytes, f->headerFrames, f->unitBytes,
+           f->unitFrames,  blockAlign,      static_cast<uint32_t>(f->framesIn(blockAlign))};
     return true;
 }
-
-static_assert(unitsOf(0x11, 1).framesIn(256) == 505);
-static_assert(unitsOf(0x11, 2).framesIn(2048) == 2041);
-static_assert(unitsOf(0x02, 1).framesIn(256) == 500);
-static_assert(unitsOf(0x02, 2).framesIn(1024) == 1012);
 
 }  // namespace adpcmdec_wav
 

@@ -1,11 +1,11 @@
 # SPDX-License-Identifier: MIT
 """Builds the adpcmdec extension from the checkout's own library sources.
 
-The package lives in python/ of the libadpcmdec_vorn tree and compiles every
-C++ source under ../src (the decoder, both ADPCM variants and the WAVE reader)
-into the extension, so it always matches the tree it is built from. The
-library sources keep their own flags (no exceptions, no RTTI); only the
-binding code is compiled as pybind11 wants it.
+The package lives in python/ of the libadpcmdec_vorn tree and compiles the
+sources that ../library_sources.txt lists for both libraries (the decoder and
+the WAVE reader) into the extension, so it always matches the tree it is
+built from. The library sources keep their own flags (no exceptions, no
+RTTI); only the binding code is compiled as pybind11 wants it.
 """
 import os
 import re
@@ -18,24 +18,37 @@ from setuptools.command.build_ext import build_ext
 
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent
-LIB_SOURCES = ROOT / "src"
-LIB_INCLUDE = ROOT / "include"
+SOURCE_LIST = ROOT / "library_sources.txt"
 
-if not (LIB_INCLUDE / "adpcmdec_vorn.h").is_file() or not LIB_SOURCES.is_dir():
-    sys.exit("adpcmdec: build from a libadpcmdec_vorn checkout (python/ beside src/ and include/); "
-             f"{LIB_SOURCES} not found")
+if not SOURCE_LIST.is_file():
+    sys.exit("adpcmdec: build from a libadpcmdec_vorn checkout (python/ beside library_sources.txt); "
+             f"{SOURCE_LIST} not found")
+
+
+def read_source_list():
+    """The listed sources of both libraries and the folders they include from."""
+    sources, includes = [], []
+    for line in SOURCE_LIST.read_text(encoding="utf-8").splitlines():
+        line = line.strip()
+        if not line or line.startswith(("#", "[")):
+            continue
+        if line.split()[0] == "include":
+            includes.append(str(ROOT / line.split(None, 1)[1]))
+        else:
+            sources.append(str(ROOT / line))
+    return sources, includes
+
+
+LIB_SOURCES, LIB_INCLUDES = read_source_list()
+# Every header in the folders of the listed sources and includes, so that a
+# change there rebuilds the extension.
+LIB_HEADERS = sorted({str(h) for d in LIB_INCLUDES for h in Path(d).rglob("*.h")})
 
 
 def project_version():
     text = (ROOT / "CMakeLists.txt").read_text(encoding="utf-8")
     found = re.search(r"project\(\s*adpcmdec_vorn\s+VERSION\s+([0-9.]+)", text)
     return found.group(1) if found else "0"
-
-
-def library_sources():
-    # Every library source, so that files the library gains or moves are
-    # picked up without editing this script.
-    return sorted(str(p) for p in LIB_SOURCES.rglob("*.cpp"))
 
 
 # Sources compile in parallel: as many jobs as processors, at most 4, or
@@ -52,11 +65,14 @@ class BuildWithLibrary(build_ext):
     def build_extension(self, ext):
         unix = self.compiler.compiler_type == "unix"
         objects = self.compiler.compile(
-            library_sources(),
+            LIB_SOURCES,
             output_dir=self.build_temp,
-            include_dirs=[str(LIB_INCLUDE), str(LIB_SOURCES)],
+            include_dirs=LIB_INCLUDES,
+            # Compiled into the extension: neither library imports from or
+            # exports a DLL.
+            macros=[("ADPCMDEC_VORN_STATIC", None), ("ADPCMDEC_WAV_STATIC", None)],
             extra_postargs=UNIX_LIBRARY_FLAGS if unix else ["/std:c++20", "/O2", "/DNDEBUG"],
-            depends=sorted(str(p) for p in LIB_SOURCES.rglob("*.h")),
+            depends=LIB_HEADERS,
         )
         ext.extra_objects = list(ext.extra_objects or []) + objects
         if unix and sys.platform.startswith("linux"):
@@ -71,11 +87,11 @@ class BuildWithLibrary(build_ext):
 extension = Pybind11Extension(
     "adpcmdec._adpcmdec",
     sorted(str(p.relative_to(HERE)) for p in (HERE / "src").glob("*.cpp")),
-    include_dirs=[str(LIB_INCLUDE), str(LIB_SOURCES), str(HERE / "src")],
+    include_dirs=LIB_INCLUDES + [str(HERE / "src")],
+    define_macros=[("ADPCMDEC_VORN_STATIC", None), ("ADPCMDEC_WAV_STATIC", None)],
     cxx_std=20,
     # The library's files too, so that a change there rebuilds the extension.
-    depends=sorted(str(p.relative_to(HERE)) for p in (HERE / "src").glob("*.h")) + library_sources()
-    + sorted(str(p) for p in LIB_SOURCES.rglob("*.h")) + sorted(str(p) for p in LIB_INCLUDE.glob("*.h")),
+    depends=sorted(str(p.relative_to(HERE)) for p in (HERE / "src").glob("*.h")) + LIB_SOURCES + LIB_HEADERS,
 )
 
 def build_options():

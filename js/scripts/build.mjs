@@ -24,9 +24,22 @@ const emcc = process.env.EMCC || 'emcc';
 const env = { ...process.env, NODE_PATH: [process.env.NODE_PATH, '/usr/share/nodejs'].filter(Boolean).join(':') };
 const jobs = Math.max(1, Math.min(4, cpus().length));
 
-// Every source of the libraries: the decoder with both ADPCM variants and the
-// WAVE reader. Code for other processors is behind #if guards.
-const libraryDirs = ['src/decoder', 'src/engine', 'src/msadpcm', 'src/imaadpcm', 'src/wavreader'];
+// The sources of both libraries, the decoder and the WAVE reader, and the
+// folders they include from: the tree's one list of them. Code for other
+// processors is behind #if guards.
+async function listedSources() {
+  const sources = [];
+  const includes = [];
+  for (const raw of (await readFile(join(root, 'library_sources.txt'), 'utf8')).split('\n')) {
+    const line = raw.trim();
+    if (line === '' || line.startsWith('#') || line.startsWith('[')) continue;
+    const include = /^include\s+(.+)$/.exec(line);
+    if (include) includes.push(join(root, include[1]));
+    else sources.push(join(root, line));
+  }
+  return { sources, includes };
+}
+const library = await listedSources();
 
 const variants = [
   { name: 'adpcmdec', flags: [] },
@@ -61,7 +74,7 @@ async function inParallel(tasks) {
   await Promise.all(workers);
 }
 
-const common = ['-O3', '-fno-exceptions', '-fno-rtti', `-I${join(root, 'include')}`, `-I${join(root, 'src')}`,
+const common = ['-O3', '-fno-exceptions', '-fno-rtti', ...library.includes.map((dir) => `-I${dir}`),
   '-Wall', '-Wextra', '-Wpedantic', '-Wconversion', '-Wsign-conversion', '-Wshadow', '-Werror'];
 
 async function buildVariant(variant, sources) {
@@ -81,9 +94,7 @@ async function buildVariant(variant, sources) {
     '-sINITIAL_MEMORY=1MB', '-sTOTAL_STACK=64KB', '-sERROR_ON_UNDEFINED_SYMBOLS=1']);
 }
 
-const sources = [];
-for (const dir of libraryDirs) sources.push(...(await sourcesIn(dir)));
-sources.push(...(await sourcesIn('js/src')));
+const sources = [...library.sources, ...(await sourcesIn('js/src'))];
 await mkdir(dist, { recursive: true });
 for (const variant of variants) await buildVariant(variant, sources);
 for (const name of await readdir(join(pkgDir, 'lib'))) await copyFile(join(pkgDir, 'lib', name), join(dist, name));
