@@ -504,8 +504,9 @@ inline constexpr BackEndRow kBackEnds[] = {
 
 constexpr const BackEndRow &backEndRow(BackEnd b) { return kBackEnds[static_cast<std::size_t>(b)]; }
 
-// The most channel-blocks any back-end decodes side by side: what a host
-// that wants whole lane groups offers per call (the WAVE reader does).
+// The most channel-blocks any back-end of the table decodes side by side,
+// whether this build has it or not: what a host that wants whole lane
+// groups offers per call (the WAVE reader does). Whole stereo blocks.
 inline constexpr uint32_t kWidestLaneGroup = [] {
     uint32_t widest = 0;
     for (const BackEndRow &row : kBackEnds) {
@@ -514,6 +515,8 @@ inline constexpr uint32_t kWidestLaneGroup = [] {
     }
     return widest;
 }();
+
+static_assert(kWidestLaneGroup >= 2 && kWidestLaneGroup % 2 == 0);
 
 namespace back_end_checks {
 constexpr bool complete() {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "adpcmdec_vorn.h"
+#include "engine/back_ends.h"
 #include "fact_rule.h"
 #include "reader_state.h"
 
@@ -25,7 +26,7 @@ constexpr uint32_t kLargestCall = 1u << 28;
 // vector code decodes eight side by side (or two or four groups of four),
 // and a call with a part group costs per sample more than the copy out of
 // the stage. Requests are decoded straight into in whole groups.
-constexpr uint64_t kDirectChannelBlocks = 8;
+constexpr uint64_t kDirectChannelBlocks = adpcmdec_vorn::kWidestLaneGroup;
 
 static_assert(kStageSamples % 2 == 0, "the stage must hold whole stereo frames");
 // The decoder needs room for its largest unit (14 bytes, four output bytes
