@@ -50,7 +50,7 @@ struct DviRegisters {
 template <int shift>
 ADPCMDEC_LANE_FN Vec::Reg dviStep(DviRegisters &v, Vec::Reg words) {
     const Vec::Reg code = Vec::nibble<shift>(words);
-    const Vec::Reg adjustment = Vec::sub(Vec::lookUpBytes(Vec::byteTable<kAdjustmentPlusOne>(), code), Vec::set1(1));
+    const Vec::Reg adjustment = Vec::sub(Vec::lookUpBytes(Vec::byteTable(kAdjustmentPlusOne), code), Vec::set1(1));
     const Vec::Reg i = Vec::clamp(v.index, 0, kDviMaxIndex);
     const Vec::Reg diff = lookUpDifferences(Vec::bitOr(Vec::shiftLeft<4>(i), code));
     v.sample = Vec::clamp(Vec::add(v.sample, diff), INT16_MIN, INT16_MAX);

@@ -31,7 +31,7 @@ struct Width {
     // which `signedCode` holds as -8..7 (`code`, 0..15, is unused here): the
     // code's low three bits pick an entry of each table half (vpermd), its
     // sign the half.
-    template <std::array<int16_t, 16> table, int shift>
+    template <const std::array<int16_t, 16> &table, int shift>
     ADPCMDEC_LANE_FN static __m256i lookUpByCode(__m256i words, __m256i, __m256i signedCode) {
         const __m256i low3 = shift == 0 ? words : _mm256_srli_epi32(words, shift);
         const __m256i lowHalf =

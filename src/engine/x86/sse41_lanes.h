@@ -22,10 +22,9 @@ constexpr std::array<uint8_t, 16> bytePlane(const std::array<int16_t, 16> &table
 }
 
 struct Width {
-    // The 16 bytes of `table`, for lookUpBytes (pshufb).
-    template <std::array<uint8_t, 16> table>
-    ADPCMDEC_LANE_FN static __m128i byteTable() {
-        constexpr auto b = [](unsigned k) { return static_cast<char>(table[k]); };
+    // The 16 bytes of `t`, for lookUpBytes (pshufb).
+    ADPCMDEC_LANE_FN static __m128i byteTable(const std::array<uint8_t, 16> &t) {
+        const auto b = [&t](unsigned k) { return static_cast<char>(t[k]); };
         return _mm_setr_epi8(b(0), b(1), b(2), b(3), b(4), b(5), b(6), b(7), b(8), b(9), b(10), b(11), b(12), b(13),
                              b(14), b(15));
     }
@@ -35,13 +34,13 @@ struct Width {
     // table of entries below 65536: their low and high bytes looked up with
     // pshufb into the lane's bytes 0 and 1, the index bytes with bit 7 set
     // clearing the others.
-    template <std::array<int16_t, 16> table, int>
+    template <const std::array<int16_t, 16> &table, int>
     ADPCMDEC_LANE_FN static __m128i lookUpByCode(__m128i, __m128i code, __m128i) {
-        const __m128i low = _mm_shuffle_epi8(byteTable<bytePlane(table, 0)>(),
-                                             _mm_or_si128(code, _mm_set1_epi32(static_cast<int32_t>(0x80808000u))));
-        const __m128i high =
-            _mm_shuffle_epi8(byteTable<bytePlane(table, 1)>(),
-                             _mm_or_si128(_mm_slli_epi32(code, 8), _mm_set1_epi32(static_cast<int32_t>(0x80800080u))));
+        static constexpr std::array<uint8_t, 16> kLow = bytePlane(table, 0), kHigh = bytePlane(table, 1);
+        const __m128i low =
+            _mm_shuffle_epi8(byteTable(kLow), _mm_or_si128(code, _mm_set1_epi32(static_cast<int32_t>(0x80808000u))));
+        const __m128i high = _mm_shuffle_epi8(
+            byteTable(kHigh), _mm_or_si128(_mm_slli_epi32(code, 8), _mm_set1_epi32(static_cast<int32_t>(0x80800080u))));
         return _mm_or_si128(low, high);
     }
 
