@@ -959,9 +959,9 @@ void laneGroups(const BlockRun &run) {
 namespace adpcmdec_vorn::avx2 {
 
 struct Width {
-    // Writes the low half of r to out[0] + at and the high half to
+    // Writes r's 128-bit parts: the low one to out[0] + at, the high one to
     // out[stride] + at.
-    ADPCMDEC_LANE_FN static void storeHalves(__m256i r, int16_t *const *out, unsigned stride, unsigned at = 0) {
+    ADPCMDEC_LANE_FN static void storeParts(__m256i r, int16_t *const *out, unsigned stride, unsigned at = 0) {
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0] + at), _mm256_castsi256_si128(r));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out[stride] + at), _mm256_extracti128_si256(r, 1));
     }
@@ -1014,9 +1014,9 @@ struct Width {
 // vector type crosses a function compiled for another target and no
 // template is shared between targets.
 //
-// Lanes are 32 bits; a 256-bit register is two 128-bit halves of four lanes
-// (the unpack and shuffle instructions work within each half), so what is
-// said of four lanes below holds for each half.
+// Lanes are 32 bits; a wider register is 128-bit parts of four lanes each
+// (the unpack and shuffle instructions work within each part), so what is
+// said of four lanes below holds for each part.
 //
 // No include guard: included once per target.
 #if ADPCMDEC_X86_BUILT
@@ -1088,7 +1088,7 @@ struct Vec : Width {
 };
 
 // Two steps' samples, each packed by packSaturated into words 0-3 (of each
-// half), side by side: the first step's in words 0-3, the second's in 4-7.
+// part), side by side: the first step's in words 0-3, the second's in 4-7.
 ADPCMDEC_LANE_FN Vec::Reg joinSteps(Vec::Reg first, Vec::Reg second) { return Vec::unpackLow64(first, second); }
 
 // Eight steps of the mono lanes, as four joinSteps pairs, to eight
@@ -1099,10 +1099,10 @@ ADPCMDEC_LANE_FN void storeMonoSteps(Vec::Reg p01, Vec::Reg p23, Vec::Reg p45, V
     const Vec::Reg t2 = Vec::unpackLow16(p45, p67), t3 = Vec::unpackHigh16(p45, p67);
     const Vec::Reg u0 = Vec::unpackLow16(t0, t1), u1 = Vec::unpackHigh16(t0, t1);
     const Vec::Reg u2 = Vec::unpackLow16(t2, t3), u3 = Vec::unpackHigh16(t2, t3);
-    Vec::storeHalves(Vec::unpackLow64(u0, u2), out + 0, 4);
-    Vec::storeHalves(Vec::unpackHigh64(u0, u2), out + 1, 4);
-    Vec::storeHalves(Vec::unpackLow64(u1, u3), out + 2, 4);
-    Vec::storeHalves(Vec::unpackHigh64(u1, u3), out + 3, 4);
+    Vec::storeParts(Vec::unpackLow64(u0, u2), out + 0, 4);
+    Vec::storeParts(Vec::unpackHigh64(u0, u2), out + 1, 4);
+    Vec::storeParts(Vec::unpackLow64(u1, u3), out + 2, 4);
+    Vec::storeParts(Vec::unpackHigh64(u1, u3), out + 3, 4);
 }
 
 // Four steps of the stereo blocks (left, right lane pairs), as two joinSteps
@@ -1110,8 +1110,8 @@ ADPCMDEC_LANE_FN void storeMonoSteps(Vec::Reg p01, Vec::Reg p23, Vec::Reg p45, V
 // After packing each left-right pair is one 32-bit element.
 ADPCMDEC_LANE_FN void storeStereoSteps(Vec::Reg p01, Vec::Reg p23, int16_t *const *out, unsigned at = 0) {
     const Vec::Reg t0 = Vec::unpackLow32(p01, p23), t1 = Vec::unpackHigh32(p01, p23);
-    Vec::storeHalves(Vec::unpackLow32(t0, t1), out + 0, 2, at);
-    Vec::storeHalves(Vec::unpackHigh32(t0, t1), out + 1, 2, at);
+    Vec::storeParts(Vec::unpackLow32(t0, t1), out + 0, 2, at);
+    Vec::storeParts(Vec::unpackHigh32(t0, t1), out + 1, 2, at);
 }
 
 // What every kernel of a layout in these lanes has.
@@ -1197,7 +1197,7 @@ struct LaneDriver {
 // high 16 bits of one lane (so that pmaddwd forms the prediction sum, with
 // the same 32-bit wrap as the scalar step), the coefficients likewise, and
 // delta. `last` holds sample1 once more, saturated and packed into words
-// 0-3 (of each 128-bit half): the form in which a step's new sample comes
+// 0-3 (of each 128-bit part): the form in which a step's new sample comes
 // out.
 //
 // No include guard: included once per target.
@@ -1657,9 +1657,9 @@ struct Width {
         return _mm_loadu_si128(reinterpret_cast<const __m128i *>(w));
     }
 
-    // Writes r to out[0] + at; a wider register writes its other halves to
-    // out[stride] + at and so on.
-    ADPCMDEC_LANE_FN static void storeHalves(__m128i r, int16_t *const *out, unsigned, unsigned at = 0) {
+    // Writes r's 128-bit part to out[0] + at (a wider register writes its
+    // part p to out[p * stride] + at).
+    ADPCMDEC_LANE_FN static void storeParts(__m128i r, int16_t *const *out, unsigned, unsigned at = 0) {
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0] + at), r);
     }
 };
@@ -1678,9 +1678,9 @@ struct Width {
 // vector type crosses a function compiled for another target and no
 // template is shared between targets.
 //
-// Lanes are 32 bits; a 256-bit register is two 128-bit halves of four lanes
-// (the unpack and shuffle instructions work within each half), so what is
-// said of four lanes below holds for each half.
+// Lanes are 32 bits; a wider register is 128-bit parts of four lanes each
+// (the unpack and shuffle instructions work within each part), so what is
+// said of four lanes below holds for each part.
 //
 // No include guard: included once per target.
 #if ADPCMDEC_X86_BUILT
@@ -1752,7 +1752,7 @@ struct Vec : Width {
 };
 
 // Two steps' samples, each packed by packSaturated into words 0-3 (of each
-// half), side by side: the first step's in words 0-3, the second's in 4-7.
+// part), side by side: the first step's in words 0-3, the second's in 4-7.
 ADPCMDEC_LANE_FN Vec::Reg joinSteps(Vec::Reg first, Vec::Reg second) { return Vec::unpackLow64(first, second); }
 
 // Eight steps of the mono lanes, as four joinSteps pairs, to eight
@@ -1763,10 +1763,10 @@ ADPCMDEC_LANE_FN void storeMonoSteps(Vec::Reg p01, Vec::Reg p23, Vec::Reg p45, V
     const Vec::Reg t2 = Vec::unpackLow16(p45, p67), t3 = Vec::unpackHigh16(p45, p67);
     const Vec::Reg u0 = Vec::unpackLow16(t0, t1), u1 = Vec::unpackHigh16(t0, t1);
     const Vec::Reg u2 = Vec::unpackLow16(t2, t3), u3 = Vec::unpackHigh16(t2, t3);
-    Vec::storeHalves(Vec::unpackLow64(u0, u2), out + 0, 4);
-    Vec::storeHalves(Vec::unpackHigh64(u0, u2), out + 1, 4);
-    Vec::storeHalves(Vec::unpackLow64(u1, u3), out + 2, 4);
-    Vec::storeHalves(Vec::unpackHigh64(u1, u3), out + 3, 4);
+    Vec::storeParts(Vec::unpackLow64(u0, u2), out + 0, 4);
+    Vec::storeParts(Vec::unpackHigh64(u0, u2), out + 1, 4);
+    Vec::storeParts(Vec::unpackLow64(u1, u3), out + 2, 4);
+    Vec::storeParts(Vec::unpackHigh64(u1, u3), out + 3, 4);
 }
 
 // Four steps of the stereo blocks (left, right lane pairs), as two joinSteps
@@ -1774,8 +1774,8 @@ ADPCMDEC_LANE_FN void storeMonoSteps(Vec::Reg p01, Vec::Reg p23, Vec::Reg p45, V
 // After packing each left-right pair is one 32-bit element.
 ADPCMDEC_LANE_FN void storeStereoSteps(Vec::Reg p01, Vec::Reg p23, int16_t *const *out, unsigned at = 0) {
     const Vec::Reg t0 = Vec::unpackLow32(p01, p23), t1 = Vec::unpackHigh32(p01, p23);
-    Vec::storeHalves(Vec::unpackLow32(t0, t1), out + 0, 2, at);
-    Vec::storeHalves(Vec::unpackHigh32(t0, t1), out + 1, 2, at);
+    Vec::storeParts(Vec::unpackLow32(t0, t1), out + 0, 2, at);
+    Vec::storeParts(Vec::unpackHigh32(t0, t1), out + 1, 2, at);
 }
 
 // What every kernel of a layout in these lanes has.
@@ -2315,7 +2315,7 @@ template void laneGroups<BackEnd::avx2, DviStereoLayout>(const BlockRun &);
 // high 16 bits of one lane (so that pmaddwd forms the prediction sum, with
 // the same 32-bit wrap as the scalar step), the coefficients likewise, and
 // delta. `last` holds sample1 once more, saturated and packed into words
-// 0-3 (of each 128-bit half): the form in which a step's new sample comes
+// 0-3 (of each 128-bit part): the form in which a step's new sample comes
 // out.
 //
 // No include guard: included once per target.

@@ -8,7 +8,7 @@
 // high 16 bits of one lane (so that pmaddwd forms the prediction sum, with
 // the same 32-bit wrap as the scalar step), the coefficients likewise, and
 // delta. `last` holds sample1 once more, saturated and packed into words
-// 0-3 (of each 128-bit half): the form in which a step's new sample comes
+// 0-3 (of each 128-bit part): the form in which a step's new sample comes
 // out.
 //
 // No include guard: included once per target.

@@ -14,9 +14,9 @@
 namespace adpcmdec_vorn::avx2 {
 
 struct Width {
-    // Writes the low half of r to out[0] + at and the high half to
+    // Writes r's 128-bit parts: the low one to out[0] + at, the high one to
     // out[stride] + at.
-    ADPCMDEC_LANE_FN static void storeHalves(__m256i r, int16_t *const *out, unsigned stride, unsigned at = 0) {
+    ADPCMDEC_LANE_FN static void storeParts(__m256i r, int16_t *const *out, unsigned stride, unsigned at = 0) {
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0] + at), _mm256_castsi256_si128(r));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out[stride] + at), _mm256_extracti128_si256(r, 1));
     }

@@ -59,9 +59,9 @@ struct Width {
         return _mm_loadu_si128(reinterpret_cast<const __m128i *>(w));
     }
 
-    // Writes r to out[0] + at; a wider register writes its other halves to
-    // out[stride] + at and so on.
-    ADPCMDEC_LANE_FN static void storeHalves(__m128i r, int16_t *const *out, unsigned, unsigned at = 0) {
+    // Writes r's 128-bit part to out[0] + at (a wider register writes its
+    // part p to out[p * stride] + at).
+    ADPCMDEC_LANE_FN static void storeParts(__m128i r, int16_t *const *out, unsigned, unsigned at = 0) {
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0] + at), r);
     }
 };

@@ -8,9 +8,9 @@
 // vector type crosses a function compiled for another target and no
 // template is shared between targets.
 //
-// Lanes are 32 bits; a 256-bit register is two 128-bit halves of four lanes
-// (the unpack and shuffle instructions work within each half), so what is
-// said of four lanes below holds for each half.
+// Lanes are 32 bits; a wider register is 128-bit parts of four lanes each
+// (the unpack and shuffle instructions work within each part), so what is
+// said of four lanes below holds for each part.
 //
 // No include guard: included once per target.
 #if ADPCMDEC_X86_BUILT
@@ -82,7 +82,7 @@ struct Vec : Width {
 };
 
 // Two steps' samples, each packed by packSaturated into words 0-3 (of each
-// half), side by side: the first step's in words 0-3, the second's in 4-7.
+// part), side by side: the first step's in words 0-3, the second's in 4-7.
 ADPCMDEC_LANE_FN Vec::Reg joinSteps(Vec::Reg first, Vec::Reg second) { return Vec::unpackLow64(first, second); }
 
 // Eight steps of the mono lanes, as four joinSteps pairs, to eight
@@ -93,10 +93,10 @@ ADPCMDEC_LANE_FN void storeMonoSteps(Vec::Reg p01, Vec::Reg p23, Vec::Reg p45, V
     const Vec::Reg t2 = Vec::unpackLow16(p45, p67), t3 = Vec::unpackHigh16(p45, p67);
     const Vec::Reg u0 = Vec::unpackLow16(t0, t1), u1 = Vec::unpackHigh16(t0, t1);
     const Vec::Reg u2 = Vec::unpackLow16(t2, t3), u3 = Vec::unpackHigh16(t2, t3);
-    Vec::storeHalves(Vec::unpackLow64(u0, u2), out + 0, 4);
-    Vec::storeHalves(Vec::unpackHigh64(u0, u2), out + 1, 4);
-    Vec::storeHalves(Vec::unpackLow64(u1, u3), out + 2, 4);
-    Vec::storeHalves(Vec::unpackHigh64(u1, u3), out + 3, 4);
+    Vec::storeParts(Vec::unpackLow64(u0, u2), out + 0, 4);
+    Vec::storeParts(Vec::unpackHigh64(u0, u2), out + 1, 4);
+    Vec::storeParts(Vec::unpackLow64(u1, u3), out + 2, 4);
+    Vec::storeParts(Vec::unpackHigh64(u1, u3), out + 3, 4);
 }
 
 // Four steps of the stereo blocks (left, right lane pairs), as two joinSteps
@@ -104,8 +104,8 @@ ADPCMDEC_LANE_FN void storeMonoSteps(Vec::Reg p01, Vec::Reg p23, Vec::Reg p45, V
 // After packing each left-right pair is one 32-bit element.
 ADPCMDEC_LANE_FN void storeStereoSteps(Vec::Reg p01, Vec::Reg p23, int16_t *const *out, unsigned at = 0) {
     const Vec::Reg t0 = Vec::unpackLow32(p01, p23), t1 = Vec::unpackHigh32(p01, p23);
-    Vec::storeHalves(Vec::unpackLow32(t0, t1), out + 0, 2, at);
-    Vec::storeHalves(Vec::unpackHigh32(t0, t1), out + 1, 2, at);
+    Vec::storeParts(Vec::unpackLow32(t0, t1), out + 0, 2, at);
+    Vec::storeParts(Vec::unpackHigh32(t0, t1), out + 1, 2, at);
 }
 
 // What every kernel of a layout in these lanes has.
