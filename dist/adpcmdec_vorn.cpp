@@ -274,8 +274,11 @@ ADPCM_API void ADPCM_FlushDecoder(ADPCM_DecState *state) {
 //                     given to it from that many on as well
 //
 // Adding a back-end: its kernel files (a LaneDriverOf specialization and the
-// laneGroups instantiation per layout, lane_groups.h), its enumerator and its
-// row here, and its CPU feature in back_end_detect.cpp if it needs a new one.
+// laneGroups instantiation per layout, lane_entry.h; on x86 also a begin
+// header and a Width, engine/x86/), its enumerator and its row here, placed
+// above the rows it is wider than, with its ADPCMDEC_HAVE_..._PATHS switch
+// (back_end_builds.h) and, if it needs a new CPU feature, the question for
+// it (back_end_detect.cpp).
 
 #include <cstddef>
 #include <cstdint>
