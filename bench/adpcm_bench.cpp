@@ -7,9 +7,9 @@
 // Own flags (before the Google Benchmark ones):
 //   --streams=DIR      where the sox streams are made and kept
 //   --seconds=N        stream length (default 60)
-//   --portable         keep to the portable code (no SIMD)
-//   --vector-unit=N    run back-end N (0 portable, 1 AVX2, 2 SSE4.1, ...;
-//                      this machine's or a narrower one)
+//   --back-end=NAME    run that back-end (avx2, sse4.1, neon, neon-narrow,
+//                      portable: set-up's choice or a narrower one)
+//   --portable         --back-end=portable
 //   --whole-blocks=K   decode stream K (ms_mono, ...) once in calls of whole
 //                      blocks, print the sample count, and exit: the run to
 //                      measure under callgrind
@@ -92,7 +92,8 @@ bool checkAll(const std::vector<Peer> &peers) {
             std::printf("check %-10s %-10s stream: not compared (not bit-exact on it)\n", peer.name, s.kind.name);
             if (s.kind.formatTag != 0x0002) continue;
             const Stream zeroed = withPredictorZero(s);
-            if (peer.bitExactOn(zeroed)) ok = checkPeer(peer, zeroed, decodeAll(zeroed, 4096, 4096), "predictor-0 copy") && ok;
+            if (peer.bitExactOn(zeroed))
+                ok = checkPeer(peer, zeroed, decodeAll(zeroed, 4096, 4096), "predictor-0 copy") && ok;
         }
     }
     return ok;
@@ -182,9 +183,9 @@ Options parseOwnFlags(int &argc, char **argv) {
         else if (takeFlag(argv[i], "--seconds", value))
             o.seconds = static_cast<unsigned>(std::stoul(value));
         else if (std::strcmp(argv[i], "--portable") == 0)
-            gVectorUnit = adpcmdec_vorn::kVectorUnitNone;
-        else if (takeFlag(argv[i], "--vector-unit", value))
-            gVectorUnit = std::stoi(value);
+            gBackEnd = "portable";
+        else if (std::strncmp(argv[i], "--back-end=", 11) == 0)
+            gBackEnd = argv[i] + 11;
         else if (takeFlag(argv[i], "--whole-blocks", value))
             o.wholeBlocks = value;
         else
@@ -230,6 +231,12 @@ void benchBlocks(benchmark::State &state, const Stream *s, uint32_t blocks) {
 
 int main(int argc, char **argv) {
     const Options options = parseOwnFlags(argc, argv);
+    if (gBackEnd != nullptr && !isRunnableBackEnd(gBackEnd)) {
+        std::fprintf(stderr, "adpcmdec_bench: this machine has no back-end %s; it has:", gBackEnd);
+        for (const char *name : adpcmdec_back_ends::runnableBackEnds()) std::fprintf(stderr, " %s", name);
+        std::fprintf(stderr, "\n");
+        return 2;
+    }
     for (const StreamKind &kind : kStreamKinds) {
         if (!options.wholeBlocks.empty() && options.wholeBlocks != kind.name) continue;
         Stream s;
@@ -264,10 +271,11 @@ int main(int argc, char **argv) {
         benchmark::RegisterBenchmark(("vorn/" + kind + "/calls_7B").c_str(), benchHost, &s, 4096u, 7u);
         benchmark::RegisterBenchmark(("vorn/" + kind + "/calls_1B").c_str(), benchHost, &s, 4096u, 1u);
         for (const uint32_t blocks : {1u, 2u, 3u, 4u, 6u, 8u, 16u})
-            benchmark::RegisterBenchmark(("vorn/" + kind + "/blocks_" + std::to_string(blocks)).c_str(), benchBlocks, &s,
-                                         blocks);
+            benchmark::RegisterBenchmark(("vorn/" + kind + "/blocks_" + std::to_string(blocks)).c_str(), benchBlocks,
+                                         &s, blocks);
         for (const Peer &peer : peers)
-            if (peer.available) benchmark::RegisterBenchmark((std::string(peer.name) + "/" + kind).c_str(), benchPeer, &s, peer);
+            if (peer.available)
+                benchmark::RegisterBenchmark((std::string(peer.name) + "/" + kind).c_str(), benchPeer, &s, peer);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;

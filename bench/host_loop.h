@@ -8,17 +8,23 @@
 #include <vector>
 
 #include "adpcmdec_vorn.h"
-#include "decoder/dec_state.h"
-#include "decoder/vector_unit.h"
+#include "engine/back_end_testing.h"
 #include "streams.h"
 
 namespace adpcmdec_bench {
 
-// Set by --vector-unit=N (--portable is 0): decoders run that back-end,
-// which must be the one set-up finds or a narrower one
-// (adpcmdec_vorn::narrowerVectorUnit), to measure each on the same machine.
-// -1 keeps set-up's choice.
-inline int gVectorUnit = -1;
+// Set by --back-end=NAME (--portable is --back-end=portable): decoders run
+// that back-end, one of adpcmdec_back_ends::runnableBackEnds(), to measure
+// each on the same machine. Null keeps set-up's choice.
+inline const char *gBackEnd = nullptr;
+
+// Whether this machine runs back-end `name` (and it is not null).
+inline bool isRunnableBackEnd(const char *name) {
+    if (name == nullptr) return false;
+    for (const char *runnable : adpcmdec_back_ends::runnableBackEnds())
+        if (std::strcmp(runnable, name) == 0) return true;
+    return false;
+}
 
 struct Decoder {
     alignas(16) unsigned char mem[160];
@@ -26,7 +32,7 @@ struct Decoder {
     explicit Decoder(const Stream &s) {
         const ADPCM_FormatInfo info = s.formatInfo();
         state = ADPCM_InitDecoder(mem, &info);
-        if (state != nullptr && gVectorUnit >= 0) state->vectorUnit = static_cast<uint8_t>(gVectorUnit);
+        if (state != nullptr && gBackEnd != nullptr) adpcmdec_back_ends::forceBackEnd(*state, gBackEnd);
     }
 };
 
@@ -52,7 +58,8 @@ uint64_t hostDecode(const Stream &s, uint32_t bufferSize, uint32_t readSize, std
         src += got;
         srcLeft -= got;
         uint32_t outBytes = bufferSize * 4;
-        const uint32_t used = ADPCM_Decode(dec.state, inbuf.data(), static_cast<uint32_t>(held + got), pcm.data(), &outBytes);
+        const uint32_t used =
+            ADPCM_Decode(dec.state, inbuf.data(), static_cast<uint32_t>(held + got), pcm.data(), &outBytes);
         sink(pcm.data(), outBytes / 2);
         samples += outBytes / 2;
         held = held + got - used;

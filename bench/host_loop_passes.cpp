@@ -11,9 +11,9 @@
 //   benchmark makes it; under qemu, make it on the build machine first).
 //   MODE blocks=N: calls of N whole blocks; host: a 4 KiB input buffer
 //   refilled as a media host does (host_loop.h).
-//   UNIT is the vector unit to run (decoder/vector_unit.h): the one set-up
-//   finds or a narrower one; --units lists them, number and name, from the
-//   one set-up finds down to the portable code.
+//   UNIT is the name of the back-end to run (engine/back_ends.h): the one
+//   set-up chooses or a narrower one; --units lists them, one name a line,
+//   from the one set-up chooses down to the portable code.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,32 +27,9 @@ using namespace adpcmdec_bench;
 
 namespace {
 
-const char *unitName(uint8_t unit) {
-    switch (unit) {
-    case adpcmdec_vorn::kVectorUnitNone: return "portable";
-    case adpcmdec_vorn::kVectorUnitAvx2: return "avx2";
-    case adpcmdec_vorn::kVectorUnitSse41: return "sse4.1";
-    case adpcmdec_vorn::kVectorUnitNeon: return "neon";
-    default: return "unknown";
-    }
-}
-
 int listUnits() {
-    alignas(16) unsigned char mem[160];
-    ADPCM_FormatInfo info{};
-    info.formatTag = 0x11;
-    info.channels = 1;
-    info.sampleRate = 8000;
-    info.blockAlign = 256;
-    info.bitsPerSample = 4;
-    const ADPCM_DecState *st = ADPCM_InitDecoder(mem, &info);
-    if (st == nullptr) return 1;
-    uint8_t unit = st->vectorUnit;
-    for (;;) {
-        std::printf("%d %s\n", unit, unitName(unit));
-        if (unit == adpcmdec_vorn::kVectorUnitNone) return 0;
-        unit = adpcmdec_vorn::narrowerVectorUnit(unit);
-    }
+    for (const char *name : adpcmdec_back_ends::runnableBackEnds()) std::printf("%s\n", name);
+    return 0;
 }
 
 // One call per `blocks` whole blocks, with room for all of them.
@@ -86,7 +63,13 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s: unknown stream kind or mode\n", argv[0]);
         return 1;
     }
-    if (argc == 7) gVectorUnit = std::atoi(argv[6]);
+    if (argc == 7) {
+        gBackEnd = argv[6];
+        if (!isRunnableBackEnd(gBackEnd)) {
+            std::fprintf(stderr, "%s: this machine has no back-end %s\n", argv[0], gBackEnd);
+            return 1;
+        }
+    }
     Stream s;
     std::string error;
     if (!loadStream(*kind, argv[1], static_cast<unsigned>(std::atoi(argv[3])), s, error)) {

@@ -2,10 +2,10 @@
 # SPDX-License-Identifier: MIT
 # Counts the instructions that ADPCM_Decode runs per output sample, under
 # valgrind's callgrind, for each layout decoded in calls of 16 whole blocks.
-# Usage: bench/instructions-per-sample.sh BENCH_BINARY [SECONDS] [--portable | --vector-unit=N]
+# Usage: bench/instructions-per-sample.sh BENCH_BINARY [SECONDS] [--portable | --back-end=NAME]
 # KINDS="ima_mono ms_stereo" limits the streams.
 set -euo pipefail
-bench=$(realpath "${1:?usage: bench/instructions-per-sample.sh BENCH_BINARY [SECONDS] [--portable | --vector-unit=N]}")
+bench=$(realpath "${1:?usage: bench/instructions-per-sample.sh BENCH_BINARY [SECONDS] [--portable | --back-end=NAME]}")
 bash "$(dirname "$0")/../scripts/install-deps.sh" valgrind
 seconds=${2:-10}
 extra=${3:-}

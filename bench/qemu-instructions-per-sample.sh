@@ -5,8 +5,8 @@
 # host-loop program (bench/host_loop_passes.cpp) decodes each layout's stream
 # once and three times under qemu-user with the plugin, and the difference,
 # divided by twice the samples of a pass, is the decoding alone. For each
-# target, each layout and each back-end the target has (the vector unit
-# set-up finds, then each narrower one down to the portable code), in calls
+# target, each layout and each back-end the target has (the one set-up
+# chooses, then each narrower one down to the portable code), in calls
 # of 16 whole blocks and through a 4 KiB input buffer as a media host feeds
 # the decoder.
 #
@@ -82,7 +82,7 @@ for target in "${targets[@]}"; do
   qemu=$(qemu_for "$target")
   prog="$build/bench/adpcmdec_host_loop"
   # shellcheck disable=SC2086
-  mapfile -t units < <($qemu "$prog" --units)  # "number name" lines
+  mapfile -t units < <($qemu "$prog" --units)  # one back-end name a line
   for kind in "${kinds[@]}"; do
     for unit in "${units[@]}"; do
       figures=()

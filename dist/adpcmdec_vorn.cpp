@@ -4,7 +4,7 @@
 // (-fvisibility=hidden keeps all but the public functions local).
 // On Windows define ADPCMDEC_VORN_STATIC in every file that includes the header
 // when the drop is compiled into the program rather than into a DLL.
-// Sources: src/decoder/interface.cpp, src/decoder/format_setup.cpp, src/decoder/vector_unit.cpp, src/msadpcm/ms_blocks_avx2.cpp, src/imaadpcm/dvi_blocks_avx2.cpp, src/msadpcm/ms_blocks_sse41.cpp, src/imaadpcm/dvi_blocks_sse41.cpp, src/msadpcm/ms_blocks_neon.cpp, src/imaadpcm/dvi_blocks_neon.cpp, src/msadpcm/ms_routines.cpp, src/imaadpcm/dvi_routines.cpp
+// Sources: src/decoder/interface.cpp, src/decoder/format_setup.cpp, src/engine/back_end_detect.cpp, src/msadpcm/ms_blocks_avx2.cpp, src/imaadpcm/dvi_blocks_avx2.cpp, src/msadpcm/ms_blocks_sse41.cpp, src/imaadpcm/dvi_blocks_sse41.cpp, src/msadpcm/ms_blocks_neon.cpp, src/imaadpcm/dvi_blocks_neon.cpp, src/decoder/routines.cpp
 #ifndef ADPCMDEC_VORN_BUILDING
 #define ADPCMDEC_VORN_BUILDING
 #endif
@@ -14,7 +14,10 @@
 #include <cstddef>
 #include <cstring>
 
-// ---- src/decoder/dec_state.h ----
+// ---- src/decoder/format_setup.h ----
+// Reading the stream description into a cleared state.
+
+// ---- src/engine/dec_state.h ----
 // The decoder state that lives in caller memory, and the routine type that
 // set-up stores in it.
 
@@ -22,30 +25,9 @@
 #include <cstdint>
 #include <type_traits>
 
-// ---- src/imaadpcm/dvi_channel_state.h ----
-// Per-channel decoding state of IMA/DVI ADPCM.
-
-#include <cstddef>
-#include <cstdint>
-
-namespace adpcmdec_vorn {
-
-struct DviADPCM_ChannelState {
-    // Position in DviADPCM_StepTable for the next code. Deliberately not kept
-    // within 0..88: a header stores its index byte as is (0..255) and the
-    // decoding step stores i + adjustment (-1..96). Every use clamps first,
-    // which selects exactly the steps of the published clamp-after-adjust
-    // algorithm.
-    int32_t index;
-    int32_t sample;  // last output sample, always within int16 range
-};
-
-static_assert(sizeof(DviADPCM_ChannelState) == 8);
-static_assert(offsetof(DviADPCM_ChannelState, sample) == 4);
-
-}  // namespace adpcmdec_vorn
-// ---- src/msadpcm/ms_channel_state.h ----
-// Per-channel decoding state of Microsoft ADPCM.
+// ---- src/engine/channel_states.h ----
+// The per-channel decoding state of both formats. They live with the engine
+// because the decoder state record holds both arrays whatever the format.
 
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +46,19 @@ struct MSADPCM_ChannelState {
 static_assert(sizeof(MSADPCM_ChannelState) == 12);
 static_assert(offsetof(MSADPCM_ChannelState, delta) == 2);
 static_assert(offsetof(MSADPCM_ChannelState, coef2) == 10);
+
+struct DviADPCM_ChannelState {
+    // Position in DviADPCM_StepTable for the next code. Deliberately not kept
+    // within 0..88: a header stores its index byte as is (0..255) and the
+    // decoding step stores i + adjustment (-1..96). Every use clamps first,
+    // which selects exactly the steps of the published clamp-after-adjust
+    // algorithm.
+    int32_t index;
+    int32_t sample;  // last output sample, always within int16 range
+};
+
+static_assert(sizeof(DviADPCM_ChannelState) == 8);
+static_assert(offsetof(DviADPCM_ChannelState, sample) == 4);
 
 }  // namespace adpcmdec_vorn
 
@@ -101,8 +96,14 @@ struct ADPCM_DecState {
     // Microsoft ADPCM pairs for predictor indices 7..16 (first, second).
     int16_t customCoef[adpcmdec_vorn::kCustomCoefSlots][2];
     uint16_t blockPos;  // byte position in the current block; 0 = header next
-    uint8_t pending;    // staged samples not yet written; 0 between calls
-    uint8_t vectorUnit;  // SIMD code usable here, found at set-up (decoder/vector_unit.h)
+    // Staged samples not yet written. The walker writes every sample straight
+    // to the output, so this is always 0: set-up, ADPCM_FlushDecoder and
+    // every call write it as 0, and nothing in the library reads it. It stays
+    // a field of the record, whose layout hosts may rely on.
+    uint8_t pending;
+    // The widest back-end this decoder runs (a BackEnd, engine/back_ends.h),
+    // chosen at set-up; in the record's padding byte.
+    uint8_t backEnd;
     adpcmdec_vorn::DviADPCM_ChannelState dvi[2];  // mono/left, right
     adpcmdec_vorn::MSADPCM_ChannelState ms[2];    // mono/left, right
     adpcmdec_vorn::ADPCM_PutDataFn putData;
@@ -121,7 +122,7 @@ static_assert(offsetof(ADPCM_DecState, stage) == 28);
 static_assert(offsetof(ADPCM_DecState, customCoef) == 60);
 static_assert(offsetof(ADPCM_DecState, blockPos) == 100);
 static_assert(offsetof(ADPCM_DecState, pending) == 102);
-static_assert(offsetof(ADPCM_DecState, vectorUnit) == 103);
+static_assert(offsetof(ADPCM_DecState, backEnd) == 103);
 static_assert(offsetof(ADPCM_DecState, dvi) == 104);
 static_assert(offsetof(ADPCM_DecState, ms) == 120);
 static_assert(kFixedPartEnd == 144);
@@ -135,9 +136,6 @@ static_assert(sizeof(ADPCM_DecState) == stateSizeWithPointer(sizeof(ADPCM_PutDat
 static_assert(kStateSize % alignof(uint32_t) == 0);
 
 }  // namespace adpcmdec_vorn
-// ---- src/decoder/format_setup.h ----
-// Reading the stream description into a cleared state.
-
 
 namespace adpcmdec_vorn {
 
@@ -149,8 +147,8 @@ void setUpState(ADPCM_DecState &st, const ADPCM_FormatInfo &info);
 
 }  // namespace adpcmdec_vorn
 // ---- src/decoder/routines.h ----
-// The four decoding routines, one per format and channel layout. Each is the
-// block walker instantiated with its layout.
+// The four decoding routines, one per format and channel layout
+// (routines.cpp), among which set-up chooses.
 
 #include <cstdint>
 
@@ -245,19 +243,53 @@ ADPCM_API void ADPCM_FlushDecoder(ADPCM_DecState *state) {
 
 #include <cstring>
 
-// ---- src/decoder/vector_unit.h ----
-// Which SIMD code the decoder may run. Set-up asks the processor once and
-// records the answer in the state's `vectorUnit`, so a decode call needs
-// neither a CPU query (CPUID traps to the hypervisor on virtual machines and
-// costs microseconds) nor a global cache of the answer. The dispatch point
-// (block_dispatch.h) reads it; tests may lower it after set-up to a
-// narrower unit the processor also has (narrowerVectorUnit) to run each
-// back-end in turn.
+// ---- src/engine/back_end_detect.h ----
+// Set-up's choice of back-end: what the processor offers, and the first row
+// of the table that uses it.
 
 #include <cstdint>
 
-// Defining ADPCMDEC_HAVE_AVX2_PATHS or ADPCMDEC_HAVE_SSE41_PATHS as 0 builds
-// without that code. Both need x86-64 and the GCC/clang target attribute.
+// ---- src/engine/back_ends.h ----
+// The back-end table: each way the decoder can decode runs of whole blocks,
+// one row each, widest first.
+//
+// Set-up takes the first row that this build compiles and this processor
+// can run (back_end_detect.h) and records it in the state's `backEnd`, so a
+// decode call needs neither a CPU query (CPUID traps to the hypervisor on
+// virtual machines and costs microseconds) nor a global cache of the
+// answer. The dispatch point (lane_dispatch.h) starts at that row and walks
+// down the `narrower` column for the blocks a row is given too few of; the
+// portable code, the last row, takes what no row takes. Tests, fuzzers,
+// benchmarks and the bindings name a row by `name` (back_end_testing.h).
+//
+// A row's lane shape, per format:
+//   lanes             channel-blocks (one channel of one block) that one lane
+//                     group decodes side by side; its kernels must have as
+//                     many (lane_groups.h checks). 0: the row has no lanes for
+//                     the format, its narrower row takes the blocks
+//   minChannelBlocks  the fewest for which this row, in a group of its own
+//                     (part-filled, the spare lanes repeating the last
+//                     channel-block at the full cost of the group), beats the
+//                     narrower row; a call's rest after its whole groups is
+//                     given to it from that many on as well
+//
+// Adding a back-end: its kernel files (a LaneDriverOf specialization and the
+// laneGroups instantiation per layout, lane_entry.h; on x86 also a begin
+// header and a Width, engine/x86/), its enumerator and its row here, placed
+// above the rows it is wider than, with its ADPCMDEC_HAVE_..._PATHS switch
+// (back_end_builds.h) and, if it needs a new CPU feature, the question for
+// it (back_end_detect.cpp).
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+
+// ---- src/engine/back_end_builds.h ----
+// Which back-ends this build compiles (the back-end table, back_ends.h, has
+// a row for each). Defining ADPCMDEC_HAVE_AVX2_PATHS, ..._SSE41_PATHS or
+// ..._NEON_PATHS as 0 builds without that code.
+
+// AVX2 and SSE4.1 need x86-64 and the GCC/clang target attribute.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ADPCMDEC_X86_64_VECTOR_BUILD 1
 #else
@@ -282,8 +314,7 @@ ADPCM_API void ADPCM_FlushDecoder(ADPCM_DecState *state) {
 // with GCC, on Linux or Android) compile the NEON code for it alone and
 // set-up asks the processor by getauxval(AT_HWCAP). The 32-bit ARM library
 // calls into the C library already (memset, and libgcc's division), so the
-// question adds no dependency. Little-endian targets only. Defining
-// ADPCMDEC_HAVE_NEON_PATHS as 0 builds without it.
+// question adds no dependency. Little-endian targets only.
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && (defined(__GNUC__) || defined(__clang__))
 #if defined(__aarch64__) || (defined(__arm__) && defined(__ARM_NEON))
 #define ADPCMDEC_NEON_BUILD 1
@@ -301,21 +332,239 @@ ADPCM_API void ADPCM_FlushDecoder(ADPCM_DecState *state) {
 #ifndef ADPCMDEC_HAVE_NEON_PATHS
 #define ADPCMDEC_HAVE_NEON_PATHS ADPCMDEC_NEON_BUILD
 #endif
+// ---- src/framing/block_framing.h ----
+// How the blocks of each stream layout divide into a header and data units,
+// and the frames each yields: the one table of block framing. The decoder's
+// layouts take their sizes from it (msadpcm/ms_layouts.h,
+// imaadpcm/dvi_layouts.h); the WAVE reader, the tool and the bindings read it
+// here rather than working it out again. Constants only: no code to link.
+
+#include <cstdint>
+
 
 namespace adpcmdec_vorn {
 
-inline constexpr uint8_t kVectorUnitNone = 0;   // the portable code only
-inline constexpr uint8_t kVectorUnitAvx2 = 1;   // AVX2 usable (processor and OS); implies SSE4.1
-inline constexpr uint8_t kVectorUnitSse41 = 2;  // SSE4.1 and SSSE3, no usable AVX2
-inline constexpr uint8_t kVectorUnitNeon = 3;   // ARM Advanced SIMD
+enum class Format : uint8_t { msAdpcm, imaAdpcm };
 
-// The next narrower unit that a processor with `unit` also has; the portable
-// code is the last.
-constexpr uint8_t narrowerVectorUnit(uint8_t unit) {
-    return unit == kVectorUnitAvx2 ? kVectorUnitSse41 : kVectorUnitNone;
+struct BlockFraming {
+    Format format;
+    uint16_t formatTag;
+    uint16_t channels;
+    uint16_t headerBytes;   // all channels' block headers
+    uint16_t headerFrames;  // frames the header yields
+    uint16_t unitBytes;     // one data unit
+    uint16_t unitFrames;    // frames one data unit yields
+
+    constexpr unsigned headerSamples() const { return unsigned{headerFrames} * channels; }
+    constexpr unsigned unitSamples() const { return unsigned{unitFrames} * channels; }
+
+    // Whether a block of `blockAlign` bytes is a header and at least one whole
+    // data unit: only then does the decoder see the block end where
+    // blockAlign says (after a header it makes no end-of-block test).
+    constexpr bool isWellFormed(uint32_t blockAlign) const {
+        return blockAlign >= uint32_t{headerBytes} + unitBytes && (blockAlign - headerBytes) % unitBytes == 0;
+    }
+    // Frames that the first `bytes` bytes of a block yield: the header and
+    // whole data units only.
+    constexpr uint64_t framesIn(uint64_t bytes) const {
+        if (bytes < headerBytes) return 0;
+        return headerFrames + (bytes - headerBytes) / unitBytes * unitFrames;
+    }
+};
+
+// Microsoft ADPCM: per channel a predictor index, a delta and two samples (7
+// bytes), yielding two frames; then each data byte holds two codes, two mono
+// frames or one stereo frame. IMA ADPCM: per channel the first sample, the
+// step index and a reserved byte (4 bytes), yielding one frame; a mono data
+// byte holds two codes, a stereo unit four bytes (eight codes) of each
+// channel. In table order: format, then channels.
+inline constexpr BlockFraming kBlockFramings[] = {
+    // format          tag                     ch  header  frames  unit  frames
+    {Format::msAdpcm, ADPCM_FORMAT_MSADPCM, 1, 7, 2, 1, 2},
+    {Format::msAdpcm, ADPCM_FORMAT_MSADPCM, 2, 14, 2, 1, 1},
+    {Format::imaAdpcm, ADPCM_FORMAT_DVIADPCM, 1, 4, 1, 1, 2},
+    {Format::imaAdpcm, ADPCM_FORMAT_DVIADPCM, 2, 8, 1, 8, 8},
+};
+
+constexpr const BlockFraming &framingFor(Format format, unsigned channels) {
+    return kBlockFramings[2 * static_cast<unsigned>(format) + (channels == 2 ? 1 : 0)];
 }
 
-uint8_t detectVectorUnit();
+// The framing of a format code and channel count as a stream describes them;
+// null for any the decoder refuses.
+constexpr const BlockFraming *framingOf(uint32_t formatTag, uint32_t channels) {
+    for (const BlockFraming &f : kBlockFramings)
+        if (f.formatTag == formatTag && f.channels == channels) return &f;
+    return nullptr;
+}
+
+// The largest header or data unit (the Microsoft ADPCM stereo header): fewer
+// bytes than this left over after a call are never more than one cut unit.
+inline constexpr uint32_t kLargestUnitBytes = [] {
+    uint32_t largest = 0;
+    for (const BlockFraming &f : kBlockFramings) {
+        if (f.headerBytes > largest) largest = f.headerBytes;
+        if (f.unitBytes > largest) largest = f.unitBytes;
+    }
+    return largest;
+}();
+
+namespace framing_checks {
+constexpr bool tableInOrder() {
+    for (const BlockFraming &f : kBlockFramings)
+        if (&framingFor(f.format, f.channels) != &f) return false;
+    return true;
+}
+static_assert(tableInOrder(), "framingFor finds each row by format and channels");
+// ADPCM_Decode lets a call consume a quarter of the output room: no header or
+// unit may yield more than two samples (four bytes) per byte.
+constexpr bool atMostTwoSamplesPerByte() {
+    for (const BlockFraming &f : kBlockFramings)
+        if (f.headerSamples() > 2u * f.headerBytes || f.unitSamples() > 2u * f.unitBytes) return false;
+    return true;
+}
+static_assert(atMostTwoSamplesPerByte());
+static_assert(kLargestUnitBytes == 14);
+// The common block sizes of each layout and their frames.
+static_assert(framingOf(ADPCM_FORMAT_DVIADPCM, 1)->framesIn(256) == 505);
+static_assert(framingOf(ADPCM_FORMAT_DVIADPCM, 2)->framesIn(2048) == 2041);
+static_assert(framingOf(ADPCM_FORMAT_MSADPCM, 1)->framesIn(256) == 500);
+static_assert(framingOf(ADPCM_FORMAT_MSADPCM, 2)->framesIn(1024) == 1012);
+static_assert(framingOf(0x0012, 1) == nullptr && framingOf(ADPCM_FORMAT_MSADPCM, 3) == nullptr);
+}  // namespace framing_checks
+
+}  // namespace adpcmdec_vorn
+
+namespace adpcmdec_vorn {
+
+// What a back-end needs of the processor (back_end_detect.cpp asks).
+enum CpuFeature : uint32_t {
+    kCpuSse41 = 1u << 0,  // SSE4.1 and SSSE3 (pshufb)
+    kCpuAvx2 = 1u << 1,   // AVX2, and an OS that saves the YMM registers
+    kCpuNeon = 1u << 2,   // ARM Advanced SIMD
+};
+
+// The rows' ids, in table order: the value set-up records in the state.
+enum class BackEnd : uint8_t { avx2, sse41, neon, neonNarrow, portable };
+inline constexpr std::size_t kBackEndCount = static_cast<std::size_t>(BackEnd::portable) + 1;
+
+struct LaneShape {
+    uint8_t lanes;
+    uint8_t minChannelBlocks;
+};
+
+struct BackEndRow {
+    BackEnd id;
+    const char *name;
+    bool built;      // this build compiles its code
+    uint32_t needs;  // CpuFeature bits
+    LaneShape ms;    // Microsoft ADPCM
+    LaneShape ima;   // IMA ADPCM
+    BackEnd narrower;
+
+    constexpr const LaneShape &shape(Format f) const { return f == Format::msAdpcm ? ms : ima; }
+};
+
+// Thresholds, as measured (bench/'s blocks_N calls; under qemu,
+// bench/qemu-instructions-per-sample.sh):
+// - AVX2: a part group costs a whole one, so a call's rest of at most four
+//   channel-blocks decodes faster in 128-bit lanes; five to seven still
+//   decode faster in one part group than in a 128-bit group and a portable
+//   block. (Not done: two AVX2 groups in lockstep, sixteen channel-blocks,
+//   reached only 0.75 to 0.96 times the throughput of one group at a time
+//   for both formats: the two groups' state and constants do not fit the
+//   sixteen registers.)
+// - SSE4.1: one mono block alone decodes faster by the portable code, whose
+//   serial step is shorter than a lane's; from two channel-blocks on the
+//   lanes win.
+// - NEON: eight channel-blocks a group (IMA in eight 16-bit lanes, Microsoft
+//   ADPCM in two groups of four 32-bit lanes in lockstep on aarch64; 32-bit
+//   ARM has the registers for one group only). The narrow row is one group
+//   of four 32-bit lanes for Microsoft ADPCM, half the work of two; IMA's
+//   lanes fill one register, so it has no narrower form. The 32-bit lanes
+//   take fewer instructions per sample than the portable code from two
+//   channel-blocks on; the IMA lanes on aarch64 from three, on 32-bit ARM,
+//   which looks the difference up by scalar loads (too few registers for
+//   the byte tables), from four.
+#if defined(__aarch64__)
+inline constexpr LaneShape kNeonMsLanes = {8, 5};
+inline constexpr uint8_t kNeonImaMinChannelBlocks = 3;
+#else
+inline constexpr LaneShape kNeonMsLanes = {4, 2};
+inline constexpr uint8_t kNeonImaMinChannelBlocks = 4;
+#endif
+
+// clang-format off
+inline constexpr BackEndRow kBackEnds[] = {
+    // id                 name           built                      needs                  ms            ima                               narrower
+    {BackEnd::avx2,       "avx2",        ADPCMDEC_HAVE_AVX2_PATHS,  kCpuAvx2 | kCpuSse41,  {8, 5},       {8, 5},                           BackEnd::sse41},
+    {BackEnd::sse41,      "sse4.1",      ADPCMDEC_HAVE_SSE41_PATHS, kCpuSse41,             {4, 2},       {4, 2},                           BackEnd::portable},
+    {BackEnd::neon,       "neon",        ADPCMDEC_HAVE_NEON_PATHS,  kCpuNeon,              kNeonMsLanes, {8, kNeonImaMinChannelBlocks},   BackEnd::neonNarrow},
+    {BackEnd::neonNarrow, "neon-narrow", ADPCMDEC_HAVE_NEON_PATHS,  kCpuNeon,              {4, 2},       {0, 0},                           BackEnd::portable},
+    {BackEnd::portable,   "portable",    true,                      0,                     {0, 0},       {0, 0},                           BackEnd::portable},
+};
+// clang-format on
+
+constexpr const BackEndRow &backEndRow(BackEnd b) { return kBackEnds[static_cast<std::size_t>(b)]; }
+
+// The most channel-blocks any back-end of the table decodes side by side,
+// whether this build has it or not: what a host that wants whole lane
+// groups offers per call (the WAVE reader does). Whole stereo blocks.
+inline constexpr uint32_t kWidestLaneGroup = [] {
+    uint32_t widest = 0;
+    for (const BackEndRow &row : kBackEnds) {
+        if (row.ms.lanes > widest) widest = row.ms.lanes;
+        if (row.ima.lanes > widest) widest = row.ima.lanes;
+    }
+    return widest;
+}();
+
+static_assert(kWidestLaneGroup >= 2 && kWidestLaneGroup % 2 == 0);
+
+namespace back_end_checks {
+constexpr bool complete() {
+    if (sizeof kBackEnds / sizeof kBackEnds[0] != kBackEndCount) return false;
+    for (std::size_t i = 0; i < kBackEndCount; ++i)
+        if (static_cast<std::size_t>(kBackEnds[i].id) != i) return false;
+    return true;
+}
+static_assert(complete(), "one row per back-end, in the order of BackEnd");
+constexpr bool shapesHold() {
+    for (const BackEndRow &row : kBackEnds) {
+        if (row.id == BackEnd::portable) continue;
+        // A stereo group holds whole blocks; a group beats the narrower row
+        // at latest when it is full.
+        for (Format f : {Format::msAdpcm, Format::imaAdpcm}) {
+            const LaneShape &s = row.shape(f);
+            if (s.lanes == 0) continue;
+            if (s.lanes % 2 != 0 || s.minChannelBlocks < 1 || s.minChannelBlocks > s.lanes) return false;
+        }
+        // The fallbacks run down the table to the portable code, and a
+        // processor that runs a row runs its fallbacks.
+        if (row.narrower <= row.id || (backEndRow(row.narrower).needs & ~row.needs) != 0) return false;
+    }
+    return backEndRow(BackEnd::portable).narrower == BackEnd::portable && backEndRow(BackEnd::portable).needs == 0;
+}
+static_assert(shapesHold());
+}  // namespace back_end_checks
+
+}  // namespace adpcmdec_vorn
+
+namespace adpcmdec_vorn {
+
+// The CpuFeature bits of this processor (and operating system) that this
+// build has code for.
+uint32_t detectCpuFeatures();
+
+// The widest back-end that this build compiles and a processor with
+// `features` runs.
+constexpr BackEnd pickBackEnd(uint32_t features) {
+    for (const BackEndRow &row : kBackEnds)
+        if (row.built && (row.needs & features) == row.needs) return row.id;
+    return BackEnd::portable;
+}
+
+static_assert(pickBackEnd(0) == BackEnd::portable);
 
 }  // namespace adpcmdec_vorn
 
@@ -375,7 +624,7 @@ void setUpState(ADPCM_DecState &st, const ADPCM_FormatInfo &info) {
     st.channels = info.channels;
     st.blockAlign = info.blockAlign;
     st.bitsPerSample = info.bitsPerSample;
-    st.vectorUnit = detectVectorUnit();
+    st.backEnd = static_cast<uint8_t>(pickBackEnd(detectCpuFeatures()));
     if (info.formatTag == ADPCM_FORMAT_DVIADPCM)
         setUpDvi(st, info);
     else
@@ -383,7 +632,7 @@ void setUpState(ADPCM_DecState &st, const ADPCM_FormatInfo &info) {
 }
 
 }  // namespace adpcmdec_vorn
-// ---- src/decoder/vector_unit.cpp ----
+// ---- src/engine/back_end_detect.cpp ----
 
 #if ADPCMDEC_X86_64_VECTOR_BUILD && (ADPCMDEC_HAVE_AVX2_PATHS || ADPCMDEC_HAVE_SSE41_PATHS)
 #include <cpuid.h>
@@ -394,9 +643,9 @@ void setUpState(ADPCM_DecState &st, const ADPCM_FormatInfo &info) {
 namespace adpcmdec_vorn {
 
 #if ADPCMDEC_WASM_SIMD_BUILD && ADPCMDEC_HAVE_SSE41_PATHS
-uint8_t detectVectorUnit() { return kVectorUnitSse41; }
+// A WebAssembly module built for SIMD runs only where the engine has it.
+uint32_t detectCpuFeatures() { return kCpuSse41; }
 #elif ADPCMDEC_X86_64_VECTOR_BUILD && (ADPCMDEC_HAVE_AVX2_PATHS || ADPCMDEC_HAVE_SSE41_PATHS)
-#if ADPCMDEC_HAVE_AVX2_PATHS
 namespace {
 
 // AVX2 needs the processor's feature bit and an OS that saves the YMM
@@ -412,362 +661,51 @@ bool hasUsableAvx2(unsigned leaf1Ecx) {
 }
 
 }  // namespace
-#endif
 
-uint8_t detectVectorUnit() {
+uint32_t detectCpuFeatures() {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return kVectorUnitNone;
-#if ADPCMDEC_HAVE_AVX2_PATHS
-    if (hasUsableAvx2(ecx)) return kVectorUnitAvx2;
-#endif
-#if ADPCMDEC_HAVE_SSE41_PATHS
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return 0;
+    uint32_t features = 0;
     // The SSE4.1 code also shuffles bytes with SSSE3's pshufb.
-    if ((ecx & bit_SSE4_1) != 0 && (ecx & bit_SSSE3) != 0) return kVectorUnitSse41;
-#endif
-    return kVectorUnitNone;
+    if ((ecx & bit_SSE4_1) != 0 && (ecx & bit_SSSE3) != 0) features |= kCpuSse41;
+    if (hasUsableAvx2(ecx)) features |= kCpuAvx2;
+    return features;
 }
 #elif ADPCMDEC_HAVE_NEON_PATHS && ADPCMDEC_NEON_ASKED_AT_SETUP
-uint8_t detectVectorUnit() { return (getauxval(AT_HWCAP) & HWCAP_ARM_NEON) != 0 ? kVectorUnitNeon : kVectorUnitNone; }
+uint32_t detectCpuFeatures() { return (getauxval(AT_HWCAP) & HWCAP_ARM_NEON) != 0 ? uint32_t{kCpuNeon} : 0u; }
 #elif ADPCMDEC_HAVE_NEON_PATHS
-uint8_t detectVectorUnit() { return kVectorUnitNeon; }
+uint32_t detectCpuFeatures() { return kCpuNeon; }
 #else
-uint8_t detectVectorUnit() { return kVectorUnitNone; }
+uint32_t detectCpuFeatures() { return 0; }
 #endif
 
 }  // namespace adpcmdec_vorn
 // ---- src/msadpcm/ms_blocks_avx2.cpp ----
-// Microsoft ADPCM in the eight AVX2 lanes (decoder/avx2_lanes.h). Unlike
-// IMA's step, which waits on table lookups, this one is bound by throughput:
-// two groups of the four SSE4.1 lanes side by side (as IMA runs them) took
-// 1.45 to 1.54 times as long as one group of 256-bit lanes.
+// Microsoft ADPCM in the eight AVX2 lanes: the x86 kernel (ms_lanes_x86.h)
+// in 256-bit registers. Unlike IMA's step, which waits on table lookups,
+// this one is bound by throughput: two groups of the four SSE4.1 lanes side
+// by side (as IMA runs them) took 1.45 to 1.54 times as long as one group of
+// 256-bit lanes.
+// ---- src/engine/x86/avx2_lanes.h ----
+// The AVX2 lanes: eight 32-bit lanes, one channel of one block each
+// (engine/lane_groups.h); a mono group is eight blocks, a stereo group four,
+// left channels in the even lanes and right ones in the odd lanes. The
+// driver and the register operations are x86_lanes.h in namespace avx2;
+// Width is what 256-bit registers do their own way. The rest of the library
+// stays baseline x86-64: only functions in this namespace carry the AVX2
+// target attribute.
 
-#if ADPCMDEC_HAVE_AVX2_PATHS
-
-// ---- src/decoder/avx2_lanes.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_AVX2_LANES_H
-#define ADPCMDEC_DROP_SRC_DECODER_AVX2_LANES_H
-// The AVX2 lane-group driver: eight 32-bit lanes, one channel of one block
-// each (decoder/lane_groups.h); a mono group is eight blocks, a stereo group
-// four, left channels in the even lanes and right ones in the odd lanes.
-// Each variant specialises Avx2Kernel for its layouts and instantiates
-// avx2LaneGroups in its own AVX2 file.
-//
-// Only included by the AVX2 translation units; the functions with vector
-// instructions carry the target attribute, so the rest of the library stays
-// baseline x86-64.
-//
-// Why the helpers here and in sse41_lanes.h are written out for each width
-// rather than once over the register type: every function that holds an
-// intrinsic needs the unit's target attribute, which a template cannot take
-// as a parameter, and a generic function without it may not pass or return
-// __m256i by value (the calling convention would change; clang rejects it).
-// Writing the steps once would take three-address code through references
-// and the flatten attribute to inline it again.
-
-// The SSE4.1 lanes bring the intrinsics, the lane groups and the dispatch
-// point's declarations with them.
-// ---- src/decoder/sse41_lanes.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_SSE41_LANES_H
-#define ADPCMDEC_DROP_SRC_DECODER_SSE41_LANES_H
-// The SSE4.1 lane-group driver: four 32-bit lanes, one channel of one block
-// each (decoder/lane_groups.h); a mono group is four blocks, a stereo group
-// two, left channels in the even lanes and right ones in the odd lanes. It
-// serves x86-64 processors without AVX2, and on AVX2 processors the blocks
-// of a call too few to fill eight lanes. Each variant specialises
-// Sse41Kernel for its layouts and instantiates sse41LaneGroups in its own
-// SSE4.1 file.
-//
-// Only included by the SSE4.1 translation units; the functions with vector
-// instructions carry the target attribute (SSE4.1 implies SSSE3's pshufb),
-// so the rest of the library stays baseline x86-64.
-
-#include <immintrin.h>
-
+// ---- src/engine/x86/avx2_begin.h ----
+// Names the AVX2 target for the x86 kernel text that follows, up to
+// target_end.h: its namespace and back-end (avx2), its register (__m256i)
+// and intrinsic prefix (_mm256_), and the target attribute of every function
+// with vector instructions. No include guard: each AVX2 kernel file
+// includes it.
+#include <array>
 #include <cstdint>
 #include <cstring>
 
-// ---- src/decoder/block_dispatch.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
-#define ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
-// The one place that chooses how runs of whole blocks are decoded.
-//
-// Every block header resets the channel state, so the blocks of a run, and
-// the two channels of a stereo block, decode independently: a lane-group
-// driver gives each vector lane one channel of one block (decoder/
-// lane_groups.h). Set-up records in the state which vector unit this
-// processor has (vector_unit.h); here that unit, the number of blocks left
-// and the room between output and unread input pick a driver for the next
-// blocks, and whatever no driver takes is decoded block by block.
-//
-// Plugging in a back-end: add its unit value in vector_unit.h and its
-// detection in vector_unit.cpp; declare its driver entry below (a template
-// over the layout, explicitly instantiated in each variant's back-end file,
-// e.g. imaadpcm/dvi_blocks_avx2.cpp, from its kernel and lane_groups.h); add
-// a LaneDriver value, a case in planLaneGroups with its thresholds, and a
-// line in runLaneDriver.
-
-#include <cstdint>
-
-// ---- src/decoder/block_layout.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
-#define ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
-// What a block layout tells the walkers about its format, and the facts about
-// whole blocks that follow from it.
-//
-// A layout supplies the framing of its block format:
-//   headerSize, headerSamples: bytes and samples of a block header
-//   unitSize, unitSamples:     bytes and samples of a data unit
-//   header(st, in, stage):     one header: sets the channel records and stages
-//                              its samples, the first in output order in the
-//                              highest slot
-//   unit(st, in, stage):       one data unit, staged the same way
-//   units(st, in, n, out):     n data units of one block straight to the
-//                              output, with the channel state in registers
-//   Lanes:                     how whole blocks split into vector lanes
-//                              (decoder/lane_groups.h)
-
-#include <concepts>
-#include <cstdint>
-
-
-namespace adpcmdec_vorn {
-
-template <class Layout>
-concept BlockLayout = requires(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-    { Layout::headerSize } -> std::convertible_to<uint32_t>;
-    { Layout::unitSize } -> std::convertible_to<uint32_t>;
-    { Layout::headerSamples } -> std::convertible_to<unsigned>;
-    { Layout::unitSamples } -> std::convertible_to<unsigned>;
-    Layout::header(st, in, stage);
-    Layout::unit(st, in, stage);
-};
-
-template <class Layout>
-concept RunLayout = BlockLayout<Layout> && requires(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-    Layout::units(st, in, n, out);
-    typename Layout::Lanes;
-};
-
-// Checks that every walker of a layout relies on; instantiated by each.
-template <class Layout>
-struct FramingChecks {
-    // Headers are staged by both walkers, units by the reference one.
-    static_assert(Layout::headerSamples <= kStageSlots, "a header's samples must fit the stage");
-    static_assert(Layout::unitSamples <= kStageSlots, "a unit's samples must fit the stage");
-    // The output bound that ADPCM_Decode relies on: at most two samples per
-    // consumed byte.
-    static_assert(Layout::headerSamples <= 2 * Layout::headerSize, "more than two samples per header byte");
-    static_assert(Layout::unitSamples <= 2 * Layout::unitSize, "more than two samples per unit byte");
-    static constexpr bool ok = true;
-};
-
-// Whether a block of `blockAlign` bytes is a header and at least one whole
-// data unit, so that the end-of-block test matches after its last unit.
-template <class Layout>
-constexpr bool isWellFormedBlock(uint32_t blockAlign) {
-    return blockAlign >= Layout::headerSize + Layout::unitSize && (blockAlign - Layout::headerSize) % Layout::unitSize == 0;
-}
-
-// The samples of one well-formed block of `blockAlign` bytes.
-template <class Layout>
-constexpr uint32_t blockSamples(uint32_t blockAlign) {
-    return Layout::headerSamples + (blockAlign - Layout::headerSize) / Layout::unitSize * Layout::unitSamples;
-}
-
-// Writes a staged header's samples to the output in order; returns the
-// output position after them.
-template <class Layout>
-int16_t *writeStagedHeader(const ADPCM_DecState &st, int16_t *out) {
-    for (unsigned k = Layout::headerSamples; k > 0; --k) *out++ = st.stage[k - 1];
-    return out;
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
-
-namespace adpcmdec_vorn {
-
-#if ADPCMDEC_HAVE_AVX2_PATHS
-// Eight 32-bit lanes (decoder/avx2_lanes.h).
-template <class Layout>
-void avx2LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
-#endif
-#if ADPCMDEC_HAVE_SSE41_PATHS
-// Four 32-bit lanes (decoder/sse41_lanes.h).
-template <class Layout>
-void sse41LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
-#endif
-
-#if ADPCMDEC_HAVE_NEON_PATHS
-// Eight channel-blocks a group: 16-bit lanes for IMA, two groups of four
-// 32-bit lanes in lockstep for Microsoft ADPCM; the narrow driver has one
-// such group for Microsoft ADPCM (decoder/neon_lanes.h).
-template <class Layout>
-void neonLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
-template <class Layout>
-void neonNarrowLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
-#endif
-
-enum class LaneDriver : uint8_t { none, avx2, sse41, neon, neonNarrow };
-
-struct LanePlan {
-    LaneDriver driver;
-    uint32_t blocks;       // how many of the blocks left it takes
-    uint32_t groupBlocks;  // blocks in one of its lane groups
-};
-
-// AVX2: eight lanes. A group with fewer channel-blocks than lanes repeats
-// its last one in the spare lanes, at the full cost of the group, so only
-// full groups go to it while five or more lanes would be idle otherwise;
-// a rest of five to seven channel-blocks still decodes faster in one partial
-// group than in a 128-bit group and a portable block.
-inline constexpr uint32_t kAvx2Lanes = 8;
-inline constexpr uint32_t kAvx2MinChannelBlocks = 5;
-// Not done: two AVX2 groups in lockstep (sixteen channel-blocks, one group's
-// steps filling the other's wait on its serial path) reached only 0.75 to
-// 0.96 times the throughput of one group at a time, for both variants: the
-// two groups' state and constants do not fit the sixteen registers.
-// SSE4.1 (and the rest of a call on AVX2 processors): four lanes. One mono
-// block alone decodes faster by the portable code, whose serial step is
-// shorter than a lane's; from two channel-blocks on the lanes win.
-inline constexpr uint32_t kSse41Lanes = 4;
-inline constexpr uint32_t kSse41MinChannelBlocks = 2;
-
-// NEON: eight channel-blocks a group; with four or fewer left, the narrow
-// driver (for Microsoft ADPCM one group of four 32-bit lanes, half the work
-// of two). Counted under qemu (bench/qemu-instructions-per-sample.sh), the
-// 32-bit lanes take fewer instructions per sample than the portable code
-// from two channel-blocks on. The 16-bit lanes (IMA) fill a register only
-// with eight: on aarch64 they win from three channel-blocks on; on 32-bit
-// ARM, whose IMA lanes look up the difference by scalar loads (too few
-// registers for the byte tables), from four.
-inline constexpr uint32_t kNeonLanes = 8;
-inline constexpr uint32_t kNeonNarrowLanes = 4;
-inline constexpr uint32_t kNeonMinChannelBlocks32 = 2;
-#if defined(__aarch64__)
-inline constexpr uint32_t kNeonMinChannelBlocks16 = 3;
-#else
-inline constexpr uint32_t kNeonMinChannelBlocks16 = 4;
-#endif
-
-constexpr LanePlan planLaneGroups(uint8_t unit, [[maybe_unused]] uint32_t blocks, [[maybe_unused]] unsigned channels,
-                                  [[maybe_unused]] unsigned laneBits) {
-    [[maybe_unused]] const uint32_t channelBlocks = blocks * channels;
-    switch (unit) {
-#if ADPCMDEC_HAVE_AVX2_PATHS
-    case kVectorUnitAvx2:
-        if (channelBlocks >= kAvx2Lanes) {
-            const uint32_t perGroup = kAvx2Lanes / channels;
-            const uint32_t full = blocks / perGroup * perGroup;
-            const bool takeRest = (blocks - full) * channels >= kAvx2MinChannelBlocks;
-            return {LaneDriver::avx2, takeRest ? blocks : full, perGroup};
-        }
-        if (channelBlocks >= kAvx2MinChannelBlocks) return {LaneDriver::avx2, blocks, kAvx2Lanes / channels};
-#if ADPCMDEC_HAVE_SSE41_PATHS
-        // Every AVX2 processor has SSE4.1: the rest goes to 128-bit lanes.
-        [[fallthrough]];
-#else
-        break;
-#endif
-#endif
-#if ADPCMDEC_HAVE_SSE41_PATHS
-    case kVectorUnitSse41:
-        if (channelBlocks >= kSse41MinChannelBlocks) return {LaneDriver::sse41, blocks, kSse41Lanes / channels};
-        break;
-#endif
-#if ADPCMDEC_HAVE_NEON_PATHS
-    case kVectorUnitNeon:
-        if (channelBlocks < (laneBits == 16 ? kNeonMinChannelBlocks16 : kNeonMinChannelBlocks32)) break;
-        if (channelBlocks >= kNeonLanes) {
-            // Whole groups; a rest that the narrow driver would take is
-            // planned on its own next.
-            const uint32_t perGroup = kNeonLanes / channels;
-            const uint32_t full = blocks / perGroup * perGroup;
-            const bool takeRest = (blocks - full) * channels > kNeonNarrowLanes;
-            return {LaneDriver::neon, takeRest ? blocks : full, perGroup};
-        }
-        if (channelBlocks > kNeonNarrowLanes) return {LaneDriver::neon, blocks, kNeonLanes / channels};
-        return {LaneDriver::neonNarrow, blocks, kNeonNarrowLanes / channels};
-#endif
-    default:
-        break;
-    }
-    return {LaneDriver::none, 0, 0};
-}
-
-template <class Layout>
-void runLaneDriver(LaneDriver driver, [[maybe_unused]] ADPCM_DecState &st, [[maybe_unused]] const uint8_t *in,
-                   [[maybe_unused]] uint32_t n, [[maybe_unused]] uint16_t blockAlign, [[maybe_unused]] int16_t *out) {
-    switch (driver) {
-#if ADPCMDEC_HAVE_AVX2_PATHS
-    case LaneDriver::avx2: return avx2LaneGroups<Layout>(st, in, n, blockAlign, out);
-#endif
-#if ADPCMDEC_HAVE_SSE41_PATHS
-    case LaneDriver::sse41: return sse41LaneGroups<Layout>(st, in, n, blockAlign, out);
-#endif
-#if ADPCMDEC_HAVE_NEON_PATHS
-    case LaneDriver::neon: return neonLaneGroups<Layout>(st, in, n, blockAlign, out);
-    case LaneDriver::neonNarrow: return neonNarrowLaneGroups<Layout>(st, in, n, blockAlign, out);
-#endif
-    default: return;
-    }
-}
-
-// Whole blocks one after another, each read and written strictly in order.
-template <class Layout>
-void decodeBlocksInTurn(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    const uint32_t units = (blockAlign - Layout::headerSize) / Layout::unitSize;
-    for (uint32_t b = 0; b < n; ++b) {
-        Layout::header(st, in, st.stage);
-        out = writeStagedHeader<Layout>(st, out);
-        Layout::units(st, in + Layout::headerSize, units, out);
-        in += blockAlign;
-        out += units * Layout::unitSamples;
-    }
-}
-
-// Whether `samples` written from `out` leave the bytes [unread, unreadEnd)
-// as they are. A lane group writes the headers of all its blocks first and
-// then their data side by side, so unlike in-order decoding it may overwrite
-// input it has not read when the host decodes in place (input at the tail of
-// the output buffer).
-inline bool clearOfUnread(const int16_t *out, uint32_t samples, const uint8_t *unread, const uint8_t *unreadEnd) {
-    const auto o = reinterpret_cast<uintptr_t>(out);
-    const uintptr_t oEnd = o + 2u * uintptr_t{samples};
-    return oEnd <= reinterpret_cast<uintptr_t>(unread) || reinterpret_cast<uintptr_t>(unreadEnd) <= o;
-}
-
-// n whole well-formed blocks of blockAlign bytes at `in`, followed by
-// `tailBytes` of input that the walker reads afterwards. The channel records
-// end as the last block leaves them.
-template <class Layout>
-void decodeWholeBlocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out,
-                       uint32_t tailBytes) {
-    const uint32_t spb = blockSamples<Layout>(blockAlign);
-    const uint8_t *const unreadEnd = in + n * blockAlign + tailBytes;
-    uint32_t done = 0;
-    while (done < n) {
-        LanePlan plan = planLaneGroups(st.vectorUnit, n - done, Layout::Lanes::channels, Layout::Lanes::laneBits);
-        if (plan.driver == LaneDriver::none) break;
-        const uint8_t *from = in + done * blockAlign;
-        int16_t *to = out + done * spb;
-        if (!clearOfUnread(to, plan.blocks * spb, from, unreadEnd)) {
-            // Decoding in place: one group at a time while the output stays
-            // clear of the input, then in order.
-            plan.blocks = plan.groupBlocks < plan.blocks ? plan.groupBlocks : plan.blocks;
-            if (!clearOfUnread(to, plan.blocks * spb, from, unreadEnd)) break;
-        }
-        runLaneDriver<Layout>(plan.driver, st, from, plan.blocks, blockAlign, to);
-        done += plan.blocks;
-    }
-    decodeBlocksInTurn<Layout>(st, in + done * blockAlign, n - done, blockAlign, out + done * spb);
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
-// ---- src/decoder/lane_groups.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
-#define ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
+// ---- src/engine/lane_groups.h ----
 // What every lane-group driver shares: which block each lane decodes, the
 // headers and the ends of blocks (by the portable code), and the loop over
 // groups. A driver decodes only the data words of a group in its vector
@@ -788,15 +726,121 @@ void decodeWholeBlocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16
 //                     a channel)
 //   wordStart(c)      channel c's first code word, from the block's start
 //
-// A driver supplies:
-//   Layout, kLanes
-//   run(ch, in, offsets, words, out)  `words` passes over the group's lanes
-//                     from and back to their channel records `ch`, writing
-//                     each block's samples from its `out` pointer on
-// ADPCMDEC_LANE_DRIVER below makes one from a back-end's kernel.
+// laneGroups below is the loop over a run's groups that each back-end's
+// kernel file instantiates with its driver (LaneDriverOf, lane_entry.h).
 
 #include <cstdint>
 
+// ---- src/engine/format_layout.h ----
+// What a format's layout tells the walkers, and the facts about whole blocks
+// that follow from it.
+//
+// A layout (one per format and channel count: msadpcm/ms_layouts.h,
+// imaadpcm/dvi_layouts.h) supplies:
+//   kFraming:                  its row of the framing table
+//                              (framing/block_framing.h), and from it
+//   headerSize, headerSamples: bytes and samples of a block header
+//   unitSize, unitSamples:     bytes and samples of a data unit
+//                              (all five from LayoutFraming below)
+//   header(st, in, stage):     one header: sets the channel records and stages
+//                              its samples, the first in output order in the
+//                              highest slot
+//   unit(st, in, stage):       one data unit, staged the same way
+//   units(st, in, n, out):     n data units of one block straight to the
+//                              output, with the channel state in registers
+//   Lanes:                     how whole blocks split into vector lanes
+//                              (engine/lane_groups.h)
+
+#include <concepts>
+#include <cstdint>
+
+
+namespace adpcmdec_vorn {
+
+template <class Layout>
+concept FormatLayout = requires(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+    { Layout::kFraming } -> std::convertible_to<BlockFraming>;
+    { Layout::headerSize } -> std::convertible_to<uint32_t>;
+    { Layout::unitSize } -> std::convertible_to<uint32_t>;
+    { Layout::headerSamples } -> std::convertible_to<unsigned>;
+    { Layout::unitSamples } -> std::convertible_to<unsigned>;
+    Layout::header(st, in, stage);
+    Layout::unit(st, in, stage);
+};
+
+template <class Layout>
+concept RunLayout = FormatLayout<Layout> && requires(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
+    Layout::units(st, in, n, out);
+    typename Layout::Lanes;
+};
+
+// A layout's framing, from the table: the base of each layout.
+template <Format format, unsigned channels>
+struct LayoutFraming {
+    static constexpr BlockFraming kFraming = framingFor(format, channels);
+    static constexpr uint32_t headerSize = kFraming.headerBytes;
+    static constexpr unsigned headerSamples = kFraming.headerSamples();
+    static constexpr uint32_t unitSize = kFraming.unitBytes;
+    static constexpr unsigned unitSamples = kFraming.unitSamples();
+};
+
+// Checks that every walker of a layout relies on; instantiated by each.
+template <class Layout>
+struct FramingChecks {
+    // Headers are staged by both walkers, units by the reference one.
+    static_assert(Layout::headerSamples <= kStageSlots, "a header's samples must fit the stage");
+    static_assert(Layout::unitSamples <= kStageSlots, "a unit's samples must fit the stage");
+    static constexpr bool ok = true;
+};
+
+// The samples of one well-formed block of `blockAlign` bytes.
+template <class Layout>
+constexpr uint32_t blockSamples(uint32_t blockAlign) {
+    return Layout::headerSamples + (blockAlign - Layout::headerSize) / Layout::unitSize * Layout::unitSamples;
+}
+
+// Writes a staged header's samples to the output in order; returns the
+// output position after them.
+template <class Layout>
+int16_t *writeStagedHeader(const ADPCM_DecState &st, int16_t *out) {
+    for (unsigned k = Layout::headerSamples; k > 0; --k) *out++ = st.stage[k - 1];
+    return out;
+}
+
+}  // namespace adpcmdec_vorn
+// ---- src/engine/lane_entry.h ----
+// Where the dispatch point meets the back-ends' kernels: the one entry per
+// back-end and layout, declared here and instantiated in each kernel file
+// (lane_groups.h defines it).
+
+#include <cstdint>
+
+
+namespace adpcmdec_vorn {
+
+// `blocks` whole well-formed blocks of `blockAlign` bytes at `in`, decoded
+// to `out`; the channel records end as the last block leaves them.
+struct BlockRun {
+    ADPCM_DecState &st;
+    const uint8_t *in;
+    uint32_t blocks;
+    uint16_t blockAlign;
+    int16_t *out;
+};
+
+// Decodes a run in lane groups of back-end B.
+template <BackEnd B, class Layout>
+void laneGroups(const BlockRun &run);
+
+// Back-end B's lane-group driver for a layout, which its kernel files
+// specialize (for one layout, or for both layouts of a format): Layout,
+// kLanes, and run(ch, in, offsets, words, out), which decodes `words` passes
+// over the group's lanes from and back to their channel records `ch`,
+// writing each block's samples from its `out` pointer on.
+template <BackEnd B, class Layout, Format = Layout::kFraming.format>
+struct LaneDriverOf;
+
+}  // namespace adpcmdec_vorn
 
 namespace adpcmdec_vorn {
 
@@ -864,7 +908,7 @@ void finishLanes(ADPCM_DecState &st, const uint8_t *in, uint32_t first, uint32_t
 
 // The samples of one block that one pass over a word covers.
 template <class Layout>
-inline constexpr uint32_t kWordSamples = Layout::Lanes::wordBytes / Layout::unitSize * Layout::unitSamples;
+inline constexpr uint32_t kWordSamples = Layout::Lanes::wordBytes / Layout::unitSize *Layout::unitSamples;
 
 // The data words of each block that a driver's lanes decode.
 template <class Layout>
@@ -872,13 +916,20 @@ constexpr uint32_t laneWords(uint16_t blockAlign) {
     return (blockAlign - Layout::headerSize) / Layout::Lanes::wordBytes;
 }
 
-template <class Driver>
-void decodeLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    using Layout = typename Driver::Layout;
+template <BackEnd B, class Layout>
+void laneGroups(const BlockRun &run) {
+    using Driver = LaneDriverOf<B, Layout>;
     using Lanes = typename Layout::Lanes;
     constexpr unsigned kLanes = Driver::kLanes;
     constexpr unsigned kBlocks = kLanes / Lanes::channels;
+    static_assert(kLanes == backEndRow(B).shape(Layout::kFraming.format).lanes,
+                  "a back-end's kernels have the lanes of its row");
     static_assert(Lanes::wordBytes % Layout::unitSize == 0);
+    ADPCM_DecState &st = run.st;
+    const uint8_t *const in = run.in;
+    const uint32_t n = run.blocks;
+    const uint16_t blockAlign = run.blockAlign;
+    int16_t *const out = run.out;
     const uint32_t words = laneWords<Layout>(blockAlign);
     const uint32_t spb = blockSamples<Layout>(blockAlign);
     for (uint32_t first = 0; first < n; first += kBlocks) {
@@ -895,256 +946,267 @@ void decodeLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_
 
 }  // namespace adpcmdec_vorn
 
-// A lane-group driver from a back-end's kernel template `Kernel<Layout>`,
-// whose members are:
-//   Word                  one code word a lane in a register
-//   State                 the lanes' channel state in registers
-//   load(ch), store(v, ch)  from and to the lanes' channel records
-//   loadWords(in, offsets, step)  each lane's word `step` bytes after its first
-//   decode(v, word, out)  one word a lane to its samples at the blocks' `out`
-//                         pointers, as the layout orders them
-// `TARGET` is the attribute that lets the loop use the back-end's
-// instructions: a macro, since an attribute cannot be a template argument.
-#define ADPCMDEC_LANE_DRIVER(Name, Kernel, lanes, TARGET)                                                              \
-    template <class Layout_>                                                                                           \
-    struct Name {                                                                                                      \
-        using Layout = Layout_;                                                                                        \
-        using Lanes = typename Layout::Lanes;                                                                          \
-        using K = Kernel<Layout>;                                                                                      \
-        static constexpr unsigned kLanes = lanes;                                                                      \
-        TARGET static void run(typename Lanes::Channel (&ch)[kLanes], const uint8_t *in,                               \
-                               const ::adpcmdec_vorn::LaneOffsets<kLanes> &lo, uint32_t words,                         \
-                               int16_t *(&out)[kLanes / Lanes::channels]) {                                            \
-            typename K::State v = K::load(ch);                                                                         \
-            for (uint32_t w = 0; w < words; ++w) {                                                                     \
-                K::decode(v, K::loadWords(in, lo.at, Lanes::wordBytes * w), out);                                         \
-                for (auto &p : out) p += ::adpcmdec_vorn::kWordSamples<Layout>;                                        \
-            }                                                                                                          \
-            K::store(v, ch);                                                                                           \
-        }                                                                                                              \
-    }
-#endif  // ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
-
-#if ADPCMDEC_WASM_SIMD_BUILD
-// WebAssembly: the whole module is built for SIMD; there is no x86 target.
-#define ADPCMDEC_SSE41_TARGET
-#else
-#define ADPCMDEC_SSE41_TARGET __attribute__((target("sse4.1")))
+#if ADPCMDEC_HAVE_AVX2_PATHS
+#include <immintrin.h>
 #endif
-#define ADPCMDEC_SSE41 ADPCMDEC_SSE41_TARGET __attribute__((always_inline)) inline
 
-namespace adpcmdec_vorn::sse41 {
+#define ADPCMDEC_X86_TARGET avx2
+#define ADPCMDEC_X86_BUILT ADPCMDEC_HAVE_AVX2_PATHS
+#define ADPCMDEC_LANE_TARGET __attribute__((target("avx2")))
+#define ADPCMDEC_LANE_FN ADPCMDEC_LANE_TARGET __attribute__((always_inline)) inline
+#define ADPCMDEC_X86_REG __m256i
+#define ADPCMDEC_X86(op) _mm256_##op
+#define ADPCMDEC_X86_SI(op) _mm256_##op##_si256
 
-inline constexpr unsigned kLanes = 4;  // as the driver below has
-
-ADPCMDEC_SSE41 __m128i loadLanes(const int32_t (&v)[kLanes]) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(v));
-}
-
-ADPCMDEC_SSE41 void storeLanes(int32_t (&v)[kLanes], __m128i x) {
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(v), x);
-}
-
-// The 4-bit code at bit `shift` of each lane's word, 0..15.
-template <int shift>
-ADPCMDEC_SSE41 __m128i unsignedCode(__m128i words) {
-    if constexpr (shift == 28) return _mm_srli_epi32(words, 28);
-    return _mm_and_si128(_mm_srli_epi32(words, shift), _mm_set1_epi32(15));
-}
-
-ADPCMDEC_SSE41 __m128i clamp32(__m128i v, int32_t low, int32_t high) {
-    return _mm_min_epi32(_mm_max_epi32(v, _mm_set1_epi32(low)), _mm_set1_epi32(high));
-}
-
-// Eight steps of four mono lanes, each pair of steps packed to int16 (the
-// first step's lanes in words 0-3, the second's in 4-7), to eight
-// consecutive samples at each lane's output: an 8 x 4 -> 4 x 8 transpose.
-ADPCMDEC_SSE41 void storeMonoSteps(__m128i p01, __m128i p23, __m128i p45, __m128i p67, int16_t *const *out) {
-    const __m128i lanes01of0123 = _mm_unpacklo_epi16(_mm_unpacklo_epi16(p01, p23), _mm_unpackhi_epi16(p01, p23));
-    const __m128i lanes23of0123 = _mm_unpackhi_epi16(_mm_unpacklo_epi16(p01, p23), _mm_unpackhi_epi16(p01, p23));
-    const __m128i lanes01of4567 = _mm_unpacklo_epi16(_mm_unpacklo_epi16(p45, p67), _mm_unpackhi_epi16(p45, p67));
-    const __m128i lanes23of4567 = _mm_unpackhi_epi16(_mm_unpacklo_epi16(p45, p67), _mm_unpackhi_epi16(p45, p67));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0]), _mm_unpacklo_epi64(lanes01of0123, lanes01of4567));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[1]), _mm_unpackhi_epi64(lanes01of0123, lanes01of4567));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[2]), _mm_unpacklo_epi64(lanes23of0123, lanes23of4567));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[3]), _mm_unpackhi_epi64(lanes23of0123, lanes23of4567));
-}
-
-// Four steps of two stereo blocks (left, right lane pairs), packed as for
-// storeMonoSteps, to eight interleaved samples `at` samples past each
-// block's output. After packing each left-right pair is one 32-bit element.
-ADPCMDEC_SSE41 void storeStereoSteps(__m128i p01, __m128i p23, int16_t *const *out, unsigned at = 0) {
-    constexpr int kBlockMajor = _MM_SHUFFLE(3, 1, 2, 0);
-    const __m128i steps01 = _mm_shuffle_epi32(p01, kBlockMajor);  // block 0 steps 0, 1; block 1 steps 0, 1
-    const __m128i steps23 = _mm_shuffle_epi32(p23, kBlockMajor);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0] + at), _mm_unpacklo_epi64(steps01, steps23));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[1] + at), _mm_unpackhi_epi64(steps01, steps23));
-}
-
-template <class Layout>
-struct Sse41Kernel;
-
-// What every SSE4.1 kernel shares.
-struct Sse41KernelBase {
-    using Word = __m128i;
-
-    // One code word per lane, `step` bytes after each lane's first (x86 is
-    // little-endian, as the stream is).
-    ADPCMDEC_SSE41 static __m128i loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
-        int32_t w[kLanes];
-        for (unsigned lane = 0; lane < kLanes; ++lane) std::memcpy(&w[lane], in + at[lane] + step, sizeof w[lane]);
-        return loadLanes(w);
-    }
-};
-
-ADPCMDEC_LANE_DRIVER(Sse41Driver, Sse41Kernel, 4, ADPCMDEC_SSE41_TARGET);
-
-}  // namespace adpcmdec_vorn::sse41
-
-namespace adpcmdec_vorn {
-
-template <class Layout>
-void sse41LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    decodeLaneGroups<sse41::Sse41Driver<Layout>>(st, in, n, blockAlign, out);
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_SSE41_LANES_H
-
-#define ADPCMDEC_AVX2 __attribute__((target("avx2"), always_inline)) inline
-
+#if ADPCMDEC_X86_BUILT
 namespace adpcmdec_vorn::avx2 {
 
-inline constexpr unsigned kLanes = 8;  // as the driver below has
+struct Width {
+    // Writes r's 128-bit parts: the low one to out[0] + at, the high one to
+    // out[stride] + at.
+    ADPCMDEC_LANE_FN static void storeParts(__m256i r, int16_t *const *out, unsigned stride, unsigned at = 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0] + at), _mm256_castsi256_si128(r));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out[stride] + at), _mm256_extracti128_si256(r, 1));
+    }
 
-ADPCMDEC_AVX2 __m256i loadLanes(const int32_t (&v)[kLanes]) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(v));
-}
-
-ADPCMDEC_AVX2 void storeLanes(int32_t (&v)[kLanes], __m256i x) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(v), x);
-}
-
-// The 4-bit code at bit `shift` of each lane's word, as a signed number
-// (-8..7) and with its low three bits in the lowest bits (for vpermd).
-template <int shift>
-ADPCMDEC_AVX2 __m256i signedCode(__m256i words) {
-    return _mm256_srai_epi32(_mm256_slli_epi32(words, 28 - shift), 28);
-}
-template <int shift>
-ADPCMDEC_AVX2 __m256i codeBits(__m256i words) {
-    return shift == 0 ? words : _mm256_srli_epi32(words, shift);
-}
-
-// Two steps' samples, each already packed into words 0-3 of each 128-bit
-// half, side by side: the first step's in words 0-3 and the second's in 4-7.
-ADPCMDEC_AVX2 __m256i joinPackedSteps(__m256i first, __m256i second) { return _mm256_unpacklo_epi64(first, second); }
-
-// Eight steps of eight mono lanes, as four joinPackedSteps pairs, to eight
-// consecutive samples at each lane's output.
-ADPCMDEC_AVX2 void storeMonoSteps(__m256i p01, __m256i p23, __m256i p45, __m256i p67, int16_t *const *out) {
-    // Per 128-bit half (lanes 0-3 low, 4-7 high): a 8x4 -> 4x8 transpose.
-    const __m256i t0 = _mm256_unpacklo_epi16(p01, p23);
-    const __m256i t1 = _mm256_unpackhi_epi16(p01, p23);
-    const __m256i t2 = _mm256_unpacklo_epi16(p45, p67);
-    const __m256i t3 = _mm256_unpackhi_epi16(p45, p67);
-    const __m256i u0 = _mm256_unpacklo_epi16(t0, t1);
-    const __m256i u1 = _mm256_unpackhi_epi16(t0, t1);
-    const __m256i u2 = _mm256_unpacklo_epi16(t2, t3);
-    const __m256i u3 = _mm256_unpackhi_epi16(t2, t3);
-    const __m256i r0 = _mm256_unpacklo_epi64(u0, u2);
-    const __m256i r1 = _mm256_unpackhi_epi64(u0, u2);
-    const __m256i r2 = _mm256_unpacklo_epi64(u1, u3);
-    const __m256i r3 = _mm256_unpackhi_epi64(u1, u3);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0]), _mm256_castsi256_si128(r0));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[1]), _mm256_castsi256_si128(r1));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[2]), _mm256_castsi256_si128(r2));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[3]), _mm256_castsi256_si128(r3));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[4]), _mm256_extracti128_si256(r0, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[5]), _mm256_extracti128_si256(r1, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[6]), _mm256_extracti128_si256(r2, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[7]), _mm256_extracti128_si256(r3, 1));
-}
-
-// Four steps of four stereo blocks (left, right lane pairs), as two
-// joinPackedSteps pairs, to eight interleaved samples `at` samples past each
-// block's output.
-ADPCMDEC_AVX2 void storeStereoSteps(__m256i p01, __m256i p23, int16_t *const *out, unsigned at = 0) {
-    // Each left-right pair is one 32-bit element after packing.
-    const __m256i t0 = _mm256_unpacklo_epi32(p01, p23);
-    const __m256i t1 = _mm256_unpackhi_epi32(p01, p23);
-    const __m256i r0 = _mm256_unpacklo_epi32(t0, t1);
-    const __m256i r1 = _mm256_unpackhi_epi32(t0, t1);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0] + at), _mm256_castsi256_si128(r0));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[1] + at), _mm256_castsi256_si128(r1));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[2] + at), _mm256_extracti128_si256(r0, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[3] + at), _mm256_extracti128_si256(r1, 1));
-}
-
-// A variant's lanes for one layout: the kernel of ADPCMDEC_LANE_DRIVER
-// (decoder/lane_groups.h).
-template <class Layout>
-struct Avx2Kernel;
-
-// What every AVX2 kernel shares.
-struct Avx2KernelBase {
-    using Word = __m256i;
-
-    // One code word per lane, `step` bytes after each lane's first. Eight scalar
-    // loads and inserts: on current processors faster than vpgatherdd. x86 is
-    // little-endian, as the stream is.
-    ADPCMDEC_AVX2 static __m256i loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
-        int32_t w[kLanes];
-        for (unsigned lane = 0; lane < kLanes; ++lane) std::memcpy(&w[lane], in + at[lane] + step, sizeof w[lane]);
+    // From the stack to the register by inserts, not by one load that the
+    // eight stores before it could not forward to.
+    ADPCMDEC_LANE_FN static __m256i fromInts(const int32_t (&w)[8]) {
         return _mm256_setr_epi32(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
     }
-};
 
-// Eight lanes as two groups of four SSE4.1 lanes (decoder/sse41_lanes.h),
-// for a variant whose steps gain nothing from 256-bit registers: its
-// Avx2Kernel derives from this.
-template <class Layout>
-struct Avx2FromSse41Kernel {
-    using K = sse41::Sse41Kernel<Layout>;
-    using Channel = typename Layout::Lanes::Channel;
-    static constexpr unsigned kHalf = sse41::kLanes;
-    struct State {
-        typename K::State low, high;
-    };
-    struct Word {
-        __m128i low, high;
-    };
+    // table[code] for the 4-bit code at bit `shift` of each lane's word,
+    // which `signedCode` holds as -8..7 (`code`, 0..15, is unused here): the
+    // code's low three bits pick an entry of each table half (vpermd), its
+    // sign the half.
+    template <const std::array<int16_t, 16> &table, int shift>
+    ADPCMDEC_LANE_FN static __m256i lookUpByCode(__m256i words, __m256i, __m256i signedCode) {
+        const __m256i low3 = shift == 0 ? words : _mm256_srli_epi32(words, shift);
+        const __m256i lowHalf =
+            _mm256_setr_epi32(table[0], table[1], table[2], table[3], table[4], table[5], table[6], table[7]);
+        const __m256i highHalf =
+            _mm256_setr_epi32(table[8], table[9], table[10], table[11], table[12], table[13], table[14], table[15]);
+        return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lowHalf, low3),
+                                  _mm256_permutevar8x32_epi32(highHalf, low3), signedCode);
+    }
 
-    ADPCMDEC_AVX2 static State load(const Channel *ch) { return {K::load(ch), K::load(ch + kHalf)}; }
-    ADPCMDEC_AVX2 static void store(const State &v, Channel *ch) {
-        K::store(v.low, ch);
-        K::store(v.high, ch + kHalf);
+    // The 4-bit code at bit `shift` of each lane's word as -8..7, shifted out
+    // of the word (`code`, 0..15, is unused here).
+    template <int shift>
+    ADPCMDEC_LANE_FN static __m256i signedCode(__m256i words, __m256i) {
+        return _mm256_srai_epi32(_mm256_slli_epi32(words, 28 - shift), 28);
     }
-    ADPCMDEC_AVX2 static Word loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
-        return {K::loadWords(in, at, step), K::loadWords(in, at + kHalf, step)};
-    }
-    ADPCMDEC_AVX2 static void decode(State &v, const Word &w, int16_t *const *out) {
-        K::decode(v.low, w.low, out);
-        K::decode(v.high, w.high, out + kHalf / Layout::Lanes::channels);
+
+    // In the odd lanes, the word moved up four bits.
+    ADPCMDEC_LANE_FN static __m256i oddLanesUp4(__m256i w) {
+        return _mm256_sllv_epi32(w, _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4));
     }
 };
-
-ADPCMDEC_LANE_DRIVER(Avx2Driver, Avx2Kernel, 8, __attribute__((target("avx2"))));
 
 }  // namespace adpcmdec_vorn::avx2
+#endif
 
-namespace adpcmdec_vorn {
+// The driver and register operations of this width,
+// ---- src/engine/x86/x86_lanes.h ----
+// The x86 lane-group driver and the register operations its kernels are
+// written with, once for every width. The target's lanes header
+// (sse41_lanes.h, avx2_lanes.h) includes this text between its begin and
+// end headers, after its Width: the few operations that each width does its
+// own way. Everything here then exists once per target, in the target's
+// namespace and with its target attribute on every function, so that no
+// vector type crosses a function compiled for another target and no
+// template is shared between targets.
+//
+// Lanes are 32 bits; a wider register is 128-bit parts of four lanes each
+// (the unpack and shuffle instructions work within each part), so what is
+// said of four lanes below holds for each part.
+//
+// No include guard: included once per target.
+#if ADPCMDEC_X86_BUILT
+namespace adpcmdec_vorn::ADPCMDEC_X86_TARGET {
 
-template <class Layout>
-void avx2LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    decodeLaneGroups<avx2::Avx2Driver<Layout>>(st, in, n, blockAlign, out);
+struct Vec : Width {
+    using Reg = ADPCMDEC_X86_REG;
+    static constexpr unsigned kLanes = sizeof(Reg) / sizeof(int32_t);
+
+    ADPCMDEC_LANE_FN static Reg loadInts(const int32_t *v) {
+        return ADPCMDEC_X86_SI(loadu)(reinterpret_cast<const Reg *>(v));
+    }
+    ADPCMDEC_LANE_FN static void storeInts(int32_t *v, Reg x) {
+        ADPCMDEC_X86_SI(storeu)(reinterpret_cast<Reg *>(v), x);
+    }
+    ADPCMDEC_LANE_FN static Reg set1(int32_t v) { return ADPCMDEC_X86(set1_epi32)(v); }
+
+    ADPCMDEC_LANE_FN static Reg add(Reg a, Reg b) { return ADPCMDEC_X86(add_epi32)(a, b); }
+    ADPCMDEC_LANE_FN static Reg sub(Reg a, Reg b) { return ADPCMDEC_X86(sub_epi32)(a, b); }
+    ADPCMDEC_LANE_FN static Reg mul(Reg a, Reg b) { return ADPCMDEC_X86(mullo_epi32)(a, b); }
+    ADPCMDEC_LANE_FN static Reg max(Reg a, Reg b) { return ADPCMDEC_X86(max_epi32)(a, b); }
+    ADPCMDEC_LANE_FN static Reg min(Reg a, Reg b) { return ADPCMDEC_X86(min_epi32)(a, b); }
+    ADPCMDEC_LANE_FN static Reg clamp(Reg v, int32_t low, int32_t high) { return min(max(v, set1(low)), set1(high)); }
+    ADPCMDEC_LANE_FN static Reg bitAnd(Reg a, Reg b) { return ADPCMDEC_X86_SI(and)(a, b); }
+    ADPCMDEC_LANE_FN static Reg bitOr(Reg a, Reg b) { return ADPCMDEC_X86_SI(or)(a, b); }
+    template <int n>
+    ADPCMDEC_LANE_FN static Reg shiftLeft(Reg a) {
+        return ADPCMDEC_X86(slli_epi32)(a, n);
+    }
+    template <int n>
+    ADPCMDEC_LANE_FN static Reg shiftRight(Reg a) {
+        return ADPCMDEC_X86(srli_epi32)(a, n);
+    }
+    template <int n>
+    ADPCMDEC_LANE_FN static Reg shiftRightSigned(Reg a) {
+        return ADPCMDEC_X86(srai_epi32)(a, n);
+    }
+    // The low 16 bits of each lane times those of `b`, plus the high ones'
+    // product (pmaddwd), wrapping at 32 bits.
+    ADPCMDEC_LANE_FN static Reg mulAddPairs(Reg a, Reg b) { return ADPCMDEC_X86(madd_epi16)(a, b); }
+    // Per four lanes: a's lanes saturated to int16 in words 0-3, b's in 4-7.
+    ADPCMDEC_LANE_FN static Reg packSaturated(Reg a, Reg b) { return ADPCMDEC_X86(packs_epi32)(a, b); }
+    ADPCMDEC_LANE_FN static Reg unpackLow16(Reg a, Reg b) { return ADPCMDEC_X86(unpacklo_epi16)(a, b); }
+    ADPCMDEC_LANE_FN static Reg unpackHigh16(Reg a, Reg b) { return ADPCMDEC_X86(unpackhi_epi16)(a, b); }
+    ADPCMDEC_LANE_FN static Reg unpackLow32(Reg a, Reg b) { return ADPCMDEC_X86(unpacklo_epi32)(a, b); }
+    ADPCMDEC_LANE_FN static Reg unpackHigh32(Reg a, Reg b) { return ADPCMDEC_X86(unpackhi_epi32)(a, b); }
+    ADPCMDEC_LANE_FN static Reg unpackLow64(Reg a, Reg b) { return ADPCMDEC_X86(unpacklo_epi64)(a, b); }
+    ADPCMDEC_LANE_FN static Reg unpackHigh64(Reg a, Reg b) { return ADPCMDEC_X86(unpackhi_epi64)(a, b); }
+    // Per 128 bits, byte k of `table` for each byte index k (0 for an index
+    // with bit 7 set; pshufb).
+    ADPCMDEC_LANE_FN static Reg lookUpBytes(Reg table, Reg index) { return ADPCMDEC_X86(shuffle_epi8)(table, index); }
+
+    // The 4-bit code at bit `shift` of each lane's word, 0..15. (As a signed
+    // number, -8..7, it is Width's signedCode.)
+    template <int shift>
+    ADPCMDEC_LANE_FN static Reg nibble(Reg words) {
+        if constexpr (shift == 28) return shiftRight<28>(words);
+        return bitAnd(shiftRight<shift>(words), set1(15));
+    }
+
+    // One code word a lane, `step` bytes after each lane's first (x86 is
+    // little-endian, as the stream is). Scalar loads: on current processors
+    // faster than a gather.
+    ADPCMDEC_LANE_FN static Reg loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
+        int32_t w[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) std::memcpy(&w[lane], in + at[lane] + step, sizeof w[lane]);
+        return fromInts(w);
+    }
+};
+
+// Two steps' samples, each packed by packSaturated into words 0-3 (of each
+// part), side by side: the first step's in words 0-3, the second's in 4-7.
+ADPCMDEC_LANE_FN Vec::Reg joinSteps(Vec::Reg first, Vec::Reg second) { return Vec::unpackLow64(first, second); }
+
+// Eight steps of the mono lanes, as four joinSteps pairs, to eight
+// consecutive samples at each lane's output: per four lanes an 8 x 4 ->
+// 4 x 8 transpose of 16-bit elements.
+ADPCMDEC_LANE_FN void storeMonoSteps(Vec::Reg p01, Vec::Reg p23, Vec::Reg p45, Vec::Reg p67, int16_t *const *out) {
+    const Vec::Reg t0 = Vec::unpackLow16(p01, p23), t1 = Vec::unpackHigh16(p01, p23);
+    const Vec::Reg t2 = Vec::unpackLow16(p45, p67), t3 = Vec::unpackHigh16(p45, p67);
+    const Vec::Reg u0 = Vec::unpackLow16(t0, t1), u1 = Vec::unpackHigh16(t0, t1);
+    const Vec::Reg u2 = Vec::unpackLow16(t2, t3), u3 = Vec::unpackHigh16(t2, t3);
+    Vec::storeParts(Vec::unpackLow64(u0, u2), out + 0, 4);
+    Vec::storeParts(Vec::unpackHigh64(u0, u2), out + 1, 4);
+    Vec::storeParts(Vec::unpackLow64(u1, u3), out + 2, 4);
+    Vec::storeParts(Vec::unpackHigh64(u1, u3), out + 3, 4);
 }
 
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_AVX2_LANES_H
+// Four steps of the stereo blocks (left, right lane pairs), as two joinSteps
+// pairs, to eight interleaved samples `at` samples past each block's output.
+// After packing each left-right pair is one 32-bit element.
+ADPCMDEC_LANE_FN void storeStereoSteps(Vec::Reg p01, Vec::Reg p23, int16_t *const *out, unsigned at = 0) {
+    const Vec::Reg t0 = Vec::unpackLow32(p01, p23), t1 = Vec::unpackHigh32(p01, p23);
+    Vec::storeParts(Vec::unpackLow32(t0, t1), out + 0, 2, at);
+    Vec::storeParts(Vec::unpackHigh32(t0, t1), out + 1, 2, at);
+}
+
+// What every kernel of a layout in these lanes has.
+template <class Layout_>
+struct LaneKernel {
+    using Layout = Layout_;
+    static constexpr unsigned kLanes = Vec::kLanes;
+
+    ADPCMDEC_LANE_FN static Vec::Reg loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
+        return Vec::loadWords(in, at, step);
+    }
+};
+
+// The driver of a kernel, whose members are:
+//   Layout, kLanes
+//   State                    the lanes' channel state in registers
+//   load(ch), store(v, ch)   from and to the lanes' channel records
+//   loadWords(in, at, step)  each lane's code word `step` bytes after its first
+//   decode(v, words, out)    one word a lane to its samples at the blocks'
+//                            `out` pointers, as the layout orders them
+template <class Kernel>
+struct LaneDriver {
+    using Layout = typename Kernel::Layout;
+    using Lanes = typename Layout::Lanes;
+    static constexpr unsigned kLanes = Kernel::kLanes;
+
+    ADPCMDEC_LANE_TARGET static void run(typename Lanes::Channel (&ch)[kLanes], const uint8_t *in,
+                                         const LaneOffsets<kLanes> &lo, uint32_t words,
+                                         int16_t *(&out)[kLanes / Lanes::channels]) {
+        typename Kernel::State v = Kernel::load(ch);
+        for (uint32_t w = 0; w < words; ++w) {
+            Kernel::decode(v, Kernel::loadWords(in, lo.at, Lanes::wordBytes * w), out);
+            for (auto &p : out) p += kWordSamples<Layout>;
+        }
+        Kernel::store(v, ch);
+    }
+};
+
+}  // namespace adpcmdec_vorn::ADPCMDEC_X86_TARGET
+#endif
+// and the end of the target's names.
+// ---- src/engine/x86/target_end.h ----
+// Ends the x86 kernel text of one target (sse41_begin.h, avx2_begin.h). No
+// include guard.
+#undef ADPCMDEC_X86_TARGET
+#undef ADPCMDEC_X86_BUILT
+#undef ADPCMDEC_LANE_TARGET
+#undef ADPCMDEC_LANE_FN
+#undef ADPCMDEC_X86_REG
+#undef ADPCMDEC_X86
+#undef ADPCMDEC_X86_SI
+// The kernel for AVX2: the target's names,
+// ---- src/engine/x86/avx2_begin.h ----
+// Names the AVX2 target for the x86 kernel text that follows, up to
+// target_end.h: its namespace and back-end (avx2), its register (__m256i)
+// and intrinsic prefix (_mm256_), and the target attribute of every function
+// with vector instructions. No include guard: each AVX2 kernel file
+// includes it.
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+
+#if ADPCMDEC_HAVE_AVX2_PATHS
+#include <immintrin.h>
+#endif
+
+#define ADPCMDEC_X86_TARGET avx2
+#define ADPCMDEC_X86_BUILT ADPCMDEC_HAVE_AVX2_PATHS
+#define ADPCMDEC_LANE_TARGET __attribute__((target("avx2")))
+#define ADPCMDEC_LANE_FN ADPCMDEC_LANE_TARGET __attribute__((always_inline)) inline
+#define ADPCMDEC_X86_REG __m256i
+#define ADPCMDEC_X86(op) _mm256_##op
+#define ADPCMDEC_X86_SI(op) _mm256_##op##_si256
+// the kernel text,
+// ---- src/msadpcm/ms_lanes_x86.h ----
+// Microsoft ADPCM in x86 lanes, for every width: included by each x86
+// kernel file between its target's begin and end headers (so once per
+// target, in the target's namespace), and written against the target's
+// Vec (engine/x86/x86_lanes.h).
+//
+// The channel state of the lanes: sample1 in the low and sample2 in the
+// high 16 bits of one lane (so that pmaddwd forms the prediction sum, with
+// the same 32-bit wrap as the scalar step), the coefficients likewise, and
+// delta. `last` holds sample1 once more, saturated and packed into words
+// 0-3 (of each 128-bit part): the form in which a step's new sample comes
+// out.
+//
+// No include guard: included once per target.
+#include <cstdint>
+
 // ---- src/msadpcm/ms_layouts.h ----
-#ifndef ADPCMDEC_DROP_SRC_MSADPCM_MS_LAYOUTS_H
-#define ADPCMDEC_DROP_SRC_MSADPCM_MS_LAYOUTS_H
 // Block layouts of Microsoft ADPCM for the block walker.
 //
 // Mono block:   predictor(1) delta(2) sample1(2) sample2(2), then data bytes,
@@ -1156,26 +1218,33 @@ void avx2LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t 
 
 #include <cstdint>
 
-// ---- src/decoder/byte_reader.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
-#define ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
-// Little-endian field reads from compressed input. Block headers put 16-bit
-// fields at odd offsets, so nothing here assumes alignment.
+// ---- src/engine/stream_bytes.h ----
+// Little-endian fields and 4-bit codes of compressed input. Block headers
+// put 16-bit fields at odd offsets, so nothing here assumes alignment.
 
 #include <cstdint>
 
 namespace adpcmdec_vorn {
 
-inline uint16_t readU16le(const uint8_t *p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+inline uint16_t readU16le(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-inline int16_t readS16le(const uint8_t *p) {
-    return static_cast<int16_t>(readU16le(p));
-}
+inline int16_t readS16le(const uint8_t *p) { return static_cast<int16_t>(readU16le(p)); }
 
 inline unsigned lowNibble(uint8_t b) { return b & 0x0Fu; }
 inline unsigned highNibble(uint8_t b) { return static_cast<unsigned>(b) >> 4; }
+
+}  // namespace adpcmdec_vorn
+// ---- src/msadpcm/ms_decode_nibble.h ----
+// One Microsoft ADPCM code to one sample.
+
+#include <cstdint>
+
+// ---- src/engine/saturate.h ----
+// Every decoded sample is clamped to the 16-bit range.
+
+#include <cstdint>
+
+namespace adpcmdec_vorn {
 
 inline int16_t saturateToInt16(int32_t v) {
     if (v > INT16_MAX) return INT16_MAX;
@@ -1184,17 +1253,7 @@ inline int16_t saturateToInt16(int32_t v) {
 }
 
 }  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
-// ---- src/msadpcm/ms_decode_nibble.h ----
-#ifndef ADPCMDEC_DROP_SRC_MSADPCM_MS_DECODE_NIBBLE_H
-#define ADPCMDEC_DROP_SRC_MSADPCM_MS_DECODE_NIBBLE_H
-// One Microsoft ADPCM code to one sample.
-
-#include <cstdint>
-
 // ---- src/msadpcm/ms_tables.h ----
-#ifndef ADPCMDEC_DROP_SRC_MSADPCM_MS_TABLES_H
-#define ADPCMDEC_DROP_SRC_MSADPCM_MS_TABLES_H
 // Constant tables of Microsoft ADPCM, fixed point with 256 = 1.0.
 
 #include <array>
@@ -1226,7 +1285,6 @@ inline constexpr std::array<int16_t, 16> MSADPCM_AdaptTable{
 };
 
 }  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_MSADPCM_MS_TABLES_H
 
 namespace adpcmdec_vorn {
 
@@ -1251,10 +1309,7 @@ namespace adpcmdec_vorn {
 }
 
 }  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_MSADPCM_MS_DECODE_NIBBLE_H
 // ---- src/msadpcm/ms_header.h ----
-#ifndef ADPCMDEC_DROP_SRC_MSADPCM_MS_HEADER_H
-#define ADPCMDEC_DROP_SRC_MSADPCM_MS_HEADER_H
 // Block-header fields shared by the two Microsoft ADPCM layouts.
 
 #include <cstdint>
@@ -1285,7 +1340,6 @@ inline void msStartChannel(const ADPCM_DecState &st, MSADPCM_ChannelState &ch, u
 }
 
 }  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_MSADPCM_MS_HEADER_H
 
 namespace adpcmdec_vorn {
 
@@ -1295,8 +1349,6 @@ struct MsLanes {
     using Channel = MSADPCM_ChannelState;
     static constexpr auto records = &ADPCM_DecState::ms;
     static constexpr uint32_t wordBytes = 4;
-    // The prediction sum needs 32 bits a lane.
-    static constexpr unsigned laneBits = 32;
 };
 
 // Two int16 in one 32-bit lane, `low` in bits 0-15 and `high` in bits 16-31.
@@ -1333,11 +1385,8 @@ struct MsLaneValues {
     }
 };
 
-struct MsMonoLayout {
-    static constexpr uint32_t headerSize = 7;
-    static constexpr unsigned headerSamples = 2;
-    static constexpr uint32_t unitSize = 1;
-    static constexpr unsigned unitSamples = 2;
+struct MsMonoLayout : LayoutFraming<Format::msAdpcm, 1> {
+    static_assert(headerSize == 7 && headerSamples == 2 && unitSize == 1 && unitSamples == 2, "as the steps read");
 
     static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
         MSADPCM_ChannelState &ch = st.ms[0];
@@ -1370,11 +1419,8 @@ struct MsMonoLayout {
     };
 };
 
-struct MsStereoLayout {
-    static constexpr uint32_t headerSize = 14;
-    static constexpr unsigned headerSamples = 4;
-    static constexpr uint32_t unitSize = 1;
-    static constexpr unsigned unitSamples = 2;
+struct MsStereoLayout : LayoutFraming<Format::msAdpcm, 2> {
+    static_assert(headerSize == 14 && headerSamples == 4 && unitSize == 1 && unitSamples == 2, "as the steps read");
 
     static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
         MSADPCM_ChannelState &left = st.ms[0];
@@ -1414,3619 +1460,1024 @@ struct MsStereoLayout {
 };
 
 }  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_MSADPCM_MS_LAYOUTS_H
 
-namespace adpcmdec_vorn {
-namespace avx2 {
+#if ADPCMDEC_X86_BUILT
+namespace adpcmdec_vorn::ADPCMDEC_X86_TARGET {
 
-// The channel state of eight lanes: sample1 in the low and sample2 in the
-// high 16 bits of one lane (so that vpmaddwd forms the prediction sum, with
-// the same 32-bit wrap as the scalar step), the coefficients likewise, and
-// delta. `last` holds sample1 once more, saturated and packed into words 0-3
-// of each 128-bit half: the form in which a step's new sample comes out.
 struct MsRegisters {
-    __m256i samples, coefs, delta, last;
+    Vec::Reg samples, coefs, delta, last;
 };
 
-// MSADPCM_DecodeNibble in eight lanes for the code at bit `shift`; returns
+// MSADPCM_DecodeNibble in every lane for the code at bit `shift`; returns
 // the new samples packed as in `last`.
 template <int shift>
-ADPCMDEC_AVX2 __m256i msStep(MsRegisters &v, __m256i words) {
-    const __m256i adaptLow = _mm256_setr_epi32(230, 230, 230, 230, 307, 409, 512, 614);
-    const __m256i adaptHigh = _mm256_setr_epi32(768, 614, 512, 409, 307, 230, 230, 230);
-    static_assert(MSADPCM_AdaptTable[0] == 230 && MSADPCM_AdaptTable[7] == 614 && MSADPCM_AdaptTable[8] == 768 &&
-                  MSADPCM_AdaptTable[15] == 230);
-    const __m256i code = signedCode<shift>(words);
-    const __m256i low3 = codeBits<shift>(words);
-    const __m256i prediction = _mm256_srai_epi32(_mm256_madd_epi16(v.samples, v.coefs), 8);
-    // vpackssdw saturates to int16; interleaving with the previous sample
-    // gives the next (sample1, sample2) lanes. One instruction shorter on the
-    // serial path than a 32-bit clamp and a blend.
-    const __m256i sample = _mm256_packs_epi32(_mm256_add_epi32(prediction, _mm256_mullo_epi32(code, v.delta)), v.last);
-    v.samples = _mm256_unpacklo_epi16(sample, v.last);
+ADPCMDEC_LANE_FN Vec::Reg msStep(MsRegisters &v, Vec::Reg words) {
+    // The code as 0..15 and as -8..7; each width uses one or both.
+    const Vec::Reg nibble = Vec::nibble<shift>(words);
+    const Vec::Reg code = Vec::signedCode<shift>(words, nibble);
+    // The shift rounds toward minus infinity, as the scalar step does.
+    const Vec::Reg prediction = Vec::shiftRightSigned<8>(Vec::mulAddPairs(v.samples, v.coefs));
+    // Saturating to int16 by packing, and interleaving with the previous
+    // sample, gives the next (sample1, sample2) lanes: one instruction
+    // shorter on the serial path than a 32-bit clamp and a blend.
+    const Vec::Reg sample = Vec::packSaturated(Vec::add(prediction, Vec::mul(code, v.delta)), v.last);
+    v.samples = Vec::unpackLow16(sample, v.last);
     v.last = sample;
-    // Codes 8..15 are the negative ones: the sign picks the upper table half.
-    const __m256i adapt =
-        _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(adaptLow, low3), _mm256_permutevar8x32_epi32(adaptHigh, low3), code);
-    const __m256i next = _mm256_max_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(v.delta, adapt), 8), _mm256_set1_epi32(16));
-    v.delta = _mm256_and_si256(next, _mm256_set1_epi32(0xFFFF));
+    // The floor of 16 comes before the cut to 16 bits.
+    const Vec::Reg adapt = Vec::lookUpByCode<MSADPCM_AdaptTable, shift>(words, nibble, code);
+    const Vec::Reg next = Vec::max(Vec::shiftRight<8>(Vec::mul(v.delta, adapt)), Vec::set1(16));
+    v.delta = Vec::bitAnd(next, Vec::set1(0xFFFF));
     return sample;
 }
 
 // What both layouts share: the lanes' registers.
-struct MsKernel : Avx2KernelBase {
+template <class Layout>
+struct MsKernelBase : LaneKernel<Layout> {
     using State = MsRegisters;
+    using LaneKernel<Layout>::kLanes;
 
-    ADPCMDEC_AVX2 static MsRegisters load(const MSADPCM_ChannelState *ch) {
+    ADPCMDEC_LANE_FN static MsRegisters load(const MSADPCM_ChannelState *ch) {
         const auto v = MsLaneValues<kLanes>::of(ch);
-        const __m256i pairs = loadLanes(v.samples);
-        const __m256i sample1 = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
-        return {pairs, loadLanes(v.coefs), loadLanes(v.delta), _mm256_packs_epi32(sample1, sample1)};
+        const Vec::Reg pairs = Vec::loadInts(v.samples);
+        const Vec::Reg sample1 = Vec::shiftRightSigned<16>(Vec::shiftLeft<16>(pairs));
+        return {pairs, Vec::loadInts(v.coefs), Vec::loadInts(v.delta), Vec::packSaturated(sample1, sample1)};
     }
 
-    ADPCMDEC_AVX2 static void store(const MsRegisters &r, MSADPCM_ChannelState *ch) {
+    ADPCMDEC_LANE_FN static void store(const MsRegisters &r, MSADPCM_ChannelState *ch) {
         MsLaneValues<kLanes> v;
-        storeLanes(v.samples, r.samples);
-        storeLanes(v.delta, r.delta);
+        Vec::storeInts(v.samples, r.samples);
+        Vec::storeInts(v.delta, r.delta);
         v.to(ch);
     }
 };
 
+template <class Layout>
+struct MsKernel;
+
 template <>
-struct Avx2Kernel<MsMonoLayout> : MsKernel {
-    ADPCMDEC_AVX2 static void decode(MsRegisters &v, __m256i word, int16_t *const *out) {
-        // High nibble of each byte first.
-        const __m256i s[8] = {msStep<4>(v, word),  msStep<0>(v, word),  msStep<12>(v, word), msStep<8>(v, word),
-                              msStep<20>(v, word), msStep<16>(v, word), msStep<28>(v, word), msStep<24>(v, word)};
-        storeMonoSteps(joinPackedSteps(s[0], s[1]), joinPackedSteps(s[2], s[3]), joinPackedSteps(s[4], s[5]),
-                       joinPackedSteps(s[6], s[7]), out);
+struct MsKernel<MsMonoLayout> : MsKernelBase<MsMonoLayout> {
+    ADPCMDEC_LANE_FN static void decode(MsRegisters &v, Vec::Reg word, int16_t *const *out) {
+        // High nibble of each byte first; the steps in order (a braced list
+        // is evaluated left to right).
+        const Vec::Reg s[8] = {msStep<4>(v, word),  msStep<0>(v, word),  msStep<12>(v, word), msStep<8>(v, word),
+                               msStep<20>(v, word), msStep<16>(v, word), msStep<28>(v, word), msStep<24>(v, word)};
+        storeMonoSteps(joinSteps(s[0], s[1]), joinSteps(s[2], s[3]), joinSteps(s[4], s[5]), joinSteps(s[6], s[7]), out);
     }
 };
 
 template <>
-struct Avx2Kernel<MsStereoLayout> : MsKernel {
-    ADPCMDEC_AVX2 static void decode(MsRegisters &v, __m256i loaded, int16_t *const *out) {
-        // The right code (bits 0-3) moves up to where the left one sits (4-7).
-        const __m256i word = _mm256_sllv_epi32(loaded, _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4));
-        const __m256i s[4] = {msStep<4>(v, word), msStep<12>(v, word), msStep<20>(v, word), msStep<28>(v, word)};
-        storeStereoSteps(joinPackedSteps(s[0], s[1]), joinPackedSteps(s[2], s[3]), out);
+struct MsKernel<MsStereoLayout> : MsKernelBase<MsStereoLayout> {
+    ADPCMDEC_LANE_FN static void decode(MsRegisters &v, Vec::Reg loaded, int16_t *const *out) {
+        // Both lanes of a block read the same bytes; in the right lanes the
+        // right code (bits 0-3 of each byte) moves up to where the left one
+        // sits (bits 4-7).
+        const Vec::Reg word = Vec::oddLanesUp4(loaded);
+        const Vec::Reg s[4] = {msStep<4>(v, word), msStep<12>(v, word), msStep<20>(v, word), msStep<28>(v, word)};
+        storeStereoSteps(joinSteps(s[0], s[1]), joinSteps(s[2], s[3]), out);
     }
 };
 
-}  // namespace avx2
+}  // namespace adpcmdec_vorn::ADPCMDEC_X86_TARGET
 
-template void avx2LaneGroups<MsMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
-template void avx2LaneGroups<MsStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+namespace adpcmdec_vorn {
+
+template <class Layout>
+struct LaneDriverOf<BackEnd::ADPCMDEC_X86_TARGET, Layout, Format::msAdpcm>
+    : ADPCMDEC_X86_TARGET::LaneDriver<ADPCMDEC_X86_TARGET::MsKernel<Layout>> {};
+template void laneGroups<BackEnd::ADPCMDEC_X86_TARGET, MsMonoLayout>(const BlockRun &);
+template void laneGroups<BackEnd::ADPCMDEC_X86_TARGET, MsStereoLayout>(const BlockRun &);
+
+}  // namespace adpcmdec_vorn
+#endif
+// and the end of the names.
+// ---- src/engine/x86/target_end.h ----
+// Ends the x86 kernel text of one target (sse41_begin.h, avx2_begin.h). No
+// include guard.
+#undef ADPCMDEC_X86_TARGET
+#undef ADPCMDEC_X86_BUILT
+#undef ADPCMDEC_LANE_TARGET
+#undef ADPCMDEC_LANE_FN
+#undef ADPCMDEC_X86_REG
+#undef ADPCMDEC_X86
+#undef ADPCMDEC_X86_SI
+// ---- src/imaadpcm/dvi_blocks_avx2.cpp ----
+// IMA ADPCM in eight AVX2 lanes: two groups of the four x86 lanes
+// (dvi_lanes_x86.h) side by side, their SSE4.1 steps compiled for AVX2.
+// ---- src/imaadpcm/dvi_lanes_x86.h ----
+// IMA ADPCM in x86 lanes: four 32-bit lanes, written against the SSE4.1
+// target's Vec (engine/x86/x86_lanes.h). The step waits on its table
+// lookups, which no x86 vector instruction before AVX-512 makes faster than
+// scalar loads (vpgatherdd is slower), so wider registers would only add
+// the moves between their halves: the SSE4.1 back-end runs one group of
+// these lanes, the AVX2 back-end two side by side.
+
+#include <array>
+#include <cstdint>
+
+// ---- src/engine/x86/sse41_lanes.h ----
+// The SSE4.1 lanes: four 32-bit lanes, one channel of one block each
+// (engine/lane_groups.h); a mono group is four blocks, a stereo group two,
+// left channels in the even lanes and right ones in the odd lanes. They
+// serve x86-64 processors without AVX2, the blocks of a call too few for
+// eight lanes on AVX2 processors, and WebAssembly built with SIMD, where
+// emscripten turns the SSE4.1 intrinsics into WebAssembly SIMD
+// instructions. The driver and the register operations are x86_lanes.h in
+// namespace sse41; Width is what 128-bit registers do their own way.
+
+// ---- src/engine/x86/sse41_begin.h ----
+// Names the SSE4.1 target for the x86 kernel text that follows, up to
+// target_end.h: its namespace and back-end (sse41), its register (__m128i)
+// and intrinsic prefix (_mm_), and the target attribute of every function
+// with vector instructions (SSE4.1 implies SSSE3's pshufb). No include
+// guard: each SSE4.1 kernel file includes it.
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+
+#if ADPCMDEC_HAVE_SSE41_PATHS
+#include <immintrin.h>
+#endif
+
+#define ADPCMDEC_X86_TARGET sse41
+#define ADPCMDEC_X86_BUILT ADPCMDEC_HAVE_SSE41_PATHS
+#if ADPCMDEC_WASM_SIMD_BUILD
+// WebAssembly: the whole module is built for SIMD; there is no x86 target.
+#define ADPCMDEC_LANE_TARGET
+#else
+#define ADPCMDEC_LANE_TARGET __attribute__((target("sse4.1")))
+#endif
+#define ADPCMDEC_LANE_FN ADPCMDEC_LANE_TARGET __attribute__((always_inline)) inline
+#define ADPCMDEC_X86_REG __m128i
+#define ADPCMDEC_X86(op) _mm_##op
+#define ADPCMDEC_X86_SI(op) _mm_##op##_si128
+
+#if ADPCMDEC_X86_BUILT
+namespace adpcmdec_vorn::sse41 {
+
+// Byte `byte` of each entry of a table of 16-bit values.
+constexpr std::array<uint8_t, 16> bytePlane(const std::array<int16_t, 16> &table, unsigned byte) {
+    std::array<uint8_t, 16> plane{};
+    for (unsigned k = 0; k < 16; ++k) plane[k] = static_cast<uint8_t>(static_cast<uint16_t>(table[k]) >> (8 * byte));
+    return plane;
+}
+
+struct Width {
+    // The 16 bytes of `t`, for lookUpBytes (pshufb).
+    ADPCMDEC_LANE_FN static __m128i byteTable(const std::array<uint8_t, 16> &t) {
+        const auto b = [&t](unsigned k) { return static_cast<char>(t[k]); };
+        return _mm_setr_epi8(b(0), b(1), b(2), b(3), b(4), b(5), b(6), b(7), b(8), b(9), b(10), b(11), b(12), b(13),
+                             b(14), b(15));
+    }
+
+    // table[code] for each lane's 4-bit code (`code` 0..15; `words` and
+    // `signedCode` are the same code in other forms, unused here), for a
+    // table of entries below 65536: their low and high bytes looked up with
+    // pshufb into the lane's bytes 0 and 1, the index bytes with bit 7 set
+    // clearing the others.
+    template <const std::array<int16_t, 16> &table, int>
+    ADPCMDEC_LANE_FN static __m128i lookUpByCode(__m128i, __m128i code, __m128i) {
+        static constexpr std::array<uint8_t, 16> kLow = bytePlane(table, 0), kHigh = bytePlane(table, 1);
+        const __m128i low =
+            _mm_shuffle_epi8(byteTable(kLow), _mm_or_si128(code, _mm_set1_epi32(static_cast<int32_t>(0x80808000u))));
+        const __m128i high = _mm_shuffle_epi8(
+            byteTable(kHigh), _mm_or_si128(_mm_slli_epi32(code, 8), _mm_set1_epi32(static_cast<int32_t>(0x80800080u))));
+        return _mm_or_si128(low, high);
+    }
+
+    // The code 0..15 as -8..7, from the code itself: with the lookups of
+    // lookUpByCode, the serial path of a step then fits the sixteen
+    // registers (shifting it out of the word spills one).
+    template <int>
+    ADPCMDEC_LANE_FN static __m128i signedCode(__m128i, __m128i code) {
+        return _mm_sub_epi32(_mm_xor_si128(code, _mm_set1_epi32(8)), _mm_set1_epi32(8));
+    }
+
+    // In the odd lanes, the word moved up four bits.
+    ADPCMDEC_LANE_FN static __m128i oddLanesUp4(__m128i w) { return _mm_blend_epi16(w, _mm_slli_epi32(w, 4), 0xCC); }
+
+    ADPCMDEC_LANE_FN static __m128i fromInts(const int32_t (&w)[4]) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(w));
+    }
+
+    // Writes r's 128-bit part to out[0] + at (a wider register writes its
+    // part p to out[p * stride] + at).
+    ADPCMDEC_LANE_FN static void storeParts(__m128i r, int16_t *const *out, unsigned, unsigned at = 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0] + at), r);
+    }
+};
+
+}  // namespace adpcmdec_vorn::sse41
+#endif
+
+// The driver and register operations of this width,
+// ---- src/engine/x86/x86_lanes.h ----
+// The x86 lane-group driver and the register operations its kernels are
+// written with, once for every width. The target's lanes header
+// (sse41_lanes.h, avx2_lanes.h) includes this text between its begin and
+// end headers, after its Width: the few operations that each width does its
+// own way. Everything here then exists once per target, in the target's
+// namespace and with its target attribute on every function, so that no
+// vector type crosses a function compiled for another target and no
+// template is shared between targets.
+//
+// Lanes are 32 bits; a wider register is 128-bit parts of four lanes each
+// (the unpack and shuffle instructions work within each part), so what is
+// said of four lanes below holds for each part.
+//
+// No include guard: included once per target.
+#if ADPCMDEC_X86_BUILT
+namespace adpcmdec_vorn::ADPCMDEC_X86_TARGET {
+
+struct Vec : Width {
+    using Reg = ADPCMDEC_X86_REG;
+    static constexpr unsigned kLanes = sizeof(Reg) / sizeof(int32_t);
+
+    ADPCMDEC_LANE_FN static Reg loadInts(const int32_t *v) {
+        return ADPCMDEC_X86_SI(loadu)(reinterpret_cast<const Reg *>(v));
+    }
+    ADPCMDEC_LANE_FN static void storeInts(int32_t *v, Reg x) {
+        ADPCMDEC_X86_SI(storeu)(reinterpret_cast<Reg *>(v), x);
+    }
+    ADPCMDEC_LANE_FN static Reg set1(int32_t v) { return ADPCMDEC_X86(set1_epi32)(v); }
+
+    ADPCMDEC_LANE_FN static Reg add(Reg a, Reg b) { return ADPCMDEC_X86(add_epi32)(a, b); }
+    ADPCMDEC_LANE_FN static Reg sub(Reg a, Reg b) { return ADPCMDEC_X86(sub_epi32)(a, b); }
+    ADPCMDEC_LANE_FN static Reg mul(Reg a, Reg b) { return ADPCMDEC_X86(mullo_epi32)(a, b); }
+    ADPCMDEC_LANE_FN static Reg max(Reg a, Reg b) { return ADPCMDEC_X86(max_epi32)(a, b); }
+    ADPCMDEC_LANE_FN static Reg min(Reg a, Reg b) { return ADPCMDEC_X86(min_epi32)(a, b); }
+    ADPCMDEC_LANE_FN static Reg clamp(Reg v, int32_t low, int32_t high) { return min(max(v, set1(low)), set1(high)); }
+    ADPCMDEC_LANE_FN static Reg bitAnd(Reg a, Reg b) { return ADPCMDEC_X86_SI(and)(a, b); }
+    ADPCMDEC_LANE_FN static Reg bitOr(Reg a, Reg b) { return ADPCMDEC_X86_SI(or)(a, b); }
+    template <int n>
+    ADPCMDEC_LANE_FN static Reg shiftLeft(Reg a) {
+        return ADPCMDEC_X86(slli_epi32)(a, n);
+    }
+    template <int n>
+    ADPCMDEC_LANE_FN static Reg shiftRight(Reg a) {
+        return ADPCMDEC_X86(srli_epi32)(a, n);
+    }
+    template <int n>
+    ADPCMDEC_LANE_FN static Reg shiftRightSigned(Reg a) {
+        return ADPCMDEC_X86(srai_epi32)(a, n);
+    }
+    // The low 16 bits of each lane times those of `b`, plus the high ones'
+    // product (pmaddwd), wrapping at 32 bits.
+    ADPCMDEC_LANE_FN static Reg mulAddPairs(Reg a, Reg b) { return ADPCMDEC_X86(madd_epi16)(a, b); }
+    // Per four lanes: a's lanes saturated to int16 in words 0-3, b's in 4-7.
+    ADPCMDEC_LANE_FN static Reg packSaturated(Reg a, Reg b) { return ADPCMDEC_X86(packs_epi32)(a, b); }
+    ADPCMDEC_LANE_FN static Reg unpackLow16(Reg a, Reg b) { return ADPCMDEC_X86(unpacklo_epi16)(a, b); }
+    ADPCMDEC_LANE_FN static Reg unpackHigh16(Reg a, Reg b) { return ADPCMDEC_X86(unpackhi_epi16)(a, b); }
+    ADPCMDEC_LANE_FN static Reg unpackLow32(Reg a, Reg b) { return ADPCMDEC_X86(unpacklo_epi32)(a, b); }
+    ADPCMDEC_LANE_FN static Reg unpackHigh32(Reg a, Reg b) { return ADPCMDEC_X86(unpackhi_epi32)(a, b); }
+    ADPCMDEC_LANE_FN static Reg unpackLow64(Reg a, Reg b) { return ADPCMDEC_X86(unpacklo_epi64)(a, b); }
+    ADPCMDEC_LANE_FN static Reg unpackHigh64(Reg a, Reg b) { return ADPCMDEC_X86(unpackhi_epi64)(a, b); }
+    // Per 128 bits, byte k of `table` for each byte index k (0 for an index
+    // with bit 7 set; pshufb).
+    ADPCMDEC_LANE_FN static Reg lookUpBytes(Reg table, Reg index) { return ADPCMDEC_X86(shuffle_epi8)(table, index); }
+
+    // The 4-bit code at bit `shift` of each lane's word, 0..15. (As a signed
+    // number, -8..7, it is Width's signedCode.)
+    template <int shift>
+    ADPCMDEC_LANE_FN static Reg nibble(Reg words) {
+        if constexpr (shift == 28) return shiftRight<28>(words);
+        return bitAnd(shiftRight<shift>(words), set1(15));
+    }
+
+    // One code word a lane, `step` bytes after each lane's first (x86 is
+    // little-endian, as the stream is). Scalar loads: on current processors
+    // faster than a gather.
+    ADPCMDEC_LANE_FN static Reg loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
+        int32_t w[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) std::memcpy(&w[lane], in + at[lane] + step, sizeof w[lane]);
+        return fromInts(w);
+    }
+};
+
+// Two steps' samples, each packed by packSaturated into words 0-3 (of each
+// part), side by side: the first step's in words 0-3, the second's in 4-7.
+ADPCMDEC_LANE_FN Vec::Reg joinSteps(Vec::Reg first, Vec::Reg second) { return Vec::unpackLow64(first, second); }
+
+// Eight steps of the mono lanes, as four joinSteps pairs, to eight
+// consecutive samples at each lane's output: per four lanes an 8 x 4 ->
+// 4 x 8 transpose of 16-bit elements.
+ADPCMDEC_LANE_FN void storeMonoSteps(Vec::Reg p01, Vec::Reg p23, Vec::Reg p45, Vec::Reg p67, int16_t *const *out) {
+    const Vec::Reg t0 = Vec::unpackLow16(p01, p23), t1 = Vec::unpackHigh16(p01, p23);
+    const Vec::Reg t2 = Vec::unpackLow16(p45, p67), t3 = Vec::unpackHigh16(p45, p67);
+    const Vec::Reg u0 = Vec::unpackLow16(t0, t1), u1 = Vec::unpackHigh16(t0, t1);
+    const Vec::Reg u2 = Vec::unpackLow16(t2, t3), u3 = Vec::unpackHigh16(t2, t3);
+    Vec::storeParts(Vec::unpackLow64(u0, u2), out + 0, 4);
+    Vec::storeParts(Vec::unpackHigh64(u0, u2), out + 1, 4);
+    Vec::storeParts(Vec::unpackLow64(u1, u3), out + 2, 4);
+    Vec::storeParts(Vec::unpackHigh64(u1, u3), out + 3, 4);
+}
+
+// Four steps of the stereo blocks (left, right lane pairs), as two joinSteps
+// pairs, to eight interleaved samples `at` samples past each block's output.
+// After packing each left-right pair is one 32-bit element.
+ADPCMDEC_LANE_FN void storeStereoSteps(Vec::Reg p01, Vec::Reg p23, int16_t *const *out, unsigned at = 0) {
+    const Vec::Reg t0 = Vec::unpackLow32(p01, p23), t1 = Vec::unpackHigh32(p01, p23);
+    Vec::storeParts(Vec::unpackLow32(t0, t1), out + 0, 2, at);
+    Vec::storeParts(Vec::unpackHigh32(t0, t1), out + 1, 2, at);
+}
+
+// What every kernel of a layout in these lanes has.
+template <class Layout_>
+struct LaneKernel {
+    using Layout = Layout_;
+    static constexpr unsigned kLanes = Vec::kLanes;
+
+    ADPCMDEC_LANE_FN static Vec::Reg loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
+        return Vec::loadWords(in, at, step);
+    }
+};
+
+// The driver of a kernel, whose members are:
+//   Layout, kLanes
+//   State                    the lanes' channel state in registers
+//   load(ch), store(v, ch)   from and to the lanes' channel records
+//   loadWords(in, at, step)  each lane's code word `step` bytes after its first
+//   decode(v, words, out)    one word a lane to its samples at the blocks'
+//                            `out` pointers, as the layout orders them
+template <class Kernel>
+struct LaneDriver {
+    using Layout = typename Kernel::Layout;
+    using Lanes = typename Layout::Lanes;
+    static constexpr unsigned kLanes = Kernel::kLanes;
+
+    ADPCMDEC_LANE_TARGET static void run(typename Lanes::Channel (&ch)[kLanes], const uint8_t *in,
+                                         const LaneOffsets<kLanes> &lo, uint32_t words,
+                                         int16_t *(&out)[kLanes / Lanes::channels]) {
+        typename Kernel::State v = Kernel::load(ch);
+        for (uint32_t w = 0; w < words; ++w) {
+            Kernel::decode(v, Kernel::loadWords(in, lo.at, Lanes::wordBytes * w), out);
+            for (auto &p : out) p += kWordSamples<Layout>;
+        }
+        Kernel::store(v, ch);
+    }
+};
+
+}  // namespace adpcmdec_vorn::ADPCMDEC_X86_TARGET
+#endif
+// and the end of the target's names.
+// ---- src/engine/x86/target_end.h ----
+// Ends the x86 kernel text of one target (sse41_begin.h, avx2_begin.h). No
+// include guard.
+#undef ADPCMDEC_X86_TARGET
+#undef ADPCMDEC_X86_BUILT
+#undef ADPCMDEC_LANE_TARGET
+#undef ADPCMDEC_LANE_FN
+#undef ADPCMDEC_X86_REG
+#undef ADPCMDEC_X86
+#undef ADPCMDEC_X86_SI
+// ---- src/imaadpcm/dvi_diff_table.h ----
+// The signed difference that an IMA/DVI ADPCM code adds to the last sample,
+// for each clamped step index and 4-bit code, entry 16 * index + code: built
+// at compile time by the published shift-and-add form, so that decoding
+// needs one load in place of the shifts and adds.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// ---- src/imaadpcm/dvi_tables.h ----
+// Constant tables of IMA/DVI ADPCM.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace adpcmdec_vorn {
+
+// Index adjustment by the whole 4-bit code, sign bit included.
+inline constexpr std::array<int16_t, 16> DviADPCM_IndexTable{
+    -1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8,
+};
+
+inline constexpr int32_t kDviMaxIndex = 88;
+
+inline constexpr std::array<int16_t, kDviMaxIndex + 1> DviADPCM_StepTable{
+    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
+    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
+    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
+    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
+    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
+    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767,
+};
+
+static_assert(DviADPCM_StepTable[0] == 7 && DviADPCM_StepTable[1] == 8 && DviADPCM_StepTable[8] == 16);
+static_assert(DviADPCM_StepTable[20] == 50 && DviADPCM_StepTable[40] == 337 && DviADPCM_StepTable[60] == 2272);
+static_assert(DviADPCM_StepTable[80] == 15289 && DviADPCM_StepTable[87] == 29794 && DviADPCM_StepTable[88] == 32767);
+
+constexpr bool stepTableRises() {
+    for (std::size_t i = 1; i < DviADPCM_StepTable.size(); ++i)
+        if (DviADPCM_StepTable[i] <= DviADPCM_StepTable[i - 1]) return false;
+    return true;
+}
+static_assert(stepTableRises());
 
 }  // namespace adpcmdec_vorn
 
-#endif
-// ---- src/imaadpcm/dvi_blocks_avx2.cpp ----
-// IMA ADPCM in eight AVX2 lanes (decoder/avx2_lanes.h): two groups of the
-// four SSE4.1 lanes side by side. The step waits on table lookups, which no
-// vector instruction makes faster than scalar loads (vpgatherdd is slower),
-// so 256-bit registers would only add the moves between their halves.
+namespace adpcmdec_vorn {
 
-#if ADPCMDEC_HAVE_AVX2_PATHS
+constexpr int32_t dviDifference(int32_t step, unsigned code) {
+    // Each term is truncated on its own; the sum is not (2m + 1) * step / 8.
+    int32_t diff = step >> 3;
+    if (code & 4u) diff += step;
+    if (code & 2u) diff += step >> 1;
+    if (code & 1u) diff += step >> 2;
+    return (code & 8u) ? -diff : diff;
+}
 
-// ---- src/decoder/avx2_lanes.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_AVX2_LANES_H
-#define ADPCMDEC_DROP_SRC_DECODER_AVX2_LANES_H
-// The AVX2 lane-group driver: eight 32-bit lanes, one channel of one block
-// each (decoder/lane_groups.h); a mono group is eight blocks, a stereo group
-// four, left channels in the even lanes and right ones in the odd lanes.
-// Each variant specialises Avx2Kernel for its layouts and instantiates
-// avx2LaneGroups in its own AVX2 file.
+inline constexpr std::array<int32_t, 16 * (kDviMaxIndex + 1)> DviADPCM_DiffTable = [] {
+    std::array<int32_t, 16 * (kDviMaxIndex + 1)> table{};
+    for (std::size_t i = 0; i <= static_cast<std::size_t>(kDviMaxIndex); ++i)
+        for (unsigned code = 0; code < 16; ++code) table[16 * i + code] = dviDifference(DviADPCM_StepTable[i], code);
+    return table;
+}();
+
+// Reference points of the published algorithm: at step 7, code 7 adds 11;
+// at step 32767, code 7 adds 61436 (which the sum then saturates).
+static_assert(DviADPCM_DiffTable[7] == 11 && DviADPCM_DiffTable[15] == -11 && DviADPCM_DiffTable[8] == 0);
+static_assert(DviADPCM_DiffTable[16 * 88 + 7] == 61436);
+
+}  // namespace adpcmdec_vorn
+// ---- src/imaadpcm/dvi_layouts.h ----
+// Block layouts of IMA/DVI ADPCM for the block walker.
 //
-// Only included by the AVX2 translation units; the functions with vector
-// instructions carry the target attribute, so the rest of the library stays
-// baseline x86-64.
-//
-// Why the helpers here and in sse41_lanes.h are written out for each width
-// rather than once over the register type: every function that holds an
-// intrinsic needs the unit's target attribute, which a template cannot take
-// as a parameter, and a generic function without it may not pass or return
-// __m256i by value (the calling convention would change; clang rejects it).
-// Writing the steps once would take three-address code through references
-// and the flatten attribute to inline it again.
-
-// The SSE4.1 lanes bring the intrinsics, the lane groups and the dispatch
-// point's declarations with them.
-// ---- src/decoder/sse41_lanes.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_SSE41_LANES_H
-#define ADPCMDEC_DROP_SRC_DECODER_SSE41_LANES_H
-// The SSE4.1 lane-group driver: four 32-bit lanes, one channel of one block
-// each (decoder/lane_groups.h); a mono group is four blocks, a stereo group
-// two, left channels in the even lanes and right ones in the odd lanes. It
-// serves x86-64 processors without AVX2, and on AVX2 processors the blocks
-// of a call too few to fill eight lanes. Each variant specialises
-// Sse41Kernel for its layouts and instantiates sse41LaneGroups in its own
-// SSE4.1 file.
-//
-// Only included by the SSE4.1 translation units; the functions with vector
-// instructions carry the target attribute (SSE4.1 implies SSSE3's pshufb),
-// so the rest of the library stays baseline x86-64.
-
-#include <immintrin.h>
+// Mono block:   sample(2) index(1) reserved(1), then data bytes, low nibble
+//               first.
+// Stereo block: the mono header for left, then for right (8 bytes), then
+//               8-byte units: 4 bytes of left codes, 4 bytes of right codes,
+//               each low nibble first.
 
 #include <cstdint>
 #include <cstring>
 
-// ---- src/decoder/block_dispatch.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
-#define ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
-// The one place that chooses how runs of whole blocks are decoded.
-//
-// Every block header resets the channel state, so the blocks of a run, and
-// the two channels of a stereo block, decode independently: a lane-group
-// driver gives each vector lane one channel of one block (decoder/
-// lane_groups.h). Set-up records in the state which vector unit this
-// processor has (vector_unit.h); here that unit, the number of blocks left
-// and the room between output and unread input pick a driver for the next
-// blocks, and whatever no driver takes is decoded block by block.
-//
-// Plugging in a back-end: add its unit value in vector_unit.h and its
-// detection in vector_unit.cpp; declare its driver entry below (a template
-// over the layout, explicitly instantiated in each variant's back-end file,
-// e.g. imaadpcm/dvi_blocks_avx2.cpp, from its kernel and lane_groups.h); add
-// a LaneDriver value, a case in planLaneGroups with its thresholds, and a
-// line in runLaneDriver.
+// ---- src/imaadpcm/dvi_decode_nibble.h ----
+// One IMA/DVI ADPCM code to one sample.
 
-#include <cstdint>
-
-// ---- src/decoder/block_layout.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
-#define ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
-// What a block layout tells the walkers about its format, and the facts about
-// whole blocks that follow from it.
-//
-// A layout supplies the framing of its block format:
-//   headerSize, headerSamples: bytes and samples of a block header
-//   unitSize, unitSamples:     bytes and samples of a data unit
-//   header(st, in, stage):     one header: sets the channel records and stages
-//                              its samples, the first in output order in the
-//                              highest slot
-//   unit(st, in, stage):       one data unit, staged the same way
-//   units(st, in, n, out):     n data units of one block straight to the
-//                              output, with the channel state in registers
-//   Lanes:                     how whole blocks split into vector lanes
-//                              (decoder/lane_groups.h)
-
-#include <concepts>
+#include <cstddef>
 #include <cstdint>
 
 
 namespace adpcmdec_vorn {
 
-template <class Layout>
-concept BlockLayout = requires(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-    { Layout::headerSize } -> std::convertible_to<uint32_t>;
-    { Layout::unitSize } -> std::convertible_to<uint32_t>;
-    { Layout::headerSamples } -> std::convertible_to<unsigned>;
-    { Layout::unitSamples } -> std::convertible_to<unsigned>;
-    Layout::header(st, in, stage);
-    Layout::unit(st, in, stage);
-};
-
-template <class Layout>
-concept RunLayout = BlockLayout<Layout> && requires(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-    Layout::units(st, in, n, out);
-    typename Layout::Lanes;
-};
-
-// Checks that every walker of a layout relies on; instantiated by each.
-template <class Layout>
-struct FramingChecks {
-    // Headers are staged by both walkers, units by the reference one.
-    static_assert(Layout::headerSamples <= kStageSlots, "a header's samples must fit the stage");
-    static_assert(Layout::unitSamples <= kStageSlots, "a unit's samples must fit the stage");
-    // The output bound that ADPCM_Decode relies on: at most two samples per
-    // consumed byte.
-    static_assert(Layout::headerSamples <= 2 * Layout::headerSize, "more than two samples per header byte");
-    static_assert(Layout::unitSamples <= 2 * Layout::unitSize, "more than two samples per unit byte");
-    static constexpr bool ok = true;
-};
-
-// Whether a block of `blockAlign` bytes is a header and at least one whole
-// data unit, so that the end-of-block test matches after its last unit.
-template <class Layout>
-constexpr bool isWellFormedBlock(uint32_t blockAlign) {
-    return blockAlign >= Layout::headerSize + Layout::unitSize && (blockAlign - Layout::headerSize) % Layout::unitSize == 0;
+inline int32_t clampDviIndex(int32_t index) {
+    if (index < 0) return 0;
+    if (index > kDviMaxIndex) return kDviMaxIndex;
+    return index;
 }
 
-// The samples of one well-formed block of `blockAlign` bytes.
-template <class Layout>
-constexpr uint32_t blockSamples(uint32_t blockAlign) {
-    return Layout::headerSamples + (blockAlign - Layout::headerSize) / Layout::unitSize * Layout::unitSamples;
-}
-
-// Writes a staged header's samples to the output in order; returns the
-// output position after them.
-template <class Layout>
-int16_t *writeStagedHeader(const ADPCM_DecState &st, int16_t *out) {
-    for (unsigned k = Layout::headerSamples; k > 0; --k) *out++ = st.stage[k - 1];
-    return out;
+// The difference comes from DviADPCM_DiffTable (the step's shift-and-add
+// terms, summed at compile time): one load on the serial path.
+[[gnu::always_inline]] inline int16_t DviADPCM_DecodeNibble(DviADPCM_ChannelState &ch, unsigned code) {
+    const int32_t i = clampDviIndex(ch.index);
+    const int16_t sample = saturateToInt16(ch.sample + DviADPCM_DiffTable[static_cast<std::size_t>(16 * i) + code]);
+    ch.sample = sample;
+    ch.index = i + DviADPCM_IndexTable[code];  // stored unclamped
+    return sample;
 }
 
 }  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
 
 namespace adpcmdec_vorn {
 
-#if ADPCMDEC_HAVE_AVX2_PATHS
-// Eight 32-bit lanes (decoder/avx2_lanes.h).
-template <class Layout>
-void avx2LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
-#endif
-#if ADPCMDEC_HAVE_SSE41_PATHS
-// Four 32-bit lanes (decoder/sse41_lanes.h).
-template <class Layout>
-void sse41LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
-#endif
+inline int16_t dviStartChannel(DviADPCM_ChannelState &ch, const uint8_t *in) {
+    const int16_t first = readS16le(in);
+    ch.sample = first;
+    ch.index = in[2];  // kept as is; an index above 88 acts as 88 at use
+    return first;
+}
 
-#if ADPCMDEC_HAVE_NEON_PATHS
-// Eight channel-blocks a group: 16-bit lanes for IMA, two groups of four
-// 32-bit lanes in lockstep for Microsoft ADPCM; the narrow driver has one
-// such group for Microsoft ADPCM (decoder/neon_lanes.h).
-template <class Layout>
-void neonLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
-template <class Layout>
-void neonNarrowLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
-#endif
-
-enum class LaneDriver : uint8_t { none, avx2, sse41, neon, neonNarrow };
-
-struct LanePlan {
-    LaneDriver driver;
-    uint32_t blocks;       // how many of the blocks left it takes
-    uint32_t groupBlocks;  // blocks in one of its lane groups
+// What the lanes of both layouts decode from and to.
+struct DviLanes {
+    using Channel = DviADPCM_ChannelState;
+    static constexpr auto records = &ADPCM_DecState::dvi;
 };
 
-// AVX2: eight lanes. A group with fewer channel-blocks than lanes repeats
-// its last one in the spare lanes, at the full cost of the group, so only
-// full groups go to it while five or more lanes would be idle otherwise;
-// a rest of five to seven channel-blocks still decodes faster in one partial
-// group than in a 128-bit group and a portable block.
-inline constexpr uint32_t kAvx2Lanes = 8;
-inline constexpr uint32_t kAvx2MinChannelBlocks = 5;
-// Not done: two AVX2 groups in lockstep (sixteen channel-blocks, one group's
-// steps filling the other's wait on its serial path) reached only 0.75 to
-// 0.96 times the throughput of one group at a time, for both variants: the
-// two groups' state and constants do not fit the sixteen registers.
-// SSE4.1 (and the rest of a call on AVX2 processors): four lanes. One mono
-// block alone decodes faster by the portable code, whose serial step is
-// shorter than a lane's; from two channel-blocks on the lanes win.
-inline constexpr uint32_t kSse41Lanes = 4;
-inline constexpr uint32_t kSse41MinChannelBlocks = 2;
+// The lanes' channel records as int32 arrays, for vector loads and stores.
+template <unsigned kLanes>
+struct DviLaneValues {
+    int32_t index[kLanes];  // as stored: unclamped
+    int32_t sample[kLanes];
 
-// NEON: eight channel-blocks a group; with four or fewer left, the narrow
-// driver (for Microsoft ADPCM one group of four 32-bit lanes, half the work
-// of two). Counted under qemu (bench/qemu-instructions-per-sample.sh), the
-// 32-bit lanes take fewer instructions per sample than the portable code
-// from two channel-blocks on. The 16-bit lanes (IMA) fill a register only
-// with eight: on aarch64 they win from three channel-blocks on; on 32-bit
-// ARM, whose IMA lanes look up the difference by scalar loads (too few
-// registers for the byte tables), from four.
-inline constexpr uint32_t kNeonLanes = 8;
-inline constexpr uint32_t kNeonNarrowLanes = 4;
-inline constexpr uint32_t kNeonMinChannelBlocks32 = 2;
-#if defined(__aarch64__)
-inline constexpr uint32_t kNeonMinChannelBlocks16 = 3;
-#else
-inline constexpr uint32_t kNeonMinChannelBlocks16 = 4;
-#endif
-
-constexpr LanePlan planLaneGroups(uint8_t unit, [[maybe_unused]] uint32_t blocks, [[maybe_unused]] unsigned channels,
-                                  [[maybe_unused]] unsigned laneBits) {
-    [[maybe_unused]] const uint32_t channelBlocks = blocks * channels;
-    switch (unit) {
-#if ADPCMDEC_HAVE_AVX2_PATHS
-    case kVectorUnitAvx2:
-        if (channelBlocks >= kAvx2Lanes) {
-            const uint32_t perGroup = kAvx2Lanes / channels;
-            const uint32_t full = blocks / perGroup * perGroup;
-            const bool takeRest = (blocks - full) * channels >= kAvx2MinChannelBlocks;
-            return {LaneDriver::avx2, takeRest ? blocks : full, perGroup};
+    static DviLaneValues of(const DviADPCM_ChannelState *ch) {
+        DviLaneValues v;
+        for (unsigned lane = 0; lane < kLanes; ++lane) {
+            v.index[lane] = ch[lane].index;
+            v.sample[lane] = ch[lane].sample;
         }
-        if (channelBlocks >= kAvx2MinChannelBlocks) return {LaneDriver::avx2, blocks, kAvx2Lanes / channels};
-#if ADPCMDEC_HAVE_SSE41_PATHS
-        // Every AVX2 processor has SSE4.1: the rest goes to 128-bit lanes.
-        [[fallthrough]];
-#else
-        break;
-#endif
-#endif
-#if ADPCMDEC_HAVE_SSE41_PATHS
-    case kVectorUnitSse41:
-        if (channelBlocks >= kSse41MinChannelBlocks) return {LaneDriver::sse41, blocks, kSse41Lanes / channels};
-        break;
-#endif
-#if ADPCMDEC_HAVE_NEON_PATHS
-    case kVectorUnitNeon:
-        if (channelBlocks < (laneBits == 16 ? kNeonMinChannelBlocks16 : kNeonMinChannelBlocks32)) break;
-        if (channelBlocks >= kNeonLanes) {
-            // Whole groups; a rest that the narrow driver would take is
-            // planned on its own next.
-            const uint32_t perGroup = kNeonLanes / channels;
-            const uint32_t full = blocks / perGroup * perGroup;
-            const bool takeRest = (blocks - full) * channels > kNeonNarrowLanes;
-            return {LaneDriver::neon, takeRest ? blocks : full, perGroup};
+        return v;
+    }
+    void to(DviADPCM_ChannelState *ch) const {
+        for (unsigned lane = 0; lane < kLanes; ++lane) ch[lane] = {index[lane], sample[lane]};
+    }
+};
+
+struct DviMonoLayout : LayoutFraming<Format::imaAdpcm, 1> {
+    static_assert(headerSize == 4 && headerSamples == 1 && unitSize == 1 && unitSamples == 2, "as the steps read");
+
+    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+        stage[0] = dviStartChannel(st.dvi[0], in);
+    }
+
+    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+        DviADPCM_ChannelState &ch = st.dvi[0];
+        stage[1] = DviADPCM_DecodeNibble(ch, lowNibble(in[0]));
+        stage[0] = DviADPCM_DecodeNibble(ch, highNibble(in[0]));
+    }
+
+    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
+        DviADPCM_ChannelState ch = st.dvi[0];
+        // Each byte read once: the int16 stores could alias the input.
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t byte = in[i];
+            out[2 * i] = DviADPCM_DecodeNibble(ch, lowNibble(byte));
+            out[2 * i + 1] = DviADPCM_DecodeNibble(ch, highNibble(byte));
         }
-        if (channelBlocks > kNeonNarrowLanes) return {LaneDriver::neon, blocks, kNeonLanes / channels};
-        return {LaneDriver::neonNarrow, blocks, kNeonNarrowLanes / channels};
-#endif
-    default:
-        break;
+        st.dvi[0] = ch;
     }
-    return {LaneDriver::none, 0, 0};
-}
 
-template <class Layout>
-void runLaneDriver(LaneDriver driver, [[maybe_unused]] ADPCM_DecState &st, [[maybe_unused]] const uint8_t *in,
-                   [[maybe_unused]] uint32_t n, [[maybe_unused]] uint16_t blockAlign, [[maybe_unused]] int16_t *out) {
-    switch (driver) {
-#if ADPCMDEC_HAVE_AVX2_PATHS
-    case LaneDriver::avx2: return avx2LaneGroups<Layout>(st, in, n, blockAlign, out);
-#endif
-#if ADPCMDEC_HAVE_SSE41_PATHS
-    case LaneDriver::sse41: return sse41LaneGroups<Layout>(st, in, n, blockAlign, out);
-#endif
-#if ADPCMDEC_HAVE_NEON_PATHS
-    case LaneDriver::neon: return neonLaneGroups<Layout>(st, in, n, blockAlign, out);
-    case LaneDriver::neonNarrow: return neonNarrowLaneGroups<Layout>(st, in, n, blockAlign, out);
-#endif
-    default: return;
+    // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
+    struct Lanes : DviLanes {
+        static constexpr unsigned channels = 1;
+        static constexpr uint32_t wordBytes = 4;
+        static constexpr uint32_t wordStart(unsigned) { return headerSize; }
+    };
+};
+
+struct DviStereoLayout : LayoutFraming<Format::imaAdpcm, 2> {
+    static_assert(headerSize == 8 && headerSamples == 2 && unitSize == 8 && unitSamples == 16, "as the steps read");
+
+    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+        stage[1] = dviStartChannel(st.dvi[0], in);
+        stage[0] = dviStartChannel(st.dvi[1], in + 4);
     }
-}
 
-// Whole blocks one after another, each read and written strictly in order.
-template <class Layout>
-void decodeBlocksInTurn(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    const uint32_t units = (blockAlign - Layout::headerSize) / Layout::unitSize;
-    for (uint32_t b = 0; b < n; ++b) {
-        Layout::header(st, in, st.stage);
-        out = writeStagedHeader<Layout>(st, out);
-        Layout::units(st, in + Layout::headerSize, units, out);
-        in += blockAlign;
-        out += units * Layout::unitSamples;
+    // The k-th left sample goes to slot 15 - 2k, the k-th right one to
+    // 14 - 2k, so the write-out interleaves L0 R0 L1 R1 ... L7 R7.
+    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+        decodeChannel(st.dvi[0], in, stage + 1);
+        decodeChannel(st.dvi[1], in + 4, stage);
     }
-}
 
-// Whether `samples` written from `out` leave the bytes [unread, unreadEnd)
-// as they are. A lane group writes the headers of all its blocks first and
-// then their data side by side, so unlike in-order decoding it may overwrite
-// input it has not read when the host decodes in place (input at the tail of
-// the output buffer).
-inline bool clearOfUnread(const int16_t *out, uint32_t samples, const uint8_t *unread, const uint8_t *unreadEnd) {
-    const auto o = reinterpret_cast<uintptr_t>(out);
-    const uintptr_t oEnd = o + 2u * uintptr_t{samples};
-    return oEnd <= reinterpret_cast<uintptr_t>(unread) || reinterpret_cast<uintptr_t>(unreadEnd) <= o;
-}
-
-// n whole well-formed blocks of blockAlign bytes at `in`, followed by
-// `tailBytes` of input that the walker reads afterwards. The channel records
-// end as the last block leaves them.
-template <class Layout>
-void decodeWholeBlocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out,
-                       uint32_t tailBytes) {
-    const uint32_t spb = blockSamples<Layout>(blockAlign);
-    const uint8_t *const unreadEnd = in + n * blockAlign + tailBytes;
-    uint32_t done = 0;
-    while (done < n) {
-        LanePlan plan = planLaneGroups(st.vectorUnit, n - done, Layout::Lanes::channels, Layout::Lanes::laneBits);
-        if (plan.driver == LaneDriver::none) break;
-        const uint8_t *from = in + done * blockAlign;
-        int16_t *to = out + done * spb;
-        if (!clearOfUnread(to, plan.blocks * spb, from, unreadEnd)) {
-            // Decoding in place: one group at a time while the output stays
-            // clear of the input, then in order.
-            plan.blocks = plan.groupBlocks < plan.blocks ? plan.groupBlocks : plan.blocks;
-            if (!clearOfUnread(to, plan.blocks * spb, from, unreadEnd)) break;
+    // Output k of a unit is slot 15 - k of the staged order: left samples at
+    // even positions, right at odd ones.
+    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
+        DviADPCM_ChannelState left = st.dvi[0];
+        DviADPCM_ChannelState right = st.dvi[1];
+        for (uint32_t u = 0; u < n; ++u, in += unitSize, out += unitSamples) {
+            // The unit read once: the int16 stores could alias the input.
+            uint8_t unit[unitSize];
+            std::memcpy(unit, in, unitSize);
+#pragma GCC unroll 4
+            for (unsigned b = 0; b < 4; ++b) {
+                out[4 * b] = DviADPCM_DecodeNibble(left, lowNibble(unit[b]));
+                out[4 * b + 1] = DviADPCM_DecodeNibble(right, lowNibble(unit[4 + b]));
+                out[4 * b + 2] = DviADPCM_DecodeNibble(left, highNibble(unit[b]));
+                out[4 * b + 3] = DviADPCM_DecodeNibble(right, highNibble(unit[4 + b]));
+            }
         }
-        runLaneDriver<Layout>(plan.driver, st, from, plan.blocks, blockAlign, to);
-        done += plan.blocks;
+        st.dvi[0] = left;
+        st.dvi[1] = right;
     }
-    decodeBlocksInTurn<Layout>(st, in + done * blockAlign, n - done, blockAlign, out + done * spb);
-}
+
+    // Whole blocks in lanes: a lane a channel, one unit (a word of codes for
+    // each channel: four bytes of left codes, then four of right) a pass.
+    struct Lanes : DviLanes {
+        static constexpr unsigned channels = 2;
+        static constexpr uint32_t wordBytes = unitSize;
+        static constexpr uint32_t wordStart(unsigned channel) { return headerSize + 4 * channel; }
+    };
+
+private:
+    static void decodeChannel(DviADPCM_ChannelState &ch, const uint8_t *codes, int16_t *slots) {
+#pragma GCC unroll 4
+        for (unsigned b = 0; b < 4; ++b) {
+            slots[14 - 4 * b] = DviADPCM_DecodeNibble(ch, lowNibble(codes[b]));
+            slots[12 - 4 * b] = DviADPCM_DecodeNibble(ch, highNibble(codes[b]));
+        }
+    }
+};
 
 }  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
-// ---- src/decoder/lane_groups.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
-#define ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
-// What every lane-group driver shares: which block each lane decodes, the
-// headers and the ends of blocks (by the portable code), and the loop over
-// groups. A driver decodes only the data words of a group in its vector
-// lanes. Nothing here uses vector instructions, so back-end files of any
-// target may instantiate it.
-//
-// Each lane carries one channel of one block. A mono group is one block a
-// lane; a stereo group gives each block two neighbouring lanes, left then
-// right. A group with fewer blocks than it has room for repeats its last
-// block in the spare lanes, which then store the same samples to the same
-// places.
-//
-// A layout's Lanes describes its split, once for every back-end:
-//   Channel, records  its channel record and the state's array of them
-//   channels          1: a lane a block; 2: a lane a channel of a block
-//   wordBytes         the block bytes that one pass of a driver covers (a
-//                     32-bit code word a lane, or a stereo unit of one word
-//                     a channel)
-//   wordStart(c)      channel c's first code word, from the block's start
-//
-// A driver supplies:
-//   Layout, kLanes
-//   run(ch, in, offsets, words, out)  `words` passes over the group's lanes
-//                     from and back to their channel records `ch`, writing
-//                     each block's samples from its `out` pointer on
-// ADPCMDEC_LANE_DRIVER below makes one from a back-end's kernel.
-
+// The kernel, in the SSE4.1 target's names:
+// ---- src/engine/x86/sse41_begin.h ----
+// Names the SSE4.1 target for the x86 kernel text that follows, up to
+// target_end.h: its namespace and back-end (sse41), its register (__m128i)
+// and intrinsic prefix (_mm_), and the target attribute of every function
+// with vector instructions (SSE4.1 implies SSSE3's pshufb). No include
+// guard: each SSE4.1 kernel file includes it.
+#include <array>
 #include <cstdint>
+#include <cstring>
 
 
-namespace adpcmdec_vorn {
+#if ADPCMDEC_HAVE_SSE41_PATHS
+#include <immintrin.h>
+#endif
 
-template <unsigned kLanes>
-struct LaneBlocks {
-    uint32_t block[kLanes];  // the block of the call that each lane decodes
-};
-
-template <unsigned kLanes>
-LaneBlocks<kLanes> laneBlocks(uint32_t first, uint32_t count, unsigned channels) {
-    LaneBlocks<kLanes> lb{};
-    for (unsigned lane = 0; lane < kLanes; ++lane) {
-        const uint32_t k = lane / channels;
-        lb.block[lane] = first + (k < count ? k : count - 1);
-    }
-    return lb;
-}
-
-// Byte offsets from the call's input of each lane's first code word.
-template <unsigned kLanes>
-struct LaneOffsets {
-    uint32_t at[kLanes];
-};
-
-template <class Lanes, unsigned kLanes>
-LaneOffsets<kLanes> laneOffsets(const LaneBlocks<kLanes> &lb, uint32_t blockAlign) {
-    LaneOffsets<kLanes> lo{};
-    for (unsigned lane = 0; lane < kLanes; ++lane)
-        lo.at[lane] = lb.block[lane] * blockAlign + Lanes::wordStart(lane % Lanes::channels);
-    return lo;
-}
-
-// Decodes the headers of the lanes' blocks, writing their samples, and
-// gives each lane its channel's starting state.
-template <class Layout, unsigned kLanes>
-void startLanes(ADPCM_DecState &st, const uint8_t *in, const LaneBlocks<kLanes> &lb, uint16_t blockAlign, int16_t *out,
-                typename Layout::Lanes::Channel (&lanes)[kLanes]) {
-    using Lanes = typename Layout::Lanes;
-    for (unsigned lane = 0; lane < kLanes; lane += Lanes::channels) {
-        const uint32_t b = lb.block[lane];
-        if (lane == 0 || b != lb.block[lane - 1]) {
-            Layout::header(st, in + b * blockAlign, st.stage);
-            writeStagedHeader<Layout>(st, out + b * blockSamples<Layout>(blockAlign));
-        }
-        for (unsigned c = 0; c < Lanes::channels; ++c) lanes[lane + c] = (st.*Lanes::records)[c];
-    }
-}
-
-// Continues each of `count` blocks from `first` with the portable code from
-// its lanes' states after the `doneBytes` of data that the lanes decoded,
-// block by block, so that the last block leaves the channel records.
-template <class Layout, unsigned kLanes>
-void finishLanes(ADPCM_DecState &st, const uint8_t *in, uint32_t first, uint32_t count, uint16_t blockAlign,
-                 uint32_t doneBytes, int16_t *out, const typename Layout::Lanes::Channel (&lanes)[kLanes]) {
-    using Lanes = typename Layout::Lanes;
-    const uint32_t units = (blockAlign - Layout::headerSize - doneBytes) / Layout::unitSize;
-    for (uint32_t k = 0; k < count; ++k) {
-        const uint32_t b = first + k;
-        for (unsigned c = 0; c < Lanes::channels; ++c) (st.*Lanes::records)[c] = lanes[k * Lanes::channels + c];
-        Layout::units(st, in + b * blockAlign + Layout::headerSize + doneBytes, units,
-                      out + b * blockSamples<Layout>(blockAlign) + Layout::headerSamples +
-                          doneBytes / Layout::unitSize * Layout::unitSamples);
-    }
-}
-
-// The samples of one block that one pass over a word covers.
-template <class Layout>
-inline constexpr uint32_t kWordSamples = Layout::Lanes::wordBytes / Layout::unitSize * Layout::unitSamples;
-
-// The data words of each block that a driver's lanes decode.
-template <class Layout>
-constexpr uint32_t laneWords(uint16_t blockAlign) {
-    return (blockAlign - Layout::headerSize) / Layout::Lanes::wordBytes;
-}
-
-template <class Driver>
-void decodeLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    using Layout = typename Driver::Layout;
-    using Lanes = typename Layout::Lanes;
-    constexpr unsigned kLanes = Driver::kLanes;
-    constexpr unsigned kBlocks = kLanes / Lanes::channels;
-    static_assert(Lanes::wordBytes % Layout::unitSize == 0);
-    const uint32_t words = laneWords<Layout>(blockAlign);
-    const uint32_t spb = blockSamples<Layout>(blockAlign);
-    for (uint32_t first = 0; first < n; first += kBlocks) {
-        const uint32_t count = n - first < kBlocks ? n - first : kBlocks;
-        const LaneBlocks<kLanes> lb = laneBlocks<kLanes>(first, count, Lanes::channels);
-        typename Lanes::Channel ch[kLanes];
-        startLanes<Layout>(st, in, lb, blockAlign, out, ch);
-        int16_t *o[kBlocks];
-        for (unsigned k = 0; k < kBlocks; ++k) o[k] = out + lb.block[k * Lanes::channels] * spb + Layout::headerSamples;
-        Driver::run(ch, in, laneOffsets<Lanes>(lb, blockAlign), words, o);
-        finishLanes<Layout>(st, in, first, count, blockAlign, Lanes::wordBytes * words, out, ch);
-    }
-}
-
-}  // namespace adpcmdec_vorn
-
-// A lane-group driver from a back-end's kernel template `Kernel<Layout>`,
-// whose members are:
-//   Word                  one code word a lane in a register
-//   State                 the lanes' channel state in registers
-//   load(ch), store(v, ch)  from and to the lanes' channel records
-//   loadWords(in, offsets, step)  each lane's word `step` bytes after its first
-//   decode(v, word, out)  one word a lane to its samples at the blocks' `out`
-//                         pointers, as the layout orders them
-// `TARGET` is the attribute that lets the loop use the back-end's
-// instructions: a macro, since an attribute cannot be a template argument.
-#define ADPCMDEC_LANE_DRIVER(Name, Kernel, lanes, TARGET)                                                              \
-    template <class Layout_>                                                                                           \
-    struct Name {                                                                                                      \
-        using Layout = Layout_;                                                                                        \
-        using Lanes = typename Layout::Lanes;                                                                          \
-        using K = Kernel<Layout>;                                                                                      \
-        static constexpr unsigned kLanes = lanes;                                                                      \
-        TARGET static void run(typename Lanes::Channel (&ch)[kLanes], const uint8_t *in,                               \
-                               const ::adpcmdec_vorn::LaneOffsets<kLanes> &lo, uint32_t words,                         \
-                               int16_t *(&out)[kLanes / Lanes::channels]) {                                            \
-            typename K::State v = K::load(ch);                                                                         \
-            for (uint32_t w = 0; w < words; ++w) {                                                                     \
-                K::decode(v, K::loadWords(in, lo.at, Lanes::wordBytes * w), out);                                         \
-                for (auto &p : out) p += ::adpcmdec_vorn::kWordSamples<Layout>;                                        \
-            }                                                                                                          \
-            K::store(v, ch);                                                                                           \
-        }                                                                                                              \
-    }
-#endif  // ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
-
+#define ADPCMDEC_X86_TARGET sse41
+#define ADPCMDEC_X86_BUILT ADPCMDEC_HAVE_SSE41_PATHS
 #if ADPCMDEC_WASM_SIMD_BUILD
 // WebAssembly: the whole module is built for SIMD; there is no x86 target.
-#define ADPCMDEC_SSE41_TARGET
+#define ADPCMDEC_LANE_TARGET
 #else
-#define ADPCMDEC_SSE41_TARGET __attribute__((target("sse4.1")))
+#define ADPCMDEC_LANE_TARGET __attribute__((target("sse4.1")))
 #endif
-#define ADPCMDEC_SSE41 ADPCMDEC_SSE41_TARGET __attribute__((always_inline)) inline
+#define ADPCMDEC_LANE_FN ADPCMDEC_LANE_TARGET __attribute__((always_inline)) inline
+#define ADPCMDEC_X86_REG __m128i
+#define ADPCMDEC_X86(op) _mm_##op
+#define ADPCMDEC_X86_SI(op) _mm_##op##_si128
 
+#if ADPCMDEC_X86_BUILT
 namespace adpcmdec_vorn::sse41 {
 
-inline constexpr unsigned kLanes = 4;  // as the driver below has
-
-ADPCMDEC_SSE41 __m128i loadLanes(const int32_t (&v)[kLanes]) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(v));
+// DviADPCM_DiffTable entries for the four lanes: two 64-bit extracts and
+// four scalar loads.
+ADPCMDEC_LANE_FN Vec::Reg lookUpDifferences(Vec::Reg entries) {
+    const auto low = static_cast<uint64_t>(_mm_cvtsi128_si64(entries));
+    const auto high = static_cast<uint64_t>(_mm_extract_epi64(entries, 1));
+    const int32_t *table = DviADPCM_DiffTable.data();
+    return _mm_setr_epi32(table[static_cast<uint32_t>(low)], table[low >> 32], table[static_cast<uint32_t>(high)],
+                          table[high >> 32]);
 }
 
-ADPCMDEC_SSE41 void storeLanes(int32_t (&v)[kLanes], __m128i x) {
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(v), x);
-}
+// The index adjustment plus one, by code, for a byte lookup whose other
+// three bytes pick entry 0, which is 0 (code 0's adjustment, -1, plus one):
+// each lane reads its value zero-extended. The minus one is off the serial
+// path.
+inline constexpr std::array<uint8_t, 16> kAdjustmentPlusOne = [] {
+    std::array<uint8_t, 16> t{};
+    for (unsigned c = 0; c < 16; ++c) t[c] = static_cast<uint8_t>(DviADPCM_IndexTable[c] + 1);
+    return t;
+}();
+static_assert(kAdjustmentPlusOne[0] == 0);
 
-// The 4-bit code at bit `shift` of each lane's word, 0..15.
+struct DviRegisters {
+    Vec::Reg index;  // as stored: unclamped
+    Vec::Reg sample;
+};
+
+// DviADPCM_DecodeNibble in four lanes for the code at bit `shift`.
 template <int shift>
-ADPCMDEC_SSE41 __m128i unsignedCode(__m128i words) {
-    if constexpr (shift == 28) return _mm_srli_epi32(words, 28);
-    return _mm_and_si128(_mm_srli_epi32(words, shift), _mm_set1_epi32(15));
+ADPCMDEC_LANE_FN Vec::Reg dviStep(DviRegisters &v, Vec::Reg words) {
+    const Vec::Reg code = Vec::nibble<shift>(words);
+    const Vec::Reg adjustment = Vec::sub(Vec::lookUpBytes(Vec::byteTable(kAdjustmentPlusOne), code), Vec::set1(1));
+    const Vec::Reg i = Vec::clamp(v.index, 0, kDviMaxIndex);
+    const Vec::Reg diff = lookUpDifferences(Vec::bitOr(Vec::shiftLeft<4>(i), code));
+    v.sample = Vec::clamp(Vec::add(v.sample, diff), INT16_MIN, INT16_MAX);
+    v.index = Vec::add(i, adjustment);
+    return v.sample;
 }
 
-ADPCMDEC_SSE41 __m128i clamp32(__m128i v, int32_t low, int32_t high) {
-    return _mm_min_epi32(_mm_max_epi32(v, _mm_set1_epi32(low)), _mm_set1_epi32(high));
-}
-
-// Eight steps of four mono lanes, each pair of steps packed to int16 (the
-// first step's lanes in words 0-3, the second's in 4-7), to eight
-// consecutive samples at each lane's output: an 8 x 4 -> 4 x 8 transpose.
-ADPCMDEC_SSE41 void storeMonoSteps(__m128i p01, __m128i p23, __m128i p45, __m128i p67, int16_t *const *out) {
-    const __m128i lanes01of0123 = _mm_unpacklo_epi16(_mm_unpacklo_epi16(p01, p23), _mm_unpackhi_epi16(p01, p23));
-    const __m128i lanes23of0123 = _mm_unpackhi_epi16(_mm_unpacklo_epi16(p01, p23), _mm_unpackhi_epi16(p01, p23));
-    const __m128i lanes01of4567 = _mm_unpacklo_epi16(_mm_unpacklo_epi16(p45, p67), _mm_unpackhi_epi16(p45, p67));
-    const __m128i lanes23of4567 = _mm_unpackhi_epi16(_mm_unpacklo_epi16(p45, p67), _mm_unpackhi_epi16(p45, p67));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0]), _mm_unpacklo_epi64(lanes01of0123, lanes01of4567));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[1]), _mm_unpackhi_epi64(lanes01of0123, lanes01of4567));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[2]), _mm_unpacklo_epi64(lanes23of0123, lanes23of4567));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[3]), _mm_unpackhi_epi64(lanes23of0123, lanes23of4567));
-}
-
-// Four steps of two stereo blocks (left, right lane pairs), packed as for
-// storeMonoSteps, to eight interleaved samples `at` samples past each
-// block's output. After packing each left-right pair is one 32-bit element.
-ADPCMDEC_SSE41 void storeStereoSteps(__m128i p01, __m128i p23, int16_t *const *out, unsigned at = 0) {
-    constexpr int kBlockMajor = _MM_SHUFFLE(3, 1, 2, 0);
-    const __m128i steps01 = _mm_shuffle_epi32(p01, kBlockMajor);  // block 0 steps 0, 1; block 1 steps 0, 1
-    const __m128i steps23 = _mm_shuffle_epi32(p23, kBlockMajor);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0] + at), _mm_unpacklo_epi64(steps01, steps23));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[1] + at), _mm_unpackhi_epi64(steps01, steps23));
-}
-
+// What both layouts share: the lanes' registers and the eight codes of a
+// word, low nibble of each byte first, packed by pairs of steps.
 template <class Layout>
-struct Sse41Kernel;
+struct DviKernelBase : LaneKernel<Layout> {
+    using State = DviRegisters;
+    using LaneKernel<Layout>::kLanes;
 
-// What every SSE4.1 kernel shares.
-struct Sse41KernelBase {
-    using Word = __m128i;
+    ADPCMDEC_LANE_FN static void store(const DviRegisters &r, DviADPCM_ChannelState *ch) {
+        DviLaneValues<kLanes> v;
+        Vec::storeInts(v.index, r.index);
+        Vec::storeInts(v.sample, r.sample);
+        v.to(ch);
+    }
+    ADPCMDEC_LANE_FN static DviRegisters load(const DviADPCM_ChannelState *ch) {
+        const auto v = DviLaneValues<kLanes>::of(ch);
+        return {Vec::loadInts(v.index), Vec::loadInts(v.sample)};
+    }
 
-    // One code word per lane, `step` bytes after each lane's first (x86 is
-    // little-endian, as the stream is).
-    ADPCMDEC_SSE41 static __m128i loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
-        int32_t w[kLanes];
-        for (unsigned lane = 0; lane < kLanes; ++lane) std::memcpy(&w[lane], in + at[lane] + step, sizeof w[lane]);
-        return loadLanes(w);
+    // The steps in order (a braced list is evaluated left to right).
+    ADPCMDEC_LANE_FN static void pairsOfSteps(DviRegisters &v, Vec::Reg word, Vec::Reg (&p)[4]) {
+        const Vec::Reg s[8] = {dviStep<0>(v, word),  dviStep<4>(v, word),  dviStep<8>(v, word),  dviStep<12>(v, word),
+                               dviStep<16>(v, word), dviStep<20>(v, word), dviStep<24>(v, word), dviStep<28>(v, word)};
+        for (unsigned k = 0; k < 4; ++k) p[k] = Vec::packSaturated(s[2 * k], s[2 * k + 1]);
     }
 };
 
-ADPCMDEC_LANE_DRIVER(Sse41Driver, Sse41Kernel, 4, ADPCMDEC_SSE41_TARGET);
+template <class Layout>
+struct DviKernel;
+
+template <>
+struct DviKernel<DviMonoLayout> : DviKernelBase<DviMonoLayout> {
+    ADPCMDEC_LANE_FN static void decode(DviRegisters &v, Vec::Reg word, int16_t *const *out) {
+        Vec::Reg p[4];
+        pairsOfSteps(v, word, p);
+        storeMonoSteps(p[0], p[1], p[2], p[3], out);
+    }
+};
+
+template <>
+struct DviKernel<DviStereoLayout> : DviKernelBase<DviStereoLayout> {
+    ADPCMDEC_LANE_FN static void decode(DviRegisters &v, Vec::Reg word, int16_t *const *out) {
+        Vec::Reg p[4];
+        pairsOfSteps(v, word, p);
+        storeStereoSteps(p[0], p[1], out);
+        // The upper two bytes of each channel's codes: samples 8-15 of the unit.
+        storeStereoSteps(p[2], p[3], out, 8);
+    }
+};
 
 }  // namespace adpcmdec_vorn::sse41
 
 namespace adpcmdec_vorn {
-
 template <class Layout>
-void sse41LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    decodeLaneGroups<sse41::Sse41Driver<Layout>>(st, in, n, blockAlign, out);
-}
-
+struct LaneDriverOf<BackEnd::sse41, Layout, Format::imaAdpcm> : sse41::LaneDriver<sse41::DviKernel<Layout>> {};
 }  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_SSE41_LANES_H
+#endif
 
-#define ADPCMDEC_AVX2 __attribute__((target("avx2"), always_inline)) inline
+// ---- src/engine/x86/target_end.h ----
+// Ends the x86 kernel text of one target (sse41_begin.h, avx2_begin.h). No
+// include guard.
+#undef ADPCMDEC_X86_TARGET
+#undef ADPCMDEC_X86_BUILT
+#undef ADPCMDEC_LANE_TARGET
+#undef ADPCMDEC_LANE_FN
+#undef ADPCMDEC_X86_REG
+#undef ADPCMDEC_X86
+#undef ADPCMDEC_X86_SI
+// The two groups for AVX2, in the target's names:
+// ---- src/engine/x86/avx2_begin.h ----
+// Names the AVX2 target for the x86 kernel text that follows, up to
+// target_end.h: its namespace and back-end (avx2), its register (__m256i)
+// and intrinsic prefix (_mm256_), and the target attribute of every function
+// with vector instructions. No include guard: each AVX2 kernel file
+// includes it.
+#include <array>
+#include <cstdint>
+#include <cstring>
 
+
+#if ADPCMDEC_HAVE_AVX2_PATHS
+#include <immintrin.h>
+#endif
+
+#define ADPCMDEC_X86_TARGET avx2
+#define ADPCMDEC_X86_BUILT ADPCMDEC_HAVE_AVX2_PATHS
+#define ADPCMDEC_LANE_TARGET __attribute__((target("avx2")))
+#define ADPCMDEC_LANE_FN ADPCMDEC_LANE_TARGET __attribute__((always_inline)) inline
+#define ADPCMDEC_X86_REG __m256i
+#define ADPCMDEC_X86(op) _mm256_##op
+#define ADPCMDEC_X86_SI(op) _mm256_##op##_si256
+
+#if ADPCMDEC_X86_BUILT
 namespace adpcmdec_vorn::avx2 {
 
-inline constexpr unsigned kLanes = 8;  // as the driver below has
-
-ADPCMDEC_AVX2 __m256i loadLanes(const int32_t (&v)[kLanes]) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(v));
-}
-
-ADPCMDEC_AVX2 void storeLanes(int32_t (&v)[kLanes], __m256i x) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(v), x);
-}
-
-// The 4-bit code at bit `shift` of each lane's word, as a signed number
-// (-8..7) and with its low three bits in the lowest bits (for vpermd).
-template <int shift>
-ADPCMDEC_AVX2 __m256i signedCode(__m256i words) {
-    return _mm256_srai_epi32(_mm256_slli_epi32(words, 28 - shift), 28);
-}
-template <int shift>
-ADPCMDEC_AVX2 __m256i codeBits(__m256i words) {
-    return shift == 0 ? words : _mm256_srli_epi32(words, shift);
-}
-
-// Two steps' samples, each already packed into words 0-3 of each 128-bit
-// half, side by side: the first step's in words 0-3 and the second's in 4-7.
-ADPCMDEC_AVX2 __m256i joinPackedSteps(__m256i first, __m256i second) { return _mm256_unpacklo_epi64(first, second); }
-
-// Eight steps of eight mono lanes, as four joinPackedSteps pairs, to eight
-// consecutive samples at each lane's output.
-ADPCMDEC_AVX2 void storeMonoSteps(__m256i p01, __m256i p23, __m256i p45, __m256i p67, int16_t *const *out) {
-    // Per 128-bit half (lanes 0-3 low, 4-7 high): a 8x4 -> 4x8 transpose.
-    const __m256i t0 = _mm256_unpacklo_epi16(p01, p23);
-    const __m256i t1 = _mm256_unpackhi_epi16(p01, p23);
-    const __m256i t2 = _mm256_unpacklo_epi16(p45, p67);
-    const __m256i t3 = _mm256_unpackhi_epi16(p45, p67);
-    const __m256i u0 = _mm256_unpacklo_epi16(t0, t1);
-    const __m256i u1 = _mm256_unpackhi_epi16(t0, t1);
-    const __m256i u2 = _mm256_unpacklo_epi16(t2, t3);
-    const __m256i u3 = _mm256_unpackhi_epi16(t2, t3);
-    const __m256i r0 = _mm256_unpacklo_epi64(u0, u2);
-    const __m256i r1 = _mm256_unpackhi_epi64(u0, u2);
-    const __m256i r2 = _mm256_unpacklo_epi64(u1, u3);
-    const __m256i r3 = _mm256_unpackhi_epi64(u1, u3);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0]), _mm256_castsi256_si128(r0));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[1]), _mm256_castsi256_si128(r1));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[2]), _mm256_castsi256_si128(r2));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[3]), _mm256_castsi256_si128(r3));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[4]), _mm256_extracti128_si256(r0, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[5]), _mm256_extracti128_si256(r1, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[6]), _mm256_extracti128_si256(r2, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[7]), _mm256_extracti128_si256(r3, 1));
-}
-
-// Four steps of four stereo blocks (left, right lane pairs), as two
-// joinPackedSteps pairs, to eight interleaved samples `at` samples past each
-// block's output.
-ADPCMDEC_AVX2 void storeStereoSteps(__m256i p01, __m256i p23, int16_t *const *out, unsigned at = 0) {
-    // Each left-right pair is one 32-bit element after packing.
-    const __m256i t0 = _mm256_unpacklo_epi32(p01, p23);
-    const __m256i t1 = _mm256_unpackhi_epi32(p01, p23);
-    const __m256i r0 = _mm256_unpacklo_epi32(t0, t1);
-    const __m256i r1 = _mm256_unpackhi_epi32(t0, t1);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0] + at), _mm256_castsi256_si128(r0));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[1] + at), _mm256_castsi256_si128(r1));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[2] + at), _mm256_extracti128_si256(r0, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[3] + at), _mm256_extracti128_si256(r1, 1));
-}
-
-// A variant's lanes for one layout: the kernel of ADPCMDEC_LANE_DRIVER
-// (decoder/lane_groups.h).
-template <class Layout>
-struct Avx2Kernel;
-
-// What every AVX2 kernel shares.
-struct Avx2KernelBase {
-    using Word = __m256i;
-
-    // One code word per lane, `step` bytes after each lane's first. Eight scalar
-    // loads and inserts: on current processors faster than vpgatherdd. x86 is
-    // little-endian, as the stream is.
-    ADPCMDEC_AVX2 static __m256i loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
-        int32_t w[kLanes];
-        for (unsigned lane = 0; lane < kLanes; ++lane) std::memcpy(&w[lane], in + at[lane] + step, sizeof w[lane]);
-        return _mm256_setr_epi32(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
-    }
-};
-
-// Eight lanes as two groups of four SSE4.1 lanes (decoder/sse41_lanes.h),
-// for a variant whose steps gain nothing from 256-bit registers: its
-// Avx2Kernel derives from this.
-template <class Layout>
-struct Avx2FromSse41Kernel {
-    using K = sse41::Sse41Kernel<Layout>;
-    using Channel = typename Layout::Lanes::Channel;
-    static constexpr unsigned kHalf = sse41::kLanes;
+template <class Layout_>
+struct DviTwoGroups {
+    using Layout = Layout_;
+    using Group = sse41::DviKernel<Layout>;
+    using Channel = DviADPCM_ChannelState;
+    static constexpr unsigned kHalf = Group::kLanes;
+    static constexpr unsigned kLanes = 2 * kHalf;
     struct State {
-        typename K::State low, high;
+        typename Group::State low, high;
     };
-    struct Word {
-        __m128i low, high;
+    struct Words {
+        sse41::Vec::Reg low, high;
     };
 
-    ADPCMDEC_AVX2 static State load(const Channel *ch) { return {K::load(ch), K::load(ch + kHalf)}; }
-    ADPCMDEC_AVX2 static void store(const State &v, Channel *ch) {
-        K::store(v.low, ch);
-        K::store(v.high, ch + kHalf);
+    ADPCMDEC_LANE_FN static State load(const Channel *ch) { return {Group::load(ch), Group::load(ch + kHalf)}; }
+    ADPCMDEC_LANE_FN static void store(const State &v, Channel *ch) {
+        Group::store(v.low, ch);
+        Group::store(v.high, ch + kHalf);
     }
-    ADPCMDEC_AVX2 static Word loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
-        return {K::loadWords(in, at, step), K::loadWords(in, at + kHalf, step)};
+    ADPCMDEC_LANE_FN static Words loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
+        return {Group::loadWords(in, at, step), Group::loadWords(in, at + kHalf, step)};
     }
-    ADPCMDEC_AVX2 static void decode(State &v, const Word &w, int16_t *const *out) {
-        K::decode(v.low, w.low, out);
-        K::decode(v.high, w.high, out + kHalf / Layout::Lanes::channels);
+    ADPCMDEC_LANE_FN static void decode(State &v, const Words &w, int16_t *const *out) {
+        Group::decode(v.low, w.low, out);
+        Group::decode(v.high, w.high, out + kHalf / Layout::Lanes::channels);
     }
 };
-
-ADPCMDEC_LANE_DRIVER(Avx2Driver, Avx2Kernel, 8, __attribute__((target("avx2"))));
 
 }  // namespace adpcmdec_vorn::avx2
 
 namespace adpcmdec_vorn {
 
 template <class Layout>
-void avx2LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    decodeLaneGroups<avx2::Avx2Driver<Layout>>(st, in, n, blockAlign, out);
-}
+struct LaneDriverOf<BackEnd::avx2, Layout, Format::imaAdpcm> : avx2::LaneDriver<avx2::DviTwoGroups<Layout>> {};
+template void laneGroups<BackEnd::avx2, DviMonoLayout>(const BlockRun &);
+template void laneGroups<BackEnd::avx2, DviStereoLayout>(const BlockRun &);
 
 }  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_AVX2_LANES_H
-// ---- src/imaadpcm/dvi_lanes_sse41.h ----
-#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LANES_SSE41_H
-#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LANES_SSE41_H
-// IMA ADPCM in four SSE4.1 lanes (decoder/sse41_lanes.h): the kernels of the
-// SSE4.1 driver, which the AVX2 driver runs in pairs (decoder/avx2_lanes.h).
-
-// ---- src/imaadpcm/dvi_differences_x86.h ----
-#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFFERENCES_X86_H
-#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFFERENCES_X86_H
-// DviADPCM_DiffTable entries for four 32-bit lanes at once, on x86-64. There
-// is no gather before AVX2, and on current processors vpgatherdd is slower
-// than two 64-bit extracts and four scalar loads, so the SSE4.1 and the AVX2
-// lanes (one call per 128-bit half) both look up this way.
-
-#include <cstdint>
-
-// ---- src/imaadpcm/dvi_diff_table.h ----
-#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFF_TABLE_H
-#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFF_TABLE_H
-// The signed difference that an IMA/DVI ADPCM code adds to the last sample,
-// for each clamped step index and 4-bit code, entry 16 * index + code: built
-// at compile time by the published shift-and-add form, so that decoding
-// needs one load in place of the shifts and adds.
-
-#include <array>
-#include <cstddef>
-#include <cstdint>
-
-// ---- src/imaadpcm/dvi_tables.h ----
-#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_TABLES_H
-#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_TABLES_H
-// Constant tables of IMA/DVI ADPCM.
-
-#include <array>
-#include <cstddef>
-#include <cstdint>
-
-namespace adpcmdec_vorn {
-
-// Index adjustment by the whole 4-bit code, sign bit included.
-inline constexpr std::array<int16_t, 16> DviADPCM_IndexTable{
-    -1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8,
-};
-
-inline constexpr int32_t kDviMaxIndex = 88;
-
-inline constexpr std::array<int16_t, kDviMaxIndex + 1> DviADPCM_StepTable{
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767,
-};
-
-static_assert(DviADPCM_StepTable[0] == 7 && DviADPCM_StepTable[1] == 8 && DviADPCM_StepTable[8] == 16);
-static_assert(DviADPCM_StepTable[20] == 50 && DviADPCM_StepTable[40] == 337 && DviADPCM_StepTable[60] == 2272);
-static_assert(DviADPCM_StepTable[80] == 15289 && DviADPCM_StepTable[87] == 29794 && DviADPCM_StepTable[88] == 32767);
-
-constexpr bool stepTableRises() {
-    for (std::size_t i = 1; i < DviADPCM_StepTable.size(); ++i)
-        if (DviADPCM_StepTable[i] <= DviADPCM_StepTable[i - 1]) return false;
-    return true;
-}
-static_assert(stepTableRises());
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_TABLES_H
-
-namespace adpcmdec_vorn {
-
-constexpr int32_t dviDifference(int32_t step, unsigned code) {
-    // Each term is truncated on its own; the sum is not (2m + 1) * step / 8.
-    int32_t diff = step >> 3;
-    if (code & 4u) diff += step;
-    if (code & 2u) diff += step >> 1;
-    if (code & 1u) diff += step >> 2;
-    return (code & 8u) ? -diff : diff;
-}
-
-inline constexpr std::array<int32_t, 16 * (kDviMaxIndex + 1)> DviADPCM_DiffTable = [] {
-    std::array<int32_t, 16 * (kDviMaxIndex + 1)> table{};
-    for (std::size_t i = 0; i <= static_cast<std::size_t>(kDviMaxIndex); ++i)
-        for (unsigned code = 0; code < 16; ++code) table[16 * i + code] = dviDifference(DviADPCM_StepTable[i], code);
-    return table;
-}();
-
-// Reference points of the published algorithm: at step 7, code 7 adds 11;
-// at step 32767, code 7 adds 61436 (which the sum then saturates).
-static_assert(DviADPCM_DiffTable[7] == 11 && DviADPCM_DiffTable[15] == -11 && DviADPCM_DiffTable[8] == 0);
-static_assert(DviADPCM_DiffTable[16 * 88 + 7] == 61436);
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFF_TABLE_H
-
-namespace adpcmdec_vorn::sse41 {
-
-ADPCMDEC_SSE41 __m128i lookUpDifferences4(__m128i entries) {
-    const auto low = static_cast<uint64_t>(_mm_cvtsi128_si64(entries));
-    const auto high = static_cast<uint64_t>(_mm_extract_epi64(entries, 1));
-    const int32_t *table = DviADPCM_DiffTable.data();
-    return _mm_setr_epi32(table[static_cast<uint32_t>(low)], table[low >> 32], table[static_cast<uint32_t>(high)],
-                          table[high >> 32]);
-}
-
-}  // namespace adpcmdec_vorn::sse41
-#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFFERENCES_X86_H
-// ---- src/imaadpcm/dvi_layouts.h ----
-#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LAYOUTS_H
-#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LAYOUTS_H
-// Block layouts of IMA/DVI ADPCM for the block walker.
-//
-// Mono block:   sample(2) index(1) reserved(1), then data bytes, low nibble
-//               first.
-// Stereo block: the mono header for left, then for right (8 bytes), then
-//               8-byte units: 4 bytes of left codes, 4 bytes of right codes,
-//               each low nibble first.
-
-#include <cstdint>
-#include <cstring>
-
-// ---- src/decoder/byte_reader.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
-#define ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
-// Little-endian field reads from compressed input. Block headers put 16-bit
-// fields at odd offsets, so nothing here assumes alignment.
-
-#include <cstdint>
-
-namespace adpcmdec_vorn {
-
-inline uint16_t readU16le(const uint8_t *p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-inline int16_t readS16le(const uint8_t *p) {
-    return static_cast<int16_t>(readU16le(p));
-}
-
-inline unsigned lowNibble(uint8_t b) { return b & 0x0Fu; }
-inline unsigned highNibble(uint8_t b) { return static_cast<unsigned>(b) >> 4; }
-
-inline int16_t saturateToInt16(int32_t v) {
-    if (v > INT16_MAX) return INT16_MAX;
-    if (v < INT16_MIN) return INT16_MIN;
-    return static_cast<int16_t>(v);
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
-// ---- src/imaadpcm/dvi_decode_nibble.h ----
-#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DECODE_NIBBLE_H
-#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DECODE_NIBBLE_H
-// One IMA/DVI ADPCM code to one sample.
-
-#include <cstddef>
-#include <cstdint>
-
-
-namespace adpcmdec_vorn {
-
-inline int32_t clampDviIndex(int32_t index) {
-    if (index < 0) return 0;
-    if (index > kDviMaxIndex) return kDviMaxIndex;
-    return index;
-}
-
-// The difference comes from DviADPCM_DiffTable (the step's shift-and-add
-// terms, summed at compile time): one load on the serial path.
-[[gnu::always_inline]] inline int16_t DviADPCM_DecodeNibble(DviADPCM_ChannelState &ch, unsigned code) {
-    const int32_t i = clampDviIndex(ch.index);
-    const int16_t sample = saturateToInt16(ch.sample + DviADPCM_DiffTable[static_cast<std::size_t>(16 * i) + code]);
-    ch.sample = sample;
-    ch.index = i + DviADPCM_IndexTable[code];  // stored unclamped
-    return sample;
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DECODE_NIBBLE_H
-
-namespace adpcmdec_vorn {
-
-inline int16_t dviStartChannel(DviADPCM_ChannelState &ch, const uint8_t *in) {
-    const int16_t first = readS16le(in);
-    ch.sample = first;
-    ch.index = in[2];  // kept as is; an index above 88 acts as 88 at use
-    return first;
-}
-
-// What the lanes of both layouts decode from and to.
-struct DviLanes {
-    using Channel = DviADPCM_ChannelState;
-    static constexpr auto records = &ADPCM_DecState::dvi;
-    // Lanes of 16 bits hold a channel: the sample, and the index (a header
-    // byte, or a clamped index plus its adjustment).
-    static constexpr unsigned laneBits = 16;
-};
-
-// The lanes' channel records as int32 arrays, for vector loads and stores.
-template <unsigned kLanes>
-struct DviLaneValues {
-    int32_t index[kLanes];  // as stored: unclamped
-    int32_t sample[kLanes];
-
-    static DviLaneValues of(const DviADPCM_ChannelState *ch) {
-        DviLaneValues v;
-        for (unsigned lane = 0; lane < kLanes; ++lane) {
-            v.index[lane] = ch[lane].index;
-            v.sample[lane] = ch[lane].sample;
-        }
-        return v;
-    }
-    void to(DviADPCM_ChannelState *ch) const {
-        for (unsigned lane = 0; lane < kLanes; ++lane) ch[lane] = {index[lane], sample[lane]};
-    }
-};
-
-struct DviMonoLayout {
-    static constexpr uint32_t headerSize = 4;
-    static constexpr unsigned headerSamples = 1;
-    static constexpr uint32_t unitSize = 1;
-    static constexpr unsigned unitSamples = 2;
-
-    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        stage[0] = dviStartChannel(st.dvi[0], in);
-    }
-
-    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        DviADPCM_ChannelState &ch = st.dvi[0];
-        stage[1] = DviADPCM_DecodeNibble(ch, lowNibble(in[0]));
-        stage[0] = DviADPCM_DecodeNibble(ch, highNibble(in[0]));
-    }
-
-    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-        DviADPCM_ChannelState ch = st.dvi[0];
-        // Each byte read once: the int16 stores could alias the input.
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint8_t byte = in[i];
-            out[2 * i] = DviADPCM_DecodeNibble(ch, lowNibble(byte));
-            out[2 * i + 1] = DviADPCM_DecodeNibble(ch, highNibble(byte));
-        }
-        st.dvi[0] = ch;
-    }
-
-    // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
-    struct Lanes : DviLanes {
-        static constexpr unsigned channels = 1;
-        static constexpr uint32_t wordBytes = 4;
-        static constexpr uint32_t wordStart(unsigned) { return headerSize; }
-    };
-};
-
-struct DviStereoLayout {
-    static constexpr uint32_t headerSize = 8;
-    static constexpr unsigned headerSamples = 2;
-    static constexpr uint32_t unitSize = 8;
-    static constexpr unsigned unitSamples = 16;
-
-    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        stage[1] = dviStartChannel(st.dvi[0], in);
-        stage[0] = dviStartChannel(st.dvi[1], in + 4);
-    }
-
-    // The k-th left sample goes to slot 15 - 2k, the k-th right one to
-    // 14 - 2k, so the write-out interleaves L0 R0 L1 R1 ... L7 R7.
-    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        decodeChannel(st.dvi[0], in, stage + 1);
-        decodeChannel(st.dvi[1], in + 4, stage);
-    }
-
-    // Output k of a unit is slot 15 - k of the staged order: left samples at
-    // even positions, right at odd ones.
-    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-        DviADPCM_ChannelState left = st.dvi[0];
-        DviADPCM_ChannelState right = st.dvi[1];
-        for (uint32_t u = 0; u < n; ++u, in += unitSize, out += unitSamples) {
-            // The unit read once: the int16 stores could alias the input.
-            uint8_t unit[unitSize];
-            std::memcpy(unit, in, unitSize);
-#pragma GCC unroll 4
-            for (unsigned b = 0; b < 4; ++b) {
-                out[4 * b] = DviADPCM_DecodeNibble(left, lowNibble(unit[b]));
-                out[4 * b + 1] = DviADPCM_DecodeNibble(right, lowNibble(unit[4 + b]));
-                out[4 * b + 2] = DviADPCM_DecodeNibble(left, highNibble(unit[b]));
-                out[4 * b + 3] = DviADPCM_DecodeNibble(right, highNibble(unit[4 + b]));
-            }
-        }
-        st.dvi[0] = left;
-        st.dvi[1] = right;
-    }
-
-    // Whole blocks in lanes: a lane a channel, one unit (a word of codes for
-    // each channel: four bytes of left codes, then four of right) a pass.
-    struct Lanes : DviLanes {
-        static constexpr unsigned channels = 2;
-        static constexpr uint32_t wordBytes = unitSize;
-        static constexpr uint32_t wordStart(unsigned channel) { return headerSize + 4 * channel; }
-    };
-
-private:
-    static void decodeChannel(DviADPCM_ChannelState &ch, const uint8_t *codes, int16_t *slots) {
-#pragma GCC unroll 4
-        for (unsigned b = 0; b < 4; ++b) {
-            slots[14 - 4 * b] = DviADPCM_DecodeNibble(ch, lowNibble(codes[b]));
-            slots[12 - 4 * b] = DviADPCM_DecodeNibble(ch, highNibble(codes[b]));
-        }
-    }
-};
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LAYOUTS_H
-
-namespace adpcmdec_vorn::sse41 {
-
-struct DviRegisters {
-    __m128i index;  // as stored: unclamped
-    __m128i sample;
-};
-
-// DviADPCM_DecodeNibble in four lanes for the code at bit `shift`.
-template <int shift>
-ADPCMDEC_SSE41 __m128i dviStep(DviRegisters &v, __m128i words) {
-    // The index adjustment plus one, by code: a byte lookup (pshufb) whose
-    // other three bytes pick entry 0, which is 0, so each lane reads its
-    // value zero-extended. The minus one is off the serial path.
-    const __m128i adjustmentPlusOne = _mm_setr_epi8(0, 0, 0, 0, 3, 5, 7, 9, 0, 0, 0, 0, 3, 5, 7, 9);
-    static_assert(DviADPCM_IndexTable[0] == -1 && DviADPCM_IndexTable[4] == 2 && DviADPCM_IndexTable[15] == 8);
-    const __m128i code = unsignedCode<shift>(words);
-    const __m128i adjustment = _mm_sub_epi32(_mm_shuffle_epi8(adjustmentPlusOne, code), _mm_set1_epi32(1));
-    const __m128i i = clamp32(v.index, 0, kDviMaxIndex);
-    const __m128i diff = lookUpDifferences4(_mm_or_si128(_mm_slli_epi32(i, 4), code));
-    v.sample = clamp32(_mm_add_epi32(v.sample, diff), INT16_MIN, INT16_MAX);
-    v.index = _mm_add_epi32(i, adjustment);
-    return v.sample;
-}
-
-// What both layouts share: the lanes' registers and the eight codes of a
-// word, low nibble of each byte first, packed by pairs of steps.
-struct DviKernel : Sse41KernelBase {
-    using State = DviRegisters;
-
-    ADPCMDEC_SSE41 static DviRegisters load(const DviADPCM_ChannelState *ch) {
-        const auto v = DviLaneValues<kLanes>::of(ch);
-        return {loadLanes(v.index), loadLanes(v.sample)};
-    }
-
-    ADPCMDEC_SSE41 static void store(const DviRegisters &r, DviADPCM_ChannelState *ch) {
-        DviLaneValues<kLanes> v;
-        storeLanes(v.index, r.index);
-        storeLanes(v.sample, r.sample);
-        v.to(ch);
-    }
-
-    // The steps in order (a braced list is evaluated left to right).
-    ADPCMDEC_SSE41 static void pairsOfSteps(DviRegisters &v, __m128i word, __m128i (&p)[4]) {
-        const __m128i s[8] = {dviStep<0>(v, word),  dviStep<4>(v, word),  dviStep<8>(v, word),  dviStep<12>(v, word),
-                              dviStep<16>(v, word), dviStep<20>(v, word), dviStep<24>(v, word), dviStep<28>(v, word)};
-        for (unsigned k = 0; k < 4; ++k) p[k] = _mm_packs_epi32(s[2 * k], s[2 * k + 1]);
-    }
-};
-
-template <>
-struct Sse41Kernel<DviMonoLayout> : DviKernel {
-    ADPCMDEC_SSE41 static void decode(DviRegisters &v, __m128i word, int16_t *const *out) {
-        __m128i p[4];
-        pairsOfSteps(v, word, p);
-        storeMonoSteps(p[0], p[1], p[2], p[3], out);
-    }
-};
-
-template <>
-struct Sse41Kernel<DviStereoLayout> : DviKernel {
-    ADPCMDEC_SSE41 static void decode(DviRegisters &v, __m128i word, int16_t *const *out) {
-        __m128i p[4];
-        pairsOfSteps(v, word, p);
-        storeStereoSteps(p[0], p[1], out);
-        // The upper two bytes of each channel's codes: samples 8-15 of the unit.
-        storeStereoSteps(p[2], p[3], out, 8);
-    }
-};
-
-}  // namespace adpcmdec_vorn::sse41
-#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LANES_SSE41_H
-
-namespace adpcmdec_vorn {
-namespace avx2 {
-
-template <>
-struct Avx2Kernel<DviMonoLayout> : Avx2FromSse41Kernel<DviMonoLayout> {};
-template <>
-struct Avx2Kernel<DviStereoLayout> : Avx2FromSse41Kernel<DviStereoLayout> {};
-
-}  // namespace avx2
-
-template void avx2LaneGroups<DviMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
-template void avx2LaneGroups<DviStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
-
-}  // namespace adpcmdec_vorn
-
 #endif
+
+// ---- src/engine/x86/target_end.h ----
+// Ends the x86 kernel text of one target (sse41_begin.h, avx2_begin.h). No
+// include guard.
+#undef ADPCMDEC_X86_TARGET
+#undef ADPCMDEC_X86_BUILT
+#undef ADPCMDEC_LANE_TARGET
+#undef ADPCMDEC_LANE_FN
+#undef ADPCMDEC_X86_REG
+#undef ADPCMDEC_X86
+#undef ADPCMDEC_X86_SI
 // ---- src/msadpcm/ms_blocks_sse41.cpp ----
-// Microsoft ADPCM in the four SSE4.1 lanes (decoder/sse41_lanes.h).
-
-#if ADPCMDEC_HAVE_SSE41_PATHS
-
-// ---- src/decoder/sse41_lanes.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_SSE41_LANES_H
-#define ADPCMDEC_DROP_SRC_DECODER_SSE41_LANES_H
-// The SSE4.1 lane-group driver: four 32-bit lanes, one channel of one block
-// each (decoder/lane_groups.h); a mono group is four blocks, a stereo group
-// two, left channels in the even lanes and right ones in the odd lanes. It
-// serves x86-64 processors without AVX2, and on AVX2 processors the blocks
-// of a call too few to fill eight lanes. Each variant specialises
-// Sse41Kernel for its layouts and instantiates sse41LaneGroups in its own
-// SSE4.1 file.
-//
-// Only included by the SSE4.1 translation units; the functions with vector
-// instructions carry the target attribute (SSE4.1 implies SSSE3's pshufb),
-// so the rest of the library stays baseline x86-64.
-
-#include <immintrin.h>
-
+// Microsoft ADPCM in the four SSE4.1 lanes: the x86 kernel (ms_lanes_x86.h)
+// in 128-bit registers.
+// The kernel for SSE4.1: the target's names,
+// ---- src/engine/x86/sse41_begin.h ----
+// Names the SSE4.1 target for the x86 kernel text that follows, up to
+// target_end.h: its namespace and back-end (sse41), its register (__m128i)
+// and intrinsic prefix (_mm_), and the target attribute of every function
+// with vector instructions (SSE4.1 implies SSSE3's pshufb). No include
+// guard: each SSE4.1 kernel file includes it.
+#include <array>
 #include <cstdint>
 #include <cstring>
 
-// ---- src/decoder/block_dispatch.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
-#define ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
-// The one place that chooses how runs of whole blocks are decoded.
-//
-// Every block header resets the channel state, so the blocks of a run, and
-// the two channels of a stereo block, decode independently: a lane-group
-// driver gives each vector lane one channel of one block (decoder/
-// lane_groups.h). Set-up records in the state which vector unit this
-// processor has (vector_unit.h); here that unit, the number of blocks left
-// and the room between output and unread input pick a driver for the next
-// blocks, and whatever no driver takes is decoded block by block.
-//
-// Plugging in a back-end: add its unit value in vector_unit.h and its
-// detection in vector_unit.cpp; declare its driver entry below (a template
-// over the layout, explicitly instantiated in each variant's back-end file,
-// e.g. imaadpcm/dvi_blocks_avx2.cpp, from its kernel and lane_groups.h); add
-// a LaneDriver value, a case in planLaneGroups with its thresholds, and a
-// line in runLaneDriver.
 
-#include <cstdint>
-
-// ---- src/decoder/block_layout.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
-#define ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
-// What a block layout tells the walkers about its format, and the facts about
-// whole blocks that follow from it.
-//
-// A layout supplies the framing of its block format:
-//   headerSize, headerSamples: bytes and samples of a block header
-//   unitSize, unitSamples:     bytes and samples of a data unit
-//   header(st, in, stage):     one header: sets the channel records and stages
-//                              its samples, the first in output order in the
-//                              highest slot
-//   unit(st, in, stage):       one data unit, staged the same way
-//   units(st, in, n, out):     n data units of one block straight to the
-//                              output, with the channel state in registers
-//   Lanes:                     how whole blocks split into vector lanes
-//                              (decoder/lane_groups.h)
-
-#include <concepts>
-#include <cstdint>
-
-
-namespace adpcmdec_vorn {
-
-template <class Layout>
-concept BlockLayout = requires(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-    { Layout::headerSize } -> std::convertible_to<uint32_t>;
-    { Layout::unitSize } -> std::convertible_to<uint32_t>;
-    { Layout::headerSamples } -> std::convertible_to<unsigned>;
-    { Layout::unitSamples } -> std::convertible_to<unsigned>;
-    Layout::header(st, in, stage);
-    Layout::unit(st, in, stage);
-};
-
-template <class Layout>
-concept RunLayout = BlockLayout<Layout> && requires(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-    Layout::units(st, in, n, out);
-    typename Layout::Lanes;
-};
-
-// Checks that every walker of a layout relies on; instantiated by each.
-template <class Layout>
-struct FramingChecks {
-    // Headers are staged by both walkers, units by the reference one.
-    static_assert(Layout::headerSamples <= kStageSlots, "a header's samples must fit the stage");
-    static_assert(Layout::unitSamples <= kStageSlots, "a unit's samples must fit the stage");
-    // The output bound that ADPCM_Decode relies on: at most two samples per
-    // consumed byte.
-    static_assert(Layout::headerSamples <= 2 * Layout::headerSize, "more than two samples per header byte");
-    static_assert(Layout::unitSamples <= 2 * Layout::unitSize, "more than two samples per unit byte");
-    static constexpr bool ok = true;
-};
-
-// Whether a block of `blockAlign` bytes is a header and at least one whole
-// data unit, so that the end-of-block test matches after its last unit.
-template <class Layout>
-constexpr bool isWellFormedBlock(uint32_t blockAlign) {
-    return blockAlign >= Layout::headerSize + Layout::unitSize && (blockAlign - Layout::headerSize) % Layout::unitSize == 0;
-}
-
-// The samples of one well-formed block of `blockAlign` bytes.
-template <class Layout>
-constexpr uint32_t blockSamples(uint32_t blockAlign) {
-    return Layout::headerSamples + (blockAlign - Layout::headerSize) / Layout::unitSize * Layout::unitSamples;
-}
-
-// Writes a staged header's samples to the output in order; returns the
-// output position after them.
-template <class Layout>
-int16_t *writeStagedHeader(const ADPCM_DecState &st, int16_t *out) {
-    for (unsigned k = Layout::headerSamples; k > 0; --k) *out++ = st.stage[k - 1];
-    return out;
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
-
-namespace adpcmdec_vorn {
-
-#if ADPCMDEC_HAVE_AVX2_PATHS
-// Eight 32-bit lanes (decoder/avx2_lanes.h).
-template <class Layout>
-void avx2LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
-#endif
 #if ADPCMDEC_HAVE_SSE41_PATHS
-// Four 32-bit lanes (decoder/sse41_lanes.h).
-template <class Layout>
-void sse41LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
+#include <immintrin.h>
 #endif
 
-#if ADPCMDEC_HAVE_NEON_PATHS
-// Eight channel-blocks a group: 16-bit lanes for IMA, two groups of four
-// 32-bit lanes in lockstep for Microsoft ADPCM; the narrow driver has one
-// such group for Microsoft ADPCM (decoder/neon_lanes.h).
-template <class Layout>
-void neonLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
-template <class Layout>
-void neonNarrowLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
-#endif
-
-enum class LaneDriver : uint8_t { none, avx2, sse41, neon, neonNarrow };
-
-struct LanePlan {
-    LaneDriver driver;
-    uint32_t blocks;       // how many of the blocks left it takes
-    uint32_t groupBlocks;  // blocks in one of its lane groups
-};
-
-// AVX2: eight lanes. A group with fewer channel-blocks than lanes repeats
-// its last one in the spare lanes, at the full cost of the group, so only
-// full groups go to it while five or more lanes would be idle otherwise;
-// a rest of five to seven channel-blocks still decodes faster in one partial
-// group than in a 128-bit group and a portable block.
-inline constexpr uint32_t kAvx2Lanes = 8;
-inline constexpr uint32_t kAvx2MinChannelBlocks = 5;
-// Not done: two AVX2 groups in lockstep (sixteen channel-blocks, one group's
-// steps filling the other's wait on its serial path) reached only 0.75 to
-// 0.96 times the throughput of one group at a time, for both variants: the
-// two groups' state and constants do not fit the sixteen registers.
-// SSE4.1 (and the rest of a call on AVX2 processors): four lanes. One mono
-// block alone decodes faster by the portable code, whose serial step is
-// shorter than a lane's; from two channel-blocks on the lanes win.
-inline constexpr uint32_t kSse41Lanes = 4;
-inline constexpr uint32_t kSse41MinChannelBlocks = 2;
-
-// NEON: eight channel-blocks a group; with four or fewer left, the narrow
-// driver (for Microsoft ADPCM one group of four 32-bit lanes, half the work
-// of two). Counted under qemu (bench/qemu-instructions-per-sample.sh), the
-// 32-bit lanes take fewer instructions per sample than the portable code
-// from two channel-blocks on. The 16-bit lanes (IMA) fill a register only
-// with eight: on aarch64 they win from three channel-blocks on; on 32-bit
-// ARM, whose IMA lanes look up the difference by scalar loads (too few
-// registers for the byte tables), from four.
-inline constexpr uint32_t kNeonLanes = 8;
-inline constexpr uint32_t kNeonNarrowLanes = 4;
-inline constexpr uint32_t kNeonMinChannelBlocks32 = 2;
-#if defined(__aarch64__)
-inline constexpr uint32_t kNeonMinChannelBlocks16 = 3;
-#else
-inline constexpr uint32_t kNeonMinChannelBlocks16 = 4;
-#endif
-
-constexpr LanePlan planLaneGroups(uint8_t unit, [[maybe_unused]] uint32_t blocks, [[maybe_unused]] unsigned channels,
-                                  [[maybe_unused]] unsigned laneBits) {
-    [[maybe_unused]] const uint32_t channelBlocks = blocks * channels;
-    switch (unit) {
-#if ADPCMDEC_HAVE_AVX2_PATHS
-    case kVectorUnitAvx2:
-        if (channelBlocks >= kAvx2Lanes) {
-            const uint32_t perGroup = kAvx2Lanes / channels;
-            const uint32_t full = blocks / perGroup * perGroup;
-            const bool takeRest = (blocks - full) * channels >= kAvx2MinChannelBlocks;
-            return {LaneDriver::avx2, takeRest ? blocks : full, perGroup};
-        }
-        if (channelBlocks >= kAvx2MinChannelBlocks) return {LaneDriver::avx2, blocks, kAvx2Lanes / channels};
-#if ADPCMDEC_HAVE_SSE41_PATHS
-        // Every AVX2 processor has SSE4.1: the rest goes to 128-bit lanes.
-        [[fallthrough]];
-#else
-        break;
-#endif
-#endif
-#if ADPCMDEC_HAVE_SSE41_PATHS
-    case kVectorUnitSse41:
-        if (channelBlocks >= kSse41MinChannelBlocks) return {LaneDriver::sse41, blocks, kSse41Lanes / channels};
-        break;
-#endif
-#if ADPCMDEC_HAVE_NEON_PATHS
-    case kVectorUnitNeon:
-        if (channelBlocks < (laneBits == 16 ? kNeonMinChannelBlocks16 : kNeonMinChannelBlocks32)) break;
-        if (channelBlocks >= kNeonLanes) {
-            // Whole groups; a rest that the narrow driver would take is
-            // planned on its own next.
-            const uint32_t perGroup = kNeonLanes / channels;
-            const uint32_t full = blocks / perGroup * perGroup;
-            const bool takeRest = (blocks - full) * channels > kNeonNarrowLanes;
-            return {LaneDriver::neon, takeRest ? blocks : full, perGroup};
-        }
-        if (channelBlocks > kNeonNarrowLanes) return {LaneDriver::neon, blocks, kNeonLanes / channels};
-        return {LaneDriver::neonNarrow, blocks, kNeonNarrowLanes / channels};
-#endif
-    default:
-        break;
-    }
-    return {LaneDriver::none, 0, 0};
-}
-
-template <class Layout>
-void runLaneDriver(LaneDriver driver, [[maybe_unused]] ADPCM_DecState &st, [[maybe_unused]] const uint8_t *in,
-                   [[maybe_unused]] uint32_t n, [[maybe_unused]] uint16_t blockAlign, [[maybe_unused]] int16_t *out) {
-    switch (driver) {
-#if ADPCMDEC_HAVE_AVX2_PATHS
-    case LaneDriver::avx2: return avx2LaneGroups<Layout>(st, in, n, blockAlign, out);
-#endif
-#if ADPCMDEC_HAVE_SSE41_PATHS
-    case LaneDriver::sse41: return sse41LaneGroups<Layout>(st, in, n, blockAlign, out);
-#endif
-#if ADPCMDEC_HAVE_NEON_PATHS
-    case LaneDriver::neon: return neonLaneGroups<Layout>(st, in, n, blockAlign, out);
-    case LaneDriver::neonNarrow: return neonNarrowLaneGroups<Layout>(st, in, n, blockAlign, out);
-#endif
-    default: return;
-    }
-}
-
-// Whole blocks one after another, each read and written strictly in order.
-template <class Layout>
-void decodeBlocksInTurn(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    const uint32_t units = (blockAlign - Layout::headerSize) / Layout::unitSize;
-    for (uint32_t b = 0; b < n; ++b) {
-        Layout::header(st, in, st.stage);
-        out = writeStagedHeader<Layout>(st, out);
-        Layout::units(st, in + Layout::headerSize, units, out);
-        in += blockAlign;
-        out += units * Layout::unitSamples;
-    }
-}
-
-// Whether `samples` written from `out` leave the bytes [unread, unreadEnd)
-// as they are. A lane group writes the headers of all its blocks first and
-// then their data side by side, so unlike in-order decoding it may overwrite
-// input it has not read when the host decodes in place (input at the tail of
-// the output buffer).
-inline bool clearOfUnread(const int16_t *out, uint32_t samples, const uint8_t *unread, const uint8_t *unreadEnd) {
-    const auto o = reinterpret_cast<uintptr_t>(out);
-    const uintptr_t oEnd = o + 2u * uintptr_t{samples};
-    return oEnd <= reinterpret_cast<uintptr_t>(unread) || reinterpret_cast<uintptr_t>(unreadEnd) <= o;
-}
-
-// n whole well-formed blocks of blockAlign bytes at `in`, followed by
-// `tailBytes` of input that the walker reads afterwards. The channel records
-// end as the last block leaves them.
-template <class Layout>
-void decodeWholeBlocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out,
-                       uint32_t tailBytes) {
-    const uint32_t spb = blockSamples<Layout>(blockAlign);
-    const uint8_t *const unreadEnd = in + n * blockAlign + tailBytes;
-    uint32_t done = 0;
-    while (done < n) {
-        LanePlan plan = planLaneGroups(st.vectorUnit, n - done, Layout::Lanes::channels, Layout::Lanes::laneBits);
-        if (plan.driver == LaneDriver::none) break;
-        const uint8_t *from = in + done * blockAlign;
-        int16_t *to = out + done * spb;
-        if (!clearOfUnread(to, plan.blocks * spb, from, unreadEnd)) {
-            // Decoding in place: one group at a time while the output stays
-            // clear of the input, then in order.
-            plan.blocks = plan.groupBlocks < plan.blocks ? plan.groupBlocks : plan.blocks;
-            if (!clearOfUnread(to, plan.blocks * spb, from, unreadEnd)) break;
-        }
-        runLaneDriver<Layout>(plan.driver, st, from, plan.blocks, blockAlign, to);
-        done += plan.blocks;
-    }
-    decodeBlocksInTurn<Layout>(st, in + done * blockAlign, n - done, blockAlign, out + done * spb);
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
-// ---- src/decoder/lane_groups.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
-#define ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
-// What every lane-group driver shares: which block each lane decodes, the
-// headers and the ends of blocks (by the portable code), and the loop over
-// groups. A driver decodes only the data words of a group in its vector
-// lanes. Nothing here uses vector instructions, so back-end files of any
-// target may instantiate it.
-//
-// Each lane carries one channel of one block. A mono group is one block a
-// lane; a stereo group gives each block two neighbouring lanes, left then
-// right. A group with fewer blocks than it has room for repeats its last
-// block in the spare lanes, which then store the same samples to the same
-// places.
-//
-// A layout's Lanes describes its split, once for every back-end:
-//   Channel, records  its channel record and the state's array of them
-//   channels          1: a lane a block; 2: a lane a channel of a block
-//   wordBytes         the block bytes that one pass of a driver covers (a
-//                     32-bit code word a lane, or a stereo unit of one word
-//                     a channel)
-//   wordStart(c)      channel c's first code word, from the block's start
-//
-// A driver supplies:
-//   Layout, kLanes
-//   run(ch, in, offsets, words, out)  `words` passes over the group's lanes
-//                     from and back to their channel records `ch`, writing
-//                     each block's samples from its `out` pointer on
-// ADPCMDEC_LANE_DRIVER below makes one from a back-end's kernel.
-
-#include <cstdint>
-
-
-namespace adpcmdec_vorn {
-
-template <unsigned kLanes>
-struct LaneBlocks {
-    uint32_t block[kLanes];  // the block of the call that each lane decodes
-};
-
-template <unsigned kLanes>
-LaneBlocks<kLanes> laneBlocks(uint32_t first, uint32_t count, unsigned channels) {
-    LaneBlocks<kLanes> lb{};
-    for (unsigned lane = 0; lane < kLanes; ++lane) {
-        const uint32_t k = lane / channels;
-        lb.block[lane] = first + (k < count ? k : count - 1);
-    }
-    return lb;
-}
-
-// Byte offsets from the call's input of each lane's first code word.
-template <unsigned kLanes>
-struct LaneOffsets {
-    uint32_t at[kLanes];
-};
-
-template <class Lanes, unsigned kLanes>
-LaneOffsets<kLanes> laneOffsets(const LaneBlocks<kLanes> &lb, uint32_t blockAlign) {
-    LaneOffsets<kLanes> lo{};
-    for (unsigned lane = 0; lane < kLanes; ++lane)
-        lo.at[lane] = lb.block[lane] * blockAlign + Lanes::wordStart(lane % Lanes::channels);
-    return lo;
-}
-
-// Decodes the headers of the lanes' blocks, writing their samples, and
-// gives each lane its channel's starting state.
-template <class Layout, unsigned kLanes>
-void startLanes(ADPCM_DecState &st, const uint8_t *in, const LaneBlocks<kLanes> &lb, uint16_t blockAlign, int16_t *out,
-                typename Layout::Lanes::Channel (&lanes)[kLanes]) {
-    using Lanes = typename Layout::Lanes;
-    for (unsigned lane = 0; lane < kLanes; lane += Lanes::channels) {
-        const uint32_t b = lb.block[lane];
-        if (lane == 0 || b != lb.block[lane - 1]) {
-            Layout::header(st, in + b * blockAlign, st.stage);
-            writeStagedHeader<Layout>(st, out + b * blockSamples<Layout>(blockAlign));
-        }
-        for (unsigned c = 0; c < Lanes::channels; ++c) lanes[lane + c] = (st.*Lanes::records)[c];
-    }
-}
-
-// Continues each of `count` blocks from `first` with the portable code from
-// its lanes' states after the `doneBytes` of data that the lanes decoded,
-// block by block, so that the last block leaves the channel records.
-template <class Layout, unsigned kLanes>
-void finishLanes(ADPCM_DecState &st, const uint8_t *in, uint32_t first, uint32_t count, uint16_t blockAlign,
-                 uint32_t doneBytes, int16_t *out, const typename Layout::Lanes::Channel (&lanes)[kLanes]) {
-    using Lanes = typename Layout::Lanes;
-    const uint32_t units = (blockAlign - Layout::headerSize - doneBytes) / Layout::unitSize;
-    for (uint32_t k = 0; k < count; ++k) {
-        const uint32_t b = first + k;
-        for (unsigned c = 0; c < Lanes::channels; ++c) (st.*Lanes::records)[c] = lanes[k * Lanes::channels + c];
-        Layout::units(st, in + b * blockAlign + Layout::headerSize + doneBytes, units,
-                      out + b * blockSamples<Layout>(blockAlign) + Layout::headerSamples +
-                          doneBytes / Layout::unitSize * Layout::unitSamples);
-    }
-}
-
-// The samples of one block that one pass over a word covers.
-template <class Layout>
-inline constexpr uint32_t kWordSamples = Layout::Lanes::wordBytes / Layout::unitSize * Layout::unitSamples;
-
-// The data words of each block that a driver's lanes decode.
-template <class Layout>
-constexpr uint32_t laneWords(uint16_t blockAlign) {
-    return (blockAlign - Layout::headerSize) / Layout::Lanes::wordBytes;
-}
-
-template <class Driver>
-void decodeLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    using Layout = typename Driver::Layout;
-    using Lanes = typename Layout::Lanes;
-    constexpr unsigned kLanes = Driver::kLanes;
-    constexpr unsigned kBlocks = kLanes / Lanes::channels;
-    static_assert(Lanes::wordBytes % Layout::unitSize == 0);
-    const uint32_t words = laneWords<Layout>(blockAlign);
-    const uint32_t spb = blockSamples<Layout>(blockAlign);
-    for (uint32_t first = 0; first < n; first += kBlocks) {
-        const uint32_t count = n - first < kBlocks ? n - first : kBlocks;
-        const LaneBlocks<kLanes> lb = laneBlocks<kLanes>(first, count, Lanes::channels);
-        typename Lanes::Channel ch[kLanes];
-        startLanes<Layout>(st, in, lb, blockAlign, out, ch);
-        int16_t *o[kBlocks];
-        for (unsigned k = 0; k < kBlocks; ++k) o[k] = out + lb.block[k * Lanes::channels] * spb + Layout::headerSamples;
-        Driver::run(ch, in, laneOffsets<Lanes>(lb, blockAlign), words, o);
-        finishLanes<Layout>(st, in, first, count, blockAlign, Lanes::wordBytes * words, out, ch);
-    }
-}
-
-}  // namespace adpcmdec_vorn
-
-// A lane-group driver from a back-end's kernel template `Kernel<Layout>`,
-// whose members are:
-//   Word                  one code word a lane in a register
-//   State                 the lanes' channel state in registers
-//   load(ch), store(v, ch)  from and to the lanes' channel records
-//   loadWords(in, offsets, step)  each lane's word `step` bytes after its first
-//   decode(v, word, out)  one word a lane to its samples at the blocks' `out`
-//                         pointers, as the layout orders them
-// `TARGET` is the attribute that lets the loop use the back-end's
-// instructions: a macro, since an attribute cannot be a template argument.
-#define ADPCMDEC_LANE_DRIVER(Name, Kernel, lanes, TARGET)                                                              \
-    template <class Layout_>                                                                                           \
-    struct Name {                                                                                                      \
-        using Layout = Layout_;                                                                                        \
-        using Lanes = typename Layout::Lanes;                                                                          \
-        using K = Kernel<Layout>;                                                                                      \
-        static constexpr unsigned kLanes = lanes;                                                                      \
-        TARGET static void run(typename Lanes::Channel (&ch)[kLanes], const uint8_t *in,                               \
-                               const ::adpcmdec_vorn::LaneOffsets<kLanes> &lo, uint32_t words,                         \
-                               int16_t *(&out)[kLanes / Lanes::channels]) {                                            \
-            typename K::State v = K::load(ch);                                                                         \
-            for (uint32_t w = 0; w < words; ++w) {                                                                     \
-                K::decode(v, K::loadWords(in, lo.at, Lanes::wordBytes * w), out);                                         \
-                for (auto &p : out) p += ::adpcmdec_vorn::kWordSamples<Layout>;                                        \
-            }                                                                                                          \
-            K::store(v, ch);                                                                                           \
-        }                                                                                                              \
-    }
-#endif  // ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
-
+#define ADPCMDEC_X86_TARGET sse41
+#define ADPCMDEC_X86_BUILT ADPCMDEC_HAVE_SSE41_PATHS
 #if ADPCMDEC_WASM_SIMD_BUILD
 // WebAssembly: the whole module is built for SIMD; there is no x86 target.
-#define ADPCMDEC_SSE41_TARGET
+#define ADPCMDEC_LANE_TARGET
 #else
-#define ADPCMDEC_SSE41_TARGET __attribute__((target("sse4.1")))
+#define ADPCMDEC_LANE_TARGET __attribute__((target("sse4.1")))
 #endif
-#define ADPCMDEC_SSE41 ADPCMDEC_SSE41_TARGET __attribute__((always_inline)) inline
-
-namespace adpcmdec_vorn::sse41 {
-
-inline constexpr unsigned kLanes = 4;  // as the driver below has
-
-ADPCMDEC_SSE41 __m128i loadLanes(const int32_t (&v)[kLanes]) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(v));
-}
-
-ADPCMDEC_SSE41 void storeLanes(int32_t (&v)[kLanes], __m128i x) {
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(v), x);
-}
-
-// The 4-bit code at bit `shift` of each lane's word, 0..15.
-template <int shift>
-ADPCMDEC_SSE41 __m128i unsignedCode(__m128i words) {
-    if constexpr (shift == 28) return _mm_srli_epi32(words, 28);
-    return _mm_and_si128(_mm_srli_epi32(words, shift), _mm_set1_epi32(15));
-}
-
-ADPCMDEC_SSE41 __m128i clamp32(__m128i v, int32_t low, int32_t high) {
-    return _mm_min_epi32(_mm_max_epi32(v, _mm_set1_epi32(low)), _mm_set1_epi32(high));
-}
-
-// Eight steps of four mono lanes, each pair of steps packed to int16 (the
-// first step's lanes in words 0-3, the second's in 4-7), to eight
-// consecutive samples at each lane's output: an 8 x 4 -> 4 x 8 transpose.
-ADPCMDEC_SSE41 void storeMonoSteps(__m128i p01, __m128i p23, __m128i p45, __m128i p67, int16_t *const *out) {
-    const __m128i lanes01of0123 = _mm_unpacklo_epi16(_mm_unpacklo_epi16(p01, p23), _mm_unpackhi_epi16(p01, p23));
-    const __m128i lanes23of0123 = _mm_unpackhi_epi16(_mm_unpacklo_epi16(p01, p23), _mm_unpackhi_epi16(p01, p23));
-    const __m128i lanes01of4567 = _mm_unpacklo_epi16(_mm_unpacklo_epi16(p45, p67), _mm_unpackhi_epi16(p45, p67));
-    const __m128i lanes23of4567 = _mm_unpackhi_epi16(_mm_unpacklo_epi16(p45, p67), _mm_unpackhi_epi16(p45, p67));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0]), _mm_unpacklo_epi64(lanes01of0123, lanes01of4567));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[1]), _mm_unpackhi_epi64(lanes01of0123, lanes01of4567));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[2]), _mm_unpacklo_epi64(lanes23of0123, lanes23of4567));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[3]), _mm_unpackhi_epi64(lanes23of0123, lanes23of4567));
-}
-
-// Four steps of two stereo blocks (left, right lane pairs), packed as for
-// storeMonoSteps, to eight interleaved samples `at` samples past each
-// block's output. After packing each left-right pair is one 32-bit element.
-ADPCMDEC_SSE41 void storeStereoSteps(__m128i p01, __m128i p23, int16_t *const *out, unsigned at = 0) {
-    constexpr int kBlockMajor = _MM_SHUFFLE(3, 1, 2, 0);
-    const __m128i steps01 = _mm_shuffle_epi32(p01, kBlockMajor);  // block 0 steps 0, 1; block 1 steps 0, 1
-    const __m128i steps23 = _mm_shuffle_epi32(p23, kBlockMajor);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0] + at), _mm_unpacklo_epi64(steps01, steps23));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[1] + at), _mm_unpackhi_epi64(steps01, steps23));
-}
-
-template <class Layout>
-struct Sse41Kernel;
-
-// What every SSE4.1 kernel shares.
-struct Sse41KernelBase {
-    using Word = __m128i;
-
-    // One code word per lane, `step` bytes after each lane's first (x86 is
-    // little-endian, as the stream is).
-    ADPCMDEC_SSE41 static __m128i loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
-        int32_t w[kLanes];
-        for (unsigned lane = 0; lane < kLanes; ++lane) std::memcpy(&w[lane], in + at[lane] + step, sizeof w[lane]);
-        return loadLanes(w);
-    }
-};
-
-ADPCMDEC_LANE_DRIVER(Sse41Driver, Sse41Kernel, 4, ADPCMDEC_SSE41_TARGET);
-
-}  // namespace adpcmdec_vorn::sse41
-
-namespace adpcmdec_vorn {
-
-template <class Layout>
-void sse41LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    decodeLaneGroups<sse41::Sse41Driver<Layout>>(st, in, n, blockAlign, out);
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_SSE41_LANES_H
-// ---- src/msadpcm/ms_layouts.h ----
-#ifndef ADPCMDEC_DROP_SRC_MSADPCM_MS_LAYOUTS_H
-#define ADPCMDEC_DROP_SRC_MSADPCM_MS_LAYOUTS_H
-// Block layouts of Microsoft ADPCM for the block walker.
+#define ADPCMDEC_LANE_FN ADPCMDEC_LANE_TARGET __attribute__((always_inline)) inline
+#define ADPCMDEC_X86_REG __m128i
+#define ADPCMDEC_X86(op) _mm_##op
+#define ADPCMDEC_X86_SI(op) _mm_##op##_si128
+// the kernel text,
+// ---- src/msadpcm/ms_lanes_x86.h ----
+// Microsoft ADPCM in x86 lanes, for every width: included by each x86
+// kernel file between its target's begin and end headers (so once per
+// target, in the target's namespace), and written against the target's
+// Vec (engine/x86/x86_lanes.h).
 //
-// Mono block:   predictor(1) delta(2) sample1(2) sample2(2), then data bytes,
-//               high nibble first.
-// Stereo block: the same four fields for both channels, grouped by field,
-//               left before right (14 bytes); each data byte holds the left
-//               code in bits 4..7 and the right code in bits 0..3.
-// sample2 is the block's first output sample, sample1 its second.
-
-#include <cstdint>
-
-// ---- src/decoder/byte_reader.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
-#define ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
-// Little-endian field reads from compressed input. Block headers put 16-bit
-// fields at odd offsets, so nothing here assumes alignment.
-
-#include <cstdint>
-
-namespace adpcmdec_vorn {
-
-inline uint16_t readU16le(const uint8_t *p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-inline int16_t readS16le(const uint8_t *p) {
-    return static_cast<int16_t>(readU16le(p));
-}
-
-inline unsigned lowNibble(uint8_t b) { return b & 0x0Fu; }
-inline unsigned highNibble(uint8_t b) { return static_cast<unsigned>(b) >> 4; }
-
-inline int16_t saturateToInt16(int32_t v) {
-    if (v > INT16_MAX) return INT16_MAX;
-    if (v < INT16_MIN) return INT16_MIN;
-    return static_cast<int16_t>(v);
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
-// ---- src/msadpcm/ms_decode_nibble.h ----
-#ifndef ADPCMDEC_DROP_SRC_MSADPCM_MS_DECODE_NIBBLE_H
-#define ADPCMDEC_DROP_SRC_MSADPCM_MS_DECODE_NIBBLE_H
-// One Microsoft ADPCM code to one sample.
-
-#include <cstdint>
-
-// ---- src/msadpcm/ms_tables.h ----
-#ifndef ADPCMDEC_DROP_SRC_MSADPCM_MS_TABLES_H
-#define ADPCMDEC_DROP_SRC_MSADPCM_MS_TABLES_H
-// Constant tables of Microsoft ADPCM, fixed point with 256 = 1.0.
-
-#include <array>
-#include <cstdint>
-
-namespace adpcmdec_vorn {
-
-struct MSADPCM_CoeffPair {
-    int16_t coef1;
-    int16_t coef2;
-};
-
-// The seven standard pairs, used for predictor indices 0..6 whatever the
-// stream's extra data lists there.
-inline constexpr std::array<MSADPCM_CoeffPair, 7> MSADPCM_CoeffTable{{
-    {256, 0},
-    {512, -256},
-    {0, 0},
-    {192, 64},
-    {240, 0},
-    {460, -208},
-    {392, -232},
-}};
-
-// Step adaptation by code (taken unsigned): codes 0..3 and 13..15 shrink the
-// step, code 8 (-8) triples it.
-inline constexpr std::array<int16_t, 16> MSADPCM_AdaptTable{
-    230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230,
-};
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_MSADPCM_MS_TABLES_H
-
-namespace adpcmdec_vorn {
-
-[[gnu::always_inline]] inline int16_t MSADPCM_DecodeNibble(MSADPCM_ChannelState &ch, unsigned code) {
-    const int32_t signedCode = static_cast<int32_t>(code ^ 8u) - 8;  // -8..7
-    // Each product fits 32 bits, but their sum may not (two products of
-    // -32768 * -32768 make 2^31): the sum wraps like 32-bit hardware, then
-    // the arithmetic shift rounds toward minus infinity (-192 >> 8 == -1).
-    const uint32_t sum = static_cast<uint32_t>(ch.sample1 * ch.coef1) + static_cast<uint32_t>(ch.sample2 * ch.coef2);
-    const int32_t prediction = static_cast<int32_t>(sum) >> 8;
-    const int16_t sample = saturateToInt16(prediction + signedCode * static_cast<int32_t>(ch.delta));
-
-    // The floor of 16 comes before the cut to 16 bits: a product that
-    // reaches 65536 stores a delta of 0.
-    uint32_t nextDelta = (static_cast<uint32_t>(ch.delta) * static_cast<uint32_t>(MSADPCM_AdaptTable[code])) >> 8;
-    if (nextDelta < 16) nextDelta = 16;
-    ch.delta = static_cast<uint16_t>(nextDelta);
-
-    ch.sample2 = ch.sample1;
-    ch.sample1 = sample;
-    return sample;
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_MSADPCM_MS_DECODE_NIBBLE_H
-// ---- src/msadpcm/ms_header.h ----
-#ifndef ADPCMDEC_DROP_SRC_MSADPCM_MS_HEADER_H
-#define ADPCMDEC_DROP_SRC_MSADPCM_MS_HEADER_H
-// Block-header fields shared by the two Microsoft ADPCM layouts.
-
+// The channel state of the lanes: sample1 in the low and sample2 in the
+// high 16 bits of one lane (so that pmaddwd forms the prediction sum, with
+// the same 32-bit wrap as the scalar step), the coefficients likewise, and
+// delta. `last` holds sample1 once more, saturated and packed into words
+// 0-3 (of each 128-bit part): the form in which a step's new sample comes
+// out.
+//
+// No include guard: included once per target.
 #include <cstdint>
 
 
-namespace adpcmdec_vorn {
+#if ADPCMDEC_X86_BUILT
+namespace adpcmdec_vorn::ADPCMDEC_X86_TARGET {
 
-// The pair a header's predictor index selects. Indices 7..16 take the
-// custom pairs copied at set-up ((0, 0) where none was copied); 17..255 name
-// no pair and decode with (0, 0), the value of an unfilled custom slot.
-inline MSADPCM_CoeffPair msCoeffPair(const ADPCM_DecState &st, uint8_t predictor) {
-    constexpr unsigned kBuiltInPairs = MSADPCM_CoeffTable.size();
-    if (predictor < kBuiltInPairs) return MSADPCM_CoeffTable[predictor];
-    const unsigned slot = predictor - kBuiltInPairs;
-    if (slot < kCustomCoefSlots) return {st.customCoef[slot][0], st.customCoef[slot][1]};
-    return {0, 0};
-}
-
-inline void msStartChannel(const ADPCM_DecState &st, MSADPCM_ChannelState &ch, uint8_t predictor, uint16_t delta,
-                           int16_t sample1, int16_t sample2) {
-    const MSADPCM_CoeffPair pair = msCoeffPair(st, predictor);
-    ch.predictor = predictor;
-    ch.delta = delta;  // used unfloored for the block's first code
-    ch.sample1 = sample1;
-    ch.sample2 = sample2;
-    ch.coef1 = pair.coef1;
-    ch.coef2 = pair.coef2;
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_MSADPCM_MS_HEADER_H
-
-namespace adpcmdec_vorn {
-
-// What the lanes of both layouts decode from and to: a 32-bit code word a
-// pass, from the end of the header.
-struct MsLanes {
-    using Channel = MSADPCM_ChannelState;
-    static constexpr auto records = &ADPCM_DecState::ms;
-    static constexpr uint32_t wordBytes = 4;
-    // The prediction sum needs 32 bits a lane.
-    static constexpr unsigned laneBits = 32;
-};
-
-// Two int16 in one 32-bit lane, `low` in bits 0-15 and `high` in bits 16-31.
-constexpr int32_t pairLane(int16_t low, int16_t high) {
-    return static_cast<int32_t>(static_cast<uint16_t>(low) | static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16);
-}
-
-// The lanes' channel records as int32 arrays, for vector loads and stores:
-// sample1 in the low and sample2 in the high half of one lane (so that a
-// 16-bit multiply-add forms the prediction sum, with the same 32-bit wrap as
-// the scalar step), the coefficients likewise, and delta.
-template <unsigned kLanes>
-struct MsLaneValues {
-    int32_t samples[kLanes];
-    int32_t coefs[kLanes];
-    int32_t delta[kLanes];
-
-    static MsLaneValues of(const MSADPCM_ChannelState *ch) {
-        MsLaneValues v;
-        for (unsigned lane = 0; lane < kLanes; ++lane) {
-            v.samples[lane] = pairLane(ch[lane].sample1, ch[lane].sample2);
-            v.coefs[lane] = pairLane(ch[lane].coef1, ch[lane].coef2);
-            v.delta[lane] = ch[lane].delta;
-        }
-        return v;
-    }
-    // Back into the records; the coefficients do not change within a block.
-    void to(MSADPCM_ChannelState *ch) const {
-        for (unsigned lane = 0; lane < kLanes; ++lane) {
-            ch[lane].sample1 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) & 0xFFFFu);
-            ch[lane].sample2 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) >> 16);
-            ch[lane].delta = static_cast<uint16_t>(delta[lane]);
-        }
-    }
-};
-
-struct MsMonoLayout {
-    static constexpr uint32_t headerSize = 7;
-    static constexpr unsigned headerSamples = 2;
-    static constexpr uint32_t unitSize = 1;
-    static constexpr unsigned unitSamples = 2;
-
-    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        MSADPCM_ChannelState &ch = st.ms[0];
-        msStartChannel(st, ch, in[0], readU16le(in + 1), readS16le(in + 3), readS16le(in + 5));
-        stage[1] = ch.sample2;
-        stage[0] = ch.sample1;
-    }
-
-    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        MSADPCM_ChannelState &ch = st.ms[0];
-        stage[1] = MSADPCM_DecodeNibble(ch, highNibble(in[0]));
-        stage[0] = MSADPCM_DecodeNibble(ch, lowNibble(in[0]));
-    }
-
-    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-        MSADPCM_ChannelState ch = st.ms[0];
-        // Each byte read once: the int16 stores could alias the input.
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint8_t byte = in[i];
-            out[2 * i] = MSADPCM_DecodeNibble(ch, highNibble(byte));
-            out[2 * i + 1] = MSADPCM_DecodeNibble(ch, lowNibble(byte));
-        }
-        st.ms[0] = ch;
-    }
-
-    // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
-    struct Lanes : MsLanes {
-        static constexpr unsigned channels = 1;
-        static constexpr uint32_t wordStart(unsigned) { return headerSize; }
-    };
-};
-
-struct MsStereoLayout {
-    static constexpr uint32_t headerSize = 14;
-    static constexpr unsigned headerSamples = 4;
-    static constexpr uint32_t unitSize = 1;
-    static constexpr unsigned unitSamples = 2;
-
-    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        MSADPCM_ChannelState &left = st.ms[0];
-        MSADPCM_ChannelState &right = st.ms[1];
-        msStartChannel(st, left, in[0], readU16le(in + 2), readS16le(in + 6), readS16le(in + 10));
-        msStartChannel(st, right, in[1], readU16le(in + 4), readS16le(in + 8), readS16le(in + 12));
-        stage[3] = left.sample2;
-        stage[2] = right.sample2;
-        stage[1] = left.sample1;
-        stage[0] = right.sample1;
-    }
-
-    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        stage[1] = MSADPCM_DecodeNibble(st.ms[0], highNibble(in[0]));
-        stage[0] = MSADPCM_DecodeNibble(st.ms[1], lowNibble(in[0]));
-    }
-
-    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-        MSADPCM_ChannelState left = st.ms[0];
-        MSADPCM_ChannelState right = st.ms[1];
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint8_t byte = in[i];
-            out[2 * i] = MSADPCM_DecodeNibble(left, highNibble(byte));
-            out[2 * i + 1] = MSADPCM_DecodeNibble(right, lowNibble(byte));
-        }
-        st.ms[0] = left;
-        st.ms[1] = right;
-    }
-
-    // Whole blocks in lanes: a lane a channel, both reading the same four
-    // bytes (the left codes in the high nibbles, the right ones in the low)
-    // a pass.
-    struct Lanes : MsLanes {
-        static constexpr unsigned channels = 2;
-        static constexpr uint32_t wordStart(unsigned) { return headerSize; }
-    };
-};
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_MSADPCM_MS_LAYOUTS_H
-
-namespace adpcmdec_vorn {
-namespace sse41 {
-
-// The lanes' channel state as MsLaneValues holds it, and `last`: sample1
-// once more, saturated and packed into words 0-3, the form in which a step's
-// new sample comes out.
 struct MsRegisters {
-    __m128i samples, coefs, delta, last;
+    Vec::Reg samples, coefs, delta, last;
 };
 
-// The low and the high byte of MSADPCM_AdaptTable[code], each looked up
-// with pshufb into its byte of the lane; the index bytes with bit 7 set
-// clear the others.
-ADPCMDEC_SSE41 __m128i adaptation(__m128i code) {
-    static_assert(MSADPCM_AdaptTable[0] == 230 && MSADPCM_AdaptTable[4] == 307 && MSADPCM_AdaptTable[8] == 768 &&
-                  MSADPCM_AdaptTable[15] == 230);
-    const __m128i lowBytes = _mm_setr_epi8(-26, -26, -26, -26, 51, -103, 0, 102, 0, 102, 0, -103, 51, -26, -26, -26);
-    const __m128i highBytes = _mm_setr_epi8(0, 0, 0, 0, 1, 1, 2, 2, 3, 2, 2, 1, 1, 0, 0, 0);
-    const __m128i low = _mm_shuffle_epi8(lowBytes, _mm_or_si128(code, _mm_set1_epi32(static_cast<int32_t>(0x80808000u))));
-    const __m128i high = _mm_shuffle_epi8(
-        highBytes, _mm_or_si128(_mm_slli_epi32(code, 8), _mm_set1_epi32(static_cast<int32_t>(0x80800080u))));
-    return _mm_or_si128(low, high);
-}
-
-// MSADPCM_DecodeNibble in four lanes for the code at bit `shift`; returns
+// MSADPCM_DecodeNibble in every lane for the code at bit `shift`; returns
 // the new samples packed as in `last`.
 template <int shift>
-ADPCMDEC_SSE41 __m128i msStep(MsRegisters &v, __m128i words) {
-    const __m128i code = unsignedCode<shift>(words);
-    const __m128i signedCode = _mm_sub_epi32(_mm_xor_si128(code, _mm_set1_epi32(8)), _mm_set1_epi32(8));
-    // pmaddwd forms sample1 * coef1 + sample2 * coef2 with the scalar step's
-    // 32-bit wrap; the shift rounds toward minus infinity as there.
-    const __m128i prediction = _mm_srai_epi32(_mm_madd_epi16(v.samples, v.coefs), 8);
-    // packssdw saturates to int16; interleaving with the previous sample
-    // gives the next (sample1, sample2) lanes.
-    const __m128i sample = _mm_packs_epi32(_mm_add_epi32(prediction, _mm_mullo_epi32(signedCode, v.delta)), v.last);
-    v.samples = _mm_unpacklo_epi16(sample, v.last);
+ADPCMDEC_LANE_FN Vec::Reg msStep(MsRegisters &v, Vec::Reg words) {
+    // The code as 0..15 and as -8..7; each width uses one or both.
+    const Vec::Reg nibble = Vec::nibble<shift>(words);
+    const Vec::Reg code = Vec::signedCode<shift>(words, nibble);
+    // The shift rounds toward minus infinity, as the scalar step does.
+    const Vec::Reg prediction = Vec::shiftRightSigned<8>(Vec::mulAddPairs(v.samples, v.coefs));
+    // Saturating to int16 by packing, and interleaving with the previous
+    // sample, gives the next (sample1, sample2) lanes: one instruction
+    // shorter on the serial path than a 32-bit clamp and a blend.
+    const Vec::Reg sample = Vec::packSaturated(Vec::add(prediction, Vec::mul(code, v.delta)), v.last);
+    v.samples = Vec::unpackLow16(sample, v.last);
     v.last = sample;
     // The floor of 16 comes before the cut to 16 bits.
-    const __m128i next = _mm_max_epi32(_mm_srli_epi32(_mm_mullo_epi32(v.delta, adaptation(code)), 8), _mm_set1_epi32(16));
-    v.delta = _mm_and_si128(next, _mm_set1_epi32(0xFFFF));
+    const Vec::Reg adapt = Vec::lookUpByCode<MSADPCM_AdaptTable, shift>(words, nibble, code);
+    const Vec::Reg next = Vec::max(Vec::shiftRight<8>(Vec::mul(v.delta, adapt)), Vec::set1(16));
+    v.delta = Vec::bitAnd(next, Vec::set1(0xFFFF));
     return sample;
 }
 
-struct MsKernel : Sse41KernelBase {
+// What both layouts share: the lanes' registers.
+template <class Layout>
+struct MsKernelBase : LaneKernel<Layout> {
     using State = MsRegisters;
+    using LaneKernel<Layout>::kLanes;
 
-    ADPCMDEC_SSE41 static MsRegisters load(const MSADPCM_ChannelState *ch) {
+    ADPCMDEC_LANE_FN static MsRegisters load(const MSADPCM_ChannelState *ch) {
         const auto v = MsLaneValues<kLanes>::of(ch);
-        const __m128i pairs = loadLanes(v.samples);
-        const __m128i sample1 = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
-        return {pairs, loadLanes(v.coefs), loadLanes(v.delta), _mm_packs_epi32(sample1, sample1)};
+        const Vec::Reg pairs = Vec::loadInts(v.samples);
+        const Vec::Reg sample1 = Vec::shiftRightSigned<16>(Vec::shiftLeft<16>(pairs));
+        return {pairs, Vec::loadInts(v.coefs), Vec::loadInts(v.delta), Vec::packSaturated(sample1, sample1)};
     }
 
-    ADPCMDEC_SSE41 static void store(const MsRegisters &r, MSADPCM_ChannelState *ch) {
+    ADPCMDEC_LANE_FN static void store(const MsRegisters &r, MSADPCM_ChannelState *ch) {
         MsLaneValues<kLanes> v;
-        storeLanes(v.samples, r.samples);
-        storeLanes(v.delta, r.delta);
+        Vec::storeInts(v.samples, r.samples);
+        Vec::storeInts(v.delta, r.delta);
         v.to(ch);
     }
-
-    // Two steps' packed samples side by side, as storeMonoSteps and
-    // storeStereoSteps take them.
-    ADPCMDEC_SSE41 static __m128i join(__m128i first, __m128i second) { return _mm_unpacklo_epi64(first, second); }
 };
 
+template <class Layout>
+struct MsKernel;
+
 template <>
-struct Sse41Kernel<MsMonoLayout> : MsKernel {
-    ADPCMDEC_SSE41 static void decode(MsRegisters &v, __m128i word, int16_t *const *out) {
+struct MsKernel<MsMonoLayout> : MsKernelBase<MsMonoLayout> {
+    ADPCMDEC_LANE_FN static void decode(MsRegisters &v, Vec::Reg word, int16_t *const *out) {
         // High nibble of each byte first; the steps in order (a braced list
         // is evaluated left to right).
-        const __m128i s[8] = {msStep<4>(v, word),  msStep<0>(v, word),  msStep<12>(v, word), msStep<8>(v, word),
-                              msStep<20>(v, word), msStep<16>(v, word), msStep<28>(v, word), msStep<24>(v, word)};
-        storeMonoSteps(join(s[0], s[1]), join(s[2], s[3]), join(s[4], s[5]), join(s[6], s[7]), out);
+        const Vec::Reg s[8] = {msStep<4>(v, word),  msStep<0>(v, word),  msStep<12>(v, word), msStep<8>(v, word),
+                               msStep<20>(v, word), msStep<16>(v, word), msStep<28>(v, word), msStep<24>(v, word)};
+        storeMonoSteps(joinSteps(s[0], s[1]), joinSteps(s[2], s[3]), joinSteps(s[4], s[5]), joinSteps(s[6], s[7]), out);
     }
 };
 
 template <>
-struct Sse41Kernel<MsStereoLayout> : MsKernel {
-    ADPCMDEC_SSE41 static void decode(MsRegisters &v, __m128i loaded, int16_t *const *out) {
+struct MsKernel<MsStereoLayout> : MsKernelBase<MsStereoLayout> {
+    ADPCMDEC_LANE_FN static void decode(MsRegisters &v, Vec::Reg loaded, int16_t *const *out) {
         // Both lanes of a block read the same bytes; in the right lanes the
         // right code (bits 0-3 of each byte) moves up to where the left one
         // sits (bits 4-7).
-        const __m128i word = _mm_blend_epi16(loaded, _mm_slli_epi32(loaded, 4), 0xCC);
-        const __m128i s[4] = {msStep<4>(v, word), msStep<12>(v, word), msStep<20>(v, word), msStep<28>(v, word)};
-        storeStereoSteps(join(s[0], s[1]), join(s[2], s[3]), out);
+        const Vec::Reg word = Vec::oddLanesUp4(loaded);
+        const Vec::Reg s[4] = {msStep<4>(v, word), msStep<12>(v, word), msStep<20>(v, word), msStep<28>(v, word)};
+        storeStereoSteps(joinSteps(s[0], s[1]), joinSteps(s[2], s[3]), out);
     }
 };
 
-}  // namespace sse41
+}  // namespace adpcmdec_vorn::ADPCMDEC_X86_TARGET
 
-template void sse41LaneGroups<MsMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
-template void sse41LaneGroups<MsStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+namespace adpcmdec_vorn {
+
+template <class Layout>
+struct LaneDriverOf<BackEnd::ADPCMDEC_X86_TARGET, Layout, Format::msAdpcm>
+    : ADPCMDEC_X86_TARGET::LaneDriver<ADPCMDEC_X86_TARGET::MsKernel<Layout>> {};
+template void laneGroups<BackEnd::ADPCMDEC_X86_TARGET, MsMonoLayout>(const BlockRun &);
+template void laneGroups<BackEnd::ADPCMDEC_X86_TARGET, MsStereoLayout>(const BlockRun &);
 
 }  // namespace adpcmdec_vorn
-
 #endif
+// and the end of the names.
+// ---- src/engine/x86/target_end.h ----
+// Ends the x86 kernel text of one target (sse41_begin.h, avx2_begin.h). No
+// include guard.
+#undef ADPCMDEC_X86_TARGET
+#undef ADPCMDEC_X86_BUILT
+#undef ADPCMDEC_LANE_TARGET
+#undef ADPCMDEC_LANE_FN
+#undef ADPCMDEC_X86_REG
+#undef ADPCMDEC_X86
+#undef ADPCMDEC_X86_SI
 // ---- src/imaadpcm/dvi_blocks_sse41.cpp ----
-// IMA ADPCM in the four SSE4.1 lanes (decoder/sse41_lanes.h).
+// IMA ADPCM in the four SSE4.1 lanes: one group of the x86 lanes
+// (dvi_lanes_x86.h).
 
 #if ADPCMDEC_HAVE_SSE41_PATHS
-
-// ---- src/imaadpcm/dvi_lanes_sse41.h ----
-#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LANES_SSE41_H
-#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LANES_SSE41_H
-// IMA ADPCM in four SSE4.1 lanes (decoder/sse41_lanes.h): the kernels of the
-// SSE4.1 driver, which the AVX2 driver runs in pairs (decoder/avx2_lanes.h).
-
-// ---- src/decoder/sse41_lanes.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_SSE41_LANES_H
-#define ADPCMDEC_DROP_SRC_DECODER_SSE41_LANES_H
-// The SSE4.1 lane-group driver: four 32-bit lanes, one channel of one block
-// each (decoder/lane_groups.h); a mono group is four blocks, a stereo group
-// two, left channels in the even lanes and right ones in the odd lanes. It
-// serves x86-64 processors without AVX2, and on AVX2 processors the blocks
-// of a call too few to fill eight lanes. Each variant specialises
-// Sse41Kernel for its layouts and instantiates sse41LaneGroups in its own
-// SSE4.1 file.
-//
-// Only included by the SSE4.1 translation units; the functions with vector
-// instructions carry the target attribute (SSE4.1 implies SSSE3's pshufb),
-// so the rest of the library stays baseline x86-64.
-
-#include <immintrin.h>
-
-#include <cstdint>
-#include <cstring>
-
-// ---- src/decoder/block_dispatch.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
-#define ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
-// The one place that chooses how runs of whole blocks are decoded.
-//
-// Every block header resets the channel state, so the blocks of a run, and
-// the two channels of a stereo block, decode independently: a lane-group
-// driver gives each vector lane one channel of one block (decoder/
-// lane_groups.h). Set-up records in the state which vector unit this
-// processor has (vector_unit.h); here that unit, the number of blocks left
-// and the room between output and unread input pick a driver for the next
-// blocks, and whatever no driver takes is decoded block by block.
-//
-// Plugging in a back-end: add its unit value in vector_unit.h and its
-// detection in vector_unit.cpp; declare its driver entry below (a template
-// over the layout, explicitly instantiated in each variant's back-end file,
-// e.g. imaadpcm/dvi_blocks_avx2.cpp, from its kernel and lane_groups.h); add
-// a LaneDriver value, a case in planLaneGroups with its thresholds, and a
-// line in runLaneDriver.
-
-#include <cstdint>
-
-// ---- src/decoder/block_layout.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
-#define ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
-// What a block layout tells the walkers about its format, and the facts about
-// whole blocks that follow from it.
-//
-// A layout supplies the framing of its block format:
-//   headerSize, headerSamples: bytes and samples of a block header
-//   unitSize, unitSamples:     bytes and samples of a data unit
-//   header(st, in, stage):     one header: sets the channel records and stages
-//                              its samples, the first in output order in the
-//                              highest slot
-//   unit(st, in, stage):       one data unit, staged the same way
-//   units(st, in, n, out):     n data units of one block straight to the
-//                              output, with the channel state in registers
-//   Lanes:                     how whole blocks split into vector lanes
-//                              (decoder/lane_groups.h)
-
-#include <concepts>
-#include <cstdint>
-
-
 namespace adpcmdec_vorn {
-
-template <class Layout>
-concept BlockLayout = requires(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-    { Layout::headerSize } -> std::convertible_to<uint32_t>;
-    { Layout::unitSize } -> std::convertible_to<uint32_t>;
-    { Layout::headerSamples } -> std::convertible_to<unsigned>;
-    { Layout::unitSamples } -> std::convertible_to<unsigned>;
-    Layout::header(st, in, stage);
-    Layout::unit(st, in, stage);
-};
-
-template <class Layout>
-concept RunLayout = BlockLayout<Layout> && requires(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-    Layout::units(st, in, n, out);
-    typename Layout::Lanes;
-};
-
-// Checks that every walker of a layout relies on; instantiated by each.
-template <class Layout>
-struct FramingChecks {
-    // Headers are staged by both walkers, units by the reference one.
-    static_assert(Layout::headerSamples <= kStageSlots, "a header's samples must fit the stage");
-    static_assert(Layout::unitSamples <= kStageSlots, "a unit's samples must fit the stage");
-    // The output bound that ADPCM_Decode relies on: at most two samples per
-    // consumed byte.
-    static_assert(Layout::headerSamples <= 2 * Layout::headerSize, "more than two samples per header byte");
-    static_assert(Layout::unitSamples <= 2 * Layout::unitSize, "more than two samples per unit byte");
-    static constexpr bool ok = true;
-};
-
-// Whether a block of `blockAlign` bytes is a header and at least one whole
-// data unit, so that the end-of-block test matches after its last unit.
-template <class Layout>
-constexpr bool isWellFormedBlock(uint32_t blockAlign) {
-    return blockAlign >= Layout::headerSize + Layout::unitSize && (blockAlign - Layout::headerSize) % Layout::unitSize == 0;
-}
-
-// The samples of one well-formed block of `blockAlign` bytes.
-template <class Layout>
-constexpr uint32_t blockSamples(uint32_t blockAlign) {
-    return Layout::headerSamples + (blockAlign - Layout::headerSize) / Layout::unitSize * Layout::unitSamples;
-}
-
-// Writes a staged header's samples to the output in order; returns the
-// output position after them.
-template <class Layout>
-int16_t *writeStagedHeader(const ADPCM_DecState &st, int16_t *out) {
-    for (unsigned k = Layout::headerSamples; k > 0; --k) *out++ = st.stage[k - 1];
-    return out;
-}
-
+template void laneGroups<BackEnd::sse41, DviMonoLayout>(const BlockRun &);
+template void laneGroups<BackEnd::sse41, DviStereoLayout>(const BlockRun &);
 }  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
-
-namespace adpcmdec_vorn {
-
-#if ADPCMDEC_HAVE_AVX2_PATHS
-// Eight 32-bit lanes (decoder/avx2_lanes.h).
-template <class Layout>
-void avx2LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
-#endif
-#if ADPCMDEC_HAVE_SSE41_PATHS
-// Four 32-bit lanes (decoder/sse41_lanes.h).
-template <class Layout>
-void sse41LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
-#endif
-
-#if ADPCMDEC_HAVE_NEON_PATHS
-// Eight channel-blocks a group: 16-bit lanes for IMA, two groups of four
-// 32-bit lanes in lockstep for Microsoft ADPCM; the narrow driver has one
-// such group for Microsoft ADPCM (decoder/neon_lanes.h).
-template <class Layout>
-void neonLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
-template <class Layout>
-void neonNarrowLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
-#endif
-
-enum class LaneDriver : uint8_t { none, avx2, sse41, neon, neonNarrow };
-
-struct LanePlan {
-    LaneDriver driver;
-    uint32_t blocks;       // how many of the blocks left it takes
-    uint32_t groupBlocks;  // blocks in one of its lane groups
-};
-
-// AVX2: eight lanes. A group with fewer channel-blocks than lanes repeats
-// its last one in the spare lanes, at the full cost of the group, so only
-// full groups go to it while five or more lanes would be idle otherwise;
-// a rest of five to seven channel-blocks still decodes faster in one partial
-// group than in a 128-bit group and a portable block.
-inline constexpr uint32_t kAvx2Lanes = 8;
-inline constexpr uint32_t kAvx2MinChannelBlocks = 5;
-// Not done: two AVX2 groups in lockstep (sixteen channel-blocks, one group's
-// steps filling the other's wait on its serial path) reached only 0.75 to
-// 0.96 times the throughput of one group at a time, for both variants: the
-// two groups' state and constants do not fit the sixteen registers.
-// SSE4.1 (and the rest of a call on AVX2 processors): four lanes. One mono
-// block alone decodes faster by the portable code, whose serial step is
-// shorter than a lane's; from two channel-blocks on the lanes win.
-inline constexpr uint32_t kSse41Lanes = 4;
-inline constexpr uint32_t kSse41MinChannelBlocks = 2;
-
-// NEON: eight channel-blocks a group; with four or fewer left, the narrow
-// driver (for Microsoft ADPCM one group of four 32-bit lanes, half the work
-// of two). Counted under qemu (bench/qemu-instructions-per-sample.sh), the
-// 32-bit lanes take fewer instructions per sample than the portable code
-// from two channel-blocks on. The 16-bit lanes (IMA) fill a register only
-// with eight: on aarch64 they win from three channel-blocks on; on 32-bit
-// ARM, whose IMA lanes look up the difference by scalar loads (too few
-// registers for the byte tables), from four.
-inline constexpr uint32_t kNeonLanes = 8;
-inline constexpr uint32_t kNeonNarrowLanes = 4;
-inline constexpr uint32_t kNeonMinChannelBlocks32 = 2;
-#if defined(__aarch64__)
-inline constexpr uint32_t kNeonMinChannelBlocks16 = 3;
-#else
-inline constexpr uint32_t kNeonMinChannelBlocks16 = 4;
-#endif
-
-constexpr LanePlan planLaneGroups(uint8_t unit, [[maybe_unused]] uint32_t blocks, [[maybe_unused]] unsigned channels,
-                                  [[maybe_unused]] unsigned laneBits) {
-    [[maybe_unused]] const uint32_t channelBlocks = blocks * channels;
-    switch (unit) {
-#if ADPCMDEC_HAVE_AVX2_PATHS
-    case kVectorUnitAvx2:
-        if (channelBlocks >= kAvx2Lanes) {
-            const uint32_t perGroup = kAvx2Lanes / channels;
-            const uint32_t full = blocks / perGroup * perGroup;
-            const bool takeRest = (blocks - full) * channels >= kAvx2MinChannelBlocks;
-            return {LaneDriver::avx2, takeRest ? blocks : full, perGroup};
-        }
-        if (channelBlocks >= kAvx2MinChannelBlocks) return {LaneDriver::avx2, blocks, kAvx2Lanes / channels};
-#if ADPCMDEC_HAVE_SSE41_PATHS
-        // Every AVX2 processor has SSE4.1: the rest goes to 128-bit lanes.
-        [[fallthrough]];
-#else
-        break;
-#endif
-#endif
-#if ADPCMDEC_HAVE_SSE41_PATHS
-    case kVectorUnitSse41:
-        if (channelBlocks >= kSse41MinChannelBlocks) return {LaneDriver::sse41, blocks, kSse41Lanes / channels};
-        break;
-#endif
-#if ADPCMDEC_HAVE_NEON_PATHS
-    case kVectorUnitNeon:
-        if (channelBlocks < (laneBits == 16 ? kNeonMinChannelBlocks16 : kNeonMinChannelBlocks32)) break;
-        if (channelBlocks >= kNeonLanes) {
-            // Whole groups; a rest that the narrow driver would take is
-            // planned on its own next.
-            const uint32_t perGroup = kNeonLanes / channels;
-            const uint32_t full = blocks / perGroup * perGroup;
-            const bool takeRest = (blocks - full) * channels > kNeonNarrowLanes;
-            return {LaneDriver::neon, takeRest ? blocks : full, perGroup};
-        }
-        if (channelBlocks > kNeonNarrowLanes) return {LaneDriver::neon, blocks, kNeonLanes / channels};
-        return {LaneDriver::neonNarrow, blocks, kNeonNarrowLanes / channels};
-#endif
-    default:
-        break;
-    }
-    return {LaneDriver::none, 0, 0};
-}
-
-template <class Layout>
-void runLaneDriver(LaneDriver driver, [[maybe_unused]] ADPCM_DecState &st, [[maybe_unused]] const uint8_t *in,
-                   [[maybe_unused]] uint32_t n, [[maybe_unused]] uint16_t blockAlign, [[maybe_unused]] int16_t *out) {
-    switch (driver) {
-#if ADPCMDEC_HAVE_AVX2_PATHS
-    case LaneDriver::avx2: return avx2LaneGroups<Layout>(st, in, n, blockAlign, out);
-#endif
-#if ADPCMDEC_HAVE_SSE41_PATHS
-    case LaneDriver::sse41: return sse41LaneGroups<Layout>(st, in, n, blockAlign, out);
-#endif
-#if ADPCMDEC_HAVE_NEON_PATHS
-    case LaneDriver::neon: return neonLaneGroups<Layout>(st, in, n, blockAlign, out);
-    case LaneDriver::neonNarrow: return neonNarrowLaneGroups<Layout>(st, in, n, blockAlign, out);
-#endif
-    default: return;
-    }
-}
-
-// Whole blocks one after another, each read and written strictly in order.
-template <class Layout>
-void decodeBlocksInTurn(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    const uint32_t units = (blockAlign - Layout::headerSize) / Layout::unitSize;
-    for (uint32_t b = 0; b < n; ++b) {
-        Layout::header(st, in, st.stage);
-        out = writeStagedHeader<Layout>(st, out);
-        Layout::units(st, in + Layout::headerSize, units, out);
-        in += blockAlign;
-        out += units * Layout::unitSamples;
-    }
-}
-
-// Whether `samples` written from `out` leave the bytes [unread, unreadEnd)
-// as they are. A lane group writes the headers of all its blocks first and
-// then their data side by side, so unlike in-order decoding it may overwrite
-// input it has not read when the host decodes in place (input at the tail of
-// the output buffer).
-inline bool clearOfUnread(const int16_t *out, uint32_t samples, const uint8_t *unread, const uint8_t *unreadEnd) {
-    const auto o = reinterpret_cast<uintptr_t>(out);
-    const uintptr_t oEnd = o + 2u * uintptr_t{samples};
-    return oEnd <= reinterpret_cast<uintptr_t>(unread) || reinterpret_cast<uintptr_t>(unreadEnd) <= o;
-}
-
-// n whole well-formed blocks of blockAlign bytes at `in`, followed by
-// `tailBytes` of input that the walker reads afterwards. The channel records
-// end as the last block leaves them.
-template <class Layout>
-void decodeWholeBlocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out,
-                       uint32_t tailBytes) {
-    const uint32_t spb = blockSamples<Layout>(blockAlign);
-    const uint8_t *const unreadEnd = in + n * blockAlign + tailBytes;
-    uint32_t done = 0;
-    while (done < n) {
-        LanePlan plan = planLaneGroups(st.vectorUnit, n - done, Layout::Lanes::channels, Layout::Lanes::laneBits);
-        if (plan.driver == LaneDriver::none) break;
-        const uint8_t *from = in + done * blockAlign;
-        int16_t *to = out + done * spb;
-        if (!clearOfUnread(to, plan.blocks * spb, from, unreadEnd)) {
-            // Decoding in place: one group at a time while the output stays
-            // clear of the input, then in order.
-            plan.blocks = plan.groupBlocks < plan.blocks ? plan.groupBlocks : plan.blocks;
-            if (!clearOfUnread(to, plan.blocks * spb, from, unreadEnd)) break;
-        }
-        runLaneDriver<Layout>(plan.driver, st, from, plan.blocks, blockAlign, to);
-        done += plan.blocks;
-    }
-    decodeBlocksInTurn<Layout>(st, in + done * blockAlign, n - done, blockAlign, out + done * spb);
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
-// ---- src/decoder/lane_groups.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
-#define ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
-// What every lane-group driver shares: which block each lane decodes, the
-// headers and the ends of blocks (by the portable code), and the loop over
-// groups. A driver decodes only the data words of a group in its vector
-// lanes. Nothing here uses vector instructions, so back-end files of any
-// target may instantiate it.
-//
-// Each lane carries one channel of one block. A mono group is one block a
-// lane; a stereo group gives each block two neighbouring lanes, left then
-// right. A group with fewer blocks than it has room for repeats its last
-// block in the spare lanes, which then store the same samples to the same
-// places.
-//
-// A layout's Lanes describes its split, once for every back-end:
-//   Channel, records  its channel record and the state's array of them
-//   channels          1: a lane a block; 2: a lane a channel of a block
-//   wordBytes         the block bytes that one pass of a driver covers (a
-//                     32-bit code word a lane, or a stereo unit of one word
-//                     a channel)
-//   wordStart(c)      channel c's first code word, from the block's start
-//
-// A driver supplies:
-//   Layout, kLanes
-//   run(ch, in, offsets, words, out)  `words` passes over the group's lanes
-//                     from and back to their channel records `ch`, writing
-//                     each block's samples from its `out` pointer on
-// ADPCMDEC_LANE_DRIVER below makes one from a back-end's kernel.
-
-#include <cstdint>
-
-
-namespace adpcmdec_vorn {
-
-template <unsigned kLanes>
-struct LaneBlocks {
-    uint32_t block[kLanes];  // the block of the call that each lane decodes
-};
-
-template <unsigned kLanes>
-LaneBlocks<kLanes> laneBlocks(uint32_t first, uint32_t count, unsigned channels) {
-    LaneBlocks<kLanes> lb{};
-    for (unsigned lane = 0; lane < kLanes; ++lane) {
-        const uint32_t k = lane / channels;
-        lb.block[lane] = first + (k < count ? k : count - 1);
-    }
-    return lb;
-}
-
-// Byte offsets from the call's input of each lane's first code word.
-template <unsigned kLanes>
-struct LaneOffsets {
-    uint32_t at[kLanes];
-};
-
-template <class Lanes, unsigned kLanes>
-LaneOffsets<kLanes> laneOffsets(const LaneBlocks<kLanes> &lb, uint32_t blockAlign) {
-    LaneOffsets<kLanes> lo{};
-    for (unsigned lane = 0; lane < kLanes; ++lane)
-        lo.at[lane] = lb.block[lane] * blockAlign + Lanes::wordStart(lane % Lanes::channels);
-    return lo;
-}
-
-// Decodes the headers of the lanes' blocks, writing their samples, and
-// gives each lane its channel's starting state.
-template <class Layout, unsigned kLanes>
-void startLanes(ADPCM_DecState &st, const uint8_t *in, const LaneBlocks<kLanes> &lb, uint16_t blockAlign, int16_t *out,
-                typename Layout::Lanes::Channel (&lanes)[kLanes]) {
-    using Lanes = typename Layout::Lanes;
-    for (unsigned lane = 0; lane < kLanes; lane += Lanes::channels) {
-        const uint32_t b = lb.block[lane];
-        if (lane == 0 || b != lb.block[lane - 1]) {
-            Layout::header(st, in + b * blockAlign, st.stage);
-            writeStagedHeader<Layout>(st, out + b * blockSamples<Layout>(blockAlign));
-        }
-        for (unsigned c = 0; c < Lanes::channels; ++c) lanes[lane + c] = (st.*Lanes::records)[c];
-    }
-}
-
-// Continues each of `count` blocks from `first` with the portable code from
-// its lanes' states after the `doneBytes` of data that the lanes decoded,
-// block by block, so that the last block leaves the channel records.
-template <class Layout, unsigned kLanes>
-void finishLanes(ADPCM_DecState &st, const uint8_t *in, uint32_t first, uint32_t count, uint16_t blockAlign,
-                 uint32_t doneBytes, int16_t *out, const typename Layout::Lanes::Channel (&lanes)[kLanes]) {
-    using Lanes = typename Layout::Lanes;
-    const uint32_t units = (blockAlign - Layout::headerSize - doneBytes) / Layout::unitSize;
-    for (uint32_t k = 0; k < count; ++k) {
-        const uint32_t b = first + k;
-        for (unsigned c = 0; c < Lanes::channels; ++c) (st.*Lanes::records)[c] = lanes[k * Lanes::channels + c];
-        Layout::units(st, in + b * blockAlign + Layout::headerSize + doneBytes, units,
-                      out + b * blockSamples<Layout>(blockAlign) + Layout::headerSamples +
-                          doneBytes / Layout::unitSize * Layout::unitSamples);
-    }
-}
-
-// The samples of one block that one pass over a word covers.
-template <class Layout>
-inline constexpr uint32_t kWordSamples = Layout::Lanes::wordBytes / Layout::unitSize * Layout::unitSamples;
-
-// The data words of each block that a driver's lanes decode.
-template <class Layout>
-constexpr uint32_t laneWords(uint16_t blockAlign) {
-    return (blockAlign - Layout::headerSize) / Layout::Lanes::wordBytes;
-}
-
-template <class Driver>
-void decodeLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    using Layout = typename Driver::Layout;
-    using Lanes = typename Layout::Lanes;
-    constexpr unsigned kLanes = Driver::kLanes;
-    constexpr unsigned kBlocks = kLanes / Lanes::channels;
-    static_assert(Lanes::wordBytes % Layout::unitSize == 0);
-    const uint32_t words = laneWords<Layout>(blockAlign);
-    const uint32_t spb = blockSamples<Layout>(blockAlign);
-    for (uint32_t first = 0; first < n; first += kBlocks) {
-        const uint32_t count = n - first < kBlocks ? n - first : kBlocks;
-        const LaneBlocks<kLanes> lb = laneBlocks<kLanes>(first, count, Lanes::channels);
-        typename Lanes::Channel ch[kLanes];
-        startLanes<Layout>(st, in, lb, blockAlign, out, ch);
-        int16_t *o[kBlocks];
-        for (unsigned k = 0; k < kBlocks; ++k) o[k] = out + lb.block[k * Lanes::channels] * spb + Layout::headerSamples;
-        Driver::run(ch, in, laneOffsets<Lanes>(lb, blockAlign), words, o);
-        finishLanes<Layout>(st, in, first, count, blockAlign, Lanes::wordBytes * words, out, ch);
-    }
-}
-
-}  // namespace adpcmdec_vorn
-
-// A lane-group driver from a back-end's kernel template `Kernel<Layout>`,
-// whose members are:
-//   Word                  one code word a lane in a register
-//   State                 the lanes' channel state in registers
-//   load(ch), store(v, ch)  from and to the lanes' channel records
-//   loadWords(in, offsets, step)  each lane's word `step` bytes after its first
-//   decode(v, word, out)  one word a lane to its samples at the blocks' `out`
-//                         pointers, as the layout orders them
-// `TARGET` is the attribute that lets the loop use the back-end's
-// instructions: a macro, since an attribute cannot be a template argument.
-#define ADPCMDEC_LANE_DRIVER(Name, Kernel, lanes, TARGET)                                                              \
-    template <class Layout_>                                                                                           \
-    struct Name {                                                                                                      \
-        using Layout = Layout_;                                                                                        \
-        using Lanes = typename Layout::Lanes;                                                                          \
-        using K = Kernel<Layout>;                                                                                      \
-        static constexpr unsigned kLanes = lanes;                                                                      \
-        TARGET static void run(typename Lanes::Channel (&ch)[kLanes], const uint8_t *in,                               \
-                               const ::adpcmdec_vorn::LaneOffsets<kLanes> &lo, uint32_t words,                         \
-                               int16_t *(&out)[kLanes / Lanes::channels]) {                                            \
-            typename K::State v = K::load(ch);                                                                         \
-            for (uint32_t w = 0; w < words; ++w) {                                                                     \
-                K::decode(v, K::loadWords(in, lo.at, Lanes::wordBytes * w), out);                                         \
-                for (auto &p : out) p += ::adpcmdec_vorn::kWordSamples<Layout>;                                        \
-            }                                                                                                          \
-            K::store(v, ch);                                                                                           \
-        }                                                                                                              \
-    }
-#endif  // ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
-
-#if ADPCMDEC_WASM_SIMD_BUILD
-// WebAssembly: the whole module is built for SIMD; there is no x86 target.
-#define ADPCMDEC_SSE41_TARGET
-#else
-#define ADPCMDEC_SSE41_TARGET __attribute__((target("sse4.1")))
-#endif
-#define ADPCMDEC_SSE41 ADPCMDEC_SSE41_TARGET __attribute__((always_inline)) inline
-
-namespace adpcmdec_vorn::sse41 {
-
-inline constexpr unsigned kLanes = 4;  // as the driver below has
-
-ADPCMDEC_SSE41 __m128i loadLanes(const int32_t (&v)[kLanes]) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(v));
-}
-
-ADPCMDEC_SSE41 void storeLanes(int32_t (&v)[kLanes], __m128i x) {
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(v), x);
-}
-
-// The 4-bit code at bit `shift` of each lane's word, 0..15.
-template <int shift>
-ADPCMDEC_SSE41 __m128i unsignedCode(__m128i words) {
-    if constexpr (shift == 28) return _mm_srli_epi32(words, 28);
-    return _mm_and_si128(_mm_srli_epi32(words, shift), _mm_set1_epi32(15));
-}
-
-ADPCMDEC_SSE41 __m128i clamp32(__m128i v, int32_t low, int32_t high) {
-    return _mm_min_epi32(_mm_max_epi32(v, _mm_set1_epi32(low)), _mm_set1_epi32(high));
-}
-
-// Eight steps of four mono lanes, each pair of steps packed to int16 (the
-// first step's lanes in words 0-3, the second's in 4-7), to eight
-// consecutive samples at each lane's output: an 8 x 4 -> 4 x 8 transpose.
-ADPCMDEC_SSE41 void storeMonoSteps(__m128i p01, __m128i p23, __m128i p45, __m128i p67, int16_t *const *out) {
-    const __m128i lanes01of0123 = _mm_unpacklo_epi16(_mm_unpacklo_epi16(p01, p23), _mm_unpackhi_epi16(p01, p23));
-    const __m128i lanes23of0123 = _mm_unpackhi_epi16(_mm_unpacklo_epi16(p01, p23), _mm_unpackhi_epi16(p01, p23));
-    const __m128i lanes01of4567 = _mm_unpacklo_epi16(_mm_unpacklo_epi16(p45, p67), _mm_unpackhi_epi16(p45, p67));
-    const __m128i lanes23of4567 = _mm_unpackhi_epi16(_mm_unpacklo_epi16(p45, p67), _mm_unpackhi_epi16(p45, p67));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0]), _mm_unpacklo_epi64(lanes01of0123, lanes01of4567));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[1]), _mm_unpackhi_epi64(lanes01of0123, lanes01of4567));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[2]), _mm_unpacklo_epi64(lanes23of0123, lanes23of4567));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[3]), _mm_unpackhi_epi64(lanes23of0123, lanes23of4567));
-}
-
-// Four steps of two stereo blocks (left, right lane pairs), packed as for
-// storeMonoSteps, to eight interleaved samples `at` samples past each
-// block's output. After packing each left-right pair is one 32-bit element.
-ADPCMDEC_SSE41 void storeStereoSteps(__m128i p01, __m128i p23, int16_t *const *out, unsigned at = 0) {
-    constexpr int kBlockMajor = _MM_SHUFFLE(3, 1, 2, 0);
-    const __m128i steps01 = _mm_shuffle_epi32(p01, kBlockMajor);  // block 0 steps 0, 1; block 1 steps 0, 1
-    const __m128i steps23 = _mm_shuffle_epi32(p23, kBlockMajor);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0] + at), _mm_unpacklo_epi64(steps01, steps23));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[1] + at), _mm_unpackhi_epi64(steps01, steps23));
-}
-
-template <class Layout>
-struct Sse41Kernel;
-
-// What every SSE4.1 kernel shares.
-struct Sse41KernelBase {
-    using Word = __m128i;
-
-    // One code word per lane, `step` bytes after each lane's first (x86 is
-    // little-endian, as the stream is).
-    ADPCMDEC_SSE41 static __m128i loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
-        int32_t w[kLanes];
-        for (unsigned lane = 0; lane < kLanes; ++lane) std::memcpy(&w[lane], in + at[lane] + step, sizeof w[lane]);
-        return loadLanes(w);
-    }
-};
-
-ADPCMDEC_LANE_DRIVER(Sse41Driver, Sse41Kernel, 4, ADPCMDEC_SSE41_TARGET);
-
-}  // namespace adpcmdec_vorn::sse41
-
-namespace adpcmdec_vorn {
-
-template <class Layout>
-void sse41LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    decodeLaneGroups<sse41::Sse41Driver<Layout>>(st, in, n, blockAlign, out);
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_SSE41_LANES_H
-// ---- src/imaadpcm/dvi_differences_x86.h ----
-#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFFERENCES_X86_H
-#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFFERENCES_X86_H
-// DviADPCM_DiffTable entries for four 32-bit lanes at once, on x86-64. There
-// is no gather before AVX2, and on current processors vpgatherdd is slower
-// than two 64-bit extracts and four scalar loads, so the SSE4.1 and the AVX2
-// lanes (one call per 128-bit half) both look up this way.
-
-#include <cstdint>
-
-// ---- src/imaadpcm/dvi_diff_table.h ----
-#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFF_TABLE_H
-#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFF_TABLE_H
-// The signed difference that an IMA/DVI ADPCM code adds to the last sample,
-// for each clamped step index and 4-bit code, entry 16 * index + code: built
-// at compile time by the published shift-and-add form, so that decoding
-// needs one load in place of the shifts and adds.
-
-#include <array>
-#include <cstddef>
-#include <cstdint>
-
-// ---- src/imaadpcm/dvi_tables.h ----
-#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_TABLES_H
-#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_TABLES_H
-// Constant tables of IMA/DVI ADPCM.
-
-#include <array>
-#include <cstddef>
-#include <cstdint>
-
-namespace adpcmdec_vorn {
-
-// Index adjustment by the whole 4-bit code, sign bit included.
-inline constexpr std::array<int16_t, 16> DviADPCM_IndexTable{
-    -1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8,
-};
-
-inline constexpr int32_t kDviMaxIndex = 88;
-
-inline constexpr std::array<int16_t, kDviMaxIndex + 1> DviADPCM_StepTable{
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767,
-};
-
-static_assert(DviADPCM_StepTable[0] == 7 && DviADPCM_StepTable[1] == 8 && DviADPCM_StepTable[8] == 16);
-static_assert(DviADPCM_StepTable[20] == 50 && DviADPCM_StepTable[40] == 337 && DviADPCM_StepTable[60] == 2272);
-static_assert(DviADPCM_StepTable[80] == 15289 && DviADPCM_StepTable[87] == 29794 && DviADPCM_StepTable[88] == 32767);
-
-constexpr bool stepTableRises() {
-    for (std::size_t i = 1; i < DviADPCM_StepTable.size(); ++i)
-        if (DviADPCM_StepTable[i] <= DviADPCM_StepTable[i - 1]) return false;
-    return true;
-}
-static_assert(stepTableRises());
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_TABLES_H
-
-namespace adpcmdec_vorn {
-
-constexpr int32_t dviDifference(int32_t step, unsigned code) {
-    // Each term is truncated on its own; the sum is not (2m + 1) * step / 8.
-    int32_t diff = step >> 3;
-    if (code & 4u) diff += step;
-    if (code & 2u) diff += step >> 1;
-    if (code & 1u) diff += step >> 2;
-    return (code & 8u) ? -diff : diff;
-}
-
-inline constexpr std::array<int32_t, 16 * (kDviMaxIndex + 1)> DviADPCM_DiffTable = [] {
-    std::array<int32_t, 16 * (kDviMaxIndex + 1)> table{};
-    for (std::size_t i = 0; i <= static_cast<std::size_t>(kDviMaxIndex); ++i)
-        for (unsigned code = 0; code < 16; ++code) table[16 * i + code] = dviDifference(DviADPCM_StepTable[i], code);
-    return table;
-}();
-
-// Reference points of the published algorithm: at step 7, code 7 adds 11;
-// at step 32767, code 7 adds 61436 (which the sum then saturates).
-static_assert(DviADPCM_DiffTable[7] == 11 && DviADPCM_DiffTable[15] == -11 && DviADPCM_DiffTable[8] == 0);
-static_assert(DviADPCM_DiffTable[16 * 88 + 7] == 61436);
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFF_TABLE_H
-
-namespace adpcmdec_vorn::sse41 {
-
-ADPCMDEC_SSE41 __m128i lookUpDifferences4(__m128i entries) {
-    const auto low = static_cast<uint64_t>(_mm_cvtsi128_si64(entries));
-    const auto high = static_cast<uint64_t>(_mm_extract_epi64(entries, 1));
-    const int32_t *table = DviADPCM_DiffTable.data();
-    return _mm_setr_epi32(table[static_cast<uint32_t>(low)], table[low >> 32], table[static_cast<uint32_t>(high)],
-                          table[high >> 32]);
-}
-
-}  // namespace adpcmdec_vorn::sse41
-#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFFERENCES_X86_H
-// ---- src/imaadpcm/dvi_layouts.h ----
-#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LAYOUTS_H
-#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LAYOUTS_H
-// Block layouts of IMA/DVI ADPCM for the block walker.
-//
-// Mono block:   sample(2) index(1) reserved(1), then data bytes, low nibble
-//               first.
-// Stereo block: the mono header for left, then for right (8 bytes), then
-//               8-byte units: 4 bytes of left codes, 4 bytes of right codes,
-//               each low nibble first.
-
-#include <cstdint>
-#include <cstring>
-
-// ---- src/decoder/byte_reader.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
-#define ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
-// Little-endian field reads from compressed input. Block headers put 16-bit
-// fields at odd offsets, so nothing here assumes alignment.
-
-#include <cstdint>
-
-namespace adpcmdec_vorn {
-
-inline uint16_t readU16le(const uint8_t *p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-inline int16_t readS16le(const uint8_t *p) {
-    return static_cast<int16_t>(readU16le(p));
-}
-
-inline unsigned lowNibble(uint8_t b) { return b & 0x0Fu; }
-inline unsigned highNibble(uint8_t b) { return static_cast<unsigned>(b) >> 4; }
-
-inline int16_t saturateToInt16(int32_t v) {
-    if (v > INT16_MAX) return INT16_MAX;
-    if (v < INT16_MIN) return INT16_MIN;
-    return static_cast<int16_t>(v);
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
-// ---- src/imaadpcm/dvi_decode_nibble.h ----
-#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DECODE_NIBBLE_H
-#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DECODE_NIBBLE_H
-// One IMA/DVI ADPCM code to one sample.
-
-#include <cstddef>
-#include <cstdint>
-
-
-namespace adpcmdec_vorn {
-
-inline int32_t clampDviIndex(int32_t index) {
-    if (index < 0) return 0;
-    if (index > kDviMaxIndex) return kDviMaxIndex;
-    return index;
-}
-
-// The difference comes from DviADPCM_DiffTable (the step's shift-and-add
-// terms, summed at compile time): one load on the serial path.
-[[gnu::always_inline]] inline int16_t DviADPCM_DecodeNibble(DviADPCM_ChannelState &ch, unsigned code) {
-    const int32_t i = clampDviIndex(ch.index);
-    const int16_t sample = saturateToInt16(ch.sample + DviADPCM_DiffTable[static_cast<std::size_t>(16 * i) + code]);
-    ch.sample = sample;
-    ch.index = i + DviADPCM_IndexTable[code];  // stored unclamped
-    return sample;
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DECODE_NIBBLE_H
-
-namespace adpcmdec_vorn {
-
-inline int16_t dviStartChannel(DviADPCM_ChannelState &ch, const uint8_t *in) {
-    const int16_t first = readS16le(in);
-    ch.sample = first;
-    ch.index = in[2];  // kept as is; an index above 88 acts as 88 at use
-    return first;
-}
-
-// What the lanes of both layouts decode from and to.
-struct DviLanes {
-    using Channel = DviADPCM_ChannelState;
-    static constexpr auto records = &ADPCM_DecState::dvi;
-    // Lanes of 16 bits hold a channel: the sample, and the index (a header
-    // byte, or a clamped index plus its adjustment).
-    static constexpr unsigned laneBits = 16;
-};
-
-// The lanes' channel records as int32 arrays, for vector loads and stores.
-template <unsigned kLanes>
-struct DviLaneValues {
-    int32_t index[kLanes];  // as stored: unclamped
-    int32_t sample[kLanes];
-
-    static DviLaneValues of(const DviADPCM_ChannelState *ch) {
-        DviLaneValues v;
-        for (unsigned lane = 0; lane < kLanes; ++lane) {
-            v.index[lane] = ch[lane].index;
-            v.sample[lane] = ch[lane].sample;
-        }
-        return v;
-    }
-    void to(DviADPCM_ChannelState *ch) const {
-        for (unsigned lane = 0; lane < kLanes; ++lane) ch[lane] = {index[lane], sample[lane]};
-    }
-};
-
-struct DviMonoLayout {
-    static constexpr uint32_t headerSize = 4;
-    static constexpr unsigned headerSamples = 1;
-    static constexpr uint32_t unitSize = 1;
-    static constexpr unsigned unitSamples = 2;
-
-    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        stage[0] = dviStartChannel(st.dvi[0], in);
-    }
-
-    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        DviADPCM_ChannelState &ch = st.dvi[0];
-        stage[1] = DviADPCM_DecodeNibble(ch, lowNibble(in[0]));
-        stage[0] = DviADPCM_DecodeNibble(ch, highNibble(in[0]));
-    }
-
-    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-        DviADPCM_ChannelState ch = st.dvi[0];
-        // Each byte read once: the int16 stores could alias the input.
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint8_t byte = in[i];
-            out[2 * i] = DviADPCM_DecodeNibble(ch, lowNibble(byte));
-            out[2 * i + 1] = DviADPCM_DecodeNibble(ch, highNibble(byte));
-        }
-        st.dvi[0] = ch;
-    }
-
-    // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
-    struct Lanes : DviLanes {
-        static constexpr unsigned channels = 1;
-        static constexpr uint32_t wordBytes = 4;
-        static constexpr uint32_t wordStart(unsigned) { return headerSize; }
-    };
-};
-
-struct DviStereoLayout {
-    static constexpr uint32_t headerSize = 8;
-    static constexpr unsigned headerSamples = 2;
-    static constexpr uint32_t unitSize = 8;
-    static constexpr unsigned unitSamples = 16;
-
-    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        stage[1] = dviStartChannel(st.dvi[0], in);
-        stage[0] = dviStartChannel(st.dvi[1], in + 4);
-    }
-
-    // The k-th left sample goes to slot 15 - 2k, the k-th right one to
-    // 14 - 2k, so the write-out interleaves L0 R0 L1 R1 ... L7 R7.
-    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        decodeChannel(st.dvi[0], in, stage + 1);
-        decodeChannel(st.dvi[1], in + 4, stage);
-    }
-
-    // Output k of a unit is slot 15 - k of the staged order: left samples at
-    // even positions, right at odd ones.
-    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-        DviADPCM_ChannelState left = st.dvi[0];
-        DviADPCM_ChannelState right = st.dvi[1];
-        for (uint32_t u = 0; u < n; ++u, in += unitSize, out += unitSamples) {
-            // The unit read once: the int16 stores could alias the input.
-            uint8_t unit[unitSize];
-            std::memcpy(unit, in, unitSize);
-#pragma GCC unroll 4
-            for (unsigned b = 0; b < 4; ++b) {
-                out[4 * b] = DviADPCM_DecodeNibble(left, lowNibble(unit[b]));
-                out[4 * b + 1] = DviADPCM_DecodeNibble(right, lowNibble(unit[4 + b]));
-                out[4 * b + 2] = DviADPCM_DecodeNibble(left, highNibble(unit[b]));
-                out[4 * b + 3] = DviADPCM_DecodeNibble(right, highNibble(unit[4 + b]));
-            }
-        }
-        st.dvi[0] = left;
-        st.dvi[1] = right;
-    }
-
-    // Whole blocks in lanes: a lane a channel, one unit (a word of codes for
-    // each channel: four bytes of left codes, then four of right) a pass.
-    struct Lanes : DviLanes {
-        static constexpr unsigned channels = 2;
-        static constexpr uint32_t wordBytes = unitSize;
-        static constexpr uint32_t wordStart(unsigned channel) { return headerSize + 4 * channel; }
-    };
-
-private:
-    static void decodeChannel(DviADPCM_ChannelState &ch, const uint8_t *codes, int16_t *slots) {
-#pragma GCC unroll 4
-        for (unsigned b = 0; b < 4; ++b) {
-            slots[14 - 4 * b] = DviADPCM_DecodeNibble(ch, lowNibble(codes[b]));
-            slots[12 - 4 * b] = DviADPCM_DecodeNibble(ch, highNibble(codes[b]));
-        }
-    }
-};
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LAYOUTS_H
-
-namespace adpcmdec_vorn::sse41 {
-
-struct DviRegisters {
-    __m128i index;  // as stored: unclamped
-    __m128i sample;
-};
-
-// DviADPCM_DecodeNibble in four lanes for the code at bit `shift`.
-template <int shift>
-ADPCMDEC_SSE41 __m128i dviStep(DviRegisters &v, __m128i words) {
-    // The index adjustment plus one, by code: a byte lookup (pshufb) whose
-    // other three bytes pick entry 0, which is 0, so each lane reads its
-    // value zero-extended. The minus one is off the serial path.
-    const __m128i adjustmentPlusOne = _mm_setr_epi8(0, 0, 0, 0, 3, 5, 7, 9, 0, 0, 0, 0, 3, 5, 7, 9);
-    static_assert(DviADPCM_IndexTable[0] == -1 && DviADPCM_IndexTable[4] == 2 && DviADPCM_IndexTable[15] == 8);
-    const __m128i code = unsignedCode<shift>(words);
-    const __m128i adjustment = _mm_sub_epi32(_mm_shuffle_epi8(adjustmentPlusOne, code), _mm_set1_epi32(1));
-    const __m128i i = clamp32(v.index, 0, kDviMaxIndex);
-    const __m128i diff = lookUpDifferences4(_mm_or_si128(_mm_slli_epi32(i, 4), code));
-    v.sample = clamp32(_mm_add_epi32(v.sample, diff), INT16_MIN, INT16_MAX);
-    v.index = _mm_add_epi32(i, adjustment);
-    return v.sample;
-}
-
-// What both layouts share: the lanes' registers and the eight codes of a
-// word, low nibble of each byte first, packed by pairs of steps.
-struct DviKernel : Sse41KernelBase {
-    using State = DviRegisters;
-
-    ADPCMDEC_SSE41 static DviRegisters load(const DviADPCM_ChannelState *ch) {
-        const auto v = DviLaneValues<kLanes>::of(ch);
-        return {loadLanes(v.index), loadLanes(v.sample)};
-    }
-
-    ADPCMDEC_SSE41 static void store(const DviRegisters &r, DviADPCM_ChannelState *ch) {
-        DviLaneValues<kLanes> v;
-        storeLanes(v.index, r.index);
-        storeLanes(v.sample, r.sample);
-        v.to(ch);
-    }
-
-    // The steps in order (a braced list is evaluated left to right).
-    ADPCMDEC_SSE41 static void pairsOfSteps(DviRegisters &v, __m128i word, __m128i (&p)[4]) {
-        const __m128i s[8] = {dviStep<0>(v, word),  dviStep<4>(v, word),  dviStep<8>(v, word),  dviStep<12>(v, word),
-                              dviStep<16>(v, word), dviStep<20>(v, word), dviStep<24>(v, word), dviStep<28>(v, word)};
-        for (unsigned k = 0; k < 4; ++k) p[k] = _mm_packs_epi32(s[2 * k], s[2 * k + 1]);
-    }
-};
-
-template <>
-struct Sse41Kernel<DviMonoLayout> : DviKernel {
-    ADPCMDEC_SSE41 static void decode(DviRegisters &v, __m128i word, int16_t *const *out) {
-        __m128i p[4];
-        pairsOfSteps(v, word, p);
-        storeMonoSteps(p[0], p[1], p[2], p[3], out);
-    }
-};
-
-template <>
-struct Sse41Kernel<DviStereoLayout> : DviKernel {
-    ADPCMDEC_SSE41 static void decode(DviRegisters &v, __m128i word, int16_t *const *out) {
-        __m128i p[4];
-        pairsOfSteps(v, word, p);
-        storeStereoSteps(p[0], p[1], out);
-        // The upper two bytes of each channel's codes: samples 8-15 of the unit.
-        storeStereoSteps(p[2], p[3], out, 8);
-    }
-};
-
-}  // namespace adpcmdec_vorn::sse41
-#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LANES_SSE41_H
-
-namespace adpcmdec_vorn {
-
-template void sse41LaneGroups<DviMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
-template void sse41LaneGroups<DviStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
-
-}  // namespace adpcmdec_vorn
-
 #endif
 // ---- src/msadpcm/ms_blocks_neon.cpp ----
-// Microsoft ADPCM in NEON lanes (decoder/neon_lanes.h): groups of four
+// Microsoft ADPCM in NEON lanes (engine/neon/neon_lanes.h): groups of four
 // 32-bit lanes, on aarch64 two of them in lockstep where a call has the
 // blocks, so that two independent serial chains overlap.
 // The prediction sum is formed by a widening multiply and multiply-add of
 // the 16-bit samples and coefficients, which wraps at 32 bits as the scalar
 // step does; the narrowing that saturates gives the new 16-bit sample.
-
-#if ADPCMDEC_HAVE_NEON_PATHS
-
 #include <array>
 
-// ---- src/msadpcm/ms_layouts.h ----
-#ifndef ADPCMDEC_DROP_SRC_MSADPCM_MS_LAYOUTS_H
-#define ADPCMDEC_DROP_SRC_MSADPCM_MS_LAYOUTS_H
-// Block layouts of Microsoft ADPCM for the block walker.
+// Every other header comes first: what follows compiles for NEON,
+// ---- src/engine/neon/neon_begin.h ----
+// Opens the NEON part of a kernel file, which neon_end.h closes: on 32-bit
+// ARM builds that ask the processor at set-up (back_end_builds.h), the code
+// between them compiles for NEON, and only that code, also when the files
+// are joined into one (dist/). Include every other project header before
+// this one, so that no code the portable paths share is compiled inside.
+// No include guard: each NEON kernel file includes it.
+
+#if ADPCMDEC_NEON_ASKED_AT_SETUP
+#pragma GCC push_options
+#pragma GCC target("fpu=neon")
+#endif
+// these helpers too.
+// ---- src/engine/neon/neon_lanes.h ----
+// Shared pieces of the NEON lane-group drivers (engine/lane_groups.h), for
+// the back-end table's rows "neon" and "neon-narrow": eight 16-bit lanes for
+// IMA ADPCM; for Microsoft ADPCM, whose prediction sum needs 32 bits, two
+// registers of four 32-bit lanes in lockstep (one on 32-bit ARM, and in the
+// narrow row). Little-endian only: the lanes take the stream's bytes in
+// memory order.
 //
-// Mono block:   predictor(1) delta(2) sample1(2) sample2(2), then data bytes,
-//               high nibble first.
-// Stereo block: the same four fields for both channels, grouped by field,
-//               left before right (14 bytes); each data byte holds the left
-//               code in bits 4..7 and the right code in bits 0..3.
-// sample2 is the block's first output sample, sample1 its second.
-
-#include <cstdint>
-
-// ---- src/decoder/byte_reader.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
-#define ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
-// Little-endian field reads from compressed input. Block headers put 16-bit
-// fields at odd offsets, so nothing here assumes alignment.
-
-#include <cstdint>
-
-namespace adpcmdec_vorn {
-
-inline uint16_t readU16le(const uint8_t *p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-inline int16_t readS16le(const uint8_t *p) {
-    return static_cast<int16_t>(readU16le(p));
-}
-
-inline unsigned lowNibble(uint8_t b) { return b & 0x0Fu; }
-inline unsigned highNibble(uint8_t b) { return static_cast<unsigned>(b) >> 4; }
-
-inline int16_t saturateToInt16(int32_t v) {
-    if (v > INT16_MAX) return INT16_MAX;
-    if (v < INT16_MIN) return INT16_MIN;
-    return static_cast<int16_t>(v);
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
-// ---- src/msadpcm/ms_decode_nibble.h ----
-#ifndef ADPCMDEC_DROP_SRC_MSADPCM_MS_DECODE_NIBBLE_H
-#define ADPCMDEC_DROP_SRC_MSADPCM_MS_DECODE_NIBBLE_H
-// One Microsoft ADPCM code to one sample.
-
-#include <cstdint>
-
-// ---- src/msadpcm/ms_tables.h ----
-#ifndef ADPCMDEC_DROP_SRC_MSADPCM_MS_TABLES_H
-#define ADPCMDEC_DROP_SRC_MSADPCM_MS_TABLES_H
-// Constant tables of Microsoft ADPCM, fixed point with 256 = 1.0.
-
-#include <array>
-#include <cstdint>
-
-namespace adpcmdec_vorn {
-
-struct MSADPCM_CoeffPair {
-    int16_t coef1;
-    int16_t coef2;
-};
-
-// The seven standard pairs, used for predictor indices 0..6 whatever the
-// stream's extra data lists there.
-inline constexpr std::array<MSADPCM_CoeffPair, 7> MSADPCM_CoeffTable{{
-    {256, 0},
-    {512, -256},
-    {0, 0},
-    {192, 64},
-    {240, 0},
-    {460, -208},
-    {392, -232},
-}};
-
-// Step adaptation by code (taken unsigned): codes 0..3 and 13..15 shrink the
-// step, code 8 (-8) triples it.
-inline constexpr std::array<int16_t, 16> MSADPCM_AdaptTable{
-    230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230,
-};
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_MSADPCM_MS_TABLES_H
-
-namespace adpcmdec_vorn {
-
-[[gnu::always_inline]] inline int16_t MSADPCM_DecodeNibble(MSADPCM_ChannelState &ch, unsigned code) {
-    const int32_t signedCode = static_cast<int32_t>(code ^ 8u) - 8;  // -8..7
-    // Each product fits 32 bits, but their sum may not (two products of
-    // -32768 * -32768 make 2^31): the sum wraps like 32-bit hardware, then
-    // the arithmetic shift rounds toward minus infinity (-192 >> 8 == -1).
-    const uint32_t sum = static_cast<uint32_t>(ch.sample1 * ch.coef1) + static_cast<uint32_t>(ch.sample2 * ch.coef2);
-    const int32_t prediction = static_cast<int32_t>(sum) >> 8;
-    const int16_t sample = saturateToInt16(prediction + signedCode * static_cast<int32_t>(ch.delta));
-
-    // The floor of 16 comes before the cut to 16 bits: a product that
-    // reaches 65536 stores a delta of 0.
-    uint32_t nextDelta = (static_cast<uint32_t>(ch.delta) * static_cast<uint32_t>(MSADPCM_AdaptTable[code])) >> 8;
-    if (nextDelta < 16) nextDelta = 16;
-    ch.delta = static_cast<uint16_t>(nextDelta);
-
-    ch.sample2 = ch.sample1;
-    ch.sample1 = sample;
-    return sample;
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_MSADPCM_MS_DECODE_NIBBLE_H
-// ---- src/msadpcm/ms_header.h ----
-#ifndef ADPCMDEC_DROP_SRC_MSADPCM_MS_HEADER_H
-#define ADPCMDEC_DROP_SRC_MSADPCM_MS_HEADER_H
-// Block-header fields shared by the two Microsoft ADPCM layouts.
-
-#include <cstdint>
-
-
-namespace adpcmdec_vorn {
-
-// The pair a header's predictor index selects. Indices 7..16 take the
-// custom pairs copied at set-up ((0, 0) where none was copied); 17..255 name
-// no pair and decode with (0, 0), the value of an unfilled custom slot.
-inline MSADPCM_CoeffPair msCoeffPair(const ADPCM_DecState &st, uint8_t predictor) {
-    constexpr unsigned kBuiltInPairs = MSADPCM_CoeffTable.size();
-    if (predictor < kBuiltInPairs) return MSADPCM_CoeffTable[predictor];
-    const unsigned slot = predictor - kBuiltInPairs;
-    if (slot < kCustomCoefSlots) return {st.customCoef[slot][0], st.customCoef[slot][1]};
-    return {0, 0};
-}
-
-inline void msStartChannel(const ADPCM_DecState &st, MSADPCM_ChannelState &ch, uint8_t predictor, uint16_t delta,
-                           int16_t sample1, int16_t sample2) {
-    const MSADPCM_CoeffPair pair = msCoeffPair(st, predictor);
-    ch.predictor = predictor;
-    ch.delta = delta;  // used unfloored for the block's first code
-    ch.sample1 = sample1;
-    ch.sample2 = sample2;
-    ch.coef1 = pair.coef1;
-    ch.coef2 = pair.coef2;
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_MSADPCM_MS_HEADER_H
-
-namespace adpcmdec_vorn {
-
-// What the lanes of both layouts decode from and to: a 32-bit code word a
-// pass, from the end of the header.
-struct MsLanes {
-    using Channel = MSADPCM_ChannelState;
-    static constexpr auto records = &ADPCM_DecState::ms;
-    static constexpr uint32_t wordBytes = 4;
-    // The prediction sum needs 32 bits a lane.
-    static constexpr unsigned laneBits = 32;
-};
-
-// Two int16 in one 32-bit lane, `low` in bits 0-15 and `high` in bits 16-31.
-constexpr int32_t pairLane(int16_t low, int16_t high) {
-    return static_cast<int32_t>(static_cast<uint16_t>(low) | static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16);
-}
-
-// The lanes' channel records as int32 arrays, for vector loads and stores:
-// sample1 in the low and sample2 in the high half of one lane (so that a
-// 16-bit multiply-add forms the prediction sum, with the same 32-bit wrap as
-// the scalar step), the coefficients likewise, and delta.
-template <unsigned kLanes>
-struct MsLaneValues {
-    int32_t samples[kLanes];
-    int32_t coefs[kLanes];
-    int32_t delta[kLanes];
-
-    static MsLaneValues of(const MSADPCM_ChannelState *ch) {
-        MsLaneValues v;
-        for (unsigned lane = 0; lane < kLanes; ++lane) {
-            v.samples[lane] = pairLane(ch[lane].sample1, ch[lane].sample2);
-            v.coefs[lane] = pairLane(ch[lane].coef1, ch[lane].coef2);
-            v.delta[lane] = ch[lane].delta;
-        }
-        return v;
-    }
-    // Back into the records; the coefficients do not change within a block.
-    void to(MSADPCM_ChannelState *ch) const {
-        for (unsigned lane = 0; lane < kLanes; ++lane) {
-            ch[lane].sample1 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) & 0xFFFFu);
-            ch[lane].sample2 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) >> 16);
-            ch[lane].delta = static_cast<uint16_t>(delta[lane]);
-        }
-    }
-};
-
-struct MsMonoLayout {
-    static constexpr uint32_t headerSize = 7;
-    static constexpr unsigned headerSamples = 2;
-    static constexpr uint32_t unitSize = 1;
-    static constexpr unsigned unitSamples = 2;
-
-    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        MSADPCM_ChannelState &ch = st.ms[0];
-        msStartChannel(st, ch, in[0], readU16le(in + 1), readS16le(in + 3), readS16le(in + 5));
-        stage[1] = ch.sample2;
-        stage[0] = ch.sample1;
-    }
-
-    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        MSADPCM_ChannelState &ch = st.ms[0];
-        stage[1] = MSADPCM_DecodeNibble(ch, highNibble(in[0]));
-        stage[0] = MSADPCM_DecodeNibble(ch, lowNibble(in[0]));
-    }
-
-    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-        MSADPCM_ChannelState ch = st.ms[0];
-        // Each byte read once: the int16 stores could alias the input.
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint8_t byte = in[i];
-            out[2 * i] = MSADPCM_DecodeNibble(ch, highNibble(byte));
-            out[2 * i + 1] = MSADPCM_DecodeNibble(ch, lowNibble(byte));
-        }
-        st.ms[0] = ch;
-    }
-
-    // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
-    struct Lanes : MsLanes {
-        static constexpr unsigned channels = 1;
-        static constexpr uint32_t wordStart(unsigned) { return headerSize; }
-    };
-};
-
-struct MsStereoLayout {
-    static constexpr uint32_t headerSize = 14;
-    static constexpr unsigned headerSamples = 4;
-    static constexpr uint32_t unitSize = 1;
-    static constexpr unsigned unitSamples = 2;
-
-    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        MSADPCM_ChannelState &left = st.ms[0];
-        MSADPCM_ChannelState &right = st.ms[1];
-        msStartChannel(st, left, in[0], readU16le(in + 2), readS16le(in + 6), readS16le(in + 10));
-        msStartChannel(st, right, in[1], readU16le(in + 4), readS16le(in + 8), readS16le(in + 12));
-        stage[3] = left.sample2;
-        stage[2] = right.sample2;
-        stage[1] = left.sample1;
-        stage[0] = right.sample1;
-    }
-
-    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        stage[1] = MSADPCM_DecodeNibble(st.ms[0], highNibble(in[0]));
-        stage[0] = MSADPCM_DecodeNibble(st.ms[1], lowNibble(in[0]));
-    }
-
-    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-        MSADPCM_ChannelState left = st.ms[0];
-        MSADPCM_ChannelState right = st.ms[1];
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint8_t byte = in[i];
-            out[2 * i] = MSADPCM_DecodeNibble(left, highNibble(byte));
-            out[2 * i + 1] = MSADPCM_DecodeNibble(right, lowNibble(byte));
-        }
-        st.ms[0] = left;
-        st.ms[1] = right;
-    }
-
-    // Whole blocks in lanes: a lane a channel, both reading the same four
-    // bytes (the left codes in the high nibbles, the right ones in the low)
-    // a pass.
-    struct Lanes : MsLanes {
-        static constexpr unsigned channels = 2;
-        static constexpr uint32_t wordStart(unsigned) { return headerSize; }
-    };
-};
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_MSADPCM_MS_LAYOUTS_H
-
-// Last: what follows it compiles for NEON (decoder/neon_lanes.h).
-// ---- src/decoder/neon_lanes.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_NEON_LANES_H
-#define ADPCMDEC_DROP_SRC_DECODER_NEON_LANES_H
-// Shared pieces of the NEON lane-group drivers (decoder/lane_groups.h).
-// A group holds eight channel-blocks: eight 16-bit lanes for IMA ADPCM, two
-// registers of four 32-bit lanes in lockstep for Microsoft ADPCM, whose
-// prediction sum needs 32 bits (or one register, in the narrow kernel).
-//
-// Only included by the NEON translation units, last of their headers: on
-// 32-bit ARM builds that ask the processor at set-up (vector_unit.h),
-// everything after these includes compiles for NEON, and no inline code
-// that the portable paths share may come after them. Little-endian only:
-// the lanes take the stream's bytes in memory order.
-
-#include <arm_neon.h>
+// Included by the NEON kernel files right after neon_begin.h, so that these
+// helpers compile for NEON where set-up asks the processor for it.
 
 #include <cstdint>
 #include <cstring>
 
-// ---- src/decoder/lane_groups.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
-#define ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
-// What every lane-group driver shares: which block each lane decodes, the
-// headers and the ends of blocks (by the portable code), and the loop over
-// groups. A driver decodes only the data words of a group in its vector
-// lanes. Nothing here uses vector instructions, so back-end files of any
-// target may instantiate it.
-//
-// Each lane carries one channel of one block. A mono group is one block a
-// lane; a stereo group gives each block two neighbouring lanes, left then
-// right. A group with fewer blocks than it has room for repeats its last
-// block in the spare lanes, which then store the same samples to the same
-// places.
-//
-// A layout's Lanes describes its split, once for every back-end:
-//   Channel, records  its channel record and the state's array of them
-//   channels          1: a lane a block; 2: a lane a channel of a block
-//   wordBytes         the block bytes that one pass of a driver covers (a
-//                     32-bit code word a lane, or a stereo unit of one word
-//                     a channel)
-//   wordStart(c)      channel c's first code word, from the block's start
-//
-// A driver supplies:
-//   Layout, kLanes
-//   run(ch, in, offsets, words, out)  `words` passes over the group's lanes
-//                     from and back to their channel records `ch`, writing
-//                     each block's samples from its `out` pointer on
-// ADPCMDEC_LANE_DRIVER below makes one from a back-end's kernel.
 
-#include <cstdint>
-
-// ---- src/decoder/block_layout.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
-#define ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
-// What a block layout tells the walkers about its format, and the facts about
-// whole blocks that follow from it.
-//
-// A layout supplies the framing of its block format:
-//   headerSize, headerSamples: bytes and samples of a block header
-//   unitSize, unitSamples:     bytes and samples of a data unit
-//   header(st, in, stage):     one header: sets the channel records and stages
-//                              its samples, the first in output order in the
-//                              highest slot
-//   unit(st, in, stage):       one data unit, staged the same way
-//   units(st, in, n, out):     n data units of one block straight to the
-//                              output, with the channel state in registers
-//   Lanes:                     how whole blocks split into vector lanes
-//                              (decoder/lane_groups.h)
-
-#include <concepts>
-#include <cstdint>
-
-
-namespace adpcmdec_vorn {
-
-template <class Layout>
-concept BlockLayout = requires(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-    { Layout::headerSize } -> std::convertible_to<uint32_t>;
-    { Layout::unitSize } -> std::convertible_to<uint32_t>;
-    { Layout::headerSamples } -> std::convertible_to<unsigned>;
-    { Layout::unitSamples } -> std::convertible_to<unsigned>;
-    Layout::header(st, in, stage);
-    Layout::unit(st, in, stage);
-};
-
-template <class Layout>
-concept RunLayout = BlockLayout<Layout> && requires(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-    Layout::units(st, in, n, out);
-    typename Layout::Lanes;
-};
-
-// Checks that every walker of a layout relies on; instantiated by each.
-template <class Layout>
-struct FramingChecks {
-    // Headers are staged by both walkers, units by the reference one.
-    static_assert(Layout::headerSamples <= kStageSlots, "a header's samples must fit the stage");
-    static_assert(Layout::unitSamples <= kStageSlots, "a unit's samples must fit the stage");
-    // The output bound that ADPCM_Decode relies on: at most two samples per
-    // consumed byte.
-    static_assert(Layout::headerSamples <= 2 * Layout::headerSize, "more than two samples per header byte");
-    static_assert(Layout::unitSamples <= 2 * Layout::unitSize, "more than two samples per unit byte");
-    static constexpr bool ok = true;
-};
-
-// Whether a block of `blockAlign` bytes is a header and at least one whole
-// data unit, so that the end-of-block test matches after its last unit.
-template <class Layout>
-constexpr bool isWellFormedBlock(uint32_t blockAlign) {
-    return blockAlign >= Layout::headerSize + Layout::unitSize && (blockAlign - Layout::headerSize) % Layout::unitSize == 0;
-}
-
-// The samples of one well-formed block of `blockAlign` bytes.
-template <class Layout>
-constexpr uint32_t blockSamples(uint32_t blockAlign) {
-    return Layout::headerSamples + (blockAlign - Layout::headerSize) / Layout::unitSize * Layout::unitSamples;
-}
-
-// Writes a staged header's samples to the output in order; returns the
-// output position after them.
-template <class Layout>
-int16_t *writeStagedHeader(const ADPCM_DecState &st, int16_t *out) {
-    for (unsigned k = Layout::headerSamples; k > 0; --k) *out++ = st.stage[k - 1];
-    return out;
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
-
-namespace adpcmdec_vorn {
-
-template <unsigned kLanes>
-struct LaneBlocks {
-    uint32_t block[kLanes];  // the block of the call that each lane decodes
-};
-
-template <unsigned kLanes>
-LaneBlocks<kLanes> laneBlocks(uint32_t first, uint32_t count, unsigned channels) {
-    LaneBlocks<kLanes> lb{};
-    for (unsigned lane = 0; lane < kLanes; ++lane) {
-        const uint32_t k = lane / channels;
-        lb.block[lane] = first + (k < count ? k : count - 1);
-    }
-    return lb;
-}
-
-// Byte offsets from the call's input of each lane's first code word.
-template <unsigned kLanes>
-struct LaneOffsets {
-    uint32_t at[kLanes];
-};
-
-template <class Lanes, unsigned kLanes>
-LaneOffsets<kLanes> laneOffsets(const LaneBlocks<kLanes> &lb, uint32_t blockAlign) {
-    LaneOffsets<kLanes> lo{};
-    for (unsigned lane = 0; lane < kLanes; ++lane)
-        lo.at[lane] = lb.block[lane] * blockAlign + Lanes::wordStart(lane % Lanes::channels);
-    return lo;
-}
-
-// Decodes the headers of the lanes' blocks, writing their samples, and
-// gives each lane its channel's starting state.
-template <class Layout, unsigned kLanes>
-void startLanes(ADPCM_DecState &st, const uint8_t *in, const LaneBlocks<kLanes> &lb, uint16_t blockAlign, int16_t *out,
-                typename Layout::Lanes::Channel (&lanes)[kLanes]) {
-    using Lanes = typename Layout::Lanes;
-    for (unsigned lane = 0; lane < kLanes; lane += Lanes::channels) {
-        const uint32_t b = lb.block[lane];
-        if (lane == 0 || b != lb.block[lane - 1]) {
-            Layout::header(st, in + b * blockAlign, st.stage);
-            writeStagedHeader<Layout>(st, out + b * blockSamples<Layout>(blockAlign));
-        }
-        for (unsigned c = 0; c < Lanes::channels; ++c) lanes[lane + c] = (st.*Lanes::records)[c];
-    }
-}
-
-// Continues each of `count` blocks from `first` with the portable code from
-// its lanes' states after the `doneBytes` of data that the lanes decoded,
-// block by block, so that the last block leaves the channel records.
-template <class Layout, unsigned kLanes>
-void finishLanes(ADPCM_DecState &st, const uint8_t *in, uint32_t first, uint32_t count, uint16_t blockAlign,
-                 uint32_t doneBytes, int16_t *out, const typename Layout::Lanes::Channel (&lanes)[kLanes]) {
-    using Lanes = typename Layout::Lanes;
-    const uint32_t units = (blockAlign - Layout::headerSize - doneBytes) / Layout::unitSize;
-    for (uint32_t k = 0; k < count; ++k) {
-        const uint32_t b = first + k;
-        for (unsigned c = 0; c < Lanes::channels; ++c) (st.*Lanes::records)[c] = lanes[k * Lanes::channels + c];
-        Layout::units(st, in + b * blockAlign + Layout::headerSize + doneBytes, units,
-                      out + b * blockSamples<Layout>(blockAlign) + Layout::headerSamples +
-                          doneBytes / Layout::unitSize * Layout::unitSamples);
-    }
-}
-
-// The samples of one block that one pass over a word covers.
-template <class Layout>
-inline constexpr uint32_t kWordSamples = Layout::Lanes::wordBytes / Layout::unitSize * Layout::unitSamples;
-
-// The data words of each block that a driver's lanes decode.
-template <class Layout>
-constexpr uint32_t laneWords(uint16_t blockAlign) {
-    return (blockAlign - Layout::headerSize) / Layout::Lanes::wordBytes;
-}
-
-template <class Driver>
-void decodeLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    using Layout = typename Driver::Layout;
-    using Lanes = typename Layout::Lanes;
-    constexpr unsigned kLanes = Driver::kLanes;
-    constexpr unsigned kBlocks = kLanes / Lanes::channels;
-    static_assert(Lanes::wordBytes % Layout::unitSize == 0);
-    const uint32_t words = laneWords<Layout>(blockAlign);
-    const uint32_t spb = blockSamples<Layout>(blockAlign);
-    for (uint32_t first = 0; first < n; first += kBlocks) {
-        const uint32_t count = n - first < kBlocks ? n - first : kBlocks;
-        const LaneBlocks<kLanes> lb = laneBlocks<kLanes>(first, count, Lanes::channels);
-        typename Lanes::Channel ch[kLanes];
-        startLanes<Layout>(st, in, lb, blockAlign, out, ch);
-        int16_t *o[kBlocks];
-        for (unsigned k = 0; k < kBlocks; ++k) o[k] = out + lb.block[k * Lanes::channels] * spb + Layout::headerSamples;
-        Driver::run(ch, in, laneOffsets<Lanes>(lb, blockAlign), words, o);
-        finishLanes<Layout>(st, in, first, count, blockAlign, Lanes::wordBytes * words, out, ch);
-    }
-}
-
-}  // namespace adpcmdec_vorn
-
-// A lane-group driver from a back-end's kernel template `Kernel<Layout>`,
-// whose members are:
-//   Word                  one code word a lane in a register
-//   State                 the lanes' channel state in registers
-//   load(ch), store(v, ch)  from and to the lanes' channel records
-//   loadWords(in, offsets, step)  each lane's word `step` bytes after its first
-//   decode(v, word, out)  one word a lane to its samples at the blocks' `out`
-//                         pointers, as the layout orders them
-// `TARGET` is the attribute that lets the loop use the back-end's
-// instructions: a macro, since an attribute cannot be a template argument.
-#define ADPCMDEC_LANE_DRIVER(Name, Kernel, lanes, TARGET)                                                              \
-    template <class Layout_>                                                                                           \
-    struct Name {                                                                                                      \
-        using Layout = Layout_;                                                                                        \
-        using Lanes = typename Layout::Lanes;                                                                          \
-        using K = Kernel<Layout>;                                                                                      \
-        static constexpr unsigned kLanes = lanes;                                                                      \
-        TARGET static void run(typename Lanes::Channel (&ch)[kLanes], const uint8_t *in,                               \
-                               const ::adpcmdec_vorn::LaneOffsets<kLanes> &lo, uint32_t words,                         \
-                               int16_t *(&out)[kLanes / Lanes::channels]) {                                            \
-            typename K::State v = K::load(ch);                                                                         \
-            for (uint32_t w = 0; w < words; ++w) {                                                                     \
-                K::decode(v, K::loadWords(in, lo.at, Lanes::wordBytes * w), out);                                         \
-                for (auto &p : out) p += ::adpcmdec_vorn::kWordSamples<Layout>;                                        \
-            }                                                                                                          \
-            K::store(v, ch);                                                                                           \
-        }                                                                                                              \
-    }
-#endif  // ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
-
-#if ADPCMDEC_NEON_ASKED_AT_SETUP
-#pragma GCC target("fpu=neon")
-#endif
+#if ADPCMDEC_HAVE_NEON_PATHS
+#include <arm_neon.h>
 
 namespace adpcmdec_vorn::neon {
 
 inline constexpr unsigned kLanes = 8;
-
-// Each variant specialises these for its layouts: Layout, kLanes and
-// run(ch, in, offsets, words, out) as decodeLaneGroups expects them. The
-// narrow kernel is for calls with few blocks: four channel-blocks where
-// the lanes are 32 bits wide, otherwise the kernel itself.
-template <class Layout>
-struct NeonKernel;
-template <class Layout>
-struct NeonNarrowKernel : NeonKernel<Layout> {};
 
 // Four bytes at `p`, in the low half of a register; the high half is zero.
 [[gnu::always_inline]] inline uint8x8_t loadLow4(const uint8_t *p) {
@@ -5036,7 +2487,8 @@ struct NeonNarrowKernel : NeonKernel<Layout> {};
 }
 
 // Four 32-bit code words, one from each pointer.
-[[gnu::always_inline]] inline uint32x4_t loadWords4(const uint8_t *p0, const uint8_t *p1, const uint8_t *p2, const uint8_t *p3) {
+[[gnu::always_inline]] inline uint32x4_t loadWords4(const uint8_t *p0, const uint8_t *p1, const uint8_t *p2,
+                                                    const uint8_t *p3) {
     uint32_t w[4];
     std::memcpy(&w[0], p0, 4);
     std::memcpy(&w[1], p1, 4);
@@ -5070,8 +2522,8 @@ struct NeonNarrowKernel : NeonKernel<Layout> {};
 
 // Four steps whose 32-bit elements are the stereo sample pairs of four
 // blocks, to four consecutive pairs at each block's output.
-[[gnu::always_inline]] inline void storePairSteps(int16x8_t s0, int16x8_t s1, int16x8_t s2, int16x8_t s3, int16_t *o0, int16_t *o1,
-                           int16_t *o2, int16_t *o3) {
+[[gnu::always_inline]] inline void storePairSteps(int16x8_t s0, int16x8_t s1, int16x8_t s2, int16x8_t s3, int16_t *o0,
+                                                  int16_t *o1, int16_t *o2, int16_t *o3) {
     const uint32x4x2_t t01 = vtrnq_u32(vreinterpretq_u32_s16(s0), vreinterpretq_u32_s16(s1));
     const uint32x4x2_t t23 = vtrnq_u32(vreinterpretq_u32_s16(s2), vreinterpretq_u32_s16(s3));
     vst1q_s16(o0, vreinterpretq_s16_u32(vcombine_u32(vget_low_u32(t01.val[0]), vget_low_u32(t23.val[0]))));
@@ -5082,20 +2534,9 @@ struct NeonNarrowKernel : NeonKernel<Layout> {};
 
 }  // namespace adpcmdec_vorn::neon
 
-namespace adpcmdec_vorn {
+#endif  // ADPCMDEC_HAVE_NEON_PATHS
 
-template <class Layout>
-void neonLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    decodeLaneGroups<neon::NeonKernel<Layout>>(st, in, n, blockAlign, out);
-}
-
-template <class Layout>
-void neonNarrowLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    decodeLaneGroups<neon::NeonNarrowKernel<Layout>>(st, in, n, blockAlign, out);
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_NEON_LANES_H
+#if ADPCMDEC_HAVE_NEON_PATHS
 
 namespace adpcmdec_vorn {
 namespace neon {
@@ -5144,7 +2585,8 @@ inline AdaptTable loadAdaptTable() {
 #if defined(__aarch64__)
     return vreinterpretq_u32_u8(vqtbl2q_u8(t.bytes, index));
 #else
-    return vreinterpretq_u32_u8(vcombine_u8(vtbl4_u8(t.bytes, vget_low_u8(index)), vtbl4_u8(t.bytes, vget_high_u8(index))));
+    return vreinterpretq_u32_u8(
+        vcombine_u8(vtbl4_u8(t.bytes, vget_low_u8(index)), vtbl4_u8(t.bytes, vget_high_u8(index))));
 #endif
 }
 
@@ -5179,7 +2621,7 @@ template <int shift>
     return vshrq_n_s32(vshlq_n_s32(vreinterpretq_s32_u32(words), 28 - shift), 28);
 }
 
-template <unsigned kGroups, unsigned kLanes = kGroups * kGroupLanes>
+template <unsigned kGroups, unsigned kLanes = kGroups *kGroupLanes>
 inline MsRegisters<kGroups> loadRegisters(const MSADPCM_ChannelState (&ch)[kLanes]) {
     int16_t s1[kLanes], s2[kLanes], c1[kLanes], c2[kLanes];
     uint32_t delta[kLanes];
@@ -5227,7 +2669,8 @@ template <unsigned kGroups>
 
 // One step of both groups for the code at bit `shift`.
 template <int shift, unsigned kGroups>
-[[gnu::always_inline]] inline void stepGroups(MsRegisters<kGroups> &v, const AdaptTable &t, const uint32x4_t (&w)[kGroups], int16x4_t (&s)[kGroups]) {
+[[gnu::always_inline]] inline void stepGroups(MsRegisters<kGroups> &v, const AdaptTable &t,
+                                              const uint32x4_t (&w)[kGroups], int16x4_t (&s)[kGroups]) {
     for (unsigned g = 0; g < kGroups; ++g) s[g] = msStep(v.g[g], t, signedCode<shift>(w[g]));
 }
 
@@ -5248,10 +2691,10 @@ template <int shift, unsigned kGroups>
 }  // namespace
 
 template <class Layout, unsigned kGroups>
-struct MsKernel;
+struct MsDriver;
 
 template <unsigned kGroups>
-struct MsKernel<MsMonoLayout, kGroups> {
+struct MsDriver<MsMonoLayout, kGroups> {
     using Layout = MsMonoLayout;
     static constexpr unsigned kLanes = kGroups * kGroupLanes;
 
@@ -5294,7 +2737,7 @@ struct MsKernel<MsMonoLayout, kGroups> {
 // read the same bytes; the right lane's word moves up four bits, so that
 // its code (bits 0-3 of each byte) sits where the left one does (4-7).
 template <unsigned kGroups>
-struct MsKernel<MsStereoLayout, kGroups> {
+struct MsDriver<MsStereoLayout, kGroups> {
     using Layout = MsStereoLayout;
     static constexpr unsigned kLanes = kGroups * kGroupLanes;
 
@@ -5337,662 +2780,54 @@ constexpr unsigned kFullGroups = 2;
 #else
 constexpr unsigned kFullGroups = 1;
 #endif
-template <>
-struct NeonKernel<MsMonoLayout> : MsKernel<MsMonoLayout, kFullGroups> {};
-template <>
-struct NeonKernel<MsStereoLayout> : MsKernel<MsStereoLayout, kFullGroups> {};
-template <>
-struct NeonNarrowKernel<MsMonoLayout> : MsKernel<MsMonoLayout, 1> {};
-template <>
-struct NeonNarrowKernel<MsStereoLayout> : MsKernel<MsStereoLayout, 1> {};
-
 }  // namespace neon
 
-template void neonNarrowLaneGroups<MsMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
-template void neonNarrowLaneGroups<MsStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
-template void neonLaneGroups<MsMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
-template void neonLaneGroups<MsStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+// The narrow row runs one group.
+template <class Layout>
+struct LaneDriverOf<BackEnd::neon, Layout, Format::msAdpcm> : neon::MsDriver<Layout, neon::kFullGroups> {};
+template <class Layout>
+struct LaneDriverOf<BackEnd::neonNarrow, Layout, Format::msAdpcm> : neon::MsDriver<Layout, 1> {};
+template void laneGroups<BackEnd::neon, MsMonoLayout>(const BlockRun &);
+template void laneGroups<BackEnd::neon, MsStereoLayout>(const BlockRun &);
+template void laneGroups<BackEnd::neonNarrow, MsMonoLayout>(const BlockRun &);
+template void laneGroups<BackEnd::neonNarrow, MsStereoLayout>(const BlockRun &);
 
 }  // namespace adpcmdec_vorn
 
+#endif  // ADPCMDEC_HAVE_NEON_PATHS
+
+// ---- src/engine/neon/neon_end.h ----
+// Closes the NEON part of a kernel file (neon_begin.h). No include guard.
+
+#if ADPCMDEC_NEON_ASKED_AT_SETUP
+#pragma GCC pop_options
 #endif
 // ---- src/imaadpcm/dvi_blocks_neon.cpp ----
-// IMA ADPCM in eight NEON 16-bit lanes (decoder/neon_lanes.h). Everything a
+// IMA ADPCM in eight NEON 16-bit lanes (engine/neon/neon_lanes.h). Everything a
 // lane holds fits 16 bits: the sample, and the index (a header's byte, or a
 // clamped index plus its adjustment). The difference does not (up to
 // 61436): aarch64 looks up the step in byte tables held in registers and
 // adds the difference's magnitude as an unsigned number with signed
 // saturation (suqadd); 32-bit ARM, with half the registers, looks up the
 // whole difference by scalar loads and saturates the sum from 32 bits.
-
-#if ADPCMDEC_HAVE_NEON_PATHS
-
 #include <array>
 
-// ---- src/imaadpcm/dvi_diff_table.h ----
-#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFF_TABLE_H
-#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFF_TABLE_H
-// The signed difference that an IMA/DVI ADPCM code adds to the last sample,
-// for each clamped step index and 4-bit code, entry 16 * index + code: built
-// at compile time by the published shift-and-add form, so that decoding
-// needs one load in place of the shifts and adds.
-
-#include <array>
-#include <cstddef>
-#include <cstdint>
-
-// ---- src/imaadpcm/dvi_tables.h ----
-#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_TABLES_H
-#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_TABLES_H
-// Constant tables of IMA/DVI ADPCM.
-
-#include <array>
-#include <cstddef>
-#include <cstdint>
-
-namespace adpcmdec_vorn {
-
-// Index adjustment by the whole 4-bit code, sign bit included.
-inline constexpr std::array<int16_t, 16> DviADPCM_IndexTable{
-    -1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8,
-};
-
-inline constexpr int32_t kDviMaxIndex = 88;
-
-inline constexpr std::array<int16_t, kDviMaxIndex + 1> DviADPCM_StepTable{
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767,
-};
-
-static_assert(DviADPCM_StepTable[0] == 7 && DviADPCM_StepTable[1] == 8 && DviADPCM_StepTable[8] == 16);
-static_assert(DviADPCM_StepTable[20] == 50 && DviADPCM_StepTable[40] == 337 && DviADPCM_StepTable[60] == 2272);
-static_assert(DviADPCM_StepTable[80] == 15289 && DviADPCM_StepTable[87] == 29794 && DviADPCM_StepTable[88] == 32767);
-
-constexpr bool stepTableRises() {
-    for (std::size_t i = 1; i < DviADPCM_StepTable.size(); ++i)
-        if (DviADPCM_StepTable[i] <= DviADPCM_StepTable[i - 1]) return false;
-    return true;
-}
-static_assert(stepTableRises());
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_TABLES_H
-
-namespace adpcmdec_vorn {
-
-constexpr int32_t dviDifference(int32_t step, unsigned code) {
-    // Each term is truncated on its own; the sum is not (2m + 1) * step / 8.
-    int32_t diff = step >> 3;
-    if (code & 4u) diff += step;
-    if (code & 2u) diff += step >> 1;
-    if (code & 1u) diff += step >> 2;
-    return (code & 8u) ? -diff : diff;
-}
-
-inline constexpr std::array<int32_t, 16 * (kDviMaxIndex + 1)> DviADPCM_DiffTable = [] {
-    std::array<int32_t, 16 * (kDviMaxIndex + 1)> table{};
-    for (std::size_t i = 0; i <= static_cast<std::size_t>(kDviMaxIndex); ++i)
-        for (unsigned code = 0; code < 16; ++code) table[16 * i + code] = dviDifference(DviADPCM_StepTable[i], code);
-    return table;
-}();
-
-// Reference points of the published algorithm: at step 7, code 7 adds 11;
-// at step 32767, code 7 adds 61436 (which the sum then saturates).
-static_assert(DviADPCM_DiffTable[7] == 11 && DviADPCM_DiffTable[15] == -11 && DviADPCM_DiffTable[8] == 0);
-static_assert(DviADPCM_DiffTable[16 * 88 + 7] == 61436);
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFF_TABLE_H
-// ---- src/imaadpcm/dvi_layouts.h ----
-#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LAYOUTS_H
-#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LAYOUTS_H
-// Block layouts of IMA/DVI ADPCM for the block walker.
-//
-// Mono block:   sample(2) index(1) reserved(1), then data bytes, low nibble
-//               first.
-// Stereo block: the mono header for left, then for right (8 bytes), then
-//               8-byte units: 4 bytes of left codes, 4 bytes of right codes,
-//               each low nibble first.
-
-#include <cstdint>
-#include <cstring>
-
-// ---- src/decoder/byte_reader.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
-#define ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
-// Little-endian field reads from compressed input. Block headers put 16-bit
-// fields at odd offsets, so nothing here assumes alignment.
-
-#include <cstdint>
-
-namespace adpcmdec_vorn {
-
-inline uint16_t readU16le(const uint8_t *p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-inline int16_t readS16le(const uint8_t *p) {
-    return static_cast<int16_t>(readU16le(p));
-}
-
-inline unsigned lowNibble(uint8_t b) { return b & 0x0Fu; }
-inline unsigned highNibble(uint8_t b) { return static_cast<unsigned>(b) >> 4; }
-
-inline int16_t saturateToInt16(int32_t v) {
-    if (v > INT16_MAX) return INT16_MAX;
-    if (v < INT16_MIN) return INT16_MIN;
-    return static_cast<int16_t>(v);
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
-// ---- src/imaadpcm/dvi_decode_nibble.h ----
-#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DECODE_NIBBLE_H
-#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DECODE_NIBBLE_H
-// One IMA/DVI ADPCM code to one sample.
-
-#include <cstddef>
-#include <cstdint>
-
-
-namespace adpcmdec_vorn {
-
-inline int32_t clampDviIndex(int32_t index) {
-    if (index < 0) return 0;
-    if (index > kDviMaxIndex) return kDviMaxIndex;
-    return index;
-}
-
-// The difference comes from DviADPCM_DiffTable (the step's shift-and-add
-// terms, summed at compile time): one load on the serial path.
-[[gnu::always_inline]] inline int16_t DviADPCM_DecodeNibble(DviADPCM_ChannelState &ch, unsigned code) {
-    const int32_t i = clampDviIndex(ch.index);
-    const int16_t sample = saturateToInt16(ch.sample + DviADPCM_DiffTable[static_cast<std::size_t>(16 * i) + code]);
-    ch.sample = sample;
-    ch.index = i + DviADPCM_IndexTable[code];  // stored unclamped
-    return sample;
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DECODE_NIBBLE_H
-
-namespace adpcmdec_vorn {
-
-inline int16_t dviStartChannel(DviADPCM_ChannelState &ch, const uint8_t *in) {
-    const int16_t first = readS16le(in);
-    ch.sample = first;
-    ch.index = in[2];  // kept as is; an index above 88 acts as 88 at use
-    return first;
-}
-
-// What the lanes of both layouts decode from and to.
-struct DviLanes {
-    using Channel = DviADPCM_ChannelState;
-    static constexpr auto records = &ADPCM_DecState::dvi;
-    // Lanes of 16 bits hold a channel: the sample, and the index (a header
-    // byte, or a clamped index plus its adjustment).
-    static constexpr unsigned laneBits = 16;
-};
-
-// The lanes' channel records as int32 arrays, for vector loads and stores.
-template <unsigned kLanes>
-struct DviLaneValues {
-    int32_t index[kLanes];  // as stored: unclamped
-    int32_t sample[kLanes];
-
-    static DviLaneValues of(const DviADPCM_ChannelState *ch) {
-        DviLaneValues v;
-        for (unsigned lane = 0; lane < kLanes; ++lane) {
-            v.index[lane] = ch[lane].index;
-            v.sample[lane] = ch[lane].sample;
-        }
-        return v;
-    }
-    void to(DviADPCM_ChannelState *ch) const {
-        for (unsigned lane = 0; lane < kLanes; ++lane) ch[lane] = {index[lane], sample[lane]};
-    }
-};
-
-struct DviMonoLayout {
-    static constexpr uint32_t headerSize = 4;
-    static constexpr unsigned headerSamples = 1;
-    static constexpr uint32_t unitSize = 1;
-    static constexpr unsigned unitSamples = 2;
-
-    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        stage[0] = dviStartChannel(st.dvi[0], in);
-    }
-
-    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        DviADPCM_ChannelState &ch = st.dvi[0];
-        stage[1] = DviADPCM_DecodeNibble(ch, lowNibble(in[0]));
-        stage[0] = DviADPCM_DecodeNibble(ch, highNibble(in[0]));
-    }
-
-    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-        DviADPCM_ChannelState ch = st.dvi[0];
-        // Each byte read once: the int16 stores could alias the input.
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint8_t byte = in[i];
-            out[2 * i] = DviADPCM_DecodeNibble(ch, lowNibble(byte));
-            out[2 * i + 1] = DviADPCM_DecodeNibble(ch, highNibble(byte));
-        }
-        st.dvi[0] = ch;
-    }
-
-    // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
-    struct Lanes : DviLanes {
-        static constexpr unsigned channels = 1;
-        static constexpr uint32_t wordBytes = 4;
-        static constexpr uint32_t wordStart(unsigned) { return headerSize; }
-    };
-};
-
-struct DviStereoLayout {
-    static constexpr uint32_t headerSize = 8;
-    static constexpr unsigned headerSamples = 2;
-    static constexpr uint32_t unitSize = 8;
-    static constexpr unsigned unitSamples = 16;
-
-    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        stage[1] = dviStartChannel(st.dvi[0], in);
-        stage[0] = dviStartChannel(st.dvi[1], in + 4);
-    }
-
-    // The k-th left sample goes to slot 15 - 2k, the k-th right one to
-    // 14 - 2k, so the write-out interleaves L0 R0 L1 R1 ... L7 R7.
-    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        decodeChannel(st.dvi[0], in, stage + 1);
-        decodeChannel(st.dvi[1], in + 4, stage);
-    }
-
-    // Output k of a unit is slot 15 - k of the staged order: left samples at
-    // even positions, right at odd ones.
-    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-        DviADPCM_ChannelState left = st.dvi[0];
-        DviADPCM_ChannelState right = st.dvi[1];
-        for (uint32_t u = 0; u < n; ++u, in += unitSize, out += unitSamples) {
-            // The unit read once: the int16 stores could alias the input.
-            uint8_t unit[unitSize];
-            std::memcpy(unit, in, unitSize);
-#pragma GCC unroll 4
-            for (unsigned b = 0; b < 4; ++b) {
-                out[4 * b] = DviADPCM_DecodeNibble(left, lowNibble(unit[b]));
-                out[4 * b + 1] = DviADPCM_DecodeNibble(right, lowNibble(unit[4 + b]));
-                out[4 * b + 2] = DviADPCM_DecodeNibble(left, highNibble(unit[b]));
-                out[4 * b + 3] = DviADPCM_DecodeNibble(right, highNibble(unit[4 + b]));
-            }
-        }
-        st.dvi[0] = left;
-        st.dvi[1] = right;
-    }
-
-    // Whole blocks in lanes: a lane a channel, one unit (a word of codes for
-    // each channel: four bytes of left codes, then four of right) a pass.
-    struct Lanes : DviLanes {
-        static constexpr unsigned channels = 2;
-        static constexpr uint32_t wordBytes = unitSize;
-        static constexpr uint32_t wordStart(unsigned channel) { return headerSize + 4 * channel; }
-    };
-
-private:
-    static void decodeChannel(DviADPCM_ChannelState &ch, const uint8_t *codes, int16_t *slots) {
-#pragma GCC unroll 4
-        for (unsigned b = 0; b < 4; ++b) {
-            slots[14 - 4 * b] = DviADPCM_DecodeNibble(ch, lowNibble(codes[b]));
-            slots[12 - 4 * b] = DviADPCM_DecodeNibble(ch, highNibble(codes[b]));
-        }
-    }
-};
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LAYOUTS_H
-
-// Last: what follows it compiles for NEON (decoder/neon_lanes.h).
-// ---- src/decoder/neon_lanes.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_NEON_LANES_H
-#define ADPCMDEC_DROP_SRC_DECODER_NEON_LANES_H
-// Shared pieces of the NEON lane-group drivers (decoder/lane_groups.h).
-// A group holds eight channel-blocks: eight 16-bit lanes for IMA ADPCM, two
-// registers of four 32-bit lanes in lockstep for Microsoft ADPCM, whose
-// prediction sum needs 32 bits (or one register, in the narrow kernel).
-//
-// Only included by the NEON translation units, last of their headers: on
-// 32-bit ARM builds that ask the processor at set-up (vector_unit.h),
-// everything after these includes compiles for NEON, and no inline code
-// that the portable paths share may come after them. Little-endian only:
-// the lanes take the stream's bytes in memory order.
-
-#include <arm_neon.h>
-
-#include <cstdint>
-#include <cstring>
-
-// ---- src/decoder/lane_groups.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
-#define ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
-// What every lane-group driver shares: which block each lane decodes, the
-// headers and the ends of blocks (by the portable code), and the loop over
-// groups. A driver decodes only the data words of a group in its vector
-// lanes. Nothing here uses vector instructions, so back-end files of any
-// target may instantiate it.
-//
-// Each lane carries one channel of one block. A mono group is one block a
-// lane; a stereo group gives each block two neighbouring lanes, left then
-// right. A group with fewer blocks than it has room for repeats its last
-// block in the spare lanes, which then store the same samples to the same
-// places.
-//
-// A layout's Lanes describes its split, once for every back-end:
-//   Channel, records  its channel record and the state's array of them
-//   channels          1: a lane a block; 2: a lane a channel of a block
-//   wordBytes         the block bytes that one pass of a driver covers (a
-//                     32-bit code word a lane, or a stereo unit of one word
-//                     a channel)
-//   wordStart(c)      channel c's first code word, from the block's start
-//
-// A driver supplies:
-//   Layout, kLanes
-//   run(ch, in, offsets, words, out)  `words` passes over the group's lanes
-//                     from and back to their channel records `ch`, writing
-//                     each block's samples from its `out` pointer on
-// ADPCMDEC_LANE_DRIVER below makes one from a back-end's kernel.
-
-#include <cstdint>
-
-// ---- src/decoder/block_layout.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
-#define ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
-// What a block layout tells the walkers about its format, and the facts about
-// whole blocks that follow from it.
-//
-// A layout supplies the framing of its block format:
-//   headerSize, headerSamples: bytes and samples of a block header
-//   unitSize, unitSamples:     bytes and samples of a data unit
-//   header(st, in, stage):     one header: sets the channel records and stages
-//                              its samples, the first in output order in the
-//                              highest slot
-//   unit(st, in, stage):       one data unit, staged the same way
-//   units(st, in, n, out):     n data units of one block straight to the
-//                              output, with the channel state in registers
-//   Lanes:                     how whole blocks split into vector lanes
-//                              (decoder/lane_groups.h)
-
-#include <concepts>
-#include <cstdint>
-
-
-namespace adpcmdec_vorn {
-
-template <class Layout>
-concept BlockLayout = requires(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-    { Layout::headerSize } -> std::convertible_to<uint32_t>;
-    { Layout::unitSize } -> std::convertible_to<uint32_t>;
-    { Layout::headerSamples } -> std::convertible_to<unsigned>;
-    { Layout::unitSamples } -> std::convertible_to<unsigned>;
-    Layout::header(st, in, stage);
-    Layout::unit(st, in, stage);
-};
-
-template <class Layout>
-concept RunLayout = BlockLayout<Layout> && requires(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-    Layout::units(st, in, n, out);
-    typename Layout::Lanes;
-};
-
-// Checks that every walker of a layout relies on; instantiated by each.
-template <class Layout>
-struct FramingChecks {
-    // Headers are staged by both walkers, units by the reference one.
-    static_assert(Layout::headerSamples <= kStageSlots, "a header's samples must fit the stage");
-    static_assert(Layout::unitSamples <= kStageSlots, "a unit's samples must fit the stage");
-    // The output bound that ADPCM_Decode relies on: at most two samples per
-    // consumed byte.
-    static_assert(Layout::headerSamples <= 2 * Layout::headerSize, "more than two samples per header byte");
-    static_assert(Layout::unitSamples <= 2 * Layout::unitSize, "more than two samples per unit byte");
-    static constexpr bool ok = true;
-};
-
-// Whether a block of `blockAlign` bytes is a header and at least one whole
-// data unit, so that the end-of-block test matches after its last unit.
-template <class Layout>
-constexpr bool isWellFormedBlock(uint32_t blockAlign) {
-    return blockAlign >= Layout::headerSize + Layout::unitSize && (blockAlign - Layout::headerSize) % Layout::unitSize == 0;
-}
-
-// The samples of one well-formed block of `blockAlign` bytes.
-template <class Layout>
-constexpr uint32_t blockSamples(uint32_t blockAlign) {
-    return Layout::headerSamples + (blockAlign - Layout::headerSize) / Layout::unitSize * Layout::unitSamples;
-}
-
-// Writes a staged header's samples to the output in order; returns the
-// output position after them.
-template <class Layout>
-int16_t *writeStagedHeader(const ADPCM_DecState &st, int16_t *out) {
-    for (unsigned k = Layout::headerSamples; k > 0; --k) *out++ = st.stage[k - 1];
-    return out;
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
-
-namespace adpcmdec_vorn {
-
-template <unsigned kLanes>
-struct LaneBlocks {
-    uint32_t block[kLanes];  // the block of the call that each lane decodes
-};
-
-template <unsigned kLanes>
-LaneBlocks<kLanes> laneBlocks(uint32_t first, uint32_t count, unsigned channels) {
-    LaneBlocks<kLanes> lb{};
-    for (unsigned lane = 0; lane < kLanes; ++lane) {
-        const uint32_t k = lane / channels;
-        lb.block[lane] = first + (k < count ? k : count - 1);
-    }
-    return lb;
-}
-
-// Byte offsets from the call's input of each lane's first code word.
-template <unsigned kLanes>
-struct LaneOffsets {
-    uint32_t at[kLanes];
-};
-
-template <class Lanes, unsigned kLanes>
-LaneOffsets<kLanes> laneOffsets(const LaneBlocks<kLanes> &lb, uint32_t blockAlign) {
-    LaneOffsets<kLanes> lo{};
-    for (unsigned lane = 0; lane < kLanes; ++lane)
-        lo.at[lane] = lb.block[lane] * blockAlign + Lanes::wordStart(lane % Lanes::channels);
-    return lo;
-}
-
-// Decodes the headers of the lanes' blocks, writing their samples, and
-// gives each lane its channel's starting state.
-template <class Layout, unsigned kLanes>
-void startLanes(ADPCM_DecState &st, const uint8_t *in, const LaneBlocks<kLanes> &lb, uint16_t blockAlign, int16_t *out,
-                typename Layout::Lanes::Channel (&lanes)[kLanes]) {
-    using Lanes = typename Layout::Lanes;
-    for (unsigned lane = 0; lane < kLanes; lane += Lanes::channels) {
-        const uint32_t b = lb.block[lane];
-        if (lane == 0 || b != lb.block[lane - 1]) {
-            Layout::header(st, in + b * blockAlign, st.stage);
-            writeStagedHeader<Layout>(st, out + b * blockSamples<Layout>(blockAlign));
-        }
-        for (unsigned c = 0; c < Lanes::channels; ++c) lanes[lane + c] = (st.*Lanes::records)[c];
-    }
-}
-
-// Continues each of `count` blocks from `first` with the portable code from
-// its lanes' states after the `doneBytes` of data that the lanes decoded,
-// block by block, so that the last block leaves the channel records.
-template <class Layout, unsigned kLanes>
-void finishLanes(ADPCM_DecState &st, const uint8_t *in, uint32_t first, uint32_t count, uint16_t blockAlign,
-                 uint32_t doneBytes, int16_t *out, const typename Layout::Lanes::Channel (&lanes)[kLanes]) {
-    using Lanes = typename Layout::Lanes;
-    const uint32_t units = (blockAlign - Layout::headerSize - doneBytes) / Layout::unitSize;
-    for (uint32_t k = 0; k < count; ++k) {
-        const uint32_t b = first + k;
-        for (unsigned c = 0; c < Lanes::channels; ++c) (st.*Lanes::records)[c] = lanes[k * Lanes::channels + c];
-        Layout::units(st, in + b * blockAlign + Layout::headerSize + doneBytes, units,
-                      out + b * blockSamples<Layout>(blockAlign) + Layout::headerSamples +
-                          doneBytes / Layout::unitSize * Layout::unitSamples);
-    }
-}
-
-// The samples of one block that one pass over a word covers.
-template <class Layout>
-inline constexpr uint32_t kWordSamples = Layout::Lanes::wordBytes / Layout::unitSize * Layout::unitSamples;
-
-// The data words of each block that a driver's lanes decode.
-template <class Layout>
-constexpr uint32_t laneWords(uint16_t blockAlign) {
-    return (blockAlign - Layout::headerSize) / Layout::Lanes::wordBytes;
-}
-
-template <class Driver>
-void decodeLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    using Layout = typename Driver::Layout;
-    using Lanes = typename Layout::Lanes;
-    constexpr unsigned kLanes = Driver::kLanes;
-    constexpr unsigned kBlocks = kLanes / Lanes::channels;
-    static_assert(Lanes::wordBytes % Layout::unitSize == 0);
-    const uint32_t words = laneWords<Layout>(blockAlign);
-    const uint32_t spb = blockSamples<Layout>(blockAlign);
-    for (uint32_t first = 0; first < n; first += kBlocks) {
-        const uint32_t count = n - first < kBlocks ? n - first : kBlocks;
-        const LaneBlocks<kLanes> lb = laneBlocks<kLanes>(first, count, Lanes::channels);
-        typename Lanes::Channel ch[kLanes];
-        startLanes<Layout>(st, in, lb, blockAlign, out, ch);
-        int16_t *o[kBlocks];
-        for (unsigned k = 0; k < kBlocks; ++k) o[k] = out + lb.block[k * Lanes::channels] * spb + Layout::headerSamples;
-        Driver::run(ch, in, laneOffsets<Lanes>(lb, blockAlign), words, o);
-        finishLanes<Layout>(st, in, first, count, blockAlign, Lanes::wordBytes * words, out, ch);
-    }
-}
-
-}  // namespace adpcmdec_vorn
-
-// A lane-group driver from a back-end's kernel template `Kernel<Layout>`,
-// whose members are:
-//   Word                  one code word a lane in a register
-//   State                 the lanes' channel state in registers
-//   load(ch), store(v, ch)  from and to the lanes' channel records
-//   loadWords(in, offsets, step)  each lane's word `step` bytes after its first
-//   decode(v, word, out)  one word a lane to its samples at the blocks' `out`
-//                         pointers, as the layout orders them
-// `TARGET` is the attribute that lets the loop use the back-end's
-// instructions: a macro, since an attribute cannot be a template argument.
-#define ADPCMDEC_LANE_DRIVER(Name, Kernel, lanes, TARGET)                                                              \
-    template <class Layout_>                                                                                           \
-    struct Name {                                                                                                      \
-        using Layout = Layout_;                                                                                        \
-        using Lanes = typename Layout::Lanes;                                                                          \
-        using K = Kernel<Layout>;                                                                                      \
-        static constexpr unsigned kLanes = lanes;                                                                      \
-        TARGET static void run(typename Lanes::Channel (&ch)[kLanes], const uint8_t *in,                               \
-                               const ::adpcmdec_vorn::LaneOffsets<kLanes> &lo, uint32_t words,                         \
-                               int16_t *(&out)[kLanes / Lanes::channels]) {                                            \
-            typename K::State v = K::load(ch);                                                                         \
-            for (uint32_t w = 0; w < words; ++w) {                                                                     \
-                K::decode(v, K::loadWords(in, lo.at, Lanes::wordBytes * w), out);                                         \
-                for (auto &p : out) p += ::adpcmdec_vorn::kWordSamples<Layout>;                                        \
-            }                                                                                                          \
-            K::store(v, ch);                                                                                           \
-        }                                                                                                              \
-    }
-#endif  // ADPCMDEC_DROP_SRC_DECODER_LANE_GROUPS_H
+// Every other header comes first: what follows compiles for NEON,
+// ---- src/engine/neon/neon_begin.h ----
+// Opens the NEON part of a kernel file, which neon_end.h closes: on 32-bit
+// ARM builds that ask the processor at set-up (back_end_builds.h), the code
+// between them compiles for NEON, and only that code, also when the files
+// are joined into one (dist/). Include every other project header before
+// this one, so that no code the portable paths share is compiled inside.
+// No include guard: each NEON kernel file includes it.
 
 #if ADPCMDEC_NEON_ASKED_AT_SETUP
+#pragma GCC push_options
 #pragma GCC target("fpu=neon")
 #endif
+// these helpers too.
 
-namespace adpcmdec_vorn::neon {
-
-inline constexpr unsigned kLanes = 8;
-
-// Each variant specialises these for its layouts: Layout, kLanes and
-// run(ch, in, offsets, words, out) as decodeLaneGroups expects them. The
-// narrow kernel is for calls with few blocks: four channel-blocks where
-// the lanes are 32 bits wide, otherwise the kernel itself.
-template <class Layout>
-struct NeonKernel;
-template <class Layout>
-struct NeonNarrowKernel : NeonKernel<Layout> {};
-
-// Four bytes at `p`, in the low half of a register; the high half is zero.
-[[gnu::always_inline]] inline uint8x8_t loadLow4(const uint8_t *p) {
-    uint32_t w;
-    std::memcpy(&w, p, sizeof w);
-    return vcreate_u8(w);
-}
-
-// Four 32-bit code words, one from each pointer.
-[[gnu::always_inline]] inline uint32x4_t loadWords4(const uint8_t *p0, const uint8_t *p1, const uint8_t *p2, const uint8_t *p3) {
-    uint32_t w[4];
-    std::memcpy(&w[0], p0, 4);
-    std::memcpy(&w[1], p1, 4);
-    std::memcpy(&w[2], p2, 4);
-    std::memcpy(&w[3], p3, 4);
-    return vld1q_u32(w);
-}
-
-// Eight rows of eight bytes (one a lane) to eight columns: column b holds
-// byte b of every lane, in lane order.
-[[gnu::always_inline]] inline void transposeBytes(uint8x8_t (&r)[8]) {
-    const uint8x8x2_t a0 = vtrn_u8(r[0], r[1]), a1 = vtrn_u8(r[2], r[3]);
-    const uint8x8x2_t a2 = vtrn_u8(r[4], r[5]), a3 = vtrn_u8(r[6], r[7]);
-    const uint16x4x2_t b0 = vtrn_u16(vreinterpret_u16_u8(a0.val[0]), vreinterpret_u16_u8(a1.val[0]));
-    const uint16x4x2_t b1 = vtrn_u16(vreinterpret_u16_u8(a0.val[1]), vreinterpret_u16_u8(a1.val[1]));
-    const uint16x4x2_t b2 = vtrn_u16(vreinterpret_u16_u8(a2.val[0]), vreinterpret_u16_u8(a3.val[0]));
-    const uint16x4x2_t b3 = vtrn_u16(vreinterpret_u16_u8(a2.val[1]), vreinterpret_u16_u8(a3.val[1]));
-    const uint32x2x2_t c0 = vtrn_u32(vreinterpret_u32_u16(b0.val[0]), vreinterpret_u32_u16(b2.val[0]));
-    const uint32x2x2_t c1 = vtrn_u32(vreinterpret_u32_u16(b1.val[0]), vreinterpret_u32_u16(b3.val[0]));
-    const uint32x2x2_t c2 = vtrn_u32(vreinterpret_u32_u16(b0.val[1]), vreinterpret_u32_u16(b2.val[1]));
-    const uint32x2x2_t c3 = vtrn_u32(vreinterpret_u32_u16(b1.val[1]), vreinterpret_u32_u16(b3.val[1]));
-    r[0] = vreinterpret_u8_u32(c0.val[0]);
-    r[1] = vreinterpret_u8_u32(c1.val[0]);
-    r[2] = vreinterpret_u8_u32(c2.val[0]);
-    r[3] = vreinterpret_u8_u32(c3.val[0]);
-    r[4] = vreinterpret_u8_u32(c0.val[1]);
-    r[5] = vreinterpret_u8_u32(c1.val[1]);
-    r[6] = vreinterpret_u8_u32(c2.val[1]);
-    r[7] = vreinterpret_u8_u32(c3.val[1]);
-}
-
-// Four steps whose 32-bit elements are the stereo sample pairs of four
-// blocks, to four consecutive pairs at each block's output.
-[[gnu::always_inline]] inline void storePairSteps(int16x8_t s0, int16x8_t s1, int16x8_t s2, int16x8_t s3, int16_t *o0, int16_t *o1,
-                           int16_t *o2, int16_t *o3) {
-    const uint32x4x2_t t01 = vtrnq_u32(vreinterpretq_u32_s16(s0), vreinterpretq_u32_s16(s1));
-    const uint32x4x2_t t23 = vtrnq_u32(vreinterpretq_u32_s16(s2), vreinterpretq_u32_s16(s3));
-    vst1q_s16(o0, vreinterpretq_s16_u32(vcombine_u32(vget_low_u32(t01.val[0]), vget_low_u32(t23.val[0]))));
-    vst1q_s16(o1, vreinterpretq_s16_u32(vcombine_u32(vget_low_u32(t01.val[1]), vget_low_u32(t23.val[1]))));
-    vst1q_s16(o2, vreinterpretq_s16_u32(vcombine_u32(vget_high_u32(t01.val[0]), vget_high_u32(t23.val[0]))));
-    vst1q_s16(o3, vreinterpretq_s16_u32(vcombine_u32(vget_high_u32(t01.val[1]), vget_high_u32(t23.val[1]))));
-}
-
-}  // namespace adpcmdec_vorn::neon
-
-namespace adpcmdec_vorn {
-
-template <class Layout>
-void neonLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    decodeLaneGroups<neon::NeonKernel<Layout>>(st, in, n, blockAlign, out);
-}
-
-template <class Layout>
-void neonNarrowLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    decodeLaneGroups<neon::NeonNarrowKernel<Layout>>(st, in, n, blockAlign, out);
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_NEON_LANES_H
+#if ADPCMDEC_HAVE_NEON_PATHS
 
 namespace adpcmdec_vorn {
 namespace neon {
@@ -6112,7 +2947,8 @@ using Codes = uint8x8_t;  // 0..15 a byte
     // into its lane: through arrays on the stack, the stores and reloads
     // cost more than the lookups.
     (void)t;
-    const uint16x8_t entry = vreinterpretq_u16_s16(vsliq_n_s16(vreinterpretq_s16_u16(vmovl_u8(code)), i, 4));  // 16 * i + code
+    const uint16x8_t entry =
+        vreinterpretq_u16_s16(vsliq_n_s16(vreinterpretq_s16_u16(vmovl_u8(code)), i, 4));  // 16 * i + code
     const int32_t *table = DviADPCM_DiffTable.data();
     int32x4_t low = vdupq_n_s32(0), high = vdupq_n_s32(0);
     low = vsetq_lane_s32(table[vgetq_lane_u16(entry, 0)], low, 0);
@@ -6163,12 +2999,12 @@ inline void storeRegisters(const DviRegisters &v, DviADPCM_ChannelState (&ch)[kL
     for (unsigned lane = 0; lane < kLanes; ++lane) ch[lane] = {index[lane], sample[lane]};
 }
 
-// The codes of `columns` transposed bytes (decoder/neon_lanes.h), low nibble
+// The codes of `columns` transposed bytes (engine/neon/neon_lanes.h), low nibble
 // of each first: two steps a column, handed to `store` four at a time as
 // soon as they are there, which keeps the registers free for the tables.
 template <unsigned columns, class Store>
-[[gnu::always_inline]] inline void decodeColumns(DviRegisters &v, const StepPlanes &t, const uint8x8_t (&byteColumns)[8],
-                                                 Store store) {
+[[gnu::always_inline]] inline void decodeColumns(DviRegisters &v, const StepPlanes &t,
+                                                 const uint8x8_t (&byteColumns)[8], Store store) {
     static_assert(columns % 2 == 0);
     for (unsigned b = 0; b < columns; b += 2) {
         int16x8_t s[4];
@@ -6208,9 +3044,12 @@ template <unsigned columns, class Store>
 
 }  // namespace
 
+template <class Layout>
+struct Driver;
+
 // Two code words a lane at a time: eight bytes, 16 codes.
 template <>
-struct NeonKernel<DviMonoLayout> {
+struct Driver<DviMonoLayout> {
     using Layout = DviMonoLayout;
     static constexpr unsigned kLanes = neon::kLanes;
     static_assert(Layout::Lanes::wordBytes == 4);
@@ -6245,7 +3084,7 @@ struct NeonKernel<DviMonoLayout> {
 // Two stereo units a block at a time: the left lane takes the first four
 // bytes of each unit, the right lane the last four.
 template <>
-struct NeonKernel<DviStereoLayout> {
+struct Driver<DviStereoLayout> {
     using Layout = DviStereoLayout;
     static constexpr unsigned kLanes = neon::kLanes;
     static_assert(Layout::Lanes::wordBytes == 8 && Layout::Lanes::wordStart(1) == Layout::Lanes::wordStart(0) + 4);
@@ -6286,252 +3125,101 @@ struct NeonKernel<DviStereoLayout> {
 
 }  // namespace neon
 
-// The narrow kernel is the kernel: eight 16-bit lanes fill one register.
-template void neonNarrowLaneGroups<DviMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
-template void neonNarrowLaneGroups<DviStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
-template void neonLaneGroups<DviMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
-template void neonLaneGroups<DviStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+template <class Layout>
+struct LaneDriverOf<BackEnd::neon, Layout, Format::imaAdpcm> : neon::Driver<Layout> {};
+template void laneGroups<BackEnd::neon, DviMonoLayout>(const BlockRun &);
+template void laneGroups<BackEnd::neon, DviStereoLayout>(const BlockRun &);
 
 }  // namespace adpcmdec_vorn
 
+#endif  // ADPCMDEC_HAVE_NEON_PATHS
+
+// ---- src/engine/neon/neon_end.h ----
+// Closes the NEON part of a kernel file (neon_begin.h). No include guard.
+
+#if ADPCMDEC_NEON_ASKED_AT_SETUP
+#pragma GCC pop_options
 #endif
-// ---- src/msadpcm/ms_routines.cpp ----
-// ---- src/decoder/block_walker.h ----
+// ---- src/decoder/routines.cpp ----
+// Each routine is the block walker (engine/block_walker.h) with its
+// format's layout.
+
+// ---- src/engine/block_walker.h ----
 // The block walker that the four decoding routines run. It frames the input
 // into block headers and data units exactly as a byte-by-byte walk with a
 // 16-bit block position would (tests/reference_walker.h holds that walk, and
 // tests/differential/ compares the two), but writes samples straight to the
 // output, decodes runs of data units with the channel state in registers, and
-// hands runs of whole blocks to the dispatch point (block_dispatch.h).
+// hands runs of whole blocks to the dispatch point (lane_dispatch.h).
 
 #include <cstdint>
 
-// ---- src/decoder/block_dispatch.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
-#define ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
-// The one place that chooses how runs of whole blocks are decoded.
+// ---- src/engine/lane_dispatch.h ----
+// The dispatch point: the one place that chooses how runs of whole blocks
+// are decoded.
 //
 // Every block header resets the channel state, so the blocks of a run, and
 // the two channels of a stereo block, decode independently: a lane-group
-// driver gives each vector lane one channel of one block (decoder/
-// lane_groups.h). Set-up records in the state which vector unit this
-// processor has (vector_unit.h); here that unit, the number of blocks left
-// and the room between output and unread input pick a driver for the next
-// blocks, and whatever no driver takes is decoded block by block.
-//
-// Plugging in a back-end: add its unit value in vector_unit.h and its
-// detection in vector_unit.cpp; declare its driver entry below (a template
-// over the layout, explicitly instantiated in each variant's back-end file,
-// e.g. imaadpcm/dvi_blocks_avx2.cpp, from its kernel and lane_groups.h); add
-// a LaneDriver value, a case in planLaneGroups with its thresholds, and a
-// line in runLaneDriver.
+// driver gives each vector lane one channel of one block (lane_groups.h).
+// Here the back-end that set-up recorded, the blocks left and the room
+// between output and unread input pick the row of the back-end table
+// (back_ends.h) that decodes the next blocks; whatever no row takes is
+// decoded block by block.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-
-// ---- src/decoder/block_layout.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
-#define ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
-// What a block layout tells the walkers about its format, and the facts about
-// whole blocks that follow from it.
-//
-// A layout supplies the framing of its block format:
-//   headerSize, headerSamples: bytes and samples of a block header
-//   unitSize, unitSamples:     bytes and samples of a data unit
-//   header(st, in, stage):     one header: sets the channel records and stages
-//                              its samples, the first in output order in the
-//                              highest slot
-//   unit(st, in, stage):       one data unit, staged the same way
-//   units(st, in, n, out):     n data units of one block straight to the
-//                              output, with the channel state in registers
-//   Lanes:                     how whole blocks split into vector lanes
-//                              (decoder/lane_groups.h)
-
-#include <concepts>
-#include <cstdint>
+#include <utility>
 
 
 namespace adpcmdec_vorn {
-
-template <class Layout>
-concept BlockLayout = requires(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-    { Layout::headerSize } -> std::convertible_to<uint32_t>;
-    { Layout::unitSize } -> std::convertible_to<uint32_t>;
-    { Layout::headerSamples } -> std::convertible_to<unsigned>;
-    { Layout::unitSamples } -> std::convertible_to<unsigned>;
-    Layout::header(st, in, stage);
-    Layout::unit(st, in, stage);
-};
-
-template <class Layout>
-concept RunLayout = BlockLayout<Layout> && requires(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-    Layout::units(st, in, n, out);
-    typename Layout::Lanes;
-};
-
-// Checks that every walker of a layout relies on; instantiated by each.
-template <class Layout>
-struct FramingChecks {
-    // Headers are staged by both walkers, units by the reference one.
-    static_assert(Layout::headerSamples <= kStageSlots, "a header's samples must fit the stage");
-    static_assert(Layout::unitSamples <= kStageSlots, "a unit's samples must fit the stage");
-    // The output bound that ADPCM_Decode relies on: at most two samples per
-    // consumed byte.
-    static_assert(Layout::headerSamples <= 2 * Layout::headerSize, "more than two samples per header byte");
-    static_assert(Layout::unitSamples <= 2 * Layout::unitSize, "more than two samples per unit byte");
-    static constexpr bool ok = true;
-};
-
-// Whether a block of `blockAlign` bytes is a header and at least one whole
-// data unit, so that the end-of-block test matches after its last unit.
-template <class Layout>
-constexpr bool isWellFormedBlock(uint32_t blockAlign) {
-    return blockAlign >= Layout::headerSize + Layout::unitSize && (blockAlign - Layout::headerSize) % Layout::unitSize == 0;
-}
-
-// The samples of one well-formed block of `blockAlign` bytes.
-template <class Layout>
-constexpr uint32_t blockSamples(uint32_t blockAlign) {
-    return Layout::headerSamples + (blockAlign - Layout::headerSize) / Layout::unitSize * Layout::unitSamples;
-}
-
-// Writes a staged header's samples to the output in order; returns the
-// output position after them.
-template <class Layout>
-int16_t *writeStagedHeader(const ADPCM_DecState &st, int16_t *out) {
-    for (unsigned k = Layout::headerSamples; k > 0; --k) *out++ = st.stage[k - 1];
-    return out;
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_BLOCK_LAYOUT_H
-
-namespace adpcmdec_vorn {
-
-#if ADPCMDEC_HAVE_AVX2_PATHS
-// Eight 32-bit lanes (decoder/avx2_lanes.h).
-template <class Layout>
-void avx2LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
-#endif
-#if ADPCMDEC_HAVE_SSE41_PATHS
-// Four 32-bit lanes (decoder/sse41_lanes.h).
-template <class Layout>
-void sse41LaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
-#endif
-
-#if ADPCMDEC_HAVE_NEON_PATHS
-// Eight channel-blocks a group: 16-bit lanes for IMA, two groups of four
-// 32-bit lanes in lockstep for Microsoft ADPCM; the narrow driver has one
-// such group for Microsoft ADPCM (decoder/neon_lanes.h).
-template <class Layout>
-void neonLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
-template <class Layout>
-void neonNarrowLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out);
-#endif
-
-enum class LaneDriver : uint8_t { none, avx2, sse41, neon, neonNarrow };
 
 struct LanePlan {
-    LaneDriver driver;
+    BackEnd backEnd;       // BackEnd::portable: no row takes the blocks
     uint32_t blocks;       // how many of the blocks left it takes
     uint32_t groupBlocks;  // blocks in one of its lane groups
 };
 
-// AVX2: eight lanes. A group with fewer channel-blocks than lanes repeats
-// its last one in the spare lanes, at the full cost of the group, so only
-// full groups go to it while five or more lanes would be idle otherwise;
-// a rest of five to seven channel-blocks still decodes faster in one partial
-// group than in a 128-bit group and a portable block.
-inline constexpr uint32_t kAvx2Lanes = 8;
-inline constexpr uint32_t kAvx2MinChannelBlocks = 5;
-// Not done: two AVX2 groups in lockstep (sixteen channel-blocks, one group's
-// steps filling the other's wait on its serial path) reached only 0.75 to
-// 0.96 times the throughput of one group at a time, for both variants: the
-// two groups' state and constants do not fit the sixteen registers.
-// SSE4.1 (and the rest of a call on AVX2 processors): four lanes. One mono
-// block alone decodes faster by the portable code, whose serial step is
-// shorter than a lane's; from two channel-blocks on the lanes win.
-inline constexpr uint32_t kSse41Lanes = 4;
-inline constexpr uint32_t kSse41MinChannelBlocks = 2;
-
-// NEON: eight channel-blocks a group; with four or fewer left, the narrow
-// driver (for Microsoft ADPCM one group of four 32-bit lanes, half the work
-// of two). Counted under qemu (bench/qemu-instructions-per-sample.sh), the
-// 32-bit lanes take fewer instructions per sample than the portable code
-// from two channel-blocks on. The 16-bit lanes (IMA) fill a register only
-// with eight: on aarch64 they win from three channel-blocks on; on 32-bit
-// ARM, whose IMA lanes look up the difference by scalar loads (too few
-// registers for the byte tables), from four.
-inline constexpr uint32_t kNeonLanes = 8;
-inline constexpr uint32_t kNeonNarrowLanes = 4;
-inline constexpr uint32_t kNeonMinChannelBlocks32 = 2;
-#if defined(__aarch64__)
-inline constexpr uint32_t kNeonMinChannelBlocks16 = 3;
-#else
-inline constexpr uint32_t kNeonMinChannelBlocks16 = 4;
-#endif
-
-constexpr LanePlan planLaneGroups(uint8_t unit, [[maybe_unused]] uint32_t blocks, [[maybe_unused]] unsigned channels,
-                                  [[maybe_unused]] unsigned laneBits) {
-    [[maybe_unused]] const uint32_t channelBlocks = blocks * channels;
-    switch (unit) {
-#if ADPCMDEC_HAVE_AVX2_PATHS
-    case kVectorUnitAvx2:
-        if (channelBlocks >= kAvx2Lanes) {
-            const uint32_t perGroup = kAvx2Lanes / channels;
+// From row `from` down the narrower rows: the first that takes some of
+// `blocks` blocks of a layout with `channels` channels. A row takes whole
+// groups, and the rest with them from its minimum of channel-blocks on; a
+// call of fewer channel-blocks than a group, from that minimum on, as one
+// part group; anything else goes to the next row.
+constexpr LanePlan planLaneGroups(BackEnd from, uint32_t blocks, unsigned channels, Format format) {
+    if (static_cast<std::size_t>(from) >= kBackEndCount) return {BackEnd::portable, 0, 0};
+    for (BackEnd b = from; b != BackEnd::portable; b = backEndRow(b).narrower) {
+        const BackEndRow &row = backEndRow(b);
+        if (!row.built) continue;
+        const LaneShape &s = row.shape(format);
+        if (s.lanes == 0) continue;
+        const uint32_t perGroup = s.lanes / channels;
+        const uint32_t channelBlocks = blocks * channels;
+        if (channelBlocks >= s.lanes) {
             const uint32_t full = blocks / perGroup * perGroup;
-            const bool takeRest = (blocks - full) * channels >= kAvx2MinChannelBlocks;
-            return {LaneDriver::avx2, takeRest ? blocks : full, perGroup};
+            const bool takeRest = (blocks - full) * channels >= s.minChannelBlocks;
+            return {b, takeRest ? blocks : full, perGroup};
         }
-        if (channelBlocks >= kAvx2MinChannelBlocks) return {LaneDriver::avx2, blocks, kAvx2Lanes / channels};
-#if ADPCMDEC_HAVE_SSE41_PATHS
-        // Every AVX2 processor has SSE4.1: the rest goes to 128-bit lanes.
-        [[fallthrough]];
-#else
-        break;
-#endif
-#endif
-#if ADPCMDEC_HAVE_SSE41_PATHS
-    case kVectorUnitSse41:
-        if (channelBlocks >= kSse41MinChannelBlocks) return {LaneDriver::sse41, blocks, kSse41Lanes / channels};
-        break;
-#endif
-#if ADPCMDEC_HAVE_NEON_PATHS
-    case kVectorUnitNeon:
-        if (channelBlocks < (laneBits == 16 ? kNeonMinChannelBlocks16 : kNeonMinChannelBlocks32)) break;
-        if (channelBlocks >= kNeonLanes) {
-            // Whole groups; a rest that the narrow driver would take is
-            // planned on its own next.
-            const uint32_t perGroup = kNeonLanes / channels;
-            const uint32_t full = blocks / perGroup * perGroup;
-            const bool takeRest = (blocks - full) * channels > kNeonNarrowLanes;
-            return {LaneDriver::neon, takeRest ? blocks : full, perGroup};
-        }
-        if (channelBlocks > kNeonNarrowLanes) return {LaneDriver::neon, blocks, kNeonLanes / channels};
-        return {LaneDriver::neonNarrow, blocks, kNeonNarrowLanes / channels};
-#endif
-    default:
-        break;
+        if (channelBlocks >= s.minChannelBlocks) return {b, blocks, perGroup};
     }
-    return {LaneDriver::none, 0, 0};
+    return {BackEnd::portable, 0, 0};
 }
 
+// Each built row's laneGroups for a layout, by BackEnd; null where a row has
+// no lanes for the layout's format.
+template <class Layout, std::size_t... I>
+constexpr auto laneGroupEntries(std::index_sequence<I...>) {
+    using Entry = void (*)(const BlockRun &);
+    constexpr auto entry = []<std::size_t i>() -> Entry {
+        constexpr BackEnd b = static_cast<BackEnd>(i);
+        if constexpr (backEndRow(b).built && backEndRow(b).shape(Layout::kFraming.format).lanes != 0)
+            return &laneGroups<b, Layout>;
+        else
+            return nullptr;
+    };
+    return std::array<Entry, sizeof...(I)>{entry.template operator()<I>()...};
+}
 template <class Layout>
-void runLaneDriver(LaneDriver driver, [[maybe_unused]] ADPCM_DecState &st, [[maybe_unused]] const uint8_t *in,
-                   [[maybe_unused]] uint32_t n, [[maybe_unused]] uint16_t blockAlign, [[maybe_unused]] int16_t *out) {
-    switch (driver) {
-#if ADPCMDEC_HAVE_AVX2_PATHS
-    case LaneDriver::avx2: return avx2LaneGroups<Layout>(st, in, n, blockAlign, out);
-#endif
-#if ADPCMDEC_HAVE_SSE41_PATHS
-    case LaneDriver::sse41: return sse41LaneGroups<Layout>(st, in, n, blockAlign, out);
-#endif
-#if ADPCMDEC_HAVE_NEON_PATHS
-    case LaneDriver::neon: return neonLaneGroups<Layout>(st, in, n, blockAlign, out);
-    case LaneDriver::neonNarrow: return neonNarrowLaneGroups<Layout>(st, in, n, blockAlign, out);
-#endif
-    default: return;
-    }
-}
+inline constexpr auto kLaneGroups = laneGroupEntries<Layout>(std::make_index_sequence<kBackEndCount>{});
 
 // Whole blocks one after another, each read and written strictly in order.
 template <class Layout>
@@ -6565,26 +3253,26 @@ void decodeWholeBlocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16
                        uint32_t tailBytes) {
     const uint32_t spb = blockSamples<Layout>(blockAlign);
     const uint8_t *const unreadEnd = in + n * blockAlign + tailBytes;
+    const auto from = static_cast<BackEnd>(st.backEnd);
     uint32_t done = 0;
     while (done < n) {
-        LanePlan plan = planLaneGroups(st.vectorUnit, n - done, Layout::Lanes::channels, Layout::Lanes::laneBits);
-        if (plan.driver == LaneDriver::none) break;
-        const uint8_t *from = in + done * blockAlign;
+        LanePlan plan = planLaneGroups(from, n - done, Layout::Lanes::channels, Layout::kFraming.format);
+        if (plan.backEnd == BackEnd::portable) break;
+        const uint8_t *at = in + done * blockAlign;
         int16_t *to = out + done * spb;
-        if (!clearOfUnread(to, plan.blocks * spb, from, unreadEnd)) {
+        if (!clearOfUnread(to, plan.blocks * spb, at, unreadEnd)) {
             // Decoding in place: one group at a time while the output stays
             // clear of the input, then in order.
             plan.blocks = plan.groupBlocks < plan.blocks ? plan.groupBlocks : plan.blocks;
-            if (!clearOfUnread(to, plan.blocks * spb, from, unreadEnd)) break;
+            if (!clearOfUnread(to, plan.blocks * spb, at, unreadEnd)) break;
         }
-        runLaneDriver<Layout>(plan.driver, st, from, plan.blocks, blockAlign, to);
+        kLaneGroups<Layout>[static_cast<std::size_t>(plan.backEnd)]({st, at, plan.blocks, blockAlign, to});
         done += plan.blocks;
     }
     decodeBlocksInTurn<Layout>(st, in + done * blockAlign, n - done, blockAlign, out + done * spb);
 }
 
 }  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_BLOCK_DISPATCH_H
 
 namespace adpcmdec_vorn {
 
@@ -6611,7 +3299,7 @@ void walkBlocks(ADPCM_DecState *st, const uint8_t *in, int16_t *out) {
 
     const uint32_t inBytes = st->inBytes;
     const uint16_t blockAlign = st->blockAlign;
-    const bool wellFormed = isWellFormedBlock<Layout>(blockAlign);
+    const bool wellFormed = Layout::kFraming.isWellFormed(blockAlign);
     uint32_t left = inBytes;
     uint32_t pos = st->blockPos;
     int16_t *const outStart = out;
@@ -6656,279 +3344,6 @@ void walkBlocks(ADPCM_DecState *st, const uint8_t *in, int16_t *out) {
 }
 
 }  // namespace adpcmdec_vorn
-// ---- src/msadpcm/ms_layouts.h ----
-#ifndef ADPCMDEC_DROP_SRC_MSADPCM_MS_LAYOUTS_H
-#define ADPCMDEC_DROP_SRC_MSADPCM_MS_LAYOUTS_H
-// Block layouts of Microsoft ADPCM for the block walker.
-//
-// Mono block:   predictor(1) delta(2) sample1(2) sample2(2), then data bytes,
-//               high nibble first.
-// Stereo block: the same four fields for both channels, grouped by field,
-//               left before right (14 bytes); each data byte holds the left
-//               code in bits 4..7 and the right code in bits 0..3.
-// sample2 is the block's first output sample, sample1 its second.
-
-#include <cstdint>
-
-// ---- src/decoder/byte_reader.h ----
-#ifndef ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
-#define ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
-// Little-endian field reads from compressed input. Block headers put 16-bit
-// fields at odd offsets, so nothing here assumes alignment.
-
-#include <cstdint>
-
-namespace adpcmdec_vorn {
-
-inline uint16_t readU16le(const uint8_t *p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-inline int16_t readS16le(const uint8_t *p) {
-    return static_cast<int16_t>(readU16le(p));
-}
-
-inline unsigned lowNibble(uint8_t b) { return b & 0x0Fu; }
-inline unsigned highNibble(uint8_t b) { return static_cast<unsigned>(b) >> 4; }
-
-inline int16_t saturateToInt16(int32_t v) {
-    if (v > INT16_MAX) return INT16_MAX;
-    if (v < INT16_MIN) return INT16_MIN;
-    return static_cast<int16_t>(v);
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_DECODER_BYTE_READER_H
-// ---- src/msadpcm/ms_decode_nibble.h ----
-#ifndef ADPCMDEC_DROP_SRC_MSADPCM_MS_DECODE_NIBBLE_H
-#define ADPCMDEC_DROP_SRC_MSADPCM_MS_DECODE_NIBBLE_H
-// One Microsoft ADPCM code to one sample.
-
-#include <cstdint>
-
-// ---- src/msadpcm/ms_tables.h ----
-#ifndef ADPCMDEC_DROP_SRC_MSADPCM_MS_TABLES_H
-#define ADPCMDEC_DROP_SRC_MSADPCM_MS_TABLES_H
-// Constant tables of Microsoft ADPCM, fixed point with 256 = 1.0.
-
-#include <array>
-#include <cstdint>
-
-namespace adpcmdec_vorn {
-
-struct MSADPCM_CoeffPair {
-    int16_t coef1;
-    int16_t coef2;
-};
-
-// The seven standard pairs, used for predictor indices 0..6 whatever the
-// stream's extra data lists there.
-inline constexpr std::array<MSADPCM_CoeffPair, 7> MSADPCM_CoeffTable{{
-    {256, 0},
-    {512, -256},
-    {0, 0},
-    {192, 64},
-    {240, 0},
-    {460, -208},
-    {392, -232},
-}};
-
-// Step adaptation by code (taken unsigned): codes 0..3 and 13..15 shrink the
-// step, code 8 (-8) triples it.
-inline constexpr std::array<int16_t, 16> MSADPCM_AdaptTable{
-    230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230,
-};
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_MSADPCM_MS_TABLES_H
-
-namespace adpcmdec_vorn {
-
-[[gnu::always_inline]] inline int16_t MSADPCM_DecodeNibble(MSADPCM_ChannelState &ch, unsigned code) {
-    const int32_t signedCode = static_cast<int32_t>(code ^ 8u) - 8;  // -8..7
-    // Each product fits 32 bits, but their sum may not (two products of
-    // -32768 * -32768 make 2^31): the sum wraps like 32-bit hardware, then
-    // the arithmetic shift rounds toward minus infinity (-192 >> 8 == -1).
-    const uint32_t sum = static_cast<uint32_t>(ch.sample1 * ch.coef1) + static_cast<uint32_t>(ch.sample2 * ch.coef2);
-    const int32_t prediction = static_cast<int32_t>(sum) >> 8;
-    const int16_t sample = saturateToInt16(prediction + signedCode * static_cast<int32_t>(ch.delta));
-
-    // The floor of 16 comes before the cut to 16 bits: a product that
-    // reaches 65536 stores a delta of 0.
-    uint32_t nextDelta = (static_cast<uint32_t>(ch.delta) * static_cast<uint32_t>(MSADPCM_AdaptTable[code])) >> 8;
-    if (nextDelta < 16) nextDelta = 16;
-    ch.delta = static_cast<uint16_t>(nextDelta);
-
-    ch.sample2 = ch.sample1;
-    ch.sample1 = sample;
-    return sample;
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_MSADPCM_MS_DECODE_NIBBLE_H
-// ---- src/msadpcm/ms_header.h ----
-#ifndef ADPCMDEC_DROP_SRC_MSADPCM_MS_HEADER_H
-#define ADPCMDEC_DROP_SRC_MSADPCM_MS_HEADER_H
-// Block-header fields shared by the two Microsoft ADPCM layouts.
-
-#include <cstdint>
-
-
-namespace adpcmdec_vorn {
-
-// The pair a header's predictor index selects. Indices 7..16 take the
-// custom pairs copied at set-up ((0, 0) where none was copied); 17..255 name
-// no pair and decode with (0, 0), the value of an unfilled custom slot.
-inline MSADPCM_CoeffPair msCoeffPair(const ADPCM_DecState &st, uint8_t predictor) {
-    constexpr unsigned kBuiltInPairs = MSADPCM_CoeffTable.size();
-    if (predictor < kBuiltInPairs) return MSADPCM_CoeffTable[predictor];
-    const unsigned slot = predictor - kBuiltInPairs;
-    if (slot < kCustomCoefSlots) return {st.customCoef[slot][0], st.customCoef[slot][1]};
-    return {0, 0};
-}
-
-inline void msStartChannel(const ADPCM_DecState &st, MSADPCM_ChannelState &ch, uint8_t predictor, uint16_t delta,
-                           int16_t sample1, int16_t sample2) {
-    const MSADPCM_CoeffPair pair = msCoeffPair(st, predictor);
-    ch.predictor = predictor;
-    ch.delta = delta;  // used unfloored for the block's first code
-    ch.sample1 = sample1;
-    ch.sample2 = sample2;
-    ch.coef1 = pair.coef1;
-    ch.coef2 = pair.coef2;
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_MSADPCM_MS_HEADER_H
-
-namespace adpcmdec_vorn {
-
-// What the lanes of both layouts decode from and to: a 32-bit code word a
-// pass, from the end of the header.
-struct MsLanes {
-    using Channel = MSADPCM_ChannelState;
-    static constexpr auto records = &ADPCM_DecState::ms;
-    static constexpr uint32_t wordBytes = 4;
-    // The prediction sum needs 32 bits a lane.
-    static constexpr unsigned laneBits = 32;
-};
-
-// Two int16 in one 32-bit lane, `low` in bits 0-15 and `high` in bits 16-31.
-constexpr int32_t pairLane(int16_t low, int16_t high) {
-    return static_cast<int32_t>(static_cast<uint16_t>(low) | static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16);
-}
-
-// The lanes' channel records as int32 arrays, for vector loads and stores:
-// sample1 in the low and sample2 in the high half of one lane (so that a
-// 16-bit multiply-add forms the prediction sum, with the same 32-bit wrap as
-// the scalar step), the coefficients likewise, and delta.
-template <unsigned kLanes>
-struct MsLaneValues {
-    int32_t samples[kLanes];
-    int32_t coefs[kLanes];
-    int32_t delta[kLanes];
-
-    static MsLaneValues of(const MSADPCM_ChannelState *ch) {
-        MsLaneValues v;
-        for (unsigned lane = 0; lane < kLanes; ++lane) {
-            v.samples[lane] = pairLane(ch[lane].sample1, ch[lane].sample2);
-            v.coefs[lane] = pairLane(ch[lane].coef1, ch[lane].coef2);
-            v.delta[lane] = ch[lane].delta;
-        }
-        return v;
-    }
-    // Back into the records; the coefficients do not change within a block.
-    void to(MSADPCM_ChannelState *ch) const {
-        for (unsigned lane = 0; lane < kLanes; ++lane) {
-            ch[lane].sample1 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) & 0xFFFFu);
-            ch[lane].sample2 = static_cast<int16_t>(static_cast<uint32_t>(samples[lane]) >> 16);
-            ch[lane].delta = static_cast<uint16_t>(delta[lane]);
-        }
-    }
-};
-
-struct MsMonoLayout {
-    static constexpr uint32_t headerSize = 7;
-    static constexpr unsigned headerSamples = 2;
-    static constexpr uint32_t unitSize = 1;
-    static constexpr unsigned unitSamples = 2;
-
-    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        MSADPCM_ChannelState &ch = st.ms[0];
-        msStartChannel(st, ch, in[0], readU16le(in + 1), readS16le(in + 3), readS16le(in + 5));
-        stage[1] = ch.sample2;
-        stage[0] = ch.sample1;
-    }
-
-    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        MSADPCM_ChannelState &ch = st.ms[0];
-        stage[1] = MSADPCM_DecodeNibble(ch, highNibble(in[0]));
-        stage[0] = MSADPCM_DecodeNibble(ch, lowNibble(in[0]));
-    }
-
-    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-        MSADPCM_ChannelState ch = st.ms[0];
-        // Each byte read once: the int16 stores could alias the input.
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint8_t byte = in[i];
-            out[2 * i] = MSADPCM_DecodeNibble(ch, highNibble(byte));
-            out[2 * i + 1] = MSADPCM_DecodeNibble(ch, lowNibble(byte));
-        }
-        st.ms[0] = ch;
-    }
-
-    // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
-    struct Lanes : MsLanes {
-        static constexpr unsigned channels = 1;
-        static constexpr uint32_t wordStart(unsigned) { return headerSize; }
-    };
-};
-
-struct MsStereoLayout {
-    static constexpr uint32_t headerSize = 14;
-    static constexpr unsigned headerSamples = 4;
-    static constexpr uint32_t unitSize = 1;
-    static constexpr unsigned unitSamples = 2;
-
-    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        MSADPCM_ChannelState &left = st.ms[0];
-        MSADPCM_ChannelState &right = st.ms[1];
-        msStartChannel(st, left, in[0], readU16le(in + 2), readS16le(in + 6), readS16le(in + 10));
-        msStartChannel(st, right, in[1], readU16le(in + 4), readS16le(in + 8), readS16le(in + 12));
-        stage[3] = left.sample2;
-        stage[2] = right.sample2;
-        stage[1] = left.sample1;
-        stage[0] = right.sample1;
-    }
-
-    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        stage[1] = MSADPCM_DecodeNibble(st.ms[0], highNibble(in[0]));
-        stage[0] = MSADPCM_DecodeNibble(st.ms[1], lowNibble(in[0]));
-    }
-
-    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-        MSADPCM_ChannelState left = st.ms[0];
-        MSADPCM_ChannelState right = st.ms[1];
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint8_t byte = in[i];
-            out[2 * i] = MSADPCM_DecodeNibble(left, highNibble(byte));
-            out[2 * i + 1] = MSADPCM_DecodeNibble(right, lowNibble(byte));
-        }
-        st.ms[0] = left;
-        st.ms[1] = right;
-    }
-
-    // Whole blocks in lanes: a lane a channel, both reading the same four
-    // bytes (the left codes in the high nibbles, the right ones in the low)
-    // a pass.
-    struct Lanes : MsLanes {
-        static constexpr unsigned channels = 2;
-        static constexpr uint32_t wordStart(unsigned) { return headerSize; }
-    };
-};
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_MSADPCM_MS_LAYOUTS_H
 
 namespace adpcmdec_vorn {
 
@@ -6939,264 +3354,6 @@ void wav_MSADPCMPutDataMono(ADPCM_DecState *st, const uint8_t *in, int16_t *out)
 void wav_MSADPCMPutDataST(ADPCM_DecState *st, const uint8_t *in, int16_t *out) {
     walkBlocks<MsStereoLayout>(st, in, out);
 }
-
-}  // namespace adpcmdec_vorn
-// ---- src/imaadpcm/dvi_routines.cpp ----
-// ---- src/imaadpcm/dvi_layouts.h ----
-#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LAYOUTS_H
-#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LAYOUTS_H
-// Block layouts of IMA/DVI ADPCM for the block walker.
-//
-// Mono block:   sample(2) index(1) reserved(1), then data bytes, low nibble
-//               first.
-// Stereo block: the mono header for left, then for right (8 bytes), then
-//               8-byte units: 4 bytes of left codes, 4 bytes of right codes,
-//               each low nibble first.
-
-#include <cstdint>
-#include <cstring>
-
-// ---- src/imaadpcm/dvi_decode_nibble.h ----
-#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DECODE_NIBBLE_H
-#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DECODE_NIBBLE_H
-// One IMA/DVI ADPCM code to one sample.
-
-#include <cstddef>
-#include <cstdint>
-
-// ---- src/imaadpcm/dvi_diff_table.h ----
-#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFF_TABLE_H
-#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFF_TABLE_H
-// The signed difference that an IMA/DVI ADPCM code adds to the last sample,
-// for each clamped step index and 4-bit code, entry 16 * index + code: built
-// at compile time by the published shift-and-add form, so that decoding
-// needs one load in place of the shifts and adds.
-
-#include <array>
-#include <cstddef>
-#include <cstdint>
-
-// ---- src/imaadpcm/dvi_tables.h ----
-#ifndef ADPCMDEC_DROP_SRC_IMAADPCM_DVI_TABLES_H
-#define ADPCMDEC_DROP_SRC_IMAADPCM_DVI_TABLES_H
-// Constant tables of IMA/DVI ADPCM.
-
-#include <array>
-#include <cstddef>
-#include <cstdint>
-
-namespace adpcmdec_vorn {
-
-// Index adjustment by the whole 4-bit code, sign bit included.
-inline constexpr std::array<int16_t, 16> DviADPCM_IndexTable{
-    -1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8,
-};
-
-inline constexpr int32_t kDviMaxIndex = 88;
-
-inline constexpr std::array<int16_t, kDviMaxIndex + 1> DviADPCM_StepTable{
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767,
-};
-
-static_assert(DviADPCM_StepTable[0] == 7 && DviADPCM_StepTable[1] == 8 && DviADPCM_StepTable[8] == 16);
-static_assert(DviADPCM_StepTable[20] == 50 && DviADPCM_StepTable[40] == 337 && DviADPCM_StepTable[60] == 2272);
-static_assert(DviADPCM_StepTable[80] == 15289 && DviADPCM_StepTable[87] == 29794 && DviADPCM_StepTable[88] == 32767);
-
-constexpr bool stepTableRises() {
-    for (std::size_t i = 1; i < DviADPCM_StepTable.size(); ++i)
-        if (DviADPCM_StepTable[i] <= DviADPCM_StepTable[i - 1]) return false;
-    return true;
-}
-static_assert(stepTableRises());
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_TABLES_H
-
-namespace adpcmdec_vorn {
-
-constexpr int32_t dviDifference(int32_t step, unsigned code) {
-    // Each term is truncated on its own; the sum is not (2m + 1) * step / 8.
-    int32_t diff = step >> 3;
-    if (code & 4u) diff += step;
-    if (code & 2u) diff += step >> 1;
-    if (code & 1u) diff += step >> 2;
-    return (code & 8u) ? -diff : diff;
-}
-
-inline constexpr std::array<int32_t, 16 * (kDviMaxIndex + 1)> DviADPCM_DiffTable = [] {
-    std::array<int32_t, 16 * (kDviMaxIndex + 1)> table{};
-    for (std::size_t i = 0; i <= static_cast<std::size_t>(kDviMaxIndex); ++i)
-        for (unsigned code = 0; code < 16; ++code) table[16 * i + code] = dviDifference(DviADPCM_StepTable[i], code);
-    return table;
-}();
-
-// Reference points of the published algorithm: at step 7, code 7 adds 11;
-// at step 32767, code 7 adds 61436 (which the sum then saturates).
-static_assert(DviADPCM_DiffTable[7] == 11 && DviADPCM_DiffTable[15] == -11 && DviADPCM_DiffTable[8] == 0);
-static_assert(DviADPCM_DiffTable[16 * 88 + 7] == 61436);
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DIFF_TABLE_H
-
-namespace adpcmdec_vorn {
-
-inline int32_t clampDviIndex(int32_t index) {
-    if (index < 0) return 0;
-    if (index > kDviMaxIndex) return kDviMaxIndex;
-    return index;
-}
-
-// The difference comes from DviADPCM_DiffTable (the step's shift-and-add
-// terms, summed at compile time): one load on the serial path.
-[[gnu::always_inline]] inline int16_t DviADPCM_DecodeNibble(DviADPCM_ChannelState &ch, unsigned code) {
-    const int32_t i = clampDviIndex(ch.index);
-    const int16_t sample = saturateToInt16(ch.sample + DviADPCM_DiffTable[static_cast<std::size_t>(16 * i) + code]);
-    ch.sample = sample;
-    ch.index = i + DviADPCM_IndexTable[code];  // stored unclamped
-    return sample;
-}
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_DECODE_NIBBLE_H
-
-namespace adpcmdec_vorn {
-
-inline int16_t dviStartChannel(DviADPCM_ChannelState &ch, const uint8_t *in) {
-    const int16_t first = readS16le(in);
-    ch.sample = first;
-    ch.index = in[2];  // kept as is; an index above 88 acts as 88 at use
-    return first;
-}
-
-// What the lanes of both layouts decode from and to.
-struct DviLanes {
-    using Channel = DviADPCM_ChannelState;
-    static constexpr auto records = &ADPCM_DecState::dvi;
-    // Lanes of 16 bits hold a channel: the sample, and the index (a header
-    // byte, or a clamped index plus its adjustment).
-    static constexpr unsigned laneBits = 16;
-};
-
-// The lanes' channel records as int32 arrays, for vector loads and stores.
-template <unsigned kLanes>
-struct DviLaneValues {
-    int32_t index[kLanes];  // as stored: unclamped
-    int32_t sample[kLanes];
-
-    static DviLaneValues of(const DviADPCM_ChannelState *ch) {
-        DviLaneValues v;
-        for (unsigned lane = 0; lane < kLanes; ++lane) {
-            v.index[lane] = ch[lane].index;
-            v.sample[lane] = ch[lane].sample;
-        }
-        return v;
-    }
-    void to(DviADPCM_ChannelState *ch) const {
-        for (unsigned lane = 0; lane < kLanes; ++lane) ch[lane] = {index[lane], sample[lane]};
-    }
-};
-
-struct DviMonoLayout {
-    static constexpr uint32_t headerSize = 4;
-    static constexpr unsigned headerSamples = 1;
-    static constexpr uint32_t unitSize = 1;
-    static constexpr unsigned unitSamples = 2;
-
-    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        stage[0] = dviStartChannel(st.dvi[0], in);
-    }
-
-    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        DviADPCM_ChannelState &ch = st.dvi[0];
-        stage[1] = DviADPCM_DecodeNibble(ch, lowNibble(in[0]));
-        stage[0] = DviADPCM_DecodeNibble(ch, highNibble(in[0]));
-    }
-
-    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-        DviADPCM_ChannelState ch = st.dvi[0];
-        // Each byte read once: the int16 stores could alias the input.
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint8_t byte = in[i];
-            out[2 * i] = DviADPCM_DecodeNibble(ch, lowNibble(byte));
-            out[2 * i + 1] = DviADPCM_DecodeNibble(ch, highNibble(byte));
-        }
-        st.dvi[0] = ch;
-    }
-
-    // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
-    struct Lanes : DviLanes {
-        static constexpr unsigned channels = 1;
-        static constexpr uint32_t wordBytes = 4;
-        static constexpr uint32_t wordStart(unsigned) { return headerSize; }
-    };
-};
-
-struct DviStereoLayout {
-    static constexpr uint32_t headerSize = 8;
-    static constexpr unsigned headerSamples = 2;
-    static constexpr uint32_t unitSize = 8;
-    static constexpr unsigned unitSamples = 16;
-
-    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        stage[1] = dviStartChannel(st.dvi[0], in);
-        stage[0] = dviStartChannel(st.dvi[1], in + 4);
-    }
-
-    // The k-th left sample goes to slot 15 - 2k, the k-th right one to
-    // 14 - 2k, so the write-out interleaves L0 R0 L1 R1 ... L7 R7.
-    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        decodeChannel(st.dvi[0], in, stage + 1);
-        decodeChannel(st.dvi[1], in + 4, stage);
-    }
-
-    // Output k of a unit is slot 15 - k of the staged order: left samples at
-    // even positions, right at odd ones.
-    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-        DviADPCM_ChannelState left = st.dvi[0];
-        DviADPCM_ChannelState right = st.dvi[1];
-        for (uint32_t u = 0; u < n; ++u, in += unitSize, out += unitSamples) {
-            // The unit read once: the int16 stores could alias the input.
-            uint8_t unit[unitSize];
-            std::memcpy(unit, in, unitSize);
-#pragma GCC unroll 4
-            for (unsigned b = 0; b < 4; ++b) {
-                out[4 * b] = DviADPCM_DecodeNibble(left, lowNibble(unit[b]));
-                out[4 * b + 1] = DviADPCM_DecodeNibble(right, lowNibble(unit[4 + b]));
-                out[4 * b + 2] = DviADPCM_DecodeNibble(left, highNibble(unit[b]));
-                out[4 * b + 3] = DviADPCM_DecodeNibble(right, highNibble(unit[4 + b]));
-            }
-        }
-        st.dvi[0] = left;
-        st.dvi[1] = right;
-    }
-
-    // Whole blocks in lanes: a lane a channel, one unit (a word of codes for
-    // each channel: four bytes of left codes, then four of right) a pass.
-    struct Lanes : DviLanes {
-        static constexpr unsigned channels = 2;
-        static constexpr uint32_t wordBytes = unitSize;
-        static constexpr uint32_t wordStart(unsigned channel) { return headerSize + 4 * channel; }
-    };
-
-private:
-    static void decodeChannel(DviADPCM_ChannelState &ch, const uint8_t *codes, int16_t *slots) {
-#pragma GCC unroll 4
-        for (unsigned b = 0; b < 4; ++b) {
-            slots[14 - 4 * b] = DviADPCM_DecodeNibble(ch, lowNibble(codes[b]));
-            slots[12 - 4 * b] = DviADPCM_DecodeNibble(ch, highNibble(codes[b]));
-        }
-    }
-};
-
-}  // namespace adpcmdec_vorn
-#endif  // ADPCMDEC_DROP_SRC_IMAADPCM_DVI_LAYOUTS_H
-
-namespace adpcmdec_vorn {
 
 void wav_DviADPCMPutDataMono(ADPCM_DecState *st, const uint8_t *in, int16_t *out) {
     walkBlocks<DviMonoLayout>(st, in, out);

@@ -2,6 +2,8 @@
 // adpcmdec_wav: single-file source drop, written by scripts/amalgamate.py; do not edit.
 // Build it beside adpcmdec_wav.h:  c++ -std=c++20 -O2 -c adpcmdec_wav.cpp
 // (-fvisibility=hidden keeps all but the public functions local).
+// On Windows define ADPCMDEC_WAV_STATIC in every file that includes the header
+// when the drop is compiled into the program rather than into a DLL.
 // Sources: src/wavreader/byte_input.cpp, src/wavreader/chunk_list.cpp, src/wavreader/data_end.cpp, src/wavreader/decode_step.cpp, src/wavreader/error_texts.cpp, src/wavreader/fact_settling.cpp, src/wavreader/format_names.cpp, src/wavreader/header_reader.cpp, src/wavreader/interface.cpp, src/wavreader/reader_memory.cpp, src/wavreader/reader_open.cpp, src/wavreader/reading.cpp, src/wavreader/seeking.cpp
 #ifndef ADPCMDEC_WAV_BUILDING
 #define ADPCMDEC_WAV_BUILDING
@@ -250,11 +252,116 @@ int32_t ByteInput::moveTo(uint64_t offset) {
 #include <cstdint>
 
 // ---- src/wavreader/block_layout.h ----
-// How an ADPCM block divides into a header and data units, the framing the
-// decoder walks by: it gives the frames in any number of data bytes, the
-// block that holds a frame, and refuses block sizes that never end.
+// A stream's block layout as the reader counts with it: the decoder's framing
+// of its format and channels (framing/block_framing.h) with the block size.
+// It gives the frames in any number of data bytes and refuses block sizes
+// that never end.
 
 #include <cstdint>
+
+// ---- src/framing/block_framing.h ----
+// How the blocks of each stream layout divide into a header and data units,
+// and the frames each yields: the one table of block framing. The decoder's
+// layouts take their sizes from it (msadpcm/ms_layouts.h,
+// imaadpcm/dvi_layouts.h); the WAVE reader, the tool and the bindings read it
+// here rather than working it out again. Constants only: no code to link.
+
+#include <cstdint>
+
+#include "adpcmdec_vorn.h"
+
+namespace adpcmdec_vorn {
+
+enum class Format : uint8_t { msAdpcm, imaAdpcm };
+
+struct BlockFraming {
+    Format format;
+    uint16_t formatTag;
+    uint16_t channels;
+    uint16_t headerBytes;   // all channels' block headers
+    uint16_t headerFrames;  // frames the header yields
+    uint16_t unitBytes;     // one data unit
+    uint16_t unitFrames;    // frames one data unit yields
+
+    constexpr unsigned headerSamples() const { return unsigned{headerFrames} * channels; }
+    constexpr unsigned unitSamples() const { return unsigned{unitFrames} * channels; }
+
+    // Whether a block of `blockAlign` bytes is a header and at least one whole
+    // data unit: only then does the decoder see the block end where
+    // blockAlign says (after a header it makes no end-of-block test).
+    constexpr bool isWellFormed(uint32_t blockAlign) const {
+        return blockAlign >= uint32_t{headerBytes} + unitBytes && (blockAlign - headerBytes) % unitBytes == 0;
+    }
+    // Frames that the first `bytes` bytes of a block yield: the header and
+    // whole data units only.
+    constexpr uint64_t framesIn(uint64_t bytes) const {
+        if (bytes < headerBytes) return 0;
+        return headerFrames + (bytes - headerBytes) / unitBytes * unitFrames;
+    }
+};
+
+// Microsoft ADPCM: per channel a predictor index, a delta and two samples (7
+// bytes), yielding two frames; then each data byte holds two codes, two mono
+// frames or one stereo frame. IMA ADPCM: per channel the first sample, the
+// step index and a reserved byte (4 bytes), yielding one frame; a mono data
+// byte holds two codes, a stereo unit four bytes (eight codes) of each
+// channel. In table order: format, then channels.
+inline constexpr BlockFraming kBlockFramings[] = {
+    // format          tag                     ch  header  frames  unit  frames
+    {Format::msAdpcm, ADPCM_FORMAT_MSADPCM, 1, 7, 2, 1, 2},
+    {Format::msAdpcm, ADPCM_FORMAT_MSADPCM, 2, 14, 2, 1, 1},
+    {Format::imaAdpcm, ADPCM_FORMAT_DVIADPCM, 1, 4, 1, 1, 2},
+    {Format::imaAdpcm, ADPCM_FORMAT_DVIADPCM, 2, 8, 1, 8, 8},
+};
+
+constexpr const BlockFraming &framingFor(Format format, unsigned channels) {
+    return kBlockFramings[2 * static_cast<unsigned>(format) + (channels == 2 ? 1 : 0)];
+}
+
+// The framing of a format code and channel count as a stream describes them;
+// null for any the decoder refuses.
+constexpr const BlockFraming *framingOf(uint32_t formatTag, uint32_t channels) {
+    for (const BlockFraming &f : kBlockFramings)
+        if (f.formatTag == formatTag && f.channels == channels) return &f;
+    return nullptr;
+}
+
+// The largest header or data unit (the Microsoft ADPCM stereo header): fewer
+// bytes than this left over after a call are never more than one cut unit.
+inline constexpr uint32_t kLargestUnitBytes = [] {
+    uint32_t largest = 0;
+    for (const BlockFraming &f : kBlockFramings) {
+        if (f.headerBytes > largest) largest = f.headerBytes;
+        if (f.unitBytes > largest) largest = f.unitBytes;
+    }
+    return largest;
+}();
+
+namespace framing_checks {
+constexpr bool tableInOrder() {
+    for (const BlockFraming &f : kBlockFramings)
+        if (&framingFor(f.format, f.channels) != &f) return false;
+    return true;
+}
+static_assert(tableInOrder(), "framingFor finds each row by format and channels");
+// ADPCM_Decode lets a call consume a quarter of the output room: no header or
+// unit may yield more than two samples (four bytes) per byte.
+constexpr bool atMostTwoSamplesPerByte() {
+    for (const BlockFraming &f : kBlockFramings)
+        if (f.headerSamples() > 2u * f.headerBytes || f.unitSamples() > 2u * f.unitBytes) return false;
+    return true;
+}
+static_assert(atMostTwoSamplesPerByte());
+static_assert(kLargestUnitBytes == 14);
+// The common block sizes of each layout and their frames.
+static_assert(framingOf(ADPCM_FORMAT_DVIADPCM, 1)->framesIn(256) == 505);
+static_assert(framingOf(ADPCM_FORMAT_DVIADPCM, 2)->framesIn(2048) == 2041);
+static_assert(framingOf(ADPCM_FORMAT_MSADPCM, 1)->framesIn(256) == 500);
+static_assert(framingOf(ADPCM_FORMAT_MSADPCM, 2)->framesIn(1024) == 1012);
+static_assert(framingOf(0x0012, 1) == nullptr && framingOf(ADPCM_FORMAT_MSADPCM, 3) == nullptr);
+}  // namespace framing_checks
+
+}  // namespace adpcmdec_vorn
 
 namespace adpcmdec_wav {
 
@@ -279,33 +386,17 @@ struct BlockLayout {
     }
 };
 
-// Microsoft ADPCM: 7 header bytes per channel (predictor, delta, two
-// samples) yielding two frames, then one byte holds a code for each channel
-// in stereo, two codes in mono. IMA ADPCM: 4 header bytes per channel (first
-// sample, step index, reserved) yielding one frame; stereo interleaves 4
-// bytes (8 codes) of each channel.
-constexpr BlockLayout unitsOf(uint32_t formatTag, uint16_t channels) {
-    const bool stereo = channels == 2;
-    if (formatTag == 0x0002) return stereo ? BlockLayout{14, 2, 1, 1, 0, 0} : BlockLayout{7, 2, 1, 2, 0, 0};
-    return stereo ? BlockLayout{8, 1, 8, 8, 0, 0} : BlockLayout{4, 1, 1, 2, 0, 0};
-}
-
-// The layout for a supported format and channel count, or false when
-// `blockAlign` is not a header followed by at least one whole data unit (the
-// decoder would never see such a block end).
+// The layout for a supported format and channel count, or false when the
+// decoder does not take them or `blockAlign` is not a header followed by at
+// least one whole data unit (the decoder would never see such a block end).
 constexpr bool blockLayoutFor(uint32_t formatTag, uint16_t channels, uint16_t blockAlign, BlockLayout &out) {
-    out = unitsOf(formatTag, channels);
-    out.blockAlign = blockAlign;
-    if (blockAlign < out.headerBytes + out.unitBytes || (blockAlign - out.headerBytes) % out.unitBytes != 0)
-        return false;
-    out.framesPerBlock = static_cast<uint32_t>(out.framesIn(blockAlign));
+    const adpcmdec_vorn::BlockFraming *f = adpcmdec_vorn::framingOf(formatTag, channels);
+    out = BlockLayout{};
+    if (f == nullptr || !f->isWellFormed(blockAlign)) return false;
+    out = {f->headerBytes, f->headerFrames, f->unitBytes,
+           f->unitFrames,  blockAlign,      static_cast<uint32_t>(f->framesIn(blockAlign))};
     return true;
 }
-
-static_assert(unitsOf(0x11, 1).framesIn(256) == 505);
-static_assert(unitsOf(0x11, 2).framesIn(2048) == 2041);
-static_assert(unitsOf(0x02, 1).framesIn(256) == 500);
-static_assert(unitsOf(0x02, 2).framesIn(1024) == 1012);
 
 }  // namespace adpcmdec_wav
 
@@ -660,13 +751,212 @@ int32_t settleFact(ADPCM_WavReader &r);
 
 #include <cstdint>
 
+// ---- src/engine/back_ends.h ----
+// The back-end table: each way the decoder can decode runs of whole blocks,
+// one row each, widest first.
+//
+// Set-up takes the first row that this build compiles and this processor
+// can run (back_end_detect.h) and records it in the state's `backEnd`, so a
+// decode call needs neither a CPU query (CPUID traps to the hypervisor on
+// virtual machines and costs microseconds) nor a global cache of the
+// answer. The dispatch point (lane_dispatch.h) starts at that row and walks
+// down the `narrower` column for the blocks a row is given too few of; the
+// portable code, the last row, takes what no row takes. Tests, fuzzers,
+// benchmarks and the bindings name a row by `name` (back_end_testing.h).
+//
+// A row's lane shape, per format:
+//   lanes             channel-blocks (one channel of one block) that one lane
+//                     group decodes side by side; its kernels must have as
+//                     many (lane_groups.h checks). 0: the row has no lanes for
+//                     the format, its narrower row takes the blocks
+//   minChannelBlocks  the fewest for which this row, in a group of its own
+//                     (part-filled, the spare lanes repeating the last
+//                     channel-block at the full cost of the group), beats the
+//                     narrower row; a call's rest after its whole groups is
+//                     given to it from that many on as well
+//
+// Adding a back-end: its kernel files (a LaneDriverOf specialization and the
+// laneGroups instantiation per layout, lane_entry.h; on x86 also a begin
+// header and a Width, engine/x86/), its enumerator and its row here, placed
+// above the rows it is wider than, with its ADPCMDEC_HAVE_..._PATHS switch
+// (back_end_builds.h) and, if it needs a new CPU feature, the question for
+// it (back_end_detect.cpp).
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+
+// ---- src/engine/back_end_builds.h ----
+// Which back-ends this build compiles (the back-end table, back_ends.h, has
+// a row for each). Defining ADPCMDEC_HAVE_AVX2_PATHS, ..._SSE41_PATHS or
+// ..._NEON_PATHS as 0 builds without that code.
+
+// AVX2 and SSE4.1 need x86-64 and the GCC/clang target attribute.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ADPCMDEC_X86_64_VECTOR_BUILD 1
+#else
+#define ADPCMDEC_X86_64_VECTOR_BUILD 0
+#endif
+#ifndef ADPCMDEC_HAVE_AVX2_PATHS
+#define ADPCMDEC_HAVE_AVX2_PATHS ADPCMDEC_X86_64_VECTOR_BUILD
+#endif
+// WebAssembly built with 128-bit SIMD and -msse4.1: emscripten turns the
+// SSE4.1 intrinsics into WebAssembly SIMD instructions, so the SSE4.1
+// back-end serves there too. An engine that loads such a module has SIMD.
+#if defined(__EMSCRIPTEN__) && defined(__wasm_simd128__) && defined(__SSE4_1__)
+#define ADPCMDEC_WASM_SIMD_BUILD 1
+#else
+#define ADPCMDEC_WASM_SIMD_BUILD 0
+#endif
+#ifndef ADPCMDEC_HAVE_SSE41_PATHS
+#define ADPCMDEC_HAVE_SSE41_PATHS (ADPCMDEC_X86_64_VECTOR_BUILD || ADPCMDEC_WASM_SIMD_BUILD)
+#endif
+// NEON: every aarch64 processor has it; 32-bit ARM built with -mfpu=neon
+// has it for certain; other 32-bit ARM builds (hard-float ARMv7 and later,
+// with GCC, on Linux or Android) compile the NEON code for it alone and
+// set-up asks the processor by getauxval(AT_HWCAP). The 32-bit ARM library
+// calls into the C library already (memset, and libgcc's division), so the
+// question adds no dependency. Little-endian targets only.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && (defined(__GNUC__) || defined(__clang__))
+#if defined(__aarch64__) || (defined(__arm__) && defined(__ARM_NEON))
+#define ADPCMDEC_NEON_BUILD 1
+#define ADPCMDEC_NEON_ASKED_AT_SETUP 0
+#elif defined(__arm__) && defined(__ARM_PCS_VFP) && __ARM_ARCH >= 7 && !defined(__clang__) && \
+    (defined(__linux__) || defined(__ANDROID__))
+#define ADPCMDEC_NEON_BUILD 1
+#define ADPCMDEC_NEON_ASKED_AT_SETUP 1
+#endif
+#endif
+#ifndef ADPCMDEC_NEON_BUILD
+#define ADPCMDEC_NEON_BUILD 0
+#define ADPCMDEC_NEON_ASKED_AT_SETUP 0
+#endif
+#ifndef ADPCMDEC_HAVE_NEON_PATHS
+#define ADPCMDEC_HAVE_NEON_PATHS ADPCMDEC_NEON_BUILD
+#endif
+
+namespace adpcmdec_vorn {
+
+// What a back-end needs of the processor (back_end_detect.cpp asks).
+enum CpuFeature : uint32_t {
+    kCpuSse41 = 1u << 0,  // SSE4.1 and SSSE3 (pshufb)
+    kCpuAvx2 = 1u << 1,   // AVX2, and an OS that saves the YMM registers
+    kCpuNeon = 1u << 2,   // ARM Advanced SIMD
+};
+
+// The rows' ids, in table order: the value set-up records in the state.
+enum class BackEnd : uint8_t { avx2, sse41, neon, neonNarrow, portable };
+inline constexpr std::size_t kBackEndCount = static_cast<std::size_t>(BackEnd::portable) + 1;
+
+struct LaneShape {
+    uint8_t lanes;
+    uint8_t minChannelBlocks;
+};
+
+struct BackEndRow {
+    BackEnd id;
+    const char *name;
+    bool built;      // this build compiles its code
+    uint32_t needs;  // CpuFeature bits
+    LaneShape ms;    // Microsoft ADPCM
+    LaneShape ima;   // IMA ADPCM
+    BackEnd narrower;
+
+    constexpr const LaneShape &shape(Format f) const { return f == Format::msAdpcm ? ms : ima; }
+};
+
+// Thresholds, as measured (bench/'s blocks_N calls; under qemu,
+// bench/qemu-instructions-per-sample.sh):
+// - AVX2: a part group costs a whole one, so a call's rest of at most four
+//   channel-blocks decodes faster in 128-bit lanes; five to seven still
+//   decode faster in one part group than in a 128-bit group and a portable
+//   block. (Not done: two AVX2 groups in lockstep, sixteen channel-blocks,
+//   reached only 0.75 to 0.96 times the throughput of one group at a time
+//   for both formats: the two groups' state and constants do not fit the
+//   sixteen registers.)
+// - SSE4.1: one mono block alone decodes faster by the portable code, whose
+//   serial step is shorter than a lane's; from two channel-blocks on the
+//   lanes win.
+// - NEON: eight channel-blocks a group (IMA in eight 16-bit lanes, Microsoft
+//   ADPCM in two groups of four 32-bit lanes in lockstep on aarch64; 32-bit
+//   ARM has the registers for one group only). The narrow row is one group
+//   of four 32-bit lanes for Microsoft ADPCM, half the work of two; IMA's
+//   lanes fill one register, so it has no narrower form. The 32-bit lanes
+//   take fewer instructions per sample than the portable code from two
+//   channel-blocks on; the IMA lanes on aarch64 from three, on 32-bit ARM,
+//   which looks the difference up by scalar loads (too few registers for
+//   the byte tables), from four.
+#if defined(__aarch64__)
+inline constexpr LaneShape kNeonMsLanes = {8, 5};
+inline constexpr uint8_t kNeonImaMinChannelBlocks = 3;
+#else
+inline constexpr LaneShape kNeonMsLanes = {4, 2};
+inline constexpr uint8_t kNeonImaMinChannelBlocks = 4;
+#endif
+
+// clang-format off
+inline constexpr BackEndRow kBackEnds[] = {
+    // id                 name           built                      needs                  ms            ima                               narrower
+    {BackEnd::avx2,       "avx2",        ADPCMDEC_HAVE_AVX2_PATHS,  kCpuAvx2 | kCpuSse41,  {8, 5},       {8, 5},                           BackEnd::sse41},
+    {BackEnd::sse41,      "sse4.1",      ADPCMDEC_HAVE_SSE41_PATHS, kCpuSse41,             {4, 2},       {4, 2},                           BackEnd::portable},
+    {BackEnd::neon,       "neon",        ADPCMDEC_HAVE_NEON_PATHS,  kCpuNeon,              kNeonMsLanes, {8, kNeonImaMinChannelBlocks},   BackEnd::neonNarrow},
+    {BackEnd::neonNarrow, "neon-narrow", ADPCMDEC_HAVE_NEON_PATHS,  kCpuNeon,              {4, 2},       {0, 0},                           BackEnd::portable},
+    {BackEnd::portable,   "portable",    true,                      0,                     {0, 0},       {0, 0},                           BackEnd::portable},
+};
+// clang-format on
+
+constexpr const BackEndRow &backEndRow(BackEnd b) { return kBackEnds[static_cast<std::size_t>(b)]; }
+
+// The most channel-blocks any back-end of the table decodes side by side,
+// whether this build has it or not: what a host that wants whole lane
+// groups offers per call (the WAVE reader does). Whole stereo blocks.
+inline constexpr uint32_t kWidestLaneGroup = [] {
+    uint32_t widest = 0;
+    for (const BackEndRow &row : kBackEnds) {
+        if (row.ms.lanes > widest) widest = row.ms.lanes;
+        if (row.ima.lanes > widest) widest = row.ima.lanes;
+    }
+    return widest;
+}();
+
+static_assert(kWidestLaneGroup >= 2 && kWidestLaneGroup % 2 == 0);
+
+namespace back_end_checks {
+constexpr bool complete() {
+    if (sizeof kBackEnds / sizeof kBackEnds[0] != kBackEndCount) return false;
+    for (std::size_t i = 0; i < kBackEndCount; ++i)
+        if (static_cast<std::size_t>(kBackEnds[i].id) != i) return false;
+    return true;
+}
+static_assert(complete(), "one row per back-end, in the order of BackEnd");
+constexpr bool shapesHold() {
+    for (const BackEndRow &row : kBackEnds) {
+        if (row.id == BackEnd::portable) continue;
+        // A stereo group holds whole blocks; a group beats the narrower row
+        // at latest when it is full.
+        for (Format f : {Format::msAdpcm, Format::imaAdpcm}) {
+            const LaneShape &s = row.shape(f);
+            if (s.lanes == 0) continue;
+            if (s.lanes % 2 != 0 || s.minChannelBlocks < 1 || s.minChannelBlocks > s.lanes) return false;
+        }
+        // The fallbacks run down the table to the portable code, and a
+        // processor that runs a row runs its fallbacks.
+        if (row.narrower <= row.id || (backEndRow(row.narrower).needs & ~row.needs) != 0) return false;
+    }
+    return backEndRow(BackEnd::portable).narrower == BackEnd::portable && backEndRow(BackEnd::portable).needs == 0;
+}
+static_assert(shapesHold());
+}  // namespace back_end_checks
+
+}  // namespace adpcmdec_vorn
+
 namespace adpcmdec_wav {
 
-// Channel-blocks (blocks times channels) of one lane group: the decoder's
-// vector code decodes eight side by side (or two or four groups of four),
-// and a call with a part group costs per sample more than the copy out of
-// the stage. Requests are decoded straight into in whole groups.
-inline constexpr uint64_t kDirectChannelBlocks = 8;
+// Channel-blocks (blocks times channels) of the widest lane group that the
+// decoder's back-ends have: a call with a part group costs per sample more
+// than the copy out of the stage, so requests are decoded straight into in
+// whole groups.
+inline constexpr uint64_t kDirectChannelBlocks = adpcmdec_vorn::kWidestLaneGroup;
 
 }  // namespace adpcmdec_wav
 

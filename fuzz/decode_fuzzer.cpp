@@ -7,14 +7,14 @@
 // the end the same samples and the same state either way. A refused set-up
 // must leave every byte of the state memory as it was.
 //
-// The single call is made on every back-end the machine has (the vector unit
-// that set-up records and each narrower one down to the portable code), and
-// each must match the reference walker exactly; the pieces run on one of
-// them, chosen by the input. The input describes the stream as a pattern
-// repeated to any length (decode_input.h), so blocks of up to 64 KiB and the
-// wrap of the 16-bit block position are in reach. ADPCMDEC_FUZZ_VECTOR_UNIT
-// (an environment variable read by this harness, not by the library) caps
-// the back-ends, to fuzz each one on its own.
+// The single call is made on every back-end the machine has (the one that
+// set-up chooses and each narrower one down to the portable code), and each
+// must match the reference walker exactly; the pieces run on one of them,
+// chosen by the input. The input describes the stream as a pattern repeated
+// to any length (decode_input.h), so blocks of up to 64 KiB and the wrap of
+// the 16-bit block position are in reach. ADPCMDEC_FUZZ_BACK_END=NAME (an
+// environment variable read by this harness, not by the library) starts the
+// list at that back-end, to fuzz the narrower ones on their own.
 //
 // Every buffer is a heap block of exactly the size the library is told, so
 // AddressSanitizer reports a single byte read or written past it.
@@ -23,17 +23,17 @@
 // units) is also wrapped in a WAVE file and read through the smallest
 // reader, from memory and from a pipe, in requests the entries give: the
 // samples of the one call, with blocks of up to 64 KiB in reach.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "adpcmdec_vorn.h"
 #include "adpcmdec_wav.h"
 #include "decode_input.h"
-#include "decoder/dec_state.h"
-#include "decoder/vector_unit.h"
+#include "engine/back_end_testing.h"
+#include "engine/dec_state.h"
 #include "reference_walker.h"
 
 namespace {
@@ -53,7 +53,8 @@ void check(bool ok, const char *what) {
 
 // A heap block of exactly `size` bytes, filled with `fill`.
 struct Exact {
-    explicit Exact(std::size_t n, unsigned char fill = 0xA5) : size(n), bytes(static_cast<unsigned char *>(std::malloc(n))) {
+    explicit Exact(std::size_t n, unsigned char fill = 0xA5)
+        : size(n), bytes(static_cast<unsigned char *>(std::malloc(n))) {
         if (bytes == nullptr && n != 0) std::abort();
         if (n != 0) std::memset(bytes, fill, n);
     }
@@ -80,10 +81,18 @@ ADPCM_FormatInfo describe(const DecodeInput &in, const void *extra) {
 // A description that set-up must refuse, made from an accepted one.
 ADPCM_FormatInfo spoiled(ADPCM_FormatInfo info, uint8_t flags) {
     switch ((flags >> 4) & 3u) {
-    case 0: info.bitsPerSample = static_cast<uint16_t>(info.bitsPerSample + 1); break;
-    case 1: info.blockAlign = 0; break;
-    case 2: info.channels = 3; break;
-    default: info.formatTag |= 0x10000u; break;
+        case 0:
+            info.bitsPerSample = static_cast<uint16_t>(info.bitsPerSample + 1);
+            break;
+        case 1:
+            info.blockAlign = 0;
+            break;
+        case 2:
+            info.channels = 3;
+            break;
+        default:
+            info.formatTag |= 0x10000u;
+            break;
     }
     return info;
 }
@@ -199,30 +208,29 @@ void readThroughTheSmallestReader(const ADPCM_FormatInfo &info, const DecodeInpu
 }
 
 // The back-ends to compare, widest first.
-std::vector<uint8_t> gUnits;
+std::vector<const char *> gBackEnds;
 
-std::vector<uint8_t> machineUnits(int cap) {
-    alignas(16) unsigned char mem[kStateSize];
-    ADPCM_FormatInfo info{};
-    info.formatTag = ADPCM_FORMAT_DVIADPCM;
-    info.channels = 1;
-    info.blockAlign = 256;
-    info.bitsPerSample = 4;
-    std::vector<uint8_t> units{ADPCM_InitDecoder(mem, &info)->vectorUnit};
-    while (units.back() != adpcmdec_vorn::kVectorUnitNone)
-        units.push_back(adpcmdec_vorn::narrowerVectorUnit(units.back()));
-    if (cap >= 0)
-        while (units.size() > 1 && units.front() != cap) units.erase(units.begin());
-    return units;
+std::vector<const char *> machineBackEnds(const char *first) {
+    const adpcmdec_back_ends::BackEndNames runnable = adpcmdec_back_ends::runnableBackEnds();
+    std::vector<const char *> names(runnable.begin(), runnable.end());
+    if (first != nullptr) {
+        const auto at =
+            std::find_if(names.begin(), names.end(), [&](const char *n) { return std::strcmp(n, first) == 0; });
+        if (at == names.end()) {
+            std::fprintf(stderr, "decode fuzzer: this machine has no back-end %s\n", first);
+            std::abort();
+        }
+        names.erase(names.begin(), at);
+    }
+    return names;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    const char *cap = std::getenv("ADPCMDEC_FUZZ_VECTOR_UNIT");
-    gUnits = machineUnits(cap != nullptr ? std::atoi(cap) : -1);
+    gBackEnds = machineBackEnds(std::getenv("ADPCMDEC_FUZZ_BACK_END"));
     std::fprintf(stderr, "decode fuzzer: back-ends");
-    for (const uint8_t u : gUnits) std::fprintf(stderr, " %u", unsigned{u});
+    for (const char *name : gBackEnds) std::fprintf(stderr, " %s", name);
     std::fprintf(stderr, "\n");
     return 0;
 }
@@ -262,25 +270,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     referenceSamples.resize(referenceBytes / 2);
 
     // The same call on every back-end; the one the pieces run on is kept.
-    const uint8_t piecesUnit = gUnits[((in.flags >> 6) & 3u) % gUnits.size()];
+    const char *piecesBackEnd = gBackEnds[((in.flags >> 6) & 3u) % gBackEnds.size()];
     std::vector<int16_t> whole;
     uint32_t wholeUsed = 0;
     std::vector<unsigned char> wholeState;
-    for (const uint8_t unit : gUnits) {
-        if (unit != gUnits.front()) check(ADPCM_InitDecoder(oneMem.bytes, &info) == one, "set-up again failed");
-        one->vectorUnit = unit;
+    for (const char *backEnd : gBackEnds) {
+        if (backEnd != gBackEnds.front()) check(ADPCM_InitDecoder(oneMem.bytes, &info) == one, "set-up again failed");
+        check(adpcmdec_back_ends::forceBackEnd(*one, backEnd), "a back-end of this machine cannot be chosen");
         std::vector<int16_t> samples;
         const uint32_t used = decodeCall(one, in.stream.data(), total, 4 * total, samples);
         check(used == referenceUsed, "consumed another amount than the reference walker");
         check(samples == referenceSamples, "decoded other samples than the reference walker");
         check(sameObservableState(*reference, *one), "left another state than the reference walker");
-        if (unit == piecesUnit) {
+        if (backEnd == piecesBackEnd) {
             whole = std::move(samples);
             wholeUsed = used;
             wholeState.assign(oneMem.bytes, oneMem.bytes + kStateSize);
         }
     }
-    pieces->vectorUnit = piecesUnit;
+    check(adpcmdec_back_ends::forceBackEnd(*pieces, piecesBackEnd), "a back-end of this machine cannot be chosen");
 
     // The same stream in pieces.
     std::vector<int16_t> split;
@@ -306,7 +314,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         // few bytes more still show a write past what was consumed.
         const uint32_t fullRoom = 4 * offered;
         const bool small = e.room != adpcmdec_fuzz::kRoomForAll && call < kMaxSmallCalls;
-        const uint32_t room = small ? std::min<uint32_t>(static_cast<uint32_t>(e.room * pieceScale), fullRoom + 8) : fullRoom;
+        const uint32_t room =
+            small ? std::min<uint32_t>(static_cast<uint32_t>(e.room * pieceScale), fullRoom + 8) : fullRoom;
         uint32_t used = decodeCall(pieces, in.stream.data() + pos, offered, room, split);
         // Stalled by a small room, the host retries with room for all it
         // offered (so that the bytes held never pile up).

@@ -68,8 +68,22 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#if defined(_WIN32) && defined(ADPCMDEC_WAV_BUILDING)
+/*
+ * On Windows the functions come from adpcmdec_wav.dll: the library's own
+ * sources (ADPCMDEC_WAV_BUILDING) export them and hosts import them. A host
+ * that links the static library or compiles the sources into itself defines
+ * ADPCMDEC_WAV_STATIC (the CMake targets and the static pkg-config file do).
+ * Elsewhere the library is built with hidden visibility and only these
+ * functions are visible.
+ */
+#if defined(_WIN32) || defined(__CYGWIN__)
+#if defined(ADPCMDEC_WAV_STATIC)
+#define ADPCM_WAV_API
+#elif defined(ADPCMDEC_WAV_BUILDING)
 #define ADPCM_WAV_API __declspec(dllexport)
+#else
+#define ADPCM_WAV_API __declspec(dllimport)
+#endif
 #elif defined(__GNUC__) || defined(__clang__)
 #define ADPCM_WAV_API __attribute__((visibility("default")))
 #else

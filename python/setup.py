@@ -2,10 +2,11 @@
 """Builds the adpcmdec extension from the library's own sources.
 
 In the libadpcmdec_vorn tree the package lives in python/ and compiles the
-C++ sources under ../src (the decoder, both ADPCM variants and the WAVE
-reader) into the extension, so it always matches the tree it is built from.
-The sdist carries a copy of those sources (and the public headers) in
-library/, put there by the sdist command below, so that it builds anywhere.
+sources that ../library_sources.txt lists for both libraries (the decoder and
+the WAVE reader) into the extension, so it always matches the tree it is
+built from. The sdist carries a copy of that list, the listed sources, every
+header of the folders they include from and the public headers in library/,
+put there by the sdist command below, so that it builds anywhere.
 The library sources keep their own flags (no exceptions, no RTTI); only the
 binding code is compiled as pybind11 wants it.
 """
@@ -30,14 +31,43 @@ except ImportError as missing:
 HERE = Path(__file__).resolve().parent
 # An unpacked sdist has the library in library/; a checkout has it beside python/.
 BUNDLED = HERE / "library"
-IN_SDIST = (BUNDLED / "include" / "adpcmdec_vorn.h").is_file()
+IN_SDIST = (BUNDLED / "library_sources.txt").is_file()
 ROOT = BUNDLED if IN_SDIST else HERE.parent
-LIB_SOURCES = ROOT / "src"
-LIB_INCLUDE = ROOT / "include"
+SOURCE_LIST = ROOT / "library_sources.txt"
 
-if not (LIB_INCLUDE / "adpcmdec_vorn.h").is_file() or not LIB_SOURCES.is_dir():
-    sys.exit("adpcmdec: build from the sdist, or from a libadpcmdec_vorn checkout (python/ beside src/ and "
-             f"include/); {LIB_SOURCES} not found")
+if not SOURCE_LIST.is_file():
+    sys.exit("adpcmdec: build from the sdist, or from a libadpcmdec_vorn checkout (python/ beside "
+             f"library_sources.txt); {SOURCE_LIST} not found")
+
+
+def read_source_list(root=ROOT):
+    """The listed sources of both libraries and the folders they include from."""
+    sources, includes = [], []
+    for line in (root / "library_sources.txt").read_text(encoding="utf-8").splitlines():
+        line = line.strip()
+        if not line or line.startswith(("#", "[")):
+            continue
+        if line.split()[0] == "include":
+            includes.append(root / line.split(None, 1)[1])
+        else:
+            sources.append(root / line)
+    return sources, includes
+
+
+def library_headers(includes):
+    """Every header in the folders the sources include from."""
+    return sorted({h for d in includes for h in d.rglob("*.h")})
+
+
+LIB_SOURCES, LIB_INCLUDES = read_source_list()
+LIB_HEADERS = library_headers(LIB_INCLUDES)
+
+
+def library_files(root=ROOT):
+    """What the sdist carries of the library: the source list, the listed
+    sources and every header of the folders they include from."""
+    sources, includes = read_source_list(root)
+    return sorted({root / "library_sources.txt", *sources, *library_headers(includes)})
 
 
 def project_version():
@@ -51,18 +81,6 @@ def project_version():
     if not found:
         sys.exit("adpcmdec: the library's version is not found")
     return found.group(1)
-
-
-def library_sources(root=ROOT):
-    """The library's C++ sources: every .cpp under src/, so that files the
-    library gains or moves are picked up without editing this script."""
-    return sorted(str(p) for p in (root / "src").rglob("*.cpp"))
-
-
-def library_files(root=ROOT):
-    """What the sdist carries of the library: its sources, private headers
-    and source lists (everything under src/) and its public headers."""
-    return sorted(p for part in ("src", "include") for p in (root / part).rglob("*") if p.is_file())
 
 
 # Sources compile in parallel: as many jobs as processors, at most 4, or
@@ -79,11 +97,14 @@ class BuildWithLibrary(build_ext):
     def build_extension(self, ext):
         unix = self.compiler.compiler_type == "unix"
         objects = self.compiler.compile(
-            library_sources(),
+            [str(p) for p in LIB_SOURCES],
             output_dir=self.build_temp,
-            include_dirs=[str(LIB_INCLUDE), str(LIB_SOURCES)],
+            include_dirs=[str(p) for p in LIB_INCLUDES],
+            # Compiled into the extension: neither library imports from or
+            # exports a DLL.
+            macros=[("ADPCMDEC_VORN_STATIC", None), ("ADPCMDEC_WAV_STATIC", None)],
             extra_postargs=UNIX_LIBRARY_FLAGS if unix else ["/std:c++20", "/O2", "/DNDEBUG"],
-            depends=sorted(str(p) for p in LIB_SOURCES.rglob("*.h")),
+            depends=[str(p) for p in LIB_HEADERS],
         )
         ext.extra_objects = list(ext.extra_objects or []) + objects
         if unix:
@@ -117,11 +138,12 @@ class SdistWithLibrary(sdist):
 extension = Pybind11Extension(
     "adpcmdec._adpcmdec",
     sorted(str(p.relative_to(HERE)) for p in (HERE / "src").glob("*.cpp")),
-    include_dirs=[str(LIB_INCLUDE), str(HERE / "src")],
+    include_dirs=[str(p) for p in LIB_INCLUDES] + [str(HERE / "src")],
+    define_macros=[("ADPCMDEC_VORN_STATIC", None), ("ADPCMDEC_WAV_STATIC", None)],
     cxx_std=20,
     # The library's files too, so that a change there rebuilds the extension.
-    depends=sorted(str(p.relative_to(HERE)) for p in (HERE / "src").glob("*.h")) + library_sources()
-    + sorted(str(p) for p in LIB_SOURCES.rglob("*.h")) + sorted(str(p) for p in LIB_INCLUDE.glob("*.h")),
+    depends=sorted(str(p.relative_to(HERE)) for p in (HERE / "src").glob("*.h"))
+    + [str(p) for p in LIB_SOURCES + LIB_HEADERS],
 )
 
 

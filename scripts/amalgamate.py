@@ -3,16 +3,19 @@
 """Writes the single-file source drop for vendoring.
 
 dist/adpcmdec_vorn.cpp holds every source of the decoder library with the
-project headers it includes inlined once; dist/adpcmdec_vorn.h is a copy of
-the public header. A host builds the pair with any C++20 compiler and no build
+project headers it includes inlined; dist/adpcmdec_vorn.h is a copy of the
+public header. A host builds the pair with any C++20 compiler and no build
 system:  c++ -std=c++20 -O2 -c dist/adpcmdec_vorn.cpp
-The WAVE reader library, when the tree has it (include/adpcmdec_wav.h and a
-library in src/wavreader/), gets dist/adpcmdec_wav.cpp and .h the same way.
+The WAVE reader library gets dist/adpcmdec_wav.cpp and .h the same way.
 
-The sources are the ones the CMake files list for each library (add_library
-and target_sources, conditions ignored: files for other processors compile to
-nothing there), in their order. System includes stay where they are, so the
-SIMD code keeps its target attributes, its #if guards and its run-time choice.
+The sources are the ones library_sources.txt lists for each library, in
+their order; it also names the folders that includes are found in. A header
+with #pragma once is inlined once, where it is first included, which must
+be outside any #if block (so that one copy serves the whole drop). A header
+without it is a text meant to be included again (a kernel once per target,
+between that target's begin and end headers) and is inlined at every
+include. System includes stay where they are, so the SIMD code keeps its
+target attributes, its #if guards and its run-time choice.
 
   scripts/amalgamate.py           write dist/
   scripts/amalgamate.py --check   exit 1 when the committed dist/ is stale
@@ -24,48 +27,39 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 DIST = ROOT / "dist"
+SOURCE_LIST = ROOT / "library_sources.txt"
 
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
-PRAGMA_ONCE_RE = re.compile(r"^\s*#\s*pragma\s+once\b")
+PRAGMA_ONCE_RE = re.compile(r"^\s*#\s*pragma\s+once\b", re.M)
 IF_RE = re.compile(r"^\s*#\s*if(n?def)?\b")
 ENDIF_RE = re.compile(r"^\s*#\s*endif\b")
-CALL_RE = re.compile(r"\b(add_library|target_sources)\s*\(([^)]*)\)", re.S)
-SOURCE_RE = re.compile(r"[\w${}./+-]+\.(?:cpp|cc|c)\b")
 
 
-def cmake_libraries():
-    """{target: [source paths]} for every library defined under src/."""
-    libraries = {}
-    for cmake_file in sorted((ROOT / "src").rglob("CMakeLists.txt")):
-        text = re.sub(r"#[^\n]*", "", cmake_file.read_text())
-        for kind, args in CALL_RE.findall(text):
-            words = args.split()
-            if not words:
-                continue
-            target = words[0]
-            if kind == "add_library" and ("ALIAS" in words or "INTERFACE" in words or "IMPORTED" in words):
-                continue
-            for token in SOURCE_RE.findall(args):
-                token = token.replace("${CMAKE_CURRENT_SOURCE_DIR}/", "").replace("${PROJECT_SOURCE_DIR}/", "/")
-                path = ROOT / token.lstrip("/") if token.startswith("/") else cmake_file.parent / token
-                libraries.setdefault(target, [])
-                if path.resolve() not in libraries[target]:
-                    libraries[target].append(path.resolve())
-    return libraries
+def read_source_list():
+    """({library: [source paths]}, [include folders]) from library_sources.txt."""
+    libraries, includes, library = {}, [], None
+    for number, raw in enumerate(SOURCE_LIST.read_text().splitlines(), 1):
+        line = raw.strip()
+        if not line or line.startswith("#"):
+            continue
+        if line.startswith("[") and line.endswith("]"):
+            library = line[1:-1]
+            libraries[library] = []
+        elif line.split()[0] == "include":
+            includes.append((ROOT / line.split(None, 1)[1]).resolve())
+        elif library is None:
+            sys.exit(f"amalgamate: {SOURCE_LIST.name}:{number}: a source before any [library]")
+        else:
+            libraries[library].append((ROOT / line).resolve())
+    return libraries, includes
 
 
 class Amalgamation:
     def __init__(self, public_header, include_dirs):
         self.public_header = public_header.resolve()
         self.include_dirs = include_dirs
-        # The #if blocks open at the current line of the output, as ids. A
-        # header written inside some blocks is written with its own guard
-        # and serves every later include inside those blocks; elsewhere it
-        # is written again (under the guard). Written outside any block, it
-        # serves every later include.
-        self.open = []
-        self.next_id = 0
-        self.written = {}
+        self.depth = 0  # #if blocks open at the current line of the output
+        self.written = set()  # #pragma once headers inlined so far
         self.out = []
 
     def resolve(self, name, including):
@@ -75,20 +69,16 @@ class Amalgamation:
                 return candidate
         return None
 
-    def served(self, path):
-        return any(self.open[:len(ctx)] == ctx for ctx in self.written.get(path, []))
-
     def add(self, path, stack=()):
         rel = path.relative_to(ROOT).as_posix()
-        header = path.suffix == ".h"
-        guarded = header and (self.open or path in self.written)
-        guard = "ADPCMDEC_DROP_" + re.sub(r"\W", "_", rel).upper()
-        if header:
-            self.written.setdefault(path, []).append(list(self.open))
+        text = path.read_text()
+        if path.suffix == ".h" and PRAGMA_ONCE_RE.search(text):
+            if self.depth:
+                sys.exit(f"amalgamate: {rel} (#pragma once) is first included inside an #if block, in "
+                         f"{stack[-1].relative_to(ROOT).as_posix()}: include it outside, so that it is inlined once")
+            self.written.add(path)
         self.out.append(f"// ---- {rel} ----\n")
-        if guarded:
-            self.out.append(f"#ifndef {guard}\n#define {guard}\n")
-        for line in path.read_text().splitlines(keepends=True):
+        for line in text.splitlines(keepends=True):
             if line.startswith("// SPDX-License-Identifier:") or PRAGMA_ONCE_RE.match(line):
                 continue
             match = INCLUDE_RE.match(line)
@@ -102,23 +92,20 @@ class Amalgamation:
                 if target is not None:
                     if target in stack:
                         sys.exit(f"amalgamate: include cycle through {rel}")
-                    if not self.served(target):
+                    if target not in self.written:
                         self.add(target, (*stack, path))
                     continue
             if IF_RE.match(line):
-                self.open.append(self.next_id)
-                self.next_id += 1
+                self.depth += 1
             elif ENDIF_RE.match(line):
-                self.open.pop()
+                self.depth -= 1
             self.out.append(line)
-        if guarded:
-            self.out.append(f"#endif  // {guard}\n")
         if not self.out[-1].endswith("\n"):
             self.out.append("\n")
 
 
-def build_drop(name, header, sources, building_macro):
-    amalgam = Amalgamation(header, [ROOT / "src", ROOT / "include"])
+def build_drop(name, header, sources, building_macro, include_dirs):
+    amalgam = Amalgamation(header, include_dirs)
     listed = ", ".join(s.relative_to(ROOT).as_posix() for s in sources)
     static_macro = building_macro.replace("_BUILDING", "_STATIC")
     windows = ""
@@ -140,17 +127,12 @@ def build_drop(name, header, sources, building_macro):
 
 
 def drops():
-    libraries = cmake_libraries()
+    libraries, include_dirs = read_source_list()
     result = []
-    if "adpcmdec_vorn" not in libraries:
-        sys.exit("amalgamate: no adpcmdec_vorn library in src/")
-    result.append(("adpcmdec_vorn", ROOT / "include/adpcmdec_vorn.h", libraries["adpcmdec_vorn"],
-                   "ADPCMDEC_VORN_BUILDING"))
-    wav_header = ROOT / "include/adpcmdec_wav.h"
-    wav_dir = (ROOT / "src/wavreader").resolve()
-    wav_targets = [t for t, srcs in libraries.items() if srcs and all(wav_dir in s.parents for s in srcs)]
-    if wav_header.is_file() and wav_targets:
-        result.append(("adpcmdec_wav", wav_header, libraries[wav_targets[0]], "ADPCMDEC_WAV_BUILDING"))
+    for name, building in (("adpcmdec_vorn", "ADPCMDEC_VORN_BUILDING"), ("adpcmdec_wav", "ADPCMDEC_WAV_BUILDING")):
+        if name not in libraries:
+            sys.exit(f"amalgamate: {SOURCE_LIST.name} lists no [{name}]")
+        result.append((name, ROOT / "include" / f"{name}.h", libraries[name], building, include_dirs))
     return result
 
 
@@ -159,8 +141,8 @@ def main():
     parser.add_argument("--check", action="store_true", help="compare with dist/ instead of writing it")
     args = parser.parse_args()
     files = {}
-    for name, header, sources, macro in drops():
-        files[DIST / f"{name}.cpp"] = build_drop(name, header, sources, macro)
+    for name, header, sources, macro, include_dirs in drops():
+        files[DIST / f"{name}.cpp"] = build_drop(name, header, sources, macro, include_dirs)
         files[DIST / header.name] = header.read_text()
     stale = []
     for path, text in files.items():

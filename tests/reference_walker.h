@@ -3,21 +3,21 @@
 // data unit staged and written out from the stage, with a 16-bit block
 // position and the end-of-block test after every unit. It runs the
 // library's own layouts (their header and unit steps); the routines that the
-// library ships (src/decoder/block_walker.h and the dispatch behind it) must
+// library ships (src/engine/block_walker.h and the dispatch behind it) must
 // give exactly its samples, consumption and state.
 #pragma once
 
 #include <cstdint>
 
 #include "adpcmdec_vorn.h"
-#include "decoder/block_layout.h"
-#include "decoder/dec_state.h"
+#include "engine/dec_state.h"
+#include "engine/format_layout.h"
 #include "imaadpcm/dvi_layouts.h"
 #include "msadpcm/ms_layouts.h"
 
 namespace differential {
 
-template <adpcmdec_vorn::BlockLayout Layout>
+template <adpcmdec_vorn::FormatLayout Layout>
 void referenceWalk(ADPCM_DecState *st, const uint8_t *in, int16_t *out) {
     static_assert(adpcmdec_vorn::FramingChecks<Layout>::ok);
     const uint32_t inBytes = st->inBytes;
@@ -64,10 +64,14 @@ inline void referenceRoutine(ADPCM_DecState *st, const uint8_t *in, int16_t *out
     using namespace adpcmdec_vorn;
     const bool ms = st->formatTag == ADPCM_FORMAT_MSADPCM;
     const bool stereo = st->channels == 2;
-    if (ms && stereo) referenceWalk<MsStereoLayout>(st, in, out);
-    else if (ms) referenceWalk<MsMonoLayout>(st, in, out);
-    else if (stereo) referenceWalk<DviStereoLayout>(st, in, out);
-    else referenceWalk<DviMonoLayout>(st, in, out);
+    if (ms && stereo)
+        referenceWalk<MsStereoLayout>(st, in, out);
+    else if (ms)
+        referenceWalk<MsMonoLayout>(st, in, out);
+    else if (stereo)
+        referenceWalk<DviStereoLayout>(st, in, out);
+    else
+        referenceWalk<DviMonoLayout>(st, in, out);
 }
 
 // What ADPCM_Decode does for a set-up state, with the reference walker.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "adpcmdec_vorn.h"
-#include "decoder/dec_state.h"
+#include "engine/dec_state.h"
 #include "random_bytes.h"
 
 namespace testing_support {

@@ -58,11 +58,12 @@ list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
 message("${emulator}")
 CMAKE
 
-# The back-ends (vector units, decoder/vector_unit.h) whose differential
-# tests must have run on each target, by the suffix of the tests' names.
-declare -A expected_units=([i386]="portable" [aarch64]="neon portable" [armhf]="neon portable" [armhf-neon]="neon portable"
+# The back-ends (rows of src/engine/back_ends.h) whose differential tests
+# must have run on each target, by the suffix of the tests' names
+# ("_on_" and the name, other characters than letters and digits as "_").
+neon_rows="neon neon_narrow portable"
+declare -A expected_units=([i386]="portable" [aarch64]="$neon_rows" [armhf]="$neon_rows" [armhf-neon]="$neon_rows"
   [s390x]="portable")
-unit_name() { case $1 in 0) echo portable ;; 1) echo avx2 ;; 2) echo sse4.1 ;; 3) echo neon ;; *) echo "unit$1" ;; esac; }
 
 # Runs plain ctest in $build, then reads each suite's GoogleTest summary
 # from CTest's log; the differential tests must have compared the back-ends
@@ -81,8 +82,8 @@ run_suites() {
     echo "  $suite: $passed passed under $label"
     if [ "$suite" = adpcmdec_differential_tests ]; then
       units=""
-      for u in $(sed -n 's/.*\[       OK \] .*_unit\([0-9]*\) .*/\1/p' "$work/unit.log" | awk '!seen[$0]++'); do
-        units="${units:+$units }$(unit_name "$u")"
+      for u in $(sed -n 's/.*\[       OK \] .*_on_\([a-z0-9_]*\) .*/\1/p' "$work/unit.log" | awk '!seen[$0]++'); do
+        units="${units:+$units }$u"
       done
       [ "$units" = "$expected" ] || fail "$label: differential tests ran back-ends '$units', expected '$expected'"
       echo "  back-ends compared with the reference walker: $units"

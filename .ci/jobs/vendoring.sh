@@ -13,7 +13,7 @@
 #     its drop likewise, with its consumers reading the bundled samples.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-bash scripts/install-deps.sh clang python3 binutils
+bash scripts/install-deps.sh clang python3 binutils g++-arm-linux-gnueabihf
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -57,6 +57,17 @@ for cxx in g++ clang++; do
   "$work/wav_cxx_consumer" samples/*.wav >/dev/null || fail "WAVE reader C++ consumer on the $cxx-built drops"
   pass "$cxx: WAVE reader drop compiles with warnings as errors; its consumers read the samples through both drops"
 done
+
+# Debian's armhf baseline has no NEON: the drop asks the processor at set-up
+# and compiles only its NEON back-end for NEON. Any NEON instruction outside
+# that back-end's functions would stop the portable code on a processor
+# without NEON.
+quiet arm-linux-gnueabihf-g++ -std=c++20 -O2 "${warnings[@]}" -c dist/adpcmdec_vorn.cpp -o "$work/drop-armhf.o"
+outside=$(arm-linux-gnueabihf-objdump -d --no-show-raw-insn "$work/drop-armhf.o" | c++filt |
+  awk '/^[0-9a-f]+ <.*>:$/ { fn = $0 } /\tv(ld[1-4]|st[1-4]|[a-z]+\.[isup](8|16|32|64))/ && fn !~ /neon::|laneGroups</ { print fn }' |
+  sort -u)
+[ -z "$outside" ] || fail "the armhf drop has NEON instructions outside the NEON back-end: $outside"
+pass "built for Debian's armhf, the drop has NEON instructions only in its NEON back-end"
 
 for mode in add_subdirectory FetchContent; do
   shared=OFF; [ "$mode" = FetchContent ] && shared=ON

@@ -74,9 +74,8 @@ grep -q "c_header_compiles_and_links .*Passed" "$work/ctest.log" &&
   grep -q "wav_c_header_compiles_and_links .*Passed" "$work/ctest.log" || fail "the C99 hosts did not run"
 pass "C99 hosts link the DLLs and run"
 if grep -qw avx2 /proc/cpuinfo; then
-  # The differential cases name the vector units that set-up found usable
-  # (1 is AVX2, 0 the portable code).
-  grep -q '_unit1' "$work/adpcmdec_differential_tests.log" || fail "set-up found no usable AVX2 under wine"
+  # The differential cases name the back-ends that set-up found usable.
+  grep -q '_on_avx2' "$work/adpcmdec_differential_tests.log" || fail "set-up found no usable AVX2 under wine"
   pass "set-up found AVX2 usable under wine (CPUID and XGETBV), and the AVX2 code matched the reference walker"
 fi
 echo "  library tests under wine took $(elapsed "$t0")"

@@ -18,7 +18,7 @@
 //    zeros after), so the check maps its blocks onto ours and requires the
 //    other samples to be equal, so that both did the same work;
 //  - with --native=PATH (bench/'s adpcmdec_bench), the native decoder's
-//    SSE4.1 back-end (--vector-unit=2) in the host loop of 64 KiB buffers,
+//    SSE4.1 back-end (--back-end=sse4.1) in the host loop of 64 KiB buffers,
 //    against the SIMD build, whose WebAssembly code is that same back-end.
 //
 //   node bench/decode-speed.js [--seconds=60] [--rounds=11] [--streams=DIR] [--native=PATH] [--layouts=ima_mono,...]
@@ -101,7 +101,7 @@ function median(values) {
 // The native SSE4.1 back-end in the host loop, in samples/s: the
 // `ratio LAYOUT host_64KiB vorn N` line, N in Msamples/s.
 function nativeRate(kind) {
-  const out = execFileSync(native, [`--streams=${streamDir}`, `--seconds=${seconds}`, '--vector-unit=2',
+  const out = execFileSync(native, [`--streams=${streamDir}`, `--seconds=${seconds}`, '--back-end=sse4.1',
     `--benchmark_filter=^vorn/${kind.name}/host_64KiB$`, '--benchmark_min_time=0.3'],
   { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'], maxBuffer: 1 << 26 });
   const hit = new RegExp(`^ratio ${kind.name} +host_64KiB vorn +([0-9.]+)`, 'm').exec(out);

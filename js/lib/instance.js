@@ -70,7 +70,8 @@ export function simdEnabled() {
  * SSE4.1 lanes, compiled to WebAssembly SIMD) or 'portable'.
  */
 export function vectorCode() {
-  return ready().adj_vector_unit() === 2 ? 'sse4.1' : 'portable';
+  const ex = ready();
+  return cString(ex, ex.adj_back_end_name());
 }
 
 /** Heap figures, for leak checks: the module's memory size and its live blocks. */

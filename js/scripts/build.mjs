@@ -27,6 +27,23 @@ const emcc = process.env.EMCC || 'emcc';
 const env = { ...process.env, NODE_PATH: [process.env.NODE_PATH, '/usr/share/nodejs'].filter(Boolean).join(':') };
 const jobs = Math.max(1, Math.min(4, cpus().length));
 
+// The sources of both libraries, the decoder and the WAVE reader, and the
+// folders they include from: the tree's one list of them. Code for other
+// processors is behind #if guards.
+async function listedSources() {
+  const sources = [];
+  const includes = [];
+  for (const raw of (await readFile(join(root, 'library_sources.txt'), 'utf8')).split('\n')) {
+    const line = raw.trim();
+    if (line === '' || line.startsWith('#') || line.startsWith('[')) continue;
+    const include = /^include\s+(.+)$/.exec(line);
+    if (include) includes.push(join(root, include[1]));
+    else sources.push(join(root, line));
+  }
+  return { sources, includes };
+}
+const library = await listedSources();
+
 // Both link time optimised: the reader's calls into the decoder are inlined
 // across files.
 const variants = [
@@ -51,12 +68,6 @@ async function sourcesIn(dir) {
 // Every source of the libraries: the decoder with both ADPCM variants and the
 // WAVE reader (code for other processors is behind #if guards), then the
 // binding's.
-async function librarySources() {
-  const sources = [];
-  for (const dir of ['src/decoder', 'src/msadpcm', 'src/imaadpcm', 'src/wavreader']) sources.push(...(await sourcesIn(dir)));
-  return sources;
-}
-
 function run(args) {
   return new Promise((resolve, reject) => {
     const child = spawn(emcc, args, { env, stdio: ['ignore', 'inherit', 'inherit'] });
@@ -73,7 +84,7 @@ async function inParallel(tasks) {
   await Promise.all(workers);
 }
 
-const common = ['-O3', '-fno-exceptions', '-fno-rtti', `-I${join(root, 'include')}`, `-I${join(root, 'src')}`,
+const common = ['-O3', '-fno-exceptions', '-fno-rtti', ...library.includes.map((dir) => `-I${dir}`),
   '-Wall', '-Wextra', '-Wpedantic', '-Wconversion', '-Wsign-conversion', '-Wshadow', '-Werror'];
 
 async function buildVariant(variant, sources) {
@@ -120,7 +131,7 @@ async function writeBundles() {
   await copyFile(join(dist, 'index.d.ts'), join(dist, 'index.d.cts'));
 }
 
-const sources = [...(await librarySources()), ...(await sourcesIn('js/src'))];
+const sources = [...library.sources, ...(await sourcesIn('js/src'))];
 await mkdir(dist, { recursive: true });
 await mkdir(objRoot, { recursive: true });
 for (const variant of variants) await buildVariant(variant, sources);

@@ -18,6 +18,7 @@
 #include "bindings.h"
 #include "buffer_view.h"
 #include "errors.h"
+#include "framing/block_framing.h"
 #include "pcm_array.h"
 
 namespace py = pybind11;
@@ -25,9 +26,10 @@ namespace py = pybind11;
 namespace adpcmdec_py {
 namespace {
 
-// The largest unit the decoder consumes whole: the Microsoft ADPCM stereo
-// block header. A chunk can leave fewer bytes than this unconsumed.
-constexpr size_t kLargestUnit = 14;
+// The largest unit the decoder consumes whole (the Microsoft ADPCM stereo
+// block header), from the decoder's framing table. A chunk can leave fewer
+// bytes than this unconsumed.
+constexpr size_t kLargestUnit = adpcmdec_vorn::kLargestUnitBytes;
 // One ADPCM_Decode call takes at most a quarter of a 32-bit output room.
 constexpr size_t kMaxCallBytes = size_t{1} << 28;
 

@@ -30,8 +30,13 @@ def test_the_sdist_carries_the_library(sdist):
     version = re.search(r"project\(\s*adpcmdec_vorn\s+VERSION\s+([0-9.]+)", (ROOT / "CMakeLists.txt").read_text()).group(1)
     assert top == f"adpcmdec-{version}" and Path(path).name == f"{top}.tar.gz"
     assert re.search(rf"^Version: {re.escape(version)}$", pkg_info, re.M)
-    library = {f"library/{p.relative_to(ROOT)}" for part in ("src", "include") for p in (ROOT / part).rglob("*")
-               if p.is_file()}
+    # The source list, every source it names and every header below the
+    # folders it includes from.
+    listed = [line.split() for line in (ROOT / "library_sources.txt").read_text().splitlines()
+              if line.strip() and not line.startswith(("#", "["))]
+    headers = {h for words in listed if words[0] == "include" for h in (ROOT / words[1]).rglob("*.h")}
+    sources = {ROOT / words[0] for words in listed if words[0] != "include"}
+    library = {"library/library_sources.txt"} | {f"library/{p.relative_to(ROOT)}" for p in headers | sources}
     binding = {f"src/{p.name}" for p in (ROOT / "python" / "src").iterdir()}
     package = {f"adpcmdec/{p.name}" for p in (ROOT / "python" / "adpcmdec").iterdir() if p.suffix != ".pyc"}
     wanted = library | binding | package | {"LICENSE", "setup.py", "pyproject.toml", "README.md", "PKG-INFO"}

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "decoder/routines.h"
-#include "decoder/vector_unit.h"
+#include "engine/back_end_detect.h"
 
 namespace adpcmdec_vorn {
 namespace {
@@ -62,7 +62,7 @@ void setUpState(ADPCM_DecState &st, const ADPCM_FormatInfo &info) {
     st.channels = info.channels;
     st.blockAlign = info.blockAlign;
     st.bitsPerSample = info.bitsPerSample;
-    st.vectorUnit = detectVectorUnit();
+    st.backEnd = static_cast<uint8_t>(pickBackEnd(detectCpuFeatures()));
     if (info.formatTag == ADPCM_FORMAT_DVIADPCM)
         setUpDvi(st, info);
     else

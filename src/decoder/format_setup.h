@@ -3,7 +3,7 @@
 #pragma once
 
 #include "adpcmdec_vorn.h"
-#include "decoder/dec_state.h"
+#include "engine/dec_state.h"
 
 namespace adpcmdec_vorn {
 

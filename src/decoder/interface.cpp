@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "adpcmdec_vorn.h"
-#include "decoder/dec_state.h"
 #include "decoder/format_setup.h"
 #include "decoder/routines.h"
+#include "engine/dec_state.h"
 
 namespace adpcmdec_vorn {
 namespace {

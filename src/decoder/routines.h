@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The four decoding routines, one per format and channel layout. Each is the
-// block walker instantiated with its layout.
+// The four decoding routines, one per format and channel layout
+// (routines.cpp), among which set-up chooses.
 #pragma once
 
 #include <cstdint>
 
-#include "decoder/dec_state.h"
+#include "engine/dec_state.h"
 
 namespace adpcmdec_vorn {
 

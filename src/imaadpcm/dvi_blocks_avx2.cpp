@@ -1,28 +1,52 @@
 // SPDX-License-Identifier: MIT
-// IMA ADPCM in eight AVX2 lanes (decoder/avx2_lanes.h): two groups of the
-// four SSE4.1 lanes side by side. The step waits on table lookups, which no
-// vector instruction makes faster than scalar loads (vpgatherdd is slower),
-// so 256-bit registers would only add the moves between their halves.
-#include "decoder/vector_unit.h"
+// IMA ADPCM in eight AVX2 lanes: two groups of the four x86 lanes
+// (dvi_lanes_x86.h) side by side, their SSE4.1 steps compiled for AVX2.
+#include "engine/x86/avx2_lanes.h"
+#include "imaadpcm/dvi_lanes_x86.h"
+// The two groups for AVX2, in the target's names:
+#include "engine/x86/avx2_begin.h"
 
-#if ADPCMDEC_HAVE_AVX2_PATHS
+#if ADPCMDEC_X86_BUILT
+namespace adpcmdec_vorn::avx2 {
 
-#include "decoder/avx2_lanes.h"
-#include "imaadpcm/dvi_lanes_sse41.h"
+template <class Layout_>
+struct DviTwoGroups {
+    using Layout = Layout_;
+    using Group = sse41::DviKernel<Layout>;
+    using Channel = DviADPCM_ChannelState;
+    static constexpr unsigned kHalf = Group::kLanes;
+    static constexpr unsigned kLanes = 2 * kHalf;
+    struct State {
+        typename Group::State low, high;
+    };
+    struct Words {
+        sse41::Vec::Reg low, high;
+    };
+
+    ADPCMDEC_LANE_FN static State load(const Channel *ch) { return {Group::load(ch), Group::load(ch + kHalf)}; }
+    ADPCMDEC_LANE_FN static void store(const State &v, Channel *ch) {
+        Group::store(v.low, ch);
+        Group::store(v.high, ch + kHalf);
+    }
+    ADPCMDEC_LANE_FN static Words loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
+        return {Group::loadWords(in, at, step), Group::loadWords(in, at + kHalf, step)};
+    }
+    ADPCMDEC_LANE_FN static void decode(State &v, const Words &w, int16_t *const *out) {
+        Group::decode(v.low, w.low, out);
+        Group::decode(v.high, w.high, out + kHalf / Layout::Lanes::channels);
+    }
+};
+
+}  // namespace adpcmdec_vorn::avx2
 
 namespace adpcmdec_vorn {
-namespace avx2 {
 
-template <>
-struct Avx2Kernel<DviMonoLayout> : Avx2FromSse41Kernel<DviMonoLayout> {};
-template <>
-struct Avx2Kernel<DviStereoLayout> : Avx2FromSse41Kernel<DviStereoLayout> {};
-
-}  // namespace avx2
-
-template void avx2LaneGroups<DviMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
-template void avx2LaneGroups<DviStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+template <class Layout>
+struct LaneDriverOf<BackEnd::avx2, Layout, Format::imaAdpcm> : avx2::LaneDriver<avx2::DviTwoGroups<Layout>> {};
+template void laneGroups<BackEnd::avx2, DviMonoLayout>(const BlockRun &);
+template void laneGroups<BackEnd::avx2, DviStereoLayout>(const BlockRun &);
 
 }  // namespace adpcmdec_vorn
-
 #endif
+
+#include "engine/x86/target_end.h"

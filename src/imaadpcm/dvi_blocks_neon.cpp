@@ -1,23 +1,23 @@
 // SPDX-License-Identifier: MIT
-// IMA ADPCM in eight NEON 16-bit lanes (decoder/neon_lanes.h). Everything a
+// IMA ADPCM in eight NEON 16-bit lanes (engine/neon/neon_lanes.h). Everything a
 // lane holds fits 16 bits: the sample, and the index (a header's byte, or a
 // clamped index plus its adjustment). The difference does not (up to
 // 61436): aarch64 looks up the step in byte tables held in registers and
 // adds the difference's magnitude as an unsigned number with signed
 // saturation (suqadd); 32-bit ARM, with half the registers, looks up the
 // whole difference by scalar loads and saturates the sum from 32 bits.
-#include "decoder/vector_unit.h"
-
-#if ADPCMDEC_HAVE_NEON_PATHS
-
 #include <array>
 
+#include "engine/lane_groups.h"
 #include "imaadpcm/dvi_diff_table.h"
 #include "imaadpcm/dvi_layouts.h"
 #include "imaadpcm/dvi_tables.h"
+// Every other header comes first: what follows compiles for NEON,
+#include "engine/neon/neon_begin.h"
+// these helpers too.
+#include "engine/neon/neon_lanes.h"
 
-// Last: what follows it compiles for NEON (decoder/neon_lanes.h).
-#include "decoder/neon_lanes.h"
+#if ADPCMDEC_HAVE_NEON_PATHS
 
 namespace adpcmdec_vorn {
 namespace neon {
@@ -137,7 +137,8 @@ using Codes = uint8x8_t;  // 0..15 a byte
     // into its lane: through arrays on the stack, the stores and reloads
     // cost more than the lookups.
     (void)t;
-    const uint16x8_t entry = vreinterpretq_u16_s16(vsliq_n_s16(vreinterpretq_s16_u16(vmovl_u8(code)), i, 4));  // 16 * i + code
+    const uint16x8_t entry =
+        vreinterpretq_u16_s16(vsliq_n_s16(vreinterpretq_s16_u16(vmovl_u8(code)), i, 4));  // 16 * i + code
     const int32_t *table = DviADPCM_DiffTable.data();
     int32x4_t low = vdupq_n_s32(0), high = vdupq_n_s32(0);
     low = vsetq_lane_s32(table[vgetq_lane_u16(entry, 0)], low, 0);
@@ -188,12 +189,12 @@ inline void storeRegisters(const DviRegisters &v, DviADPCM_ChannelState (&ch)[kL
     for (unsigned lane = 0; lane < kLanes; ++lane) ch[lane] = {index[lane], sample[lane]};
 }
 
-// The codes of `columns` transposed bytes (decoder/neon_lanes.h), low nibble
+// The codes of `columns` transposed bytes (engine/neon/neon_lanes.h), low nibble
 // of each first: two steps a column, handed to `store` four at a time as
 // soon as they are there, which keeps the registers free for the tables.
 template <unsigned columns, class Store>
-[[gnu::always_inline]] inline void decodeColumns(DviRegisters &v, const StepPlanes &t, const uint8x8_t (&byteColumns)[8],
-                                                 Store store) {
+[[gnu::always_inline]] inline void decodeColumns(DviRegisters &v, const StepPlanes &t,
+                                                 const uint8x8_t (&byteColumns)[8], Store store) {
     static_assert(columns % 2 == 0);
     for (unsigned b = 0; b < columns; b += 2) {
         int16x8_t s[4];
@@ -233,9 +234,12 @@ template <unsigned columns, class Store>
 
 }  // namespace
 
+template <class Layout>
+struct Driver;
+
 // Two code words a lane at a time: eight bytes, 16 codes.
 template <>
-struct NeonKernel<DviMonoLayout> {
+struct Driver<DviMonoLayout> {
     using Layout = DviMonoLayout;
     static constexpr unsigned kLanes = neon::kLanes;
     static_assert(Layout::Lanes::wordBytes == 4);
@@ -270,7 +274,7 @@ struct NeonKernel<DviMonoLayout> {
 // Two stereo units a block at a time: the left lane takes the first four
 // bytes of each unit, the right lane the last four.
 template <>
-struct NeonKernel<DviStereoLayout> {
+struct Driver<DviStereoLayout> {
     using Layout = DviStereoLayout;
     static constexpr unsigned kLanes = neon::kLanes;
     static_assert(Layout::Lanes::wordBytes == 8 && Layout::Lanes::wordStart(1) == Layout::Lanes::wordStart(0) + 4);
@@ -311,12 +315,13 @@ struct NeonKernel<DviStereoLayout> {
 
 }  // namespace neon
 
-// The narrow kernel is the kernel: eight 16-bit lanes fill one register.
-template void neonNarrowLaneGroups<DviMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
-template void neonNarrowLaneGroups<DviStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
-template void neonLaneGroups<DviMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
-template void neonLaneGroups<DviStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+template <class Layout>
+struct LaneDriverOf<BackEnd::neon, Layout, Format::imaAdpcm> : neon::Driver<Layout> {};
+template void laneGroups<BackEnd::neon, DviMonoLayout>(const BlockRun &);
+template void laneGroups<BackEnd::neon, DviStereoLayout>(const BlockRun &);
 
 }  // namespace adpcmdec_vorn
 
-#endif
+#endif  // ADPCMDEC_HAVE_NEON_PATHS
+
+#include "engine/neon/neon_end.h"

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "decoder/byte_reader.h"
-#include "imaadpcm/dvi_channel_state.h"
+#include "engine/channel_states.h"
+#include "engine/saturate.h"
 #include "imaadpcm/dvi_diff_table.h"
 #include "imaadpcm/dvi_tables.h"
 

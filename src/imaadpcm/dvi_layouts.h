@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "decoder/byte_reader.h"
-#include "decoder/dec_state.h"
-#include "imaadpcm/dvi_channel_state.h"
+#include "engine/channel_states.h"
+#include "engine/dec_state.h"
+#include "engine/format_layout.h"
+#include "engine/stream_bytes.h"
+#include "framing/block_framing.h"
 #include "imaadpcm/dvi_decode_nibble.h"
 
 namespace adpcmdec_vorn {
@@ -29,9 +31,6 @@ inline int16_t dviStartChannel(DviADPCM_ChannelState &ch, const uint8_t *in) {
 struct DviLanes {
     using Channel = DviADPCM_ChannelState;
     static constexpr auto records = &ADPCM_DecState::dvi;
-    // Lanes of 16 bits hold a channel: the sample, and the index (a header
-    // byte, or a clamped index plus its adjustment).
-    static constexpr unsigned laneBits = 16;
 };
 
 // The lanes' channel records as int32 arrays, for vector loads and stores.
@@ -53,11 +52,8 @@ struct DviLaneValues {
     }
 };
 
-struct DviMonoLayout {
-    static constexpr uint32_t headerSize = 4;
-    static constexpr unsigned headerSamples = 1;
-    static constexpr uint32_t unitSize = 1;
-    static constexpr unsigned unitSamples = 2;
+struct DviMonoLayout : LayoutFraming<Format::imaAdpcm, 1> {
+    static_assert(headerSize == 4 && headerSamples == 1 && unitSize == 1 && unitSamples == 2, "as the steps read");
 
     static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
         stage[0] = dviStartChannel(st.dvi[0], in);
@@ -88,11 +84,8 @@ struct DviMonoLayout {
     };
 };
 
-struct DviStereoLayout {
-    static constexpr uint32_t headerSize = 8;
-    static constexpr unsigned headerSamples = 2;
-    static constexpr uint32_t unitSize = 8;
-    static constexpr unsigned unitSamples = 16;
+struct DviStereoLayout : LayoutFraming<Format::imaAdpcm, 2> {
+    static_assert(headerSize == 8 && headerSamples == 2 && unitSize == 8 && unitSamples == 16, "as the steps read");
 
     static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
         stage[1] = dviStartChannel(st.dvi[0], in);

@@ -1,21 +1,21 @@
 // SPDX-License-Identifier: MIT
-// Microsoft ADPCM in NEON lanes (decoder/neon_lanes.h): groups of four
+// Microsoft ADPCM in NEON lanes (engine/neon/neon_lanes.h): groups of four
 // 32-bit lanes, on aarch64 two of them in lockstep where a call has the
 // blocks, so that two independent serial chains overlap.
 // The prediction sum is formed by a widening multiply and multiply-add of
 // the 16-bit samples and coefficients, which wraps at 32 bits as the scalar
 // step does; the narrowing that saturates gives the new 16-bit sample.
-#include "decoder/vector_unit.h"
-
-#if ADPCMDEC_HAVE_NEON_PATHS
-
 #include <array>
 
+#include "engine/lane_groups.h"
 #include "msadpcm/ms_layouts.h"
 #include "msadpcm/ms_tables.h"
+// Every other header comes first: what follows compiles for NEON,
+#include "engine/neon/neon_begin.h"
+// these helpers too.
+#include "engine/neon/neon_lanes.h"
 
-// Last: what follows it compiles for NEON (decoder/neon_lanes.h).
-#include "decoder/neon_lanes.h"
+#if ADPCMDEC_HAVE_NEON_PATHS
 
 namespace adpcmdec_vorn {
 namespace neon {
@@ -64,7 +64,8 @@ inline AdaptTable loadAdaptTable() {
 #if defined(__aarch64__)
     return vreinterpretq_u32_u8(vqtbl2q_u8(t.bytes, index));
 #else
-    return vreinterpretq_u32_u8(vcombine_u8(vtbl4_u8(t.bytes, vget_low_u8(index)), vtbl4_u8(t.bytes, vget_high_u8(index))));
+    return vreinterpretq_u32_u8(
+        vcombine_u8(vtbl4_u8(t.bytes, vget_low_u8(index)), vtbl4_u8(t.bytes, vget_high_u8(index))));
 #endif
 }
 
@@ -99,7 +100,7 @@ template <int shift>
     return vshrq_n_s32(vshlq_n_s32(vreinterpretq_s32_u32(words), 28 - shift), 28);
 }
 
-template <unsigned kGroups, unsigned kLanes = kGroups * kGroupLanes>
+template <unsigned kGroups, unsigned kLanes = kGroups *kGroupLanes>
 inline MsRegisters<kGroups> loadRegisters(const MSADPCM_ChannelState (&ch)[kLanes]) {
     int16_t s1[kLanes], s2[kLanes], c1[kLanes], c2[kLanes];
     uint32_t delta[kLanes];
@@ -147,7 +148,8 @@ template <unsigned kGroups>
 
 // One step of both groups for the code at bit `shift`.
 template <int shift, unsigned kGroups>
-[[gnu::always_inline]] inline void stepGroups(MsRegisters<kGroups> &v, const AdaptTable &t, const uint32x4_t (&w)[kGroups], int16x4_t (&s)[kGroups]) {
+[[gnu::always_inline]] inline void stepGroups(MsRegisters<kGroups> &v, const AdaptTable &t,
+                                              const uint32x4_t (&w)[kGroups], int16x4_t (&s)[kGroups]) {
     for (unsigned g = 0; g < kGroups; ++g) s[g] = msStep(v.g[g], t, signedCode<shift>(w[g]));
 }
 
@@ -168,10 +170,10 @@ template <int shift, unsigned kGroups>
 }  // namespace
 
 template <class Layout, unsigned kGroups>
-struct MsKernel;
+struct MsDriver;
 
 template <unsigned kGroups>
-struct MsKernel<MsMonoLayout, kGroups> {
+struct MsDriver<MsMonoLayout, kGroups> {
     using Layout = MsMonoLayout;
     static constexpr unsigned kLanes = kGroups * kGroupLanes;
 
@@ -214,7 +216,7 @@ struct MsKernel<MsMonoLayout, kGroups> {
 // read the same bytes; the right lane's word moves up four bits, so that
 // its code (bits 0-3 of each byte) sits where the left one does (4-7).
 template <unsigned kGroups>
-struct MsKernel<MsStereoLayout, kGroups> {
+struct MsDriver<MsStereoLayout, kGroups> {
     using Layout = MsStereoLayout;
     static constexpr unsigned kLanes = kGroups * kGroupLanes;
 
@@ -257,22 +259,20 @@ constexpr unsigned kFullGroups = 2;
 #else
 constexpr unsigned kFullGroups = 1;
 #endif
-template <>
-struct NeonKernel<MsMonoLayout> : MsKernel<MsMonoLayout, kFullGroups> {};
-template <>
-struct NeonKernel<MsStereoLayout> : MsKernel<MsStereoLayout, kFullGroups> {};
-template <>
-struct NeonNarrowKernel<MsMonoLayout> : MsKernel<MsMonoLayout, 1> {};
-template <>
-struct NeonNarrowKernel<MsStereoLayout> : MsKernel<MsStereoLayout, 1> {};
-
 }  // namespace neon
 
-template void neonNarrowLaneGroups<MsMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
-template void neonNarrowLaneGroups<MsStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
-template void neonLaneGroups<MsMonoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
-template void neonLaneGroups<MsStereoLayout>(ADPCM_DecState &, const uint8_t *, uint32_t, uint16_t, int16_t *);
+// The narrow row runs one group.
+template <class Layout>
+struct LaneDriverOf<BackEnd::neon, Layout, Format::msAdpcm> : neon::MsDriver<Layout, neon::kFullGroups> {};
+template <class Layout>
+struct LaneDriverOf<BackEnd::neonNarrow, Layout, Format::msAdpcm> : neon::MsDriver<Layout, 1> {};
+template void laneGroups<BackEnd::neon, MsMonoLayout>(const BlockRun &);
+template void laneGroups<BackEnd::neon, MsStereoLayout>(const BlockRun &);
+template void laneGroups<BackEnd::neonNarrow, MsMonoLayout>(const BlockRun &);
+template void laneGroups<BackEnd::neonNarrow, MsStereoLayout>(const BlockRun &);
 
 }  // namespace adpcmdec_vorn
 
-#endif
+#endif  // ADPCMDEC_HAVE_NEON_PATHS
+
+#include "engine/neon/neon_end.h"

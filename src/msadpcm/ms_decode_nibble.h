@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "decoder/byte_reader.h"
-#include "msadpcm/ms_channel_state.h"
+#include "engine/channel_states.h"
+#include "engine/saturate.h"
 #include "msadpcm/ms_tables.h"
 
 namespace adpcmdec_vorn {

@@ -11,8 +11,10 @@
 
 #include <cstdint>
 
-#include "decoder/byte_reader.h"
-#include "decoder/dec_state.h"
+#include "engine/dec_state.h"
+#include "engine/format_layout.h"
+#include "engine/stream_bytes.h"
+#include "framing/block_framing.h"
 #include "msadpcm/ms_decode_nibble.h"
 #include "msadpcm/ms_header.h"
 
@@ -24,8 +26,6 @@ struct MsLanes {
     using Channel = MSADPCM_ChannelState;
     static constexpr auto records = &ADPCM_DecState::ms;
     static constexpr uint32_t wordBytes = 4;
-    // The prediction sum needs 32 bits a lane.
-    static constexpr unsigned laneBits = 32;
 };
 
 // Two int16 in one 32-bit lane, `low` in bits 0-15 and `high` in bits 16-31.
@@ -62,11 +62,8 @@ struct MsLaneValues {
     }
 };
 
-struct MsMonoLayout {
-    static constexpr uint32_t headerSize = 7;
-    static constexpr unsigned headerSamples = 2;
-    static constexpr uint32_t unitSize = 1;
-    static constexpr unsigned unitSamples = 2;
+struct MsMonoLayout : LayoutFraming<Format::msAdpcm, 1> {
+    static_assert(headerSize == 7 && headerSamples == 2 && unitSize == 1 && unitSamples == 2, "as the steps read");
 
     static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
         MSADPCM_ChannelState &ch = st.ms[0];
@@ -99,11 +96,8 @@ struct MsMonoLayout {
     };
 };
 
-struct MsStereoLayout {
-    static constexpr uint32_t headerSize = 14;
-    static constexpr unsigned headerSamples = 4;
-    static constexpr uint32_t unitSize = 1;
-    static constexpr unsigned unitSamples = 2;
+struct MsStereoLayout : LayoutFraming<Format::msAdpcm, 2> {
+    static_assert(headerSize == 14 && headerSamples == 4 && unitSize == 1 && unitSamples == 2, "as the steps read");
 
     static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
         MSADPCM_ChannelState &left = st.ms[0];

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
-// How an ADPCM block divides into a header and data units, the framing the
-// decoder walks by: it gives the frames in any number of data bytes, the
-// block that holds a frame, and refuses block sizes that never end.
+// A stream's block layout as the reader counts with it: the decoder's framing
+// of its format and channels (framing/block_framing.h) with the block size.
+// It gives the frames in any number of data bytes and refuses block sizes
+// that never end.
 #pragma once
 
 #include <cstdint>
+
+#include "framing/block_framing.h"
 
 namespace adpcmdec_wav {
 
@@ -29,32 +32,16 @@ struct BlockLayout {
     }
 };
 
-// Microsoft ADPCM: 7 header bytes per channel (predictor, delta, two
-// samples) yielding two frames, then one byte holds a code for each channel
-// in stereo, two codes in mono. IMA ADPCM: 4 header bytes per channel (first
-// sample, step index, reserved) yielding one frame; stereo interleaves 4
-// bytes (8 codes) of each channel.
-constexpr BlockLayout unitsOf(uint32_t formatTag, uint16_t channels) {
-    const bool stereo = channels == 2;
-    if (formatTag == 0x0002) return stereo ? BlockLayout{14, 2, 1, 1, 0, 0} : BlockLayout{7, 2, 1, 2, 0, 0};
-    return stereo ? BlockLayout{8, 1, 8, 8, 0, 0} : BlockLayout{4, 1, 1, 2, 0, 0};
-}
-
-// The layout for a supported format and channel count, or false when
-// `blockAlign` is not a header followed by at least one whole data unit (the
-// decoder would never see such a block end).
+// The layout for a supported format and channel count, or false when the
+// decoder does not take them or `blockAlign` is not a header followed by at
+// least one whole data unit (the decoder would never see such a block end).
 constexpr bool blockLayoutFor(uint32_t formatTag, uint16_t channels, uint16_t blockAlign, BlockLayout &out) {
-    out = unitsOf(formatTag, channels);
-    out.blockAlign = blockAlign;
-    if (blockAlign < out.headerBytes + out.unitBytes || (blockAlign - out.headerBytes) % out.unitBytes != 0)
-        return false;
-    out.framesPerBlock = static_cast<uint32_t>(out.framesIn(blockAlign));
+    const adpcmdec_vorn::BlockFraming *f = adpcmdec_vorn::framingOf(formatTag, channels);
+    out = BlockLayout{};
+    if (f == nullptr || !f->isWellFormed(blockAlign)) return false;
+    out = {f->headerBytes, f->headerFrames, f->unitBytes,
+           f->unitFrames,  blockAlign,      static_cast<uint32_t>(f->framesIn(blockAlign))};
     return true;
 }
-
-static_assert(unitsOf(0x11, 1).framesIn(256) == 505);
-static_assert(unitsOf(0x11, 2).framesIn(2048) == 2041);
-static_assert(unitsOf(0x02, 1).framesIn(256) == 500);
-static_assert(unitsOf(0x02, 2).framesIn(1024) == 1012);
 
 }  // namespace adpcmdec_wav

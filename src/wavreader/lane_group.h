@@ -5,12 +5,14 @@
 
 #include <cstdint>
 
+#include "engine/back_ends.h"
+
 namespace adpcmdec_wav {
 
-// Channel-blocks (blocks times channels) of one lane group: the decoder's
-// vector code decodes eight side by side (or two or four groups of four),
-// and a call with a part group costs per sample more than the copy out of
-// the stage. Requests are decoded straight into in whole groups.
-inline constexpr uint64_t kDirectChannelBlocks = 8;
+// Channel-blocks (blocks times channels) of the widest lane group that the
+// decoder's back-ends have: a call with a part group costs per sample more
+// than the copy out of the stage, so requests are decoded straight into in
+// whole groups.
+inline constexpr uint64_t kDirectChannelBlocks = adpcmdec_vorn::kWidestLaneGroup;
 
 }  // namespace adpcmdec_wav

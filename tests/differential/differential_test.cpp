@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "engine/back_end_testing.h"
 #include "reference_walker.h"
-#include "decoder/vector_unit.h"
 #include "test_support.h"
 
 using namespace testing_support;
@@ -34,12 +36,13 @@ const LayoutCase kLayouts[] = {
 
 // Malformed (shorter than a header and a unit, or not on the unit grid),
 // the smallest well-formed ones, and the sizes encoders write.
-const uint16_t kBlockAligns[] = {1, 4, 7, 8, 9, 12, 14, 15, 16, 17, 24, 36, 37, 64, 100, 256, 257, 512, 1024, 2048, 4096, 4104};
+const uint16_t kBlockAligns[] = {1,  4,  7,  8,   9,   12,  14,  15,   16,   17,   24,
+                                 36, 37, 64, 100, 256, 257, 512, 1024, 2048, 4096, 4104};
 
 // Extra data with custom pairs for predictors 7..9, so that random headers
 // select built-in, custom and unfilled pairs.
-const std::vector<uint16_t> kMsExtra = {500, 10, 256, 0, 512, 0xFF00, 0, 0, 192, 64, 240, 0, 460, 0xFF30, 392, 0xFF18,
-                                        300, 0xFF9C, 0xFFFB, 7, 0x8000, 0x8000};
+const std::vector<uint16_t> kMsExtra = {500, 10,  256,    0,   512,    0xFF00, 0,      0,      192, 64,     240,
+                                        0,   460, 0xFF30, 392, 0xFF18, 300,    0xFF9C, 0xFFFB, 7,   0x8000, 0x8000};
 
 // Random bytes, with the block headers' predictor bytes mostly small so that
 // the built-in and custom pairs dominate, as in real streams.
@@ -54,26 +57,15 @@ std::vector<uint8_t> randomStream(const LayoutCase &l, uint16_t blockAlign, std:
     return s;
 }
 
-// Every back-end this machine has: the unit that set-up records and each
-// narrower one down to the portable code, forced by lowering the recorded
-// unit after set-up.
-std::vector<uint8_t> vectorUnitsToTest() {
-    StateMemory m;
-    const ADPCM_FormatInfo info = describe(ADPCM_FORMAT_DVIADPCM, 1, 256);
-    ADPCM_InitDecoder(m.mem(), &info);
-    std::vector<uint8_t> units{m.state()->vectorUnit};
-    while (units.back() != adpcmdec_vorn::kVectorUnitNone) units.push_back(adpcmdec_vorn::narrowerVectorUnit(units.back()));
-    return units;
-}
-
 struct Decoders {
     StateMemory fast, reference;
-    Decoders(const LayoutCase &l, uint16_t blockAlign, uint8_t vectorUnit) {
+    Decoders(const LayoutCase &l, uint16_t blockAlign, const char *backEnd) {
         std::vector<uint16_t> extra = kMsExtra;
-        const ADPCM_FormatInfo info = describe(l.tag, l.channels, blockAlign, l.tag == ADPCM_FORMAT_MSADPCM ? &extra : nullptr);
+        const ADPCM_FormatInfo info =
+            describe(l.tag, l.channels, blockAlign, l.tag == ADPCM_FORMAT_MSADPCM ? &extra : nullptr);
         EXPECT_NE(ADPCM_InitDecoder(fast.mem(), &info), nullptr);
         EXPECT_NE(ADPCM_InitDecoder(reference.mem(), &info), nullptr);
-        fast.state()->vectorUnit = vectorUnit;
+        EXPECT_TRUE(adpcmdec_back_ends::forceBackEnd(*fast.state(), backEnd)) << backEnd;
     }
 };
 
@@ -98,7 +90,8 @@ void feedBoth(Decoders &d, const std::vector<uint8_t> &stream, PieceFn piece, Ro
         uint32_t roomBytes = room(offered);
         std::vector<int16_t> outFast(roomBytes / 2 + 8, 0x1234), outRef(roomBytes / 2 + 8, 0x1234);
         uint32_t sizeFast = roomBytes, sizeRef = roomBytes;
-        const uint32_t usedFast = ADPCM_Decode(d.fast.state(), stream.data() + consumed, offered, outFast.data(), &sizeFast);
+        const uint32_t usedFast =
+            ADPCM_Decode(d.fast.state(), stream.data() + consumed, offered, outFast.data(), &sizeFast);
         const uint32_t usedRef = differential::referenceDecode(d.reference.state(), stream.data() + consumed, offered,
                                                                outRef.data(), &sizeRef);
         SCOPED_TRACE(testing::Message() << "call " << call << " at byte " << consumed << ", offered " << offered
@@ -113,17 +106,27 @@ void feedBoth(Decoders &d, const std::vector<uint8_t> &stream, PieceFn piece, Ro
     }
 }
 
+// Every layout on every back-end this machine has: set-up's choice and each
+// narrower one, forced after set-up.
 struct DifferentialCase {
     LayoutCase layout;
-    uint8_t vectorUnit;
+    const char *backEnd;
 };
 
-void PrintTo(const DifferentialCase &c, std::ostream *os) { *os << c.layout.name << "/unit" << int{c.vectorUnit}; }
+// "ms_mono_on_sse4_1": the back-end's name in the characters a test name may have.
+std::string caseName(const DifferentialCase &c) {
+    std::string name = std::string(c.layout.name) + "_on_" + c.backEnd;
+    for (char &ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
+
+void PrintTo(const DifferentialCase &c, std::ostream *os) { *os << caseName(c); }
 
 std::vector<DifferentialCase> allCases() {
     std::vector<DifferentialCase> cases;
-    for (const uint8_t unit : vectorUnitsToTest())
-        for (const LayoutCase &l : kLayouts) cases.push_back({l, unit});
+    for (const char *backEnd : adpcmdec_back_ends::runnableBackEnds())
+        for (const LayoutCase &l : kLayouts) cases.push_back({l, backEnd});
     return cases;
 }
 
@@ -131,14 +134,16 @@ class Differential : public testing::TestWithParam<DifferentialCase> {};
 
 TEST_P(Differential, OneCallAndFixedPiecesMatchTheReference) {
     const LayoutCase &l = GetParam().layout;
-    const uint8_t unit = GetParam().vectorUnit;
+    const char *backEnd = GetParam().backEnd;
     for (const uint16_t align : kBlockAligns) {
         const std::size_t size = std::max<std::size_t>(20u * align, 3000);
         const std::vector<uint8_t> stream = randomStream(l, align, size, align * 7u + l.channels);
-        for (const std::size_t piece : {size, std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{align} * 3 + 1}) {
+        for (const std::size_t piece :
+             {size, std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{align} * 3 + 1}) {
             SCOPED_TRACE(testing::Message() << "blockAlign " << align << ", pieces of " << piece);
-            Decoders d(l, align, unit);
-            feedBoth(d, stream, [&] { return piece; }, [](uint32_t offered) { return 4 * offered; });
+            Decoders d(l, align, backEnd);
+            feedBoth(
+                d, stream, [&] { return piece; }, [](uint32_t offered) { return 4 * offered; });
             if (HasFailure()) return;
         }
     }
@@ -146,14 +151,14 @@ TEST_P(Differential, OneCallAndFixedPiecesMatchTheReference) {
 
 TEST_P(Differential, RandomPiecesAndRoomsMatchTheReference) {
     const LayoutCase &l = GetParam().layout;
-    const uint8_t unit = GetParam().vectorUnit;
+    const char *backEnd = GetParam().backEnd;
     std::mt19937 rng(99);
     for (const uint16_t align : kBlockAligns) {
         for (int round = 0; round < 4; ++round) {
             const std::size_t size = 12u * align + rng() % 5000;
             const std::vector<uint8_t> stream = randomStream(l, align, size, static_cast<uint32_t>(rng()));
             SCOPED_TRACE(testing::Message() << "blockAlign " << align << ", round " << round);
-            Decoders d(l, align, unit);
+            Decoders d(l, align, backEnd);
             const uint32_t maxPiece = 1u + static_cast<uint32_t>(rng() % (8u * align + 64));
             feedBoth(
                 d, stream, [&] { return 1 + rng() % maxPiece; },
@@ -170,12 +175,12 @@ TEST_P(Differential, RandomPiecesAndRoomsMatchTheReference) {
 // grid, past blockAlign): both walkers must still agree.
 TEST_P(Differential, FlushesAndForeignBlockPositionsMatchTheReference) {
     const LayoutCase &l = GetParam().layout;
-    const uint8_t unit = GetParam().vectorUnit;
+    const char *backEnd = GetParam().backEnd;
     for (const uint16_t align : {uint16_t{256}, uint16_t{512}, uint16_t{15}}) {
         const std::vector<uint8_t> stream = randomStream(l, align, 40000, align);
         for (const uint16_t pos : {uint16_t{0}, uint16_t{3}, uint16_t{300}, uint16_t{65533}, uint16_t{65535}}) {
             SCOPED_TRACE(testing::Message() << "blockAlign " << align << ", blockPos " << pos);
-            Decoders d(l, align, unit);
+            Decoders d(l, align, backEnd);
             d.fast.state()->blockPos = pos;
             d.reference.state()->blockPos = pos;
             std::mt19937 rng(pos);
@@ -201,15 +206,15 @@ TEST_P(Differential, FlushesAndForeignBlockPositionsMatchTheReference) {
 // read (many blocks, a few, and pieces that end inside blocks).
 TEST_P(Differential, InPlaceDecodingMatchesSeparateBuffers) {
     const LayoutCase &l = GetParam().layout;
-    const uint8_t unit = GetParam().vectorUnit;
+    const char *backEnd = GetParam().backEnd;
     for (const uint16_t align : {uint16_t{36}, uint16_t{256}, uint16_t{512}, uint16_t{2048}, uint16_t{4104}}) {
-        for (const std::size_t blocks : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{8}, std::size_t{17},
-                                         std::size_t{40}}) {
+        for (const std::size_t blocks :
+             {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{8}, std::size_t{17}, std::size_t{40}}) {
             for (const std::size_t extra : {std::size_t{0}, std::size_t{align} / 2 + 1}) {
                 const std::size_t n = blocks * align + extra;
                 const std::vector<uint8_t> stream = randomStream(l, align, n, static_cast<uint32_t>(n + align));
                 SCOPED_TRACE(testing::Message() << "blockAlign " << align << ", " << n << " bytes");
-                Decoders d(l, align, unit);
+                Decoders d(l, align, backEnd);
                 std::vector<int16_t> buffer(2 * n + 1);
                 auto *bytes = reinterpret_cast<uint8_t *>(buffer.data());
                 std::memcpy(bytes + 3 * n, stream.data(), n);
@@ -218,11 +223,12 @@ TEST_P(Differential, InPlaceDecodingMatchesSeparateBuffers) {
                     ADPCM_Decode(d.fast.state(), bytes + 3 * n, static_cast<uint32_t>(n), buffer.data(), &sizeInPlace);
                 std::vector<int16_t> separate(2 * n + 1);
                 uint32_t sizeRef = static_cast<uint32_t>(4 * n);
-                const uint32_t usedRef = differential::referenceDecode(d.reference.state(), stream.data(),
-                                                                       static_cast<uint32_t>(n), separate.data(), &sizeRef);
+                const uint32_t usedRef = differential::referenceDecode(
+                    d.reference.state(), stream.data(), static_cast<uint32_t>(n), separate.data(), &sizeRef);
                 ASSERT_EQ(usedInPlace, usedRef);
                 ASSERT_EQ(sizeInPlace, sizeRef);
-                ASSERT_TRUE(std::equal(separate.begin(), separate.begin() + static_cast<std::ptrdiff_t>(sizeRef / 2), buffer.begin()));
+                ASSERT_TRUE(std::equal(separate.begin(), separate.begin() + static_cast<std::ptrdiff_t>(sizeRef / 2),
+                                       buffer.begin()));
                 expectSameState(*d.fast.state(), *d.reference.state());
                 if (HasFailure()) return;
             }
@@ -231,8 +237,6 @@ TEST_P(Differential, InPlaceDecodingMatchesSeparateBuffers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLayouts, Differential, testing::ValuesIn(allCases()),
-                         [](const testing::TestParamInfo<DifferentialCase> &p) {
-                             return std::string(p.param.layout.name) + "_unit" + std::to_string(p.param.vectorUnit);
-                         });
+                         [](const testing::TestParamInfo<DifferentialCase> &p) { return caseName(p.param); });
 
 }  // namespace

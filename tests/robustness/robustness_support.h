@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "adpcmdec_vorn.h"
-#include "decoder/dec_state.h"
+#include "engine/dec_state.h"
 #include "test_support.h"
 
 namespace robustness {

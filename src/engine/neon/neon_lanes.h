@@ -1,41 +1,27 @@
 // SPDX-License-Identifier: MIT
-// Shared pieces of the NEON lane-group drivers (decoder/lane_groups.h).
-// A group holds eight channel-blocks: eight 16-bit lanes for IMA ADPCM, two
-// registers of four 32-bit lanes in lockstep for Microsoft ADPCM, whose
-// prediction sum needs 32 bits (or one register, in the narrow kernel).
+// Shared pieces of the NEON lane-group drivers (engine/lane_groups.h), for
+// the back-end table's rows "neon" and "neon-narrow": eight 16-bit lanes for
+// IMA ADPCM; for Microsoft ADPCM, whose prediction sum needs 32 bits, two
+// registers of four 32-bit lanes in lockstep (one on 32-bit ARM, and in the
+// narrow row). Little-endian only: the lanes take the stream's bytes in
+// memory order.
 //
-// Only included by the NEON translation units, last of their headers: on
-// 32-bit ARM builds that ask the processor at set-up (vector_unit.h),
-// everything after these includes compiles for NEON, and no inline code
-// that the portable paths share may come after them. Little-endian only:
-// the lanes take the stream's bytes in memory order.
+// Included by the NEON kernel files right after neon_begin.h, so that these
+// helpers compile for NEON where set-up asks the processor for it.
 #pragma once
-
-#include <arm_neon.h>
 
 #include <cstdint>
 #include <cstring>
 
-#include "decoder/dec_state.h"
-#include "decoder/lane_groups.h"
-#include "decoder/vector_unit.h"
+#include "engine/back_end_builds.h"
+#include "engine/lane_groups.h"
 
-#if ADPCMDEC_NEON_ASKED_AT_SETUP
-#pragma GCC target("fpu=neon")
-#endif
+#if ADPCMDEC_HAVE_NEON_PATHS
+#include <arm_neon.h>
 
 namespace adpcmdec_vorn::neon {
 
 inline constexpr unsigned kLanes = 8;
-
-// Each variant specialises these for its layouts: Layout, kLanes and
-// run(ch, in, offsets, words, out) as decodeLaneGroups expects them. The
-// narrow kernel is for calls with few blocks: four channel-blocks where
-// the lanes are 32 bits wide, otherwise the kernel itself.
-template <class Layout>
-struct NeonKernel;
-template <class Layout>
-struct NeonNarrowKernel : NeonKernel<Layout> {};
 
 // Four bytes at `p`, in the low half of a register; the high half is zero.
 [[gnu::always_inline]] inline uint8x8_t loadLow4(const uint8_t *p) {
@@ -45,7 +31,8 @@ struct NeonNarrowKernel : NeonKernel<Layout> {};
 }
 
 // Four 32-bit code words, one from each pointer.
-[[gnu::always_inline]] inline uint32x4_t loadWords4(const uint8_t *p0, const uint8_t *p1, const uint8_t *p2, const uint8_t *p3) {
+[[gnu::always_inline]] inline uint32x4_t loadWords4(const uint8_t *p0, const uint8_t *p1, const uint8_t *p2,
+                                                    const uint8_t *p3) {
     uint32_t w[4];
     std::memcpy(&w[0], p0, 4);
     std::memcpy(&w[1], p1, 4);
@@ -79,8 +66,8 @@ struct NeonNarrowKernel : NeonKernel<Layout> {};
 
 // Four steps whose 32-bit elements are the stereo sample pairs of four
 // blocks, to four consecutive pairs at each block's output.
-[[gnu::always_inline]] inline void storePairSteps(int16x8_t s0, int16x8_t s1, int16x8_t s2, int16x8_t s3, int16_t *o0, int16_t *o1,
-                           int16_t *o2, int16_t *o3) {
+[[gnu::always_inline]] inline void storePairSteps(int16x8_t s0, int16x8_t s1, int16x8_t s2, int16x8_t s3, int16_t *o0,
+                                                  int16_t *o1, int16_t *o2, int16_t *o3) {
     const uint32x4x2_t t01 = vtrnq_u32(vreinterpretq_u32_s16(s0), vreinterpretq_u32_s16(s1));
     const uint32x4x2_t t23 = vtrnq_u32(vreinterpretq_u32_s16(s2), vreinterpretq_u32_s16(s3));
     vst1q_s16(o0, vreinterpretq_s16_u32(vcombine_u32(vget_low_u32(t01.val[0]), vget_low_u32(t23.val[0]))));
@@ -91,16 +78,4 @@ struct NeonNarrowKernel : NeonKernel<Layout> {};
 
 }  // namespace adpcmdec_vorn::neon
 
-namespace adpcmdec_vorn {
-
-template <class Layout>
-void neonLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    decodeLaneGroups<neon::NeonKernel<Layout>>(st, in, n, blockAlign, out);
-}
-
-template <class Layout>
-void neonNarrowLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    decodeLaneGroups<neon::NeonNarrowKernel<Layout>>(st, in, n, blockAlign, out);
-}
-
-}  // namespace adpcmdec_vorn
+#endif  // ADPCMDEC_HAVE_NEON_PATHS

@@ -19,18 +19,16 @@
 //                     a channel)
 //   wordStart(c)      channel c's first code word, from the block's start
 //
-// A driver supplies:
-//   Layout, kLanes
-//   run(ch, in, offsets, words, out)  `words` passes over the group's lanes
-//                     from and back to their channel records `ch`, writing
-//                     each block's samples from its `out` pointer on
-// ADPCMDEC_LANE_DRIVER below makes one from a back-end's kernel.
+// laneGroups below is the loop over a run's groups that each back-end's
+// kernel file instantiates with its driver (LaneDriverOf, lane_entry.h).
 #pragma once
 
 #include <cstdint>
 
-#include "decoder/block_layout.h"
-#include "decoder/dec_state.h"
+#include "engine/back_ends.h"
+#include "engine/dec_state.h"
+#include "engine/format_layout.h"
+#include "engine/lane_entry.h"
 
 namespace adpcmdec_vorn {
 
@@ -98,7 +96,7 @@ void finishLanes(ADPCM_DecState &st, const uint8_t *in, uint32_t first, uint32_t
 
 // The samples of one block that one pass over a word covers.
 template <class Layout>
-inline constexpr uint32_t kWordSamples = Layout::Lanes::wordBytes / Layout::unitSize * Layout::unitSamples;
+inline constexpr uint32_t kWordSamples = Layout::Lanes::wordBytes / Layout::unitSize *Layout::unitSamples;
 
 // The data words of each block that a driver's lanes decode.
 template <class Layout>
@@ -106,13 +104,20 @@ constexpr uint32_t laneWords(uint16_t blockAlign) {
     return (blockAlign - Layout::headerSize) / Layout::Lanes::wordBytes;
 }
 
-template <class Driver>
-void decodeLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    using Layout = typename Driver::Layout;
+template <BackEnd B, class Layout>
+void laneGroups(const BlockRun &run) {
+    using Driver = LaneDriverOf<B, Layout>;
     using Lanes = typename Layout::Lanes;
     constexpr unsigned kLanes = Driver::kLanes;
     constexpr unsigned kBlocks = kLanes / Lanes::channels;
+    static_assert(kLanes == backEndRow(B).shape(Layout::kFraming.format).lanes,
+                  "a back-end's kernels have the lanes of its row");
     static_assert(Lanes::wordBytes % Layout::unitSize == 0);
+    ADPCM_DecState &st = run.st;
+    const uint8_t *const in = run.in;
+    const uint32_t n = run.blocks;
+    const uint16_t blockAlign = run.blockAlign;
+    int16_t *const out = run.out;
     const uint32_t words = laneWords<Layout>(blockAlign);
     const uint32_t spb = blockSamples<Layout>(blockAlign);
     for (uint32_t first = 0; first < n; first += kBlocks) {
@@ -128,32 +133,3 @@ void decodeLaneGroups(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_
 }
 
 }  // namespace adpcmdec_vorn
-
-// A lane-group driver from a back-end's kernel template `Kernel<Layout>`,
-// whose members are:
-//   Word                  one code word a lane in a register
-//   State                 the lanes' channel state in registers
-//   load(ch), store(v, ch)  from and to the lanes' channel records
-//   loadWords(in, offsets, step)  each lane's word `step` bytes after its first
-//   decode(v, word, out)  one word a lane to its samples at the blocks' `out`
-//                         pointers, as the layout orders them
-// `TARGET` is the attribute that lets the loop use the back-end's
-// instructions: a macro, since an attribute cannot be a template argument.
-#define ADPCMDEC_LANE_DRIVER(Name, Kernel, lanes, TARGET)                                                              \
-    template <class Layout_>                                                                                           \
-    struct Name {                                                                                                      \
-        using Layout = Layout_;                                                                                        \
-        using Lanes = typename Layout::Lanes;                                                                          \
-        using K = Kernel<Layout>;                                                                                      \
-        static constexpr unsigned kLanes = lanes;                                                                      \
-        TARGET static void run(typename Lanes::Channel (&ch)[kLanes], const uint8_t *in,                               \
-                               const ::adpcmdec_vorn::LaneOffsets<kLanes> &lo, uint32_t words,                         \
-                               int16_t *(&out)[kLanes / Lanes::channels]) {                                            \
-            typename K::State v = K::load(ch);                                                                         \
-            for (uint32_t w = 0; w < words; ++w) {                                                                     \
-                K::decode(v, K::loadWords(in, lo.at, Lanes::wordBytes * w), out);                                         \
-                for (auto &p : out) p += ::adpcmdec_vorn::kWordSamples<Layout>;                                        \
-            }                                                                                                          \
-            K::store(v, ch);                                                                                           \
-        }                                                                                                              \
-    }

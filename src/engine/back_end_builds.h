@@ -1,17 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Which SIMD code the decoder may run. Set-up asks the processor once and
-// records the answer in the state's `vectorUnit`, so a decode call needs
-// neither a CPU query (CPUID traps to the hypervisor on virtual machines and
-// costs microseconds) nor a global cache of the answer. The dispatch point
-// (block_dispatch.h) reads it; tests may lower it after set-up to a
-// narrower unit the processor also has (narrowerVectorUnit) to run each
-// back-end in turn.
+// Which back-ends this build compiles (the back-end table, back_ends.h, has
+// a row for each). Defining ADPCMDEC_HAVE_AVX2_PATHS, ..._SSE41_PATHS or
+// ..._NEON_PATHS as 0 builds without that code.
 #pragma once
 
-#include <cstdint>
-
-// Defining ADPCMDEC_HAVE_AVX2_PATHS or ADPCMDEC_HAVE_SSE41_PATHS as 0 builds
-// without that code. Both need x86-64 and the GCC/clang target attribute.
+// AVX2 and SSE4.1 need x86-64 and the GCC/clang target attribute.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ADPCMDEC_X86_64_VECTOR_BUILD 1
 #else
@@ -36,8 +29,7 @@
 // with GCC, on Linux or Android) compile the NEON code for it alone and
 // set-up asks the processor by getauxval(AT_HWCAP). The 32-bit ARM library
 // calls into the C library already (memset, and libgcc's division), so the
-// question adds no dependency. Little-endian targets only. Defining
-// ADPCMDEC_HAVE_NEON_PATHS as 0 builds without it.
+// question adds no dependency. Little-endian targets only.
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && (defined(__GNUC__) || defined(__clang__))
 #if defined(__aarch64__) || (defined(__arm__) && defined(__ARM_NEON))
 #define ADPCMDEC_NEON_BUILD 1
@@ -55,20 +47,3 @@
 #ifndef ADPCMDEC_HAVE_NEON_PATHS
 #define ADPCMDEC_HAVE_NEON_PATHS ADPCMDEC_NEON_BUILD
 #endif
-
-namespace adpcmdec_vorn {
-
-inline constexpr uint8_t kVectorUnitNone = 0;   // the portable code only
-inline constexpr uint8_t kVectorUnitAvx2 = 1;   // AVX2 usable (processor and OS); implies SSE4.1
-inline constexpr uint8_t kVectorUnitSse41 = 2;  // SSE4.1 and SSSE3, no usable AVX2
-inline constexpr uint8_t kVectorUnitNeon = 3;   // ARM Advanced SIMD
-
-// The next narrower unit that a processor with `unit` also has; the portable
-// code is the last.
-constexpr uint8_t narrowerVectorUnit(uint8_t unit) {
-    return unit == kVectorUnitAvx2 ? kVectorUnitSse41 : kVectorUnitNone;
-}
-
-uint8_t detectVectorUnit();
-
-}  // namespace adpcmdec_vorn

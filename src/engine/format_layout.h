@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
-// What a block layout tells the walkers about its format, and the facts about
-// whole blocks that follow from it.
+// What a format's layout tells the walkers, and the facts about whole blocks
+// that follow from it.
 //
-// A layout supplies the framing of its block format:
+// A layout (one per format and channel count: msadpcm/ms_layouts.h,
+// imaadpcm/dvi_layouts.h) supplies:
+//   kFraming:                  its row of the framing table
+//                              (framing/block_framing.h), and from it
 //   headerSize, headerSamples: bytes and samples of a block header
 //   unitSize, unitSamples:     bytes and samples of a data unit
+//                              (all five from LayoutFraming below)
 //   header(st, in, stage):     one header: sets the channel records and stages
 //                              its samples, the first in output order in the
 //                              highest slot
@@ -12,18 +16,20 @@
 //   units(st, in, n, out):     n data units of one block straight to the
 //                              output, with the channel state in registers
 //   Lanes:                     how whole blocks split into vector lanes
-//                              (decoder/lane_groups.h)
+//                              (engine/lane_groups.h)
 #pragma once
 
 #include <concepts>
 #include <cstdint>
 
-#include "decoder/dec_state.h"
+#include "engine/dec_state.h"
+#include "framing/block_framing.h"
 
 namespace adpcmdec_vorn {
 
 template <class Layout>
-concept BlockLayout = requires(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+concept FormatLayout = requires(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+    { Layout::kFraming } -> std::convertible_to<BlockFraming>;
     { Layout::headerSize } -> std::convertible_to<uint32_t>;
     { Layout::unitSize } -> std::convertible_to<uint32_t>;
     { Layout::headerSamples } -> std::convertible_to<unsigned>;
@@ -33,9 +39,19 @@ concept BlockLayout = requires(ADPCM_DecState &st, const uint8_t *in, int16_t *s
 };
 
 template <class Layout>
-concept RunLayout = BlockLayout<Layout> && requires(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
+concept RunLayout = FormatLayout<Layout> && requires(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
     Layout::units(st, in, n, out);
     typename Layout::Lanes;
+};
+
+// A layout's framing, from the table: the base of each layout.
+template <Format format, unsigned channels>
+struct LayoutFraming {
+    static constexpr BlockFraming kFraming = framingFor(format, channels);
+    static constexpr uint32_t headerSize = kFraming.headerBytes;
+    static constexpr unsigned headerSamples = kFraming.headerSamples();
+    static constexpr uint32_t unitSize = kFraming.unitBytes;
+    static constexpr unsigned unitSamples = kFraming.unitSamples();
 };
 
 // Checks that every walker of a layout relies on; instantiated by each.
@@ -44,19 +60,8 @@ struct FramingChecks {
     // Headers are staged by both walkers, units by the reference one.
     static_assert(Layout::headerSamples <= kStageSlots, "a header's samples must fit the stage");
     static_assert(Layout::unitSamples <= kStageSlots, "a unit's samples must fit the stage");
-    // The output bound that ADPCM_Decode relies on: at most two samples per
-    // consumed byte.
-    static_assert(Layout::headerSamples <= 2 * Layout::headerSize, "more than two samples per header byte");
-    static_assert(Layout::unitSamples <= 2 * Layout::unitSize, "more than two samples per unit byte");
     static constexpr bool ok = true;
 };
-
-// Whether a block of `blockAlign` bytes is a header and at least one whole
-// data unit, so that the end-of-block test matches after its last unit.
-template <class Layout>
-constexpr bool isWellFormedBlock(uint32_t blockAlign) {
-    return blockAlign >= Layout::headerSize + Layout::unitSize && (blockAlign - Layout::headerSize) % Layout::unitSize == 0;
-}
 
 // The samples of one well-formed block of `blockAlign` bytes.
 template <class Layout>

@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "imaadpcm/dvi_channel_state.h"
-#include "msadpcm/ms_channel_state.h"
+#include "engine/channel_states.h"
 
 struct ADPCM_DecState;
 
@@ -44,8 +43,14 @@ struct ADPCM_DecState {
     // Microsoft ADPCM pairs for predictor indices 7..16 (first, second).
     int16_t customCoef[adpcmdec_vorn::kCustomCoefSlots][2];
     uint16_t blockPos;  // byte position in the current block; 0 = header next
-    uint8_t pending;    // staged samples not yet written; 0 between calls
-    uint8_t vectorUnit;  // SIMD code usable here, found at set-up (decoder/vector_unit.h)
+    // Staged samples not yet written. The walker writes every sample straight
+    // to the output, so this is always 0: set-up, ADPCM_FlushDecoder and
+    // every call write it as 0, and nothing in the library reads it. It stays
+    // a field of the record, whose layout hosts may rely on.
+    uint8_t pending;
+    // The widest back-end this decoder runs (a BackEnd, engine/back_ends.h),
+    // chosen at set-up; in the record's padding byte.
+    uint8_t backEnd;
     adpcmdec_vorn::DviADPCM_ChannelState dvi[2];  // mono/left, right
     adpcmdec_vorn::MSADPCM_ChannelState ms[2];    // mono/left, right
     adpcmdec_vorn::ADPCM_PutDataFn putData;
@@ -64,7 +69,7 @@ static_assert(offsetof(ADPCM_DecState, stage) == 28);
 static_assert(offsetof(ADPCM_DecState, customCoef) == 60);
 static_assert(offsetof(ADPCM_DecState, blockPos) == 100);
 static_assert(offsetof(ADPCM_DecState, pending) == 102);
-static_assert(offsetof(ADPCM_DecState, vectorUnit) == 103);
+static_assert(offsetof(ADPCM_DecState, backEnd) == 103);
 static_assert(offsetof(ADPCM_DecState, dvi) == 104);
 static_assert(offsetof(ADPCM_DecState, ms) == 120);
 static_assert(kFixedPartEnd == 144);

@@ -1,9 +1,21 @@
 // SPDX-License-Identifier: MIT
-#include "decoder/block_walker.h"
+// Each routine is the block walker (engine/block_walker.h) with its
+// format's layout.
 #include "decoder/routines.h"
+
+#include "engine/block_walker.h"
 #include "imaadpcm/dvi_layouts.h"
+#include "msadpcm/ms_layouts.h"
 
 namespace adpcmdec_vorn {
+
+void wav_MSADPCMPutDataMono(ADPCM_DecState *st, const uint8_t *in, int16_t *out) {
+    walkBlocks<MsMonoLayout>(st, in, out);
+}
+
+void wav_MSADPCMPutDataST(ADPCM_DecState *st, const uint8_t *in, int16_t *out) {
+    walkBlocks<MsStereoLayout>(st, in, out);
+}
 
 void wav_DviADPCMPutDataMono(ADPCM_DecState *st, const uint8_t *in, int16_t *out) {
     walkBlocks<DviMonoLayout>(st, in, out);

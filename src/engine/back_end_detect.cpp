@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "decoder/vector_unit.h"
+#include "engine/back_end_detect.h"
 
 #if ADPCMDEC_X86_64_VECTOR_BUILD && (ADPCMDEC_HAVE_AVX2_PATHS || ADPCMDEC_HAVE_SSE41_PATHS)
 #include <cpuid.h>
@@ -10,9 +10,9 @@
 namespace adpcmdec_vorn {
 
 #if ADPCMDEC_WASM_SIMD_BUILD && ADPCMDEC_HAVE_SSE41_PATHS
-uint8_t detectVectorUnit() { return kVectorUnitSse41; }
+// A WebAssembly module built for SIMD runs only where the engine has it.
+uint32_t detectCpuFeatures() { return kCpuSse41; }
 #elif ADPCMDEC_X86_64_VECTOR_BUILD && (ADPCMDEC_HAVE_AVX2_PATHS || ADPCMDEC_HAVE_SSE41_PATHS)
-#if ADPCMDEC_HAVE_AVX2_PATHS
 namespace {
 
 // AVX2 needs the processor's feature bit and an OS that saves the YMM
@@ -28,26 +28,22 @@ bool hasUsableAvx2(unsigned leaf1Ecx) {
 }
 
 }  // namespace
-#endif
 
-uint8_t detectVectorUnit() {
+uint32_t detectCpuFeatures() {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return kVectorUnitNone;
-#if ADPCMDEC_HAVE_AVX2_PATHS
-    if (hasUsableAvx2(ecx)) return kVectorUnitAvx2;
-#endif
-#if ADPCMDEC_HAVE_SSE41_PATHS
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return 0;
+    uint32_t features = 0;
     // The SSE4.1 code also shuffles bytes with SSSE3's pshufb.
-    if ((ecx & bit_SSE4_1) != 0 && (ecx & bit_SSSE3) != 0) return kVectorUnitSse41;
-#endif
-    return kVectorUnitNone;
+    if ((ecx & bit_SSE4_1) != 0 && (ecx & bit_SSSE3) != 0) features |= kCpuSse41;
+    if (hasUsableAvx2(ecx)) features |= kCpuAvx2;
+    return features;
 }
 #elif ADPCMDEC_HAVE_NEON_PATHS && ADPCMDEC_NEON_ASKED_AT_SETUP
-uint8_t detectVectorUnit() { return (getauxval(AT_HWCAP) & HWCAP_ARM_NEON) != 0 ? kVectorUnitNeon : kVectorUnitNone; }
+uint32_t detectCpuFeatures() { return (getauxval(AT_HWCAP) & HWCAP_ARM_NEON) != 0 ? uint32_t{kCpuNeon} : 0u; }
 #elif ADPCMDEC_HAVE_NEON_PATHS
-uint8_t detectVectorUnit() { return kVectorUnitNeon; }
+uint32_t detectCpuFeatures() { return kCpuNeon; }
 #else
-uint8_t detectVectorUnit() { return kVectorUnitNone; }
+uint32_t detectCpuFeatures() { return 0; }
 #endif
 
 }  // namespace adpcmdec_vorn

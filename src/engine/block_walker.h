@@ -4,14 +4,14 @@
 // 16-bit block position would (tests/reference_walker.h holds that walk, and
 // tests/differential/ compares the two), but writes samples straight to the
 // output, decodes runs of data units with the channel state in registers, and
-// hands runs of whole blocks to the dispatch point (block_dispatch.h).
+// hands runs of whole blocks to the dispatch point (lane_dispatch.h).
 #pragma once
 
 #include <cstdint>
 
-#include "decoder/block_dispatch.h"
-#include "decoder/block_layout.h"
-#include "decoder/dec_state.h"
+#include "engine/dec_state.h"
+#include "engine/format_layout.h"
+#include "engine/lane_dispatch.h"
 
 namespace adpcmdec_vorn {
 
@@ -38,7 +38,7 @@ void walkBlocks(ADPCM_DecState *st, const uint8_t *in, int16_t *out) {
 
     const uint32_t inBytes = st->inBytes;
     const uint16_t blockAlign = st->blockAlign;
-    const bool wellFormed = isWellFormedBlock<Layout>(blockAlign);
+    const bool wellFormed = Layout::kFraming.isWellFormed(blockAlign);
     uint32_t left = inBytes;
     uint32_t pos = st->blockPos;
     int16_t *const outStart = out;

@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: MIT
+// The back-end table: each way the decoder can decode runs of whole blocks,
+// one row each, widest first.
+//
+// Set-up takes the first row that this build compiles and this processor
+// can run (back_end_detect.h) and records it in the state's `backEnd`, so a
+// decode call needs neither a CPU query (CPUID traps to the hypervisor on
+// virtual machines and costs microseconds) nor a global cache of the
+// answer. The dispatch point (lane_dispatch.h) starts at that row and walks
+// down the `narrower` column for the blocks a row is given too few of; the
+// portable code, the last row, takes what no row takes. Tests, fuzzers,
+// benchmarks and the bindings name a row by `name` (back_end_testing.h).
+//
+// A row's lane shape, per format:
+//   lanes             channel-blocks (one channel of one block) that one lane
+//                     group decodes side by side; its kernels must have as
+//                     many (lane_groups.h checks). 0: the row has no lanes for
+//                     the format, its narrower row takes the blocks
+//   minChannelBlocks  the fewest for which this row, in a group of its own
+//                     (part-filled, the spare lanes repeating the last
+//                     channel-block at the full cost of the group), beats the
+//                     narrower row; a call's rest after its whole groups is
+//                     given to it from that many on as well
+//
+// Adding a back-end: its kernel files (a LaneDriverOf specialization and the
+// laneGroups instantiation per layout, lane_entry.h; on x86 also a begin
+// header and a Width, engine/x86/), its enumerator and its row here, placed
+// above the rows it is wider than, with its ADPCMDEC_HAVE_..._PATHS switch
+// (back_end_builds.h) and, if it needs a new CPU feature, the question for
+// it (back_end_detect.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+
+#include "engine/back_end_builds.h"
+#include "framing/block_framing.h"
+
+namespace adpcmdec_vorn {
+
+// What a back-end needs of the processor (back_end_detect.cpp asks).
+enum CpuFeature : uint32_t {
+    kCpuSse41 = 1u << 0,  // SSE4.1 and SSSE3 (pshufb)
+    kCpuAvx2 = 1u << 1,   // AVX2, and an OS that saves the YMM registers
+    kCpuNeon = 1u << 2,   // ARM Advanced SIMD
+};
+
+// The rows' ids, in table order: the value set-up records in the state.
+enum class BackEnd : uint8_t { avx2, sse41, neon, neonNarrow, portable };
+inline constexpr std::size_t kBackEndCount = static_cast<std::size_t>(BackEnd::portable) + 1;
+
+struct LaneShape {
+    uint8_t lanes;
+    uint8_t minChannelBlocks;
+};
+
+struct BackEndRow {
+    BackEnd id;
+    const char *name;
+    bool built;      // this build compiles its code
+    uint32_t needs;  // CpuFeature bits
+    LaneShape ms;    // Microsoft ADPCM
+    LaneShape ima;   // IMA ADPCM
+    BackEnd narrower;
+
+    constexpr const LaneShape &shape(Format f) const { return f == Format::msAdpcm ? ms : ima; }
+};
+
+// Thresholds, as measured (bench/'s blocks_N calls; under qemu,
+// bench/qemu-instructions-per-sample.sh):
+// - AVX2: a part group costs a whole one, so a call's rest of at most four
+//   channel-blocks decodes faster in 128-bit lanes; five to seven still
+//   decode faster in one part group than in a 128-bit group and a portable
+//   block. (Not done: two AVX2 groups in lockstep, sixteen channel-blocks,
+//   reached only 0.75 to 0.96 times the throughput of one group at a time
+//   for both formats: the two groups' state and constants do not fit the
+//   sixteen registers.)
+// - SSE4.1: one mono block alone decodes faster by the portable code, whose
+//   serial step is shorter than a lane's; from two channel-blocks on the
+//   lanes win.
+// - NEON: eight channel-blocks a group (IMA in eight 16-bit lanes, Microsoft
+//   ADPCM in two groups of four 32-bit lanes in lockstep on aarch64; 32-bit
+//   ARM has the registers for one group only). The narrow row is one group
+//   of four 32-bit lanes for Microsoft ADPCM, half the work of two; IMA's
+//   lanes fill one register, so it has no narrower form. The 32-bit lanes
+//   take fewer instructions per sample than the portable code from two
+//   channel-blocks on; the IMA lanes on aarch64 from three, on 32-bit ARM,
+//   which looks the difference up by scalar loads (too few registers for
+//   the byte tables), from four.
+#if defined(__aarch64__)
+inline constexpr LaneShape kNeonMsLanes = {8, 5};
+inline constexpr uint8_t kNeonImaMinChannelBlocks = 3;
+#else
+inline constexpr LaneShape kNeonMsLanes = {4, 2};
+inline constexpr uint8_t kNeonImaMinChannelBlocks = 4;
+#endif
+
+// clang-format off
+inline constexpr BackEndRow kBackEnds[] = {
+    // id                 name           built                      needs                  ms            ima                               narrower
+    {BackEnd::avx2,       "avx2",        ADPCMDEC_HAVE_AVX2_PATHS,  kCpuAvx2 | kCpuSse41,  {8, 5},       {8, 5},                           BackEnd::sse41},
+    {BackEnd::sse41,      "sse4.1",      ADPCMDEC_HAVE_SSE41_PATHS, kCpuSse41,             {4, 2},       {4, 2},                           BackEnd::portable},
+    {BackEnd::neon,       "neon",        ADPCMDEC_HAVE_NEON_PATHS,  kCpuNeon,              kNeonMsLanes, {8, kNeonImaMinChannelBlocks},   BackEnd::neonNarrow},
+    {BackEnd::neonNarrow, "neon-narrow", ADPCMDEC_HAVE_NEON_PATHS,  kCpuNeon,              {4, 2},       {0, 0},                           BackEnd::portable},
+    {BackEnd::portable,   "portable",    true,                      0,                     {0, 0},       {0, 0},                           BackEnd::portable},
+};
+// clang-format on
+
+constexpr const BackEndRow &backEndRow(BackEnd b) { return kBackEnds[static_cast<std::size_t>(b)]; }
+
+// The most channel-blocks any back-end of the table decodes side by side,
+// whether this build has it or not: what a host that wants whole lane
+// groups offers per call (the WAVE reader does). Whole stereo blocks.
+inline constexpr uint32_t kWidestLaneGroup = [] {
+    uint32_t widest = 0;
+    for (const BackEndRow &row : kBackEnds) {
+        if (row.ms.lanes > widest) widest = row.ms.lanes;
+        if (row.ima.lanes > widest) widest = row.ima.lanes;
+    }
+    return widest;
+}();
+
+static_assert(kWidestLaneGroup >= 2 && kWidestLaneGroup % 2 == 0);
+
+namespace back_end_checks {
+constexpr bool complete() {
+    if (sizeof kBackEnds / sizeof kBackEnds[0] != kBackEndCount) return false;
+    for (std::size_t i = 0; i < kBackEndCount; ++i)
+        if (static_cast<std::size_t>(kBackEnds[i].id) != i) return false;
+    return true;
+}
+static_assert(complete(), "one row per back-end, in the order of BackEnd");
+constexpr bool shapesHold() {
+    for (const BackEndRow &row : kBackEnds) {
+        if (row.id == BackEnd::portable) continue;
+        // A stereo group holds whole blocks; a group beats the narrower row
+        // at latest when it is full.
+        for (Format f : {Format::msAdpcm, Format::imaAdpcm}) {
+            const LaneShape &s = row.shape(f);
+            if (s.lanes == 0) continue;
+            if (s.lanes % 2 != 0 || s.minChannelBlocks < 1 || s.minChannelBlocks > s.lanes) return false;
+        }
+        // The fallbacks run down the table to the portable code, and a
+        // processor that runs a row runs its fallbacks.
+        if (row.narrower <= row.id || (backEndRow(row.narrower).needs & ~row.needs) != 0) return false;
+    }
+    return backEndRow(BackEnd::portable).narrower == BackEnd::portable && backEndRow(BackEnd::portable).needs == 0;
+}
+static_assert(shapesHold());
+}  // namespace back_end_checks
+
+}  // namespace adpcmdec_vorn
