@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/channel_states.h"
+#include "engine/compact_build.h"
 #include "engine/saturate.h"
 #include "imaadpcm/dvi_diff_table.h"
 #include "imaadpcm/dvi_tables.h"
@@ -19,10 +20,16 @@ inline int32_t clampDviIndex(int32_t index) {
 }
 
 // The difference comes from DviADPCM_DiffTable (the step's shift-and-add
-// terms, summed at compile time): one load on the serial path.
-[[gnu::always_inline]] inline int16_t DviADPCM_DecodeNibble(DviADPCM_ChannelState &ch, unsigned code) {
+// terms, summed at compile time): one load on the serial path. The compact
+// build sums the terms here, as the table was built.
+ADPCMDEC_STEP inline int16_t DviADPCM_DecodeNibble(DviADPCM_ChannelState &ch, unsigned code) {
     const int32_t i = clampDviIndex(ch.index);
-    const int16_t sample = saturateToInt16(ch.sample + DviADPCM_DiffTable[static_cast<std::size_t>(16 * i) + code]);
+#if ADPCMDEC_COMPACT
+    const int32_t diff = dviDifference(DviADPCM_StepTable[static_cast<std::size_t>(i)], code);
+#else
+    const int32_t diff = DviADPCM_DiffTable[static_cast<std::size_t>(16 * i) + code];
+#endif
+    const int16_t sample = saturateToInt16(ch.sample + diff);
     ch.sample = sample;
     ch.index = i + DviADPCM_IndexTable[code];  // stored unclamped
     return sample;
