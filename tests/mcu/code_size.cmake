@@ -1,0 +1,37 @@
+# SPDX-License-Identifier: MIT
+# The code size of the two libraries as built: the text and data of every
+# object in each static archive, as arm-none-eabi-size counts them (code,
+# constant tables and texts), each library against its limit.
+#   cmake -DSIZE=arm-none-eabi-size -DDECODER=libadpcmdec_vorn.a -DREADER=libadpcmdec_wav.a
+#         -DLIMIT=6144 -P code_size.cmake
+set(failed "")
+foreach(lib DECODER READER)
+  execute_process(COMMAND ${SIZE} ${${lib}} OUTPUT_VARIABLE table RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${SIZE} ${${lib}} failed")
+  endif()
+  string(REPLACE "\n" ";" lines "${table}")
+  set(total 0)
+  set(rows "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^ *([0-9]+)[ \t]+([0-9]+)[ \t]+([0-9]+)[ \t]+[0-9]+[ \t]+[0-9a-f]+[ \t]+([^ ]+)")
+      math(EXPR bytes "${CMAKE_MATCH_1} + ${CMAKE_MATCH_2}")
+      math(EXPR total "${total} + ${bytes}")
+      string(REGEX REPLACE " \\(ex .*" "" object "${CMAKE_MATCH_4}")
+      if(bytes GREATER 0)
+        string(APPEND rows "  ${bytes}\t${object}\n")
+      endif()
+    endif()
+  endforeach()
+  get_filename_component(name ${${lib}} NAME)
+  math(EXPR kib_tenths "(${total} * 10 + 512) / 1024")
+  math(EXPR kib "${kib_tenths} / 10")
+  math(EXPR tenth "${kib_tenths} % 10")
+  message("${name}: ${total} bytes (${kib}.${tenth} KiB; limit ${LIMIT})\n${rows}")
+  if(total GREATER LIMIT)
+    list(APPEND failed ${name})
+  endif()
+endforeach()
+if(failed)
+  message(FATAL_ERROR "over the limit of ${LIMIT} bytes: ${failed}")
+endif()
