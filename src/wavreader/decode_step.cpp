@@ -3,6 +3,7 @@
 
 #include "adpcmdec_vorn.h"
 #include "data_end.h"
+#include "engine/compact_build.h"
 #include "fact_settling.h"
 #include "lane_group.h"
 
@@ -70,7 +71,7 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
 
     // A compact reader's stage holds little: whatever the window holds that
     // fits the request goes straight to the caller, from any unit on.
-    if (out != nullptr && r.compact && r.decodedFrame == r.position) {
+    if (out != nullptr && (ADPCMDEC_COMPACT || r.compact) && r.decodedFrame == r.position) {
         uint64_t room = want;
         if (room > kLargestCall / frameBytes) room = kLargestCall / frameBytes;
         if (r.endFrame - r.position < room) room = r.endFrame - r.position;
@@ -88,7 +89,7 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
 
     // Else whole blocks straight to the caller when the request holds enough
     // of them for the decoder's block-parallel code.
-    if (out != nullptr && !r.compact && r.decodedFrame == r.position && intoBlock == 0) {
+    if (out != nullptr && !(ADPCMDEC_COMPACT || r.compact) && r.decodedFrame == r.position && intoBlock == 0) {
         uint64_t outFrames = want;
         if (outFrames > kLargestCall / frameBytes) outFrames = kLargestCall / frameBytes;
         uint64_t room = outFrames;

@@ -97,11 +97,10 @@ bool isOpen(const ADPCM_WavReader *r) { return r != nullptr && r->magic == kRead
 // Both reads: the error tells about this call, so one that an earlier call
 // left (a seek past the end) must not make a read that stops at the end
 // look failed.
-template <class Sample>
-size_t readChecked(ADPCM_WavReader *r, Sample *out, size_t frames) {
+size_t readChecked(ADPCM_WavReader *r, Samples out, size_t frames) {
     if (!isOpen(r)) return 0;
     r->lastError = ADPCM_WAV_OK;
-    if (out == nullptr && frames != 0) {
+    if (out.s16 == nullptr && out.f32 == nullptr && frames != 0) {
         r->lastError = ADPCM_WAV_ERR_ARGUMENT;
         return 0;
     }
@@ -142,11 +141,11 @@ ADPCM_WAV_API int32_t ADPCM_WavGetInfo(const ADPCM_WavReader *r, ADPCM_WavInfo *
 }
 
 ADPCM_WAV_API size_t ADPCM_WavReadFrames(ADPCM_WavReader *r, int16_t *out, size_t frames) {
-    return readChecked(r, out, frames);
+    return readChecked(r, {out, nullptr}, frames);
 }
 
 ADPCM_WAV_API size_t ADPCM_WavReadFramesF32(ADPCM_WavReader *r, float *out, size_t frames) {
-    return readChecked(r, out, frames);
+    return readChecked(r, {nullptr, out}, frames);
 }
 
 ADPCM_WAV_API int32_t ADPCM_WavSeekFrame(ADPCM_WavReader *r, uint64_t frame) {

@@ -64,9 +64,14 @@ inline int16_t *stageOf(ADPCM_WavReader &r) {
 
 // Reads the header through r.input (already opened) and sets up the rest.
 int32_t openReader(ADPCM_WavReader &r);
-// reading.cpp: frames as 16-bit samples, or as floats (samples / 32768).
-size_t readFrames(ADPCM_WavReader &r, int16_t *out, size_t frames);
-size_t readFrames(ADPCM_WavReader &r, float *out, size_t frames);
+// Where a read puts its frames: 16-bit samples, or floats (samples / 32768)
+// when f32 is set.
+struct Samples {
+    int16_t *s16;
+    float *f32;
+};
+// reading.cpp
+size_t readFrames(ADPCM_WavReader &r, Samples out, size_t frames);
 // seeking.cpp; sets r.lastError.
 int32_t seekFrame(ADPCM_WavReader &r, uint64_t frame);
 
