@@ -21,14 +21,14 @@ struct BlockLayout {
 
     // Frames the decoder yields from the first `bytes` bytes of a block:
     // whole header and whole units only.
-    constexpr uint64_t framesIn(uint64_t bytes) const {
+    constexpr uint32_t framesIn(uint32_t bytes) const {
         if (bytes < headerBytes) return 0;
         return headerFrames + (bytes - headerBytes) / unitBytes * unitFrames;
     }
     // Frames of `bytes` bytes of block-aligned data, the last block possibly
     // cut short.
     constexpr uint64_t framesInData(uint64_t bytes) const {
-        return bytes / blockAlign * framesPerBlock + framesIn(bytes % blockAlign);
+        return bytes / blockAlign * framesPerBlock + framesIn(static_cast<uint32_t>(bytes % blockAlign));
     }
 };
 
@@ -39,8 +39,8 @@ constexpr bool blockLayoutFor(uint32_t formatTag, uint16_t channels, uint16_t bl
     const adpcmdec_vorn::BlockFraming *f = adpcmdec_vorn::framingOf(formatTag, channels);
     out = BlockLayout{};
     if (f == nullptr || !f->isWellFormed(blockAlign)) return false;
-    out = {f->headerBytes, f->headerFrames, f->unitBytes,
-           f->unitFrames,  blockAlign,      static_cast<uint32_t>(f->framesIn(blockAlign))};
+    out = {f->headerBytes, f->headerFrames, f->unitBytes, f->unitFrames, blockAlign, 0};
+    out.framesPerBlock = out.framesIn(blockAlign);
     return true;
 }
 

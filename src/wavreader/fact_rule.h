@@ -23,7 +23,7 @@ constexpr FrameCount countFrames(const BlockLayout &layout, uint64_t dataBytes, 
     const uint64_t total = layout.framesInData(dataBytes);
     if (!hasFact) return {total, false};
     if (total == 0) return {0, fact != 0};
-    const uint64_t cutBlockFrames = layout.framesIn(dataBytes % layout.blockAlign);
+    const uint64_t cutBlockFrames = layout.framesIn(static_cast<uint32_t>(dataBytes % layout.blockAlign));
     const uint64_t lastBlockStart = total - (cutBlockFrames > 0 ? cutBlockFrames : layout.framesPerBlock);
     if (lastBlockStart < fact && fact <= total) return {fact, false};
     return {total, true};
