@@ -32,6 +32,9 @@ struct ChunkEntry {
 
 struct ADPCM_WavReader {
     uint32_t magic;
+    uint32_t stageOffset;   // the stage, in bytes from the start of this record
+    uint32_t stageSamples;  // its capacity
+    // From here to `chunks` the open starts from zeros (openReader).
     int32_t lastError;
     ADPCM_WavInfo info;
     adpcmdec_wav::BlockLayout layout;
@@ -45,8 +48,6 @@ struct ADPCM_WavReader {
     uint64_t decodedFrame;          // the frame the decoder's next sample belongs to
     uint64_t position;              // the frame the next read hands out
     uint32_t stageHead, stageTail;  // staged samples: stage[stageHead, stageTail) start at `position`
-    uint32_t stageOffset;           // the stage, in bytes from the start of this record
-    uint32_t stageSamples;          // its capacity
     uint32_t chunkCount;
     adpcmdec_wav::ChunkEntry chunks[ADPCM_WAV_CHUNKS_LISTED];
     alignas(void *) unsigned char decoder[adpcmdec_wav::kDecoderRoom];  // the decoder asks pointer alignment
