@@ -11,17 +11,19 @@ constexpr size_t kReadChunk = 16384;
 }  // namespace
 
 void ByteInput::openMemory(const uint8_t *data, size_t size) {
-    *this = ByteInput{};
+    openCallbacks(ADPCM_WavIO{}, 0, 0);
     memory_ = data;
     tail_ = size;
     ended_ = true;
 }
 
 void ByteInput::openCallbacks(const ADPCM_WavIO &io, uint32_t bufferOffset, uint32_t capacity) {
-    *this = ByteInput{};
+    memory_ = nullptr;
     io_ = io;
+    emptyAt(0);
     bufferOffset_ = bufferOffset;
     capacity_ = capacity;
+    unplaced_ = false;
 }
 
 uint64_t ByteInput::totalSize() const {
