@@ -14,15 +14,15 @@ constexpr uint32_t kRecordBytes = static_cast<uint32_t>(roundUp(sizeof(ADPCM_Wav
 // beyond the smallest stage, up to the default stage: in a few KiB it then
 // holds a lane group of the usual block sizes, which the decoder's vector
 // code decodes side by side.
-constexpr uint64_t stageSamplesFor(uint64_t windowBytes) {
-    const uint64_t samples = windowBytes > kSmallestStageSamples ? (windowBytes - kSmallestStageSamples) / 2 * 2 : 0;
+constexpr uint32_t stageSamplesFor(uint32_t windowBytes) {
+    const uint32_t samples = windowBytes > kSmallestStageSamples ? (windowBytes - kSmallestStageSamples) / 2 * 2 : 0;
     return samples < kSmallestStageSamples  ? kSmallestStageSamples
            : samples > kDefaultStageSamples ? kDefaultStageSamples
                                             : samples;
 }
 
-constexpr uint64_t totalFor(uint64_t windowBytes) {
-    return roundUp(kRecordBytes + 2 * stageSamplesFor(windowBytes) + windowBytes, 16);
+constexpr uint64_t totalFor(uint32_t windowBytes) {
+    return roundUp(uint64_t{windowBytes} + kRecordBytes + 2 * stageSamplesFor(windowBytes), 16);
 }
 
 static_assert(stageSamplesFor(kDefaultWindow) == kDefaultStageSamples);
@@ -41,7 +41,7 @@ static_assert(kRecordBytes % 2 == 0);
 }  // namespace
 
 uint32_t readerSizeFor(uint32_t windowBytes) {
-    uint64_t window = windowBytes == 0 ? kDefaultWindow : windowBytes;
+    uint32_t window = windowBytes == 0 ? kDefaultWindow : windowBytes;
     if (window < kSmallestWindow) window = kSmallestWindow;
     const uint64_t total = totalFor(window);
     return total <= UINT32_MAX ? static_cast<uint32_t>(total) : 0;
@@ -69,14 +69,14 @@ bool planFor(uint64_t memSize, bool withWindow, MemoryPlan &plan) {
         uint32_t lo = kSmallestWindow, hi = kFullStageWindow;
         while (lo < hi) {
             const uint32_t mid = lo + (hi - lo + 1) / 2;
-            if (totalFor(mid) <= mem)
+            if (static_cast<uint32_t>(totalFor(mid)) <= mem)  // below 2^32 this far
                 lo = mid;
             else
                 hi = mid - 1;
         }
         window = lo;
     }
-    plan.stageSamples = static_cast<uint32_t>(stageSamplesFor(window));
+    plan.stageSamples = stageSamplesFor(window);
     plan.windowOffset = kRecordBytes + 2 * plan.stageSamples;
     plan.windowBytes = window;
     return true;
