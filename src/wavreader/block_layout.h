@@ -2,7 +2,9 @@
 // A stream's block layout as the reader counts with it: the decoder's framing
 // of its format and channels (framing/block_framing.h) with the block size.
 // It gives the frames in any number of data bytes and refuses block sizes
-// that never end.
+// that never end. The counts called from several places are kept out of
+// line (noinline): on 32-bit targets each inline copy of their 64-bit
+// arithmetic costs more code than the call.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +29,7 @@ struct BlockLayout {
     }
     // Frames of `bytes` bytes of block-aligned data, the last block possibly
     // cut short.
-    constexpr uint64_t framesInData(uint64_t bytes) const {
+    [[gnu::noinline]] constexpr uint64_t framesInData(uint64_t bytes) const {
         return bytes / blockAlign * framesPerBlock + framesIn(static_cast<uint32_t>(bytes % blockAlign));
     }
 };
@@ -35,7 +37,8 @@ struct BlockLayout {
 // The layout for a supported format and channel count, or false when the
 // decoder does not take them or `blockAlign` is not a header followed by at
 // least one whole data unit (the decoder would never see such a block end).
-constexpr bool blockLayoutFor(uint32_t formatTag, uint16_t channels, uint16_t blockAlign, BlockLayout &out) {
+[[gnu::noinline]] constexpr bool blockLayoutFor(uint32_t formatTag, uint16_t channels, uint16_t blockAlign,
+                                                BlockLayout &out) {
     const adpcmdec_vorn::BlockFraming *f = adpcmdec_vorn::framingOf(formatTag, channels);
     out = BlockLayout{};
     if (f == nullptr || !f->isWellFormed(blockAlign)) return false;
