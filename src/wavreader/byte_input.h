@@ -14,6 +14,9 @@ namespace adpcmdec_wav {
 
 inline constexpr uint64_t kUnknown = UINT64_MAX;
 
+// The small members used all over the reader are kept out of line
+// (noinline): on 32-bit targets a call takes less code than their 64-bit
+// position arithmetic inline at every use.
 class ByteInput {
 public:
     void openMemory(const uint8_t *data, size_t size);
@@ -23,7 +26,7 @@ public:
     void openCallbacks(const ADPCM_WavIO &io, uint32_t bufferOffset, uint32_t capacity);
 
     bool isMemory() const { return memory_ != nullptr; }
-    bool canSeek() const { return memory_ != nullptr || io_.seek != nullptr; }
+    [[gnu::noinline]] bool canSeek() const { return memory_ != nullptr || io_.seek != nullptr; }
     // Whether `n` bytes fit the window at once (memory holds everything).
     bool holds(uint64_t n) const { return memory_ != nullptr || n <= capacity_; }
     // Total bytes of the input, kUnknown when the caller cannot tell.
@@ -33,7 +36,7 @@ public:
     uint64_t position() const { return pos_; }
     // Bytes in the window, not counting any at or after the offset `end`.
     size_t ready(uint64_t end = kUnknown) const;
-    const uint8_t *bytes() const { return base() + head_; }
+    [[gnu::noinline]] const uint8_t *bytes() const { return base() + head_; }
     // True once the input has nothing beyond the window.
     bool atEnd() const { return ended_; }
 
@@ -47,7 +50,7 @@ public:
     // no more than fits the window. 0 or the input's error.
     int32_t lookAhead(uint64_t want, uint64_t end, uint64_t &have);
     // Drops `n` bytes of the window (n <= ready()).
-    void consume(size_t n) {
+    [[gnu::noinline]] void consume(size_t n) {
         pos_ += n;
         head_ += n;
     }
