@@ -5,9 +5,10 @@
 //  - IMA ADPCM works out each code's difference from the 89-entry step
 //    table by the published shift-and-add form (dvi_decode_nibble.h), where
 //    the fast build looks it up in the 5.6 KiB table of all differences;
-//  - the decoding steps of both formats are one function each, called
-//    where the fast build writes them inline, and the loops over a stereo
-//    unit's codes stay loops.
+//  - the decoding steps of both formats are left to the compiler to inline
+//    or not (at -Os it keeps one copy of each and calls it) where the fast
+//    build forces them inline, and the loops over a stereo unit's codes
+//    stay loops.
 // The walker, the dispatch point and the back-ends are the same in both.
 #pragma once
 
@@ -15,11 +16,11 @@
 #define ADPCMDEC_COMPACT 0
 #endif
 
-// How a decoding step joins its callers: inline in the fast build, one
-// shared copy in the compact one; and how far the loops over a stereo
-// unit's four code bytes unroll.
+// How a decoding step joins its callers: forced inline in the fast build,
+// as the compiler likes in the compact one; and how far the loops over a
+// stereo unit's four code bytes unroll.
 #if ADPCMDEC_COMPACT
-#define ADPCMDEC_STEP [[gnu::noinline]]
+#define ADPCMDEC_STEP
 #define ADPCMDEC_UNIT_UNROLL "GCC unroll 1"
 #else
 #define ADPCMDEC_STEP [[gnu::always_inline]]

@@ -6,15 +6,17 @@ function linked, unused sections dropped, one copy of each inline function),
 from its map file; code, constant tables and texts alike. Beside it, what
 arm-none-eabi-size counts in each archive (every object whole).
 
-  code_size.py MAP LIMIT SIZE_TOOL DECODER.a READER.a
-exits 1 when a library's linked size is above LIMIT bytes.
+  code_size.py MAP SIZE_TOOL LIBRARY.a=LIMIT...
+exits 1 when a library's linked size is above its LIMIT in bytes.
 """
 import collections
 import re
 import subprocess
 import sys
 
-map_file, limit, size_tool, archives = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4:]
+map_file, size_tool = sys.argv[1], sys.argv[2]
+archives = [a.rsplit("=", 1)[0] for a in sys.argv[3:]]
+limits = [int(a.rsplit("=", 1)[1]) for a in sys.argv[3:]]
 names = [re.sub(r"^lib|\.a$", "", a.rsplit("/", 1)[-1]) for a in archives]
 
 text = open(map_file).read()
@@ -36,7 +38,7 @@ for line in text.splitlines():
         linked[member.group(1)][member.group(2)] += int(m.group(3), 16)
 
 failed = []
-for name, archive in zip(names, archives):
+for name, archive, limit in zip(names, archives, limits):
     table = subprocess.run([size_tool, archive], check=True, capture_output=True, text=True).stdout
     whole = sum(int(f[0]) + int(f[1]) for f in (l.split() for l in table.splitlines()[1:]) if len(f) >= 6)
     total = sum(linked[name].values())
@@ -45,7 +47,7 @@ for name, archive in zip(names, archives):
     for obj, size in sorted(linked[name].items()):
         print(f"  {size:6d}  {obj}")
     if total > limit:
-        failed.append(name)
+        failed.append(f"{name} ({total} > {limit})")
 if failed:
-    print(f"FAIL: over {limit} bytes: {' '.join(failed)}")
+    print(f"FAIL: over the limit: {', '.join(failed)}")
     sys.exit(1)

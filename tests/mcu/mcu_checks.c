@@ -216,6 +216,7 @@ static size_t memory_read(void *user, void *buf, size_t n) {
     MemoryInput *in = (MemoryInput *)user;
     const size_t left = in->pos < in->size ? in->size - in->pos : 0;
     if (n > left) n = left;
+    if (n == 0) return 0;
     memcpy(buf, in->bytes + in->pos, n);
     in->pos += n;
     return n;
