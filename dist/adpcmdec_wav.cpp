@@ -436,11 +436,12 @@ struct ADPCM_WavReader {
     int32_t lastError;
     ADPCM_WavInfo info;
     adpcmdec_wav::BlockLayout layout;
-    uint64_t dataEnd;               // input offset after the last data byte to read; kUnknown: to the end of the input
-    bool framesExact;               // info.frames and info.dataBytes are final
-    bool factPending;               // the fact rule waits for the end of the data to show
-    bool factTrims;                 // endFrame comes from the fact count
-    bool compact;                   // the stage or the window cannot hold a lane group of this stream's blocks
+    uint64_t dataEnd;  // input offset after the last data byte to read; kUnknown: to the end of the input
+    bool framesExact;  // info.frames and info.dataBytes are final
+    bool factPending;  // the fact rule waits for the end of the data to show
+    bool factTrims;    // endFrame comes from the fact count
+    bool compact;  // the stage or the window cannot hold a lane group of this stream's blocks (always in the compact
+                   // build)
     uint64_t factBlock;             // pending: the block the fact count falls in
     uint64_t endFrame;              // no frame at or after it is handed out; kUnknown while not known
     uint64_t decodedFrame;          // the frame the decoder's next sample belongs to
@@ -1099,7 +1100,9 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
     const bool straight = out != nullptr && r.decodedFrame == r.position;
 
     // A compact reader's stage holds little: whatever the window holds that
-    // fits the request goes straight to the caller, from any unit on.
+    // fits the request goes straight to the caller, from any unit on. The
+    // compact build's readers all do so, and leave out the lane groups
+    // below (code for vector back-ends that a microcontroller has not).
     if (straight && (ADPCMDEC_COMPACT || r.compact)) {
         const uint64_t fit = dataBytesFor(r.layout, r.layout.framesInData(at) + room) - at;
         uint32_t outBytes = room * frameBytes;

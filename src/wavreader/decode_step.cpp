@@ -80,7 +80,9 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
     const bool straight = out != nullptr && r.decodedFrame == r.position;
 
     // A compact reader's stage holds little: whatever the window holds that
-    // fits the request goes straight to the caller, from any unit on.
+    // fits the request goes straight to the caller, from any unit on. The
+    // compact build's readers all do so, and leave out the lane groups
+    // below (code for vector back-ends that a microcontroller has not).
     if (straight && (ADPCMDEC_COMPACT || r.compact)) {
         const uint64_t fit = dataBytesFor(r.layout, r.layout.framesInData(at) + room) - at;
         uint32_t outBytes = room * frameBytes;

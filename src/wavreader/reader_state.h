@@ -38,11 +38,12 @@ struct ADPCM_WavReader {
     int32_t lastError;
     ADPCM_WavInfo info;
     adpcmdec_wav::BlockLayout layout;
-    uint64_t dataEnd;               // input offset after the last data byte to read; kUnknown: to the end of the input
-    bool framesExact;               // info.frames and info.dataBytes are final
-    bool factPending;               // the fact rule waits for the end of the data to show
-    bool factTrims;                 // endFrame comes from the fact count
-    bool compact;                   // the stage or the window cannot hold a lane group of this stream's blocks
+    uint64_t dataEnd;  // input offset after the last data byte to read; kUnknown: to the end of the input
+    bool framesExact;  // info.frames and info.dataBytes are final
+    bool factPending;  // the fact rule waits for the end of the data to show
+    bool factTrims;    // endFrame comes from the fact count
+    bool compact;  // the stage or the window cannot hold a lane group of this stream's blocks (always in the compact
+                   // build)
     uint64_t factBlock;             // pending: the block the fact count falls in
     uint64_t endFrame;              // no frame at or after it is handed out; kUnknown while not known
     uint64_t decodedFrame;          // the frame the decoder's next sample belongs to
