@@ -30,6 +30,8 @@ ctest --test-dir "$build" --output-on-failure -V >"$work/ctest.log" 2>&1 || { ca
 sed -n 's/^[0-9]*: \(.* frames=.*\|# .*\|the board .*\|adpcmdec_.*: [0-9]* bytes linked.*\|  *[0-9]*  .*\.obj\)$/  \1/p' "$work/ctest.log"
 grep -q 'the board decodes' "$work/ctest.log" || fail "cortex-m4: the board's run did not report"
 sed -n 's/^\(100% tests passed.*\)/  ctest: \1/p' "$work/ctest.log"
+echo "  arm-none-eabi-size of the test program and the size probe:"
+arm-none-eabi-size "$build"/tests/mcu/*.elf | sed 's/^/    /'
 
 echo "--- x86_64, compact"
 build=build/compact
