@@ -114,7 +114,10 @@ JsonObject &JsonObject::addObject(const char *k, const JsonObject &value) {
 JsonObject &JsonObject::addArray(const char *k, const std::vector<JsonObject> &values) {
     key(k);
     body_ += "[";
-    for (std::size_t i = 0; i < values.size(); ++i) body_ += (i == 0 ? "" : ",") + values[i].text();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) body_ += ',';
+        body_ += values[i].text();
+    }
     body_ += "]";
     return *this;
 }

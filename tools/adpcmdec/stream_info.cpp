@@ -100,9 +100,12 @@ std::string dataBytesText(const StreamFacts &facts) {
 // "\"LIST\" (56 bytes at 52), \"cue \" (52 bytes at 116)", or "none".
 std::string chunksText(const StreamFacts &facts) {
     std::string text;
-    for (const ADPCM_WavChunk &c : facts.chunks)
-        text += (text.empty() ? "\"" : ", \"") + chunkIdText(c.id) + "\" (" + number(c.size) + " bytes at " +
-                number(c.offset) + ")";
+    for (const ADPCM_WavChunk &c : facts.chunks) {
+        if (!text.empty()) text += ", ";
+        text += '"';
+        text += chunkIdText(c.id);
+        text += "\" (" + number(c.size) + " bytes at " + number(c.offset) + ")";
+    }
     if (text.empty()) text = "none";
     if (facts.chunksLeftOut) text += ", and more not listed";
     if (facts.chunksAfterDataUnseen) text += " (after the data: not seen on input that cannot seek)";
