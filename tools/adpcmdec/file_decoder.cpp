@@ -96,8 +96,8 @@ int decodeFile(const std::string &inPath, const std::string &outPath, const Deco
         return rep.error(src.name, error, kExitUsage);
     const std::optional<uint64_t> planned = plannedFrames(total, range);
 
-    // The chunks go before the data chunk, where sox, ffmpeg and libsndfile
-    // read them also from a pipe; those the input has after its data too.
+    // The chunks go before the data chunk, where libsndfile and ffmpeg read
+    // them also from a pipe; those the input has after its data too.
     CopiedChunks chunks;
     if (copyChunks) {
         ChunkChoice choice;
