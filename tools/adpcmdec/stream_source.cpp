@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 #include "format_names.h"
@@ -29,6 +30,11 @@ size_t readFile(void *user, void *buf, size_t n) {
         if (got == 0 && s->regular) {
             const off_t at = ::lseek(::fileno(s->in), 0, SEEK_CUR);
             if (at >= 0 && static_cast<uint64_t>(at) >= s->base) s->endedAt = static_cast<uint64_t>(at) - s->base;
+        }
+        if (got > 0 && s->capturing) {
+            const auto room = static_cast<size_t>(s->captureLimit - s->captured.size());
+            const auto *bytes = static_cast<const unsigned char *>(buf);
+            s->captured.insert(s->captured.end(), bytes, bytes + std::min(static_cast<size_t>(got), room));
         }
         if (got >= 0) return static_cast<size_t>(got);
         if (errno != EINTR) {
@@ -121,6 +127,47 @@ std::string StreamSource::readErrorText(int32_t readerError) const {
     return ADPCM_WavErrorText(readerError);
 }
 
+StreamSource::BodyRead StreamSource::readChunkBody(const ADPCM_WavChunk &chunk, std::vector<unsigned char> &body) {
+    body.clear();
+    if (!regular) {
+        if (chunk.offset > captured.size() || chunk.size > captured.size() - chunk.offset) return BodyRead::NotHeld;
+        const auto from = captured.begin() + static_cast<std::ptrdiff_t>(chunk.offset);
+        body.assign(from, from + static_cast<std::ptrdiff_t>(chunk.size));
+        return BodyRead::Read;
+    }
+    const int fd = ::fileno(in);
+    const off_t resume = ::lseek(fd, 0, SEEK_CUR);
+    if (resume < 0 || chunk.offset > static_cast<uint64_t>(INT64_MAX) - base ||
+        ::lseek(fd, static_cast<off_t>(base + chunk.offset), SEEK_SET) < 0) {
+        ioErrno = resume < 0 ? errno : EINVAL;
+        return BodyRead::Failed;
+    }
+    body.resize(static_cast<std::size_t>(chunk.size));
+    std::size_t have = 0;
+    BodyRead result = BodyRead::Read;
+    while (have < body.size()) {
+#ifdef _WIN32
+        const int got =
+            ::read(fd, body.data() + have, static_cast<unsigned>(std::min<size_t>(body.size() - have, 1u << 30)));
+#else
+        const ssize_t got = ::read(fd, body.data() + have, body.size() - have);
+#endif
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got < 0) ioErrno = errno;
+            result = got < 0 ? BodyRead::Failed : BodyRead::Ended;
+            break;
+        }
+        have += static_cast<std::size_t>(got);
+    }
+    // The reader goes on from where it was.
+    if (::lseek(fd, resume, SEEK_SET) < 0 && result != BodyRead::Failed) {
+        ioErrno = errno;
+        result = BodyRead::Failed;
+    }
+    return result;
+}
+
 void StreamSource::refreshInfo() {
     if (reader != nullptr) ADPCM_WavGetInfo(reader, &info);
 }
@@ -154,7 +201,10 @@ int openStreamSource(const std::string &path, StreamSource &s, std::string &erro
     io.user = &s;
     s.memory.reset(new uint64_t[(ADPCM_WavGetReaderSize() + 7) / 8]);
     int32_t code = 0;
+    // All the chunks before the data pass by during the open.
+    s.capturing = !s.regular && s.captureLimit > 0;
     s.reader = ADPCM_WavOpen(s.memory.get(), &io, &s.info, &code);
+    s.capturing = false;
     if (s.reader != nullptr) {
         s.decodable = true;
         return kExitOk;

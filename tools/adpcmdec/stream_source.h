@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "adpcmdec_wav.h"
 
@@ -37,6 +38,21 @@ struct StreamSource {
     std::string readErrorText(int32_t readerError) const;
 
     std::optional<uint64_t> endedAt;  // where a read of a regular file found its end (from `base`)
+
+    // Input that cannot seek (a pipe) shows a chunk's bytes only once, as
+    // the reader reads past them. With `captureLimit` above 0 before the
+    // open, the first bytes read, up to that many, are kept for
+    // readChunkBody; the open ends the keeping.
+    uint64_t captureLimit = 0;
+    std::vector<unsigned char> captured;  // input bytes from offset 0
+    bool capturing = false;
+
+    enum class BodyRead { Read, NotHeld, Ended, Failed };
+    // The body of a chunk the reader lists: read from the file (which is
+    // left where the reader left it), or, from a pipe, taken from the
+    // captured bytes (NotHeld when they do not hold it all). Ended: the
+    // file ends inside it (it shrank). Failed: ioErrno tells why.
+    BodyRead readChunkBody(const ADPCM_WavChunk &chunk, std::vector<unsigned char> &body);
 
     std::optional<uint64_t> claimedBytes() const { return known(info.dataBytesClaimed); }
     std::optional<uint64_t> presentBytes() const { return known(info.dataBytes); }
