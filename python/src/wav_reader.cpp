@@ -22,6 +22,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "bindings.h"
@@ -285,24 +286,9 @@ private:
         size_t got = std::min(want, heldFrames());
         fromPcm(held_.data() + heldAt_, out, got * channels_);
         dropHeld(got);
-        // Other types are converted from a request's 16-bit samples while
-        // they are in the cache, with the reader's own float scaling
-        // (sample_types.h); a float read of the reader's would serve float32
-        // (and float64, widened) here.
-        int16_t *stage = nullptr;
-        if constexpr (!std::is_same_v<T, int16_t>) {
-            if (stage_.empty()) stage_.resize(std::max(kRequestFrames, directFrames_) * channels_);
-            stage = stage_.data();
-        }
         while (got < want && !check.poll()) {
             const size_t n = std::min(want - got, requestAt(ADPCM_WavTellFrame(reader_)));
-            size_t r = 0;
-            if constexpr (std::is_same_v<T, int16_t>) {
-                r = ADPCM_WavReadFrames(reader_, out + got * channels_, n);
-            } else {
-                r = ADPCM_WavReadFrames(reader_, stage, n);
-                fromPcm(stage, out + got * channels_, r * channels_);
-            }
+            const size_t r = readLibrary(out + got * channels_, n);
             got += r;
             if (r < n) {
                 error = shortReadError();
@@ -318,6 +304,35 @@ private:
             endSeen_ = info.frames != kUnknown && ADPCM_WavTellFrame(reader_) >= info.frames;
         }
         return got;
+    }
+
+    // One library read of up to `frames` (at most a request) to `out`. The
+    // reader reads int16 and float32 (with sample_types.h's scaling);
+    // float64 is its float32 widened and int32 its int16 shifted, each from
+    // a stage of one request while it is in the cache.
+    template <class T>
+    size_t readLibrary(T *out, size_t frames) {
+        if constexpr (std::is_same_v<T, int16_t>) {
+            return ADPCM_WavReadFrames(reader_, out, frames);
+        } else if constexpr (std::is_same_v<T, float>) {
+            return ADPCM_WavReadFramesF32(reader_, out, frames);
+        } else if constexpr (std::is_same_v<T, double>) {
+            float *stage = staged(stageF32_);
+            const size_t r = ADPCM_WavReadFramesF32(reader_, stage, frames);
+            for (size_t i = 0; i < r * channels_; ++i) out[i] = stage[i];
+            return r;
+        } else {
+            int16_t *stage = staged(stage16_);
+            const size_t r = ADPCM_WavReadFrames(reader_, stage, frames);
+            fromPcm(stage, out, r * channels_);
+            return r;
+        }
+    }
+
+    template <class S>
+    S *staged(std::vector<S> &stage) {
+        if (stage.empty()) stage.resize(std::max(kRequestFrames, directFrames_) * channels_);
+        return stage.data();
     }
 
     // How many frames are left: exact when the counts are final, else a
@@ -478,8 +493,9 @@ private:
     // they come before the library's position.
     std::vector<int16_t> held_;
     size_t heldAt_ = 0;
-    // One request's samples, for reads of other types than int16.
-    std::vector<int16_t> stage_;
+    // One request's samples, for reads of int32 and float64.
+    std::vector<int16_t> stage16_;
+    std::vector<float> stageF32_;
     // Read without the lock only to tell whether the reader is closed.
     std::atomic<ADPCM_WavReader *> reader_{nullptr};
     std::mutex busy_;
