@@ -1,66 +1,62 @@
 // SPDX-License-Identifier: MIT
-// Raw block streams for the wrapper's Decoder and WavStream. A stream is its
-// decoder state and the bytes of a cut header or data unit (at most 13) held
-// over between calls; the room a call decodes in is one scratch area that
-// all streams share, since calls into the module never overlap. JavaScript
-// writes up to kPiece new bytes behind the held bytes and decodes them in one
-// call: an output room of four bytes per input byte lets ADPCM_Decode consume
-// every whole unit, so what remains is again only a cut unit.
+// Raw block streams for the wrapper's Decoder and WavStream: each is a
+// decoder fed chunks of any size, the bytes of a cut header or data unit held
+// over between calls (hosting/chunked_decoder.h). JavaScript writes up to
+// kPiece new bytes into one scratch area that all streams share, since calls
+// into the module never overlap, and they are decoded there into the shared
+// output room.
 #include <adpcmdec_vorn.h>
 #include <adpcmdec_wav.h>
-#include <stdalign.h>
-#include <string.h>
+
+#include <new>
 
 #include "binding.h"
+#include "hosting/chunked_decoder.h"
 
-enum { kPiece = 16384, kHeldMax = 16, kStateRoom = 160 };
+using adpcmdec_hosting::ChunkedDecoder;
 
-struct AdjStream {
-    alignas(8) unsigned char stateMem[kStateRoom];
-    ADPCM_DecState *dec;
-    uint32_t held;
-    uint8_t heldBytes[kHeldMax];
-};
+namespace {
 
-static struct {
-    uint8_t in[kHeldMax + kPiece];
-    int16_t out[2 * (kHeldMax + kPiece)];
-    float planes[2 * (kHeldMax + kPiece)];
+constexpr uint32_t kPiece = 16384;
+// What a piece and the held bytes decode to at most (outSamplesFor).
+constexpr uint32_t kOutSamples = 2 * (ChunkedDecoder::kHeldRoom + kPiece);
+
+struct {
+    uint8_t in[kPiece];
+    int16_t out[kOutSamples];
+    float planes[kOutSamples];
 } scratch;
 
+}  // namespace
+
+struct AdjStream {
+    ChunkedDecoder decoder;
+};
+
+extern "C" {
+
 AdjStream *adj_stream_alloc(void) {
-    uint32_t outRoom = 0, stateSize = 0;
-    if (ADPCM_GetDecBufferSize(kPiece, &outRoom, &stateSize) != 1 || stateSize > kStateRoom ||
-        outRoom > sizeof scratch.out)
-        return NULL;
-    AdjStream *s = adj_alloc(sizeof *s);
-    if (s != NULL) {
-        s->dec = NULL;
-        s->held = 0;
-    }
-    return s;
+    void *block = adj_alloc(sizeof(AdjStream));
+    return block != nullptr ? new (block) AdjStream{} : nullptr;
 }
 
 int32_t adj_stream_init(AdjStream *s, uint32_t formatTag, uint32_t channels, uint32_t sampleRate, uint32_t blockAlign,
                         uint32_t bitsPerSample, const void *extra, uint32_t extraSize) {
     if (channels > 0xFFFFu || blockAlign > 0xFFFFu || bitsPerSample > 0xFFFFu || extraSize > 0xFFFFu) return 0;
-    const ADPCM_FormatInfo info = {
-        .formatTag = formatTag,
-        .channels = (uint16_t)channels,
-        .sampleRate = sampleRate,
-        .blockAlign = (uint16_t)blockAlign,
-        .bitsPerSample = (uint16_t)bitsPerSample,
-        .extraSize = (uint16_t)extraSize,
-        .extraData = extra,
-    };
-    s->dec = ADPCM_InitDecoder(s->stateMem, &info);
-    s->held = 0;
-    return s->dec != NULL;
+    ADPCM_FormatInfo info{};
+    info.formatTag = formatTag;
+    info.channels = static_cast<uint16_t>(channels);
+    info.sampleRate = sampleRate;
+    info.blockAlign = static_cast<uint16_t>(blockAlign);
+    info.bitsPerSample = static_cast<uint16_t>(bitsPerSample);
+    info.extraSize = static_cast<uint16_t>(extraSize);
+    info.extraData = extra;
+    return s->decoder.init(info) ? 1 : 0;
 }
 
 int32_t adj_stream_init_wav(AdjStream *s, AdjWav *w) {
     const ADPCM_WavInfo *info = adj_wav_info(w);
-    if (info == NULL) return 0;
+    if (info == nullptr) return 0;
     // The reader keeps the extra data as the decoder reads it (WAVE_FORMAT_
     // EXTENSIBLE already unwrapped), little-endian as WebAssembly is.
     const uint32_t kept = info->extraSize < ADPCM_WAV_EXTRA_KEPT ? info->extraSize : ADPCM_WAV_EXTRA_KEPT;
@@ -70,21 +66,11 @@ int32_t adj_stream_init_wav(AdjStream *s, AdjWav *w) {
 
 uint32_t adj_stream_capacity(void) { return kPiece; }
 
-uint8_t *adj_stream_input(AdjStream *s) {
-    memcpy(scratch.in, s->heldBytes, s->held);
-    return scratch.in + s->held;
-}
+uint8_t *adj_stream_input(AdjStream *) { return scratch.in; }
 
 uint32_t adj_stream_decode(AdjStream *s, uint32_t bytes) {
     if (bytes > kPiece) bytes = kPiece;
-    const uint32_t size = s->held + bytes;
-    uint32_t outBytes = (uint32_t)sizeof scratch.out;
-    const uint32_t used = ADPCM_Decode(s->dec, scratch.in, size, scratch.out, &outBytes);
-    s->held = size - used;
-    // Fewer than one unit is left (a header at most), so it always fits.
-    if (s->held > kHeldMax) s->held = kHeldMax;
-    memcpy(s->heldBytes, scratch.in + used, s->held);
-    return outBytes / 2;
+    return static_cast<uint32_t>(s->decoder.decode(scratch.in, bytes, scratch.out));
 }
 
 const int16_t *adj_stream_output(void) { return scratch.out; }
@@ -95,11 +81,10 @@ const float *adj_stream_output_f32(uint32_t samples, uint32_t channels) {
     return scratch.planes;
 }
 
-uint32_t adj_stream_held(const AdjStream *s) { return s->held; }
+uint32_t adj_stream_held(const AdjStream *s) { return s->decoder.held(); }
 
-void adj_stream_flush(AdjStream *s) {
-    ADPCM_FlushDecoder(s->dec);
-    s->held = 0;
-}
+void adj_stream_flush(AdjStream *s) { s->decoder.flush(); }
 
 void adj_stream_free(AdjStream *s) { adj_free(s); }
+
+}  // extern "C"
