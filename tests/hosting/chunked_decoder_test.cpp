@@ -18,6 +18,7 @@
 namespace {
 
 using adpcmdec_hosting::ChunkedDecoder;
+using reader_testing::formatInfo;
 using reader_testing::oneCallDecode;
 using tool_testing::Bytes;
 using tool_testing::makeStream;
@@ -35,20 +36,6 @@ const Layout kLayouts[] = {
     {"ImaMono", ADPCM_FORMAT_DVIADPCM, 1, 261},
     {"ImaStereo", ADPCM_FORMAT_DVIADPCM, 2, 264},
 };
-
-ADPCM_FormatInfo describe(const Stream &s, std::vector<uint16_t> &words) {
-    words.assign((s.fmt.extra.size() + 1) / 2, 0);
-    for (size_t i = 0; i < s.fmt.extra.size() / 2; ++i) words[i] = tool_testing::getLe16(&s.fmt.extra[2 * i]);
-    ADPCM_FormatInfo info{};
-    info.formatTag = s.fmt.tag;
-    info.channels = s.fmt.channels;
-    info.sampleRate = s.fmt.rate;
-    info.blockAlign = s.fmt.blockAlign;
-    info.bitsPerSample = 4;
-    info.extraSize = static_cast<uint16_t>(s.fmt.extra.size());
-    info.extraData = words.data();
-    return info;
-}
 
 // Feeds `data` in chunks whose sizes `next` picks; every chunk's output
 // goes to a buffer of exactly outSamplesFor samples with guards after it.
@@ -88,7 +75,7 @@ TEST_P(ChunkedDecoderLayouts, AnyChunkingGivesOneCallsSamples) {
     for (const auto &[name, next] : chunkings) {
         std::vector<uint16_t> words;
         ChunkedDecoder d;
-        ASSERT_TRUE(d.init(describe(s, words)));
+        ASSERT_TRUE(d.init(formatInfo(s.fmt, words)));
         EXPECT_EQ(feed(d, s.data, next), whole) << name;
         // The cut last block leaves what one call leaves: its bytes after
         // the last whole unit.
@@ -102,7 +89,7 @@ TEST_P(ChunkedDecoderLayouts, FlushDropsACutHeaderAndStartsAtABlock) {
     const Stream s = makeStream(l.tag, l.channels, l.blockAlign, 4, 0, 99u + l.blockAlign);
     std::vector<uint16_t> words;
     ChunkedDecoder d;
-    ASSERT_TRUE(d.init(describe(s, words)));
+    ASSERT_TRUE(d.init(formatInfo(s.fmt, words)));
     std::vector<int16_t> out(d.outSamplesFor(s.data.size()));
     // A few bytes of a header, then a seek to the third block.
     EXPECT_EQ(d.decode(s.data.data(), 3, out.data()), 0u);
@@ -123,7 +110,7 @@ TEST(ChunkedDecoder, ARefusedDescriptionDecodesNothing) {
     s.fmt.channels = 3;
     std::vector<uint16_t> words;
     ChunkedDecoder d;
-    EXPECT_FALSE(d.init(describe(s, words)));
+    EXPECT_FALSE(d.init(formatInfo(s.fmt, words)));
     int16_t out[2 * 256 + 2 * ChunkedDecoder::kHeldRoom];
     EXPECT_EQ(d.decode(s.data.data(), s.data.size(), out), 0u);
     EXPECT_EQ(d.held(), 0u);
