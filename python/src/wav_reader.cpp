@@ -52,6 +52,22 @@ struct FreeDeleter {
     void operator()(void *p) const { std::free(p); }
 };
 
+// Calls f with a value of the type that a SampleKind names.
+template <class F>
+auto withSampleType(int kind, F &&f) {
+    switch (static_cast<SampleKind>(kind)) {
+        case SampleKind::Int16:
+            return f(int16_t{});
+        case SampleKind::Int32:
+            return f(int32_t{});
+        case SampleKind::Float32:
+            return f(float{});
+        case SampleKind::Float64:
+            return f(double{});
+    }
+    throw py::value_error("unknown sample kind " + std::to_string(kind));
+}
+
 py::object countOrNone(uint64_t v) { return v == kUnknown ? py::object(py::none()) : py::object(py::int_(v)); }
 
 class WavReader {
@@ -152,15 +168,7 @@ public:
         checkOpen();
         InterruptCheck check;
         int32_t result = ADPCM_WAV_OK;
-        {
-            py::gil_scoped_release unlocked;
-            std::lock_guard<std::mutex> serial(busy_);
-            if (reader_) {
-                input_->watch(&check);
-                result = seekLocked(frame);
-                input_->watch(nullptr);
-            }
-        }
+        whileWatched(check, [&] { result = seekLocked(frame); });
         checkOpen();
         check.raiseIfInterrupted();
         input_->raisePending();
@@ -171,33 +179,13 @@ public:
     // current position, as a new array of the kind's type, shaped (frames,)
     // unless twoD.
     py::array read(int64_t frames, int kind, bool twoD) {
-        switch (static_cast<SampleKind>(kind)) {
-            case SampleKind::Int16:
-                return readNew<int16_t>(frames, twoD);
-            case SampleKind::Int32:
-                return readNew<int32_t>(frames, twoD);
-            case SampleKind::Float32:
-                return readNew<float>(frames, twoD);
-            case SampleKind::Float64:
-                return readNew<double>(frames, twoD);
-        }
-        throw py::value_error("unknown sample kind " + std::to_string(kind));
+        return withSampleType(kind, [&](auto sample) { return readNew<decltype(sample)>(frames, twoD); });
     }
 
     // Up to `frames` frames into `out`, a C-contiguous writable array of the
     // kind's type with room for them; returns the frames read.
     size_t readInto(const py::buffer &out, int kind, size_t frames) {
-        switch (static_cast<SampleKind>(kind)) {
-            case SampleKind::Int16:
-                return readIntoTyped<int16_t>(out, frames);
-            case SampleKind::Int32:
-                return readIntoTyped<int32_t>(out, frames);
-            case SampleKind::Float32:
-                return readIntoTyped<float>(out, frames);
-            case SampleKind::Float64:
-                return readIntoTyped<double>(out, frames);
-        }
-        throw py::value_error("unknown sample kind " + std::to_string(kind));
+        return withSampleType(kind, [&](auto sample) { return readIntoTyped<decltype(sample)>(out, frames); });
     }
 
     // Decodes the rest of the input into the held-over frames, keeping the
@@ -207,24 +195,27 @@ public:
         checkOpen();
         InterruptCheck check;
         int32_t error = ADPCM_WAV_OK;
-        {
-            py::gil_scoped_release unlocked;
-            std::lock_guard<std::mutex> serial(busy_);
-            if (reader_) {
-                input_->watch(&check);
-                try {
-                    error = loadRestLocked(keep < 0 ? kUnknown : static_cast<uint64_t>(keep), check);
-                } catch (...) {
-                    input_->watch(nullptr);
-                    throw;
-                }
-                input_->watch(nullptr);
-            }
-        }
+        whileWatched(check, [&] { error = loadRestLocked(keep < 0 ? kUnknown : static_cast<uint64_t>(keep), check); });
         raiseFailure(check, error);
     }
 
 private:
+    // Runs `f` without the GIL and with the reader's lock, the input looking
+    // for signals through `check` meanwhile; does nothing once the reader is
+    // closed.
+    template <class F>
+    void whileWatched(InterruptCheck &check, F &&f) {
+        py::gil_scoped_release unlocked;
+        std::lock_guard<std::mutex> serial(busy_);
+        if (!reader_) return;
+        struct Unwatch {
+            WavInput &input;
+            ~Unwatch() { input.watch(nullptr); }
+        } unwatch{*input_};
+        input_->watch(&check);
+        f();
+    }
+
     // Frames for the next library call, the library being at frame `at`.
     size_t requestAt(uint64_t at) const {
         if (directFrames_ == 0 || framesPerBlock_ == 0) return kRequestFrames;
@@ -385,21 +376,10 @@ private:
         SampleBuffer<T> out;
         size_t got = 0;
         int32_t error = ADPCM_WAV_OK;
-        {
-            py::gil_scoped_release unlocked;
-            std::lock_guard<std::mutex> serial(busy_);
-            if (reader_) {
-                input_->watch(&check);
-                try {
-                    got = readNewLocked(frames, out, check, error);
-                } catch (...) {
-                    input_->watch(nullptr);
-                    throw;
-                }
-                input_->watch(nullptr);
-                if (error != ADPCM_WAV_OK || check.interrupted()) holdBack(out.data(), got);
-            }
-        }
+        whileWatched(check, [&] {
+            got = readNewLocked(frames, out, check, error);
+            if (error != ADPCM_WAV_OK || check.interrupted()) holdBack(out.data(), got);
+        });
         raiseFailure(check, error);
         return out.toArray(got, channels_, twoD || channels_ > 1);
     }
@@ -422,16 +402,10 @@ private:
         InterruptCheck check;
         size_t got = 0;
         int32_t error = ADPCM_WAV_OK;
-        {
-            py::gil_scoped_release unlocked;
-            std::lock_guard<std::mutex> serial(busy_);
-            if (reader_) {
-                input_->watch(&check);
-                got = fillLocked(out, frames, check, error);
-                input_->watch(nullptr);
-                if (error != ADPCM_WAV_OK || check.interrupted()) holdBack(out, got);
-            }
-        }
+        whileWatched(check, [&] {
+            got = fillLocked(out, frames, check, error);
+            if (error != ADPCM_WAV_OK || check.interrupted()) holdBack(out, got);
+        });
         raiseFailure(check, error);
         return got;
     }
