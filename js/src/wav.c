@@ -76,12 +76,6 @@ int32_t adj_wav_seek(AdjWav *w, double frame) {
     return ADPCM_WavSeekFrame(w->reader, (uint64_t)frame);
 }
 
-static uint32_t read_f32(AdjWav *w, float *out, uint32_t frames) {
-    const size_t got = ADPCM_WavReadFramesF32(w->reader, out, frames);
-    if (got < frames) w->error = ADPCM_WavLastError(w->reader);
-    return (uint32_t)got;
-}
-
 uint32_t adj_wav_read(AdjWav *w, int16_t *out, uint32_t frames) {
     if (w->reader == NULL) return 0;
     const size_t got = ADPCM_WavReadFrames(w->reader, out, frames);
@@ -90,20 +84,23 @@ uint32_t adj_wav_read(AdjWav *w, int16_t *out, uint32_t frames) {
 }
 
 uint32_t adj_wav_read_f32(AdjWav *w, float *left, float *right, uint32_t frames) {
-    // The reader's own float read (samples / 32768.0f), split into planes.
-    // Mono needs no split: its plane is the interleaved frames.
     if (w->reader == NULL) return 0;
-    if (w->info.channels != 2) return read_f32(w, left, frames);
+    if (w->info.channels != 2) {
+        // A mono plane is the reader's own float read (samples / 32768.0f).
+        const size_t got = ADPCM_WavReadFramesF32(w->reader, left, frames);
+        if (got < frames) w->error = ADPCM_WavLastError(w->reader);
+        return (uint32_t)got;
+    }
+    // Stereo frames must be split into planes anyway: scaling the 16-bit
+    // samples as they are split (the same division, exact) is one pass over
+    // them where the reader's floats would need a second.
     enum { kPieceFrames = 1024 };
-    float piece[2 * kPieceFrames];
+    int16_t piece[2 * kPieceFrames];
     uint32_t done = 0;
     while (done < frames) {
         const uint32_t want = frames - done < kPieceFrames ? frames - done : kPieceFrames;
-        const uint32_t got = read_f32(w, piece, want);
-        for (uint32_t i = 0; i < got; ++i) {
-            left[done + i] = piece[2 * i];
-            right[done + i] = piece[2 * i + 1];
-        }
+        const uint32_t got = adj_wav_read(w, piece, want);
+        adj_planar_f32(piece, got, 2, left + done, right + done);
         done += got;
         if (got < want) break;
     }
