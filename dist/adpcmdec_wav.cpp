@@ -814,7 +814,10 @@ int32_t settleFact(ADPCM_WavReader &r);
 }  // namespace adpcmdec_wav
 // ---- src/wavreader/lane_group.h ----
 // How many blocks the decoder's vector code decodes side by side: the
-// reader hands it whole groups wherever it can.
+// reader hands it whole groups wherever it can, straight into the caller's
+// buffer when a request holds them (decode_step.cpp). A host that wants its
+// reads decoded so sizes them by directRequestFrames (the Python package
+// does).
 
 #include <cstdint>
 
@@ -1025,15 +1028,29 @@ namespace adpcmdec_wav {
 // whole groups.
 inline constexpr uint64_t kDirectChannelBlocks = adpcmdec_vorn::kWidestLaneGroup;
 
+// The input window is topped up below this many bytes: enough for the
+// stage's whole blocks at the usual block sizes, and little to move to the
+// front of the buffer before the next read.
+inline constexpr uint32_t kRefillBytes = 8192;
+
+// Frames of a 16-bit request from a block boundary that the default reader
+// decodes straight into the caller's buffer in one decoder call: the whole
+// lane groups of blocks that one refill of its window holds. 0 when a lane
+// group of these blocks is larger than a refill; then requests of any size
+// go through the stage alike.
+constexpr uint64_t directRequestFrames(uint32_t channels, uint32_t blockAlign, uint32_t framesPerBlock) {
+    if (channels == 0 || blockAlign == 0) return 0;
+    const uint64_t groupBlocks = kDirectChannelBlocks / channels;
+    const uint64_t groupBytes = groupBlocks * blockAlign;
+    if (groupBlocks == 0 || groupBytes > kRefillBytes) return 0;
+    return kRefillBytes / groupBytes * groupBlocks * framesPerBlock;
+}
+
 }  // namespace adpcmdec_wav
 
 namespace adpcmdec_wav {
 namespace {
 
-// The input window is topped up below this many bytes: enough for the
-// stage's whole blocks at the usual block sizes, and little to move to the
-// front of the buffer before the next read.
-constexpr size_t kRefillBytes = 8192;
 // Input bytes offered to one decode call, so that four times as many fit
 // the decoder's 32-bit output size.
 constexpr uint32_t kLargestCall = 1u << 28;

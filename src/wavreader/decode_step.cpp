@@ -10,10 +10,6 @@
 namespace adpcmdec_wav {
 namespace {
 
-// The input window is topped up below this many bytes: enough for the
-// stage's whole blocks at the usual block sizes, and little to move to the
-// front of the buffer before the next read.
-constexpr size_t kRefillBytes = 8192;
 // Input bytes offered to one decode call, so that four times as many fit
 // the decoder's 32-bit output size.
 constexpr uint32_t kLargestCall = 1u << 28;
