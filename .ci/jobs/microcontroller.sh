@@ -40,13 +40,13 @@ suites=(adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_robustness_test
 quiet cmake --build "$build" -j "$jobs" --target "${suites[@]}" adpcmdec_mcu_checks
 for suite in "${suites[@]}"; do
   program=$(find "$build/tests" -name "$suite" -type f -perm -u+x | head -1)
-  "$program" --gtest_brief=1 >"$work/suite.log" 2>&1 || { cat "$work/suite.log"; fail "compact: $suite"; }
+  timeout 600 "$program" --gtest_brief=1 >"$work/suite.log" 2>&1 || { cat "$work/suite.log"; fail "compact: $suite"; }
   echo "  $suite: $(sed -n 's/.*\[  PASSED  \] \([0-9]*\) tests\?\./\1/p' "$work/suite.log") passed"
 done
 # Every back-end of this machine was compared with the reference walker.
 "$build/tests/differential/adpcmdec_differential_tests" --gtest_list_tests | sed -n 's/.*_on_\([a-z0-9_]*\).*/\1/p' |
   sort -u | tr '\n' ' ' | sed 's/^/  back-ends compared with the reference walker: /; s/ $/\n/'
-"$build/tests/mcu/adpcmdec_mcu_checks" samples/speech-ima.wav samples/speech-ms-stereo.wav >"$work/checks.log" ||
+timeout 300 "$build/tests/mcu/adpcmdec_mcu_checks" samples/speech-ima.wav samples/speech-ms-stereo.wav >"$work/checks.log" ||
   { cat "$work/checks.log"; fail "compact: the test program's checks"; }
 echo "  adpcmdec_mcu_checks: $(tail -1 "$work/checks.log" | sed 's/^# //')"
 echo "microcontroller: all checks passed"
