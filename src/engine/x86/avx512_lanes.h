@@ -22,6 +22,29 @@ struct Width {
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out[3 * stride] + at), _mm512_extracti32x4_epi32(r, 3));
     }
 
+    // Four code words a lane from `step` bytes after each lane's first, w[k]
+    // holding word k of every lane: sixteen bytes a lane, loaded whole (lanes
+    // r, r + 4, r + 8 and r + 12 into the parts of one register) and
+    // transposed by four lanes. One word a lane at a time takes sixteen
+    // loads and sixteen inserts, which hold up the step's packs and unpacks
+    // (the step then took 24 cycles, against 14).
+    ADPCMDEC_LANE_FN static void loadFourWords(const uint8_t *in, const uint32_t *at, uint32_t step, __m512i (&w)[4]) {
+        const auto row = [&](unsigned lane) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + at[lane] + step));
+        };
+        __m512i rows[4];
+        for (unsigned r = 0; r < 4; ++r) {
+            const __m512i low = _mm512_inserti32x4(_mm512_castsi128_si512(row(r)), row(r + 4), 1);
+            rows[r] = _mm512_inserti32x4(_mm512_inserti32x4(low, row(r + 8), 2), row(r + 12), 3);
+        }
+        const __m512i t0 = _mm512_unpacklo_epi32(rows[0], rows[1]), t1 = _mm512_unpackhi_epi32(rows[0], rows[1]);
+        const __m512i t2 = _mm512_unpacklo_epi32(rows[2], rows[3]), t3 = _mm512_unpackhi_epi32(rows[2], rows[3]);
+        w[0] = _mm512_unpacklo_epi64(t0, t2);
+        w[1] = _mm512_unpackhi_epi64(t0, t2);
+        w[2] = _mm512_unpacklo_epi64(t1, t3);
+        w[3] = _mm512_unpackhi_epi64(t1, t3);
+    }
+
     // From the stack to the register by inserts, not by one load that the
     // sixteen stores before it could not forward to.
     ADPCMDEC_LANE_FN static __m512i fromInts(const int32_t (&w)[16]) {
