@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "back_end_pairs.h"
 #include "host_loop.h"
 #include "peers.h"
 #include "reader_bench.h"
@@ -282,6 +283,7 @@ int main(int argc, char **argv) {
     RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printRatios(reporter, peers);
+    printBackEndPairs(gStreams, peers);
     printReaderCosts(gStreams);
     benchmark::Shutdown();
     return 0;
