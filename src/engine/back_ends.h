@@ -97,11 +97,19 @@ inline constexpr LaneShape kNeonMsLanes = {4, 2};
 inline constexpr uint8_t kNeonImaMinChannelBlocks = 4;
 #endif
 
-// - AVX-512: Microsoft ADPCM in sixteen 32-bit lanes (the x86 kernel in
-//   512-bit registers), IMA ADPCM in thirty-two 16-bit lanes that look the
-//   step up in registers (imaadpcm/dvi_blocks_avx512.cpp). THRESHOLDS TBD.
+// AVX-512: Microsoft ADPCM in sixteen 32-bit lanes (the x86 kernel in
+// 512-bit registers), IMA ADPCM in thirty-two 16-bit lanes that look the
+// step up in registers (imaadpcm/dvi_blocks_avx512.cpp). Its thresholds were
+// timed against what the rows below do with the same call (calls of 1 to 64
+// channel-blocks, blocks of 256 to 2048 bytes, AMD Zen 5): a part group of
+// the sixteen Microsoft ADPCM lanes, whose step waits on its serial chain
+// however many lanes it has, takes as long as one group of the eight AVX2
+// lanes, and from nine channel-blocks on it replaces an AVX2 group and a
+// rest (1.3 to 2.8 times as fast); IMA ADPCM's part group is 1.04 to 1.3
+// times as fast as the AVX2 row from five channel-blocks on, 0.6 to 0.7
+// times below that.
 inline constexpr LaneShape kAvx512MsLanes = {16, 9};
-inline constexpr LaneShape kAvx512ImaLanes = {32, 9};
+inline constexpr LaneShape kAvx512ImaLanes = {32, 5};
 inline constexpr uint32_t kCpuAvx512Row = kCpuAvx512 | kCpuAvx2 | kCpuSse41;
 
 // clang-format off
