@@ -30,6 +30,7 @@
 #include "pcm_array.h"
 #include "sample_types.h"
 #include "wav_input.h"
+#include "wavreader/lane_group.h"
 
 namespace py = pybind11;
 
@@ -44,11 +45,10 @@ constexpr uint64_t kUnknown = UINT64_MAX;
 constexpr size_t kRequestFrames = 4096;
 // Calls of whole blocks from a block boundary let the reader decode straight
 // into the output instead of through its stage: it does so for whole lane
-// groups of the decoder (eight channel-blocks) that its input window holds,
-// which it tops up to 8 KiB. Layouts whose lane group is larger go in calls
-// of kRequestFrames.
-constexpr uint32_t kLaneGroupChannelBlocks = 8;
-constexpr uint32_t kRefillBytes = 8192;
+// groups of the decoder that its input window holds, and the reader's own
+// header (wavreader/lane_group.h) tells how many frames those are. Layouts
+// whose lane group is more than the reader's stage holds go in calls of
+// kRequestFrames.
 // When the frame count is not known up front the output grows, by at least
 // this many frames at a time.
 constexpr size_t kGrowFrames = size_t{1} << 16;
@@ -88,9 +88,8 @@ public:
         }
         channels_ = info.channels;
         framesPerBlock_ = info.framesPerBlock;
-        const uint32_t groupBlocks = kLaneGroupChannelBlocks / channels_;
-        if (groupBlocks * info.blockAlign <= kRefillBytes)
-            directFrames_ = size_t{kRefillBytes / (groupBlocks * info.blockAlign)} * groupBlocks * framesPerBlock_;
+        directFrames_ = static_cast<size_t>(
+            adpcmdec_wav::defaultReaderGroupFrames(info.formatTag, channels_, info.blockAlign, framesPerBlock_));
     }
 
     ~WavReader() {

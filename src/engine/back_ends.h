@@ -127,18 +127,21 @@ inline constexpr BackEndRow kBackEnds[] = {
 constexpr const BackEndRow &backEndRow(BackEnd b) { return kBackEnds[static_cast<std::size_t>(b)]; }
 
 // The most channel-blocks any back-end of the table decodes side by side,
-// whether this build has it or not: what a host that wants whole lane
-// groups offers per call (the WAVE reader does). Whole stereo blocks.
-inline constexpr uint32_t kWidestLaneGroup = [] {
+// for a format and for either, whether this build has it or not: what a
+// host that wants whole lane groups offers per call (the WAVE reader does).
+// Whole stereo blocks.
+constexpr uint32_t widestLaneGroup(Format f) {
     uint32_t widest = 0;
-    for (const BackEndRow &row : kBackEnds) {
-        if (row.ms.lanes > widest) widest = row.ms.lanes;
-        if (row.ima.lanes > widest) widest = row.ima.lanes;
-    }
+    for (const BackEndRow &row : kBackEnds)
+        if (row.shape(f).lanes > widest) widest = row.shape(f).lanes;
     return widest;
-}();
+}
+inline constexpr uint32_t kWidestLaneGroup = widestLaneGroup(Format::msAdpcm) > widestLaneGroup(Format::imaAdpcm)
+                                                 ? widestLaneGroup(Format::msAdpcm)
+                                                 : widestLaneGroup(Format::imaAdpcm);
 
-static_assert(kWidestLaneGroup >= 2 && kWidestLaneGroup % 2 == 0);
+static_assert(widestLaneGroup(Format::msAdpcm) % 2 == 0 && widestLaneGroup(Format::imaAdpcm) % 2 == 0);
+static_assert(kWidestLaneGroup >= 2);
 
 namespace back_end_checks {
 constexpr bool complete() {

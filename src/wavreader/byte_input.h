@@ -26,6 +26,8 @@ public:
     bool canSeek() const { return memory_ != nullptr || io_.seek != nullptr; }
     // Whether `n` bytes fit the window at once (memory holds everything).
     bool holds(uint64_t n) const { return isMemory() || n <= capacity_; }
+    // The most bytes the window holds at once (memory holds everything).
+    uint64_t capacity() const { return isMemory() ? UINT64_MAX : capacity_; }
     // Total bytes of the input, kUnknown when the caller cannot tell.
     uint64_t totalSize() const;
 

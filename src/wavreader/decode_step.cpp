@@ -9,10 +9,6 @@
 namespace adpcmdec_wav {
 namespace {
 
-// The input window is topped up below this many bytes: enough for the
-// stage's whole blocks at the usual block sizes, and little to move to the
-// front of the buffer before the next read.
-constexpr size_t kRefillBytes = 8192;
 // Input bytes offered to one decode call, so that four times as many fit
 // the decoder's 32-bit output size.
 constexpr uint32_t kLargestCall = 1u << 28;
@@ -47,9 +43,10 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
         }
         if (!r.factPending) feedEnd = r.dataEnd;
     }
+    const auto refill = static_cast<size_t>(refillBytes(r.groupBlocks, r.layout.blockAlign));
     size_t ready = r.input.ready(feedEnd);
-    if (ready < kRefillBytes && !r.input.atEnd()) {
-        const int32_t err = r.input.fill(kRefillBytes, feedEnd);
+    if (ready < refill && !r.input.atEnd()) {
+        const int32_t err = r.input.fill(refill, feedEnd);
         if (err != ADPCM_WAV_OK) return fail(r, err);
         ready = r.input.ready(feedEnd);
     }
@@ -100,7 +97,7 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
         // and leave its rest to a call of its own, out of the vector code.
         auto outBytes = static_cast<uint32_t>(outFrames * frameBytes);
         if (blocks > outBytes / 4 / blockAlign) blocks = outBytes / 4 / blockAlign;
-        const uint64_t groupBlocks = kDirectChannelBlocks / info.channels;
+        const uint64_t groupBlocks = r.groupBlocks;
         const bool large = blocks > 0 && blocks * blockFrames * info.channels >= stageSamples;
         // Whole lane groups only: a part group costs the decoder as much as
         // a full one, and the blocks left over go to the stage in one.
@@ -126,7 +123,7 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
     } else if (blockFrames * info.channels <= stageSamples && blockAlign <= stageSamples / 2) {
         uint64_t blocks = stageSamples / (blockFrames * info.channels);
         if (blocks > stageSamples / 2 / blockAlign) blocks = stageSamples / 2 / blockAlign;  // a quarter of the room
-        if (blocks * info.channels > kDirectChannelBlocks) blocks = kDirectChannelBlocks / info.channels;
+        if (blocks > r.groupBlocks) blocks = r.groupBlocks;
         feed = blocks * blockAlign;
     }
     auto outBytes = static_cast<uint32_t>(stageSamples * 2);
