@@ -2084,20 +2084,22 @@ ADPCMDEC_LANE_FN void storeParts(__m512i r, int16_t *const *out, unsigned stride
 
 // The lanes' state from and to their channel records.
 ADPCMDEC_LANE_FN Registers loadRegisters(const DviADPCM_ChannelState (&ch)[32]) {
-    alignas(64) int16_t index[32], sample[32];
+    // Unaligned loads and stores of the arrays: 64-bit Windows compilers do
+    // not align the stack beyond 16 bytes.
+    int16_t index[32], sample[32];
     for (unsigned lane = 0; lane < 32; ++lane) {
         index[lane] = static_cast<int16_t>(clampDviIndex(ch[lane].index) + kIndexBias);
         sample[lane] = static_cast<int16_t>(ch[lane].sample);
     }
-    const __m512i i = _mm512_load_si512(index);
-    return {i, _mm512_xor_si512(_mm512_load_si512(sample), _mm512_set1_epi16(INT16_MIN)), i, _mm512_setzero_si512()};
+    const __m512i i = _mm512_loadu_si512(index);
+    return {i, _mm512_xor_si512(_mm512_loadu_si512(sample), _mm512_set1_epi16(INT16_MIN)), i, _mm512_setzero_si512()};
 }
 
 ADPCMDEC_LANE_FN void storeRegisters(const Registers &v, DviADPCM_ChannelState (&ch)[32]) {
-    alignas(64) int16_t index[32], sample[32];
-    _mm512_store_si512(index,
-                       _mm512_add_epi16(_mm512_sub_epi16(v.usedIndex, _mm512_set1_epi16(kIndexBias)), v.adjustment));
-    _mm512_store_si512(sample, _mm512_xor_si512(v.sample, _mm512_set1_epi16(INT16_MIN)));
+    int16_t index[32], sample[32];
+    _mm512_storeu_si512(index,
+                        _mm512_add_epi16(_mm512_sub_epi16(v.usedIndex, _mm512_set1_epi16(kIndexBias)), v.adjustment));
+    _mm512_storeu_si512(sample, _mm512_xor_si512(v.sample, _mm512_set1_epi16(INT16_MIN)));
     for (unsigned lane = 0; lane < 32; ++lane) ch[lane] = {index[lane], sample[lane]};
 }
 
