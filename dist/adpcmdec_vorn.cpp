@@ -2121,20 +2121,18 @@ ADPCMDEC_LANE_FN __m256i loadWords32(const uint8_t *p) {
 }
 
 template <class Layout>
-struct Driver;
+struct Passes;
 
 // Mono: lane j is block j; a pass reads sixteen bytes of each block.
 template <>
-struct Driver<DviMonoLayout> {
-    using Layout = DviMonoLayout;
-    static constexpr unsigned kLanes = 32;
-    static_assert(Layout::Lanes::wordBytes == 4);
+struct Passes<DviMonoLayout> {
+    static constexpr unsigned kBlocks = 32;
 
     // `words` words (up to four) of every lane from byte `at` past each
     // lane's first, to its samples from `n` on.
     template <unsigned words>
-    ADPCMDEC_LANE_FN static void pass(Registers &v, const Tables &t, const uint8_t *const (&p)[kLanes], uint32_t at,
-                                      int16_t *const (&out)[kLanes], uint32_t n) {
+    ADPCMDEC_LANE_FN static void pass(Registers &v, const Tables &t, const uint8_t *const (&p)[kBlocks], uint32_t at,
+                                      int16_t *const (&out)[kBlocks], uint32_t n) {
         // Part q of r[i] is lane 8q + i: after the transpose, r[e] holds
         // element e (the bytes 2e and 2e + 1, four codes) of every lane in
         // lane order.
@@ -2157,45 +2155,13 @@ struct Driver<DviMonoLayout> {
             for (unsigned i = 0; i < 8; ++i) storeParts(s[i], out + i, 8, n + 8 * w);
         }
     }
-
-    ADPCMDEC_LANE_TARGET static void run(DviADPCM_ChannelState (&ch)[kLanes], const uint8_t *in,
-                                         const LaneOffsets<kLanes> &lo, uint32_t words, int16_t *(&to)[kLanes]) {
-        if (words == 0) return;
-        const uint8_t *p[kLanes];
-        int16_t *out[kLanes];
-        for (unsigned lane = 0; lane < kLanes; ++lane) {
-            p[lane] = in + lo.at[lane];
-            out[lane] = to[lane];
-        }
-        const Tables t = loadTables();
-        Registers v = loadRegisters(ch);
-        uint32_t w = 0;
-        for (; w + 4 <= words; w += 4) pass<4>(v, t, p, 4 * w, out, 8 * w);
-        switch (words - w) {
-            case 3:
-                pass<3>(v, t, p, 4 * w, out, 8 * w);
-                break;
-            case 2:
-                pass<2>(v, t, p, 4 * w, out, 8 * w);
-                break;
-            case 1:
-                pass<1>(v, t, p, 4 * w, out, 8 * w);
-                break;
-            default:
-                break;
-        }
-        storeRegisters(v, ch);
-    }
 };
 
 // Stereo: lanes 2k and 2k + 1 are block k's left and right channels; a pass
 // reads four units (32 bytes) of each block.
 template <>
-struct Driver<DviStereoLayout> {
-    using Layout = DviStereoLayout;
-    static constexpr unsigned kLanes = 32;
+struct Passes<DviStereoLayout> {
     static constexpr unsigned kBlocks = 16;
-    static_assert(Layout::Lanes::wordBytes == 8);
 
     template <unsigned units>
     ADPCMDEC_LANE_FN static void pass(Registers &v, const Tables &t, const uint8_t *const (&p)[kBlocks], uint32_t at,
@@ -2230,29 +2196,42 @@ struct Driver<DviStereoLayout> {
             storeParts(_mm512_unpackhi_epi64(a1, a3), out + 3, 4, to);
         }
     }
+};
+
+// The driver of both layouts: passes of four words (mono bytes of four, or
+// stereo units) a lane, then one of the rest.
+template <class Layout_>
+struct Driver {
+    using Layout = Layout_;
+    using Lanes = typename Layout::Lanes;
+    static constexpr unsigned kLanes = 32;
+    static constexpr unsigned kBlocks = Passes<Layout>::kBlocks;
+    static_assert(kBlocks * Lanes::channels == kLanes);
 
     ADPCMDEC_LANE_TARGET static void run(DviADPCM_ChannelState (&ch)[kLanes], const uint8_t *in,
-                                         const LaneOffsets<kLanes> &lo, uint32_t units, int16_t *(&to)[kBlocks]) {
-        if (units == 0) return;
+                                         const LaneOffsets<kLanes> &lo, uint32_t words, int16_t *(&to)[kBlocks]) {
+        if (words == 0) return;
+        // A block's first lane reads from the start of its units.
         const uint8_t *p[kBlocks];
         int16_t *out[kBlocks];
         for (unsigned k = 0; k < kBlocks; ++k) {
-            p[k] = in + lo.at[2 * k];  // the left word: the unit's start
+            p[k] = in + lo.at[k * Lanes::channels];
             out[k] = to[k];
         }
         const Tables t = loadTables();
         Registers v = loadRegisters(ch);
-        uint32_t u = 0;
-        for (; u + 4 <= units; u += 4) pass<4>(v, t, p, 8 * u, out, 16 * u);
-        switch (units - u) {
+        constexpr uint32_t bytes = Lanes::wordBytes, samples = kWordSamples<Layout>;
+        uint32_t w = 0;
+        for (; w + 4 <= words; w += 4) Passes<Layout>::template pass<4>(v, t, p, bytes * w, out, samples * w);
+        switch (words - w) {
             case 3:
-                pass<3>(v, t, p, 8 * u, out, 16 * u);
+                Passes<Layout>::template pass<3>(v, t, p, bytes * w, out, samples * w);
                 break;
             case 2:
-                pass<2>(v, t, p, 8 * u, out, 16 * u);
+                Passes<Layout>::template pass<2>(v, t, p, bytes * w, out, samples * w);
                 break;
             case 1:
-                pass<1>(v, t, p, 8 * u, out, 16 * u);
+                Passes<Layout>::template pass<1>(v, t, p, bytes * w, out, samples * w);
                 break;
             default:
                 break;
