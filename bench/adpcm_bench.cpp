@@ -198,17 +198,7 @@ Options parseOwnFlags(int &argc, char **argv) {
 
 // The stream in calls of `blocks` whole blocks, with room for all of them.
 uint64_t decodeInBlocks(const Stream &s, uint32_t blocks, std::vector<int16_t> &pcm) {
-    Decoder dec(s);
-    const uint32_t callBytes = blocks * s.blockAlign;
-    pcm.resize(2u * callBytes);
-    uint64_t samples = 0;
-    for (std::size_t pos = 0; pos + callBytes <= s.data.size(); pos += callBytes) {
-        uint32_t outBytes = 4 * callBytes;
-        ADPCM_Decode(dec.state, s.data.data() + pos, callBytes, pcm.data(), &outBytes);
-        benchmark::DoNotOptimize(pcm.data());
-        samples += outBytes / 2;
-    }
-    return samples;
+    return decodeInBlockCalls(s, blocks, pcm, [](const int16_t *p) { benchmark::DoNotOptimize(p); });
 }
 
 int decodeWholeBlocks(const Stream &s) {

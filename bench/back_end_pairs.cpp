@@ -48,20 +48,6 @@ const adpcmdec_vorn::BackEndRow *rowNamed(const char *name) {
     return nullptr;
 }
 
-// The stream in calls of `blocks` whole blocks.
-uint64_t decodeInCalls(const Stream &s, uint32_t blocks, std::vector<int16_t> &pcm) {
-    Decoder dec(s);
-    const uint32_t callBytes = blocks * s.blockAlign;
-    pcm.resize(2u * callBytes);
-    uint64_t samples = 0;
-    for (std::size_t pos = 0; pos + callBytes <= s.data.size(); pos += callBytes) {
-        uint32_t outBytes = 4 * callBytes;
-        ADPCM_Decode(dec.state, s.data.data() + pos, callBytes, pcm.data(), &outBytes);
-        samples += outBytes / 2;
-    }
-    return samples;
-}
-
 struct Shape {
     std::string name;
     std::function<uint64_t()> run;  // the samples decoded
@@ -99,8 +85,8 @@ void printBackEndPairs(const std::vector<Stream> &streams, const std::vector<Pee
         std::vector<Shape> shapes = {{"host_4KiB", host(4096)}, {"host_64KiB", host(65536)}};
         if (lanes >= s.kind.channels) {
             const uint32_t blocks = lanes / s.kind.channels;
-            shapes.push_back(
-                {"group_" + std::to_string(blocks), [&, blocks] { return decodeInCalls(s, blocks, pcm); }});
+            shapes.push_back({"group_" + std::to_string(blocks),
+                              [&, blocks] { return decodeInBlockCalls(s, blocks, pcm, [](const int16_t *) {}); }});
         }
         struct Times {
             std::vector<double> wide, narrow, ratio, peerRatio, cycles;
