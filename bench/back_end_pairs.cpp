@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -48,6 +49,23 @@ const adpcmdec_vorn::BackEndRow *rowNamed(const char *name) {
     return nullptr;
 }
 
+// The stream in calls of `bytes` decoded in place, as a host that reads each
+// piece into the tail of its output buffer does (the input at 3 n bytes for
+// n input bytes, the output room 4 n).
+uint64_t decodeInPlace(const Stream &s, uint32_t bytes, std::vector<int16_t> &buffer) {
+    Decoder dec(s);
+    buffer.resize(2u * bytes);
+    auto *const tail = reinterpret_cast<uint8_t *>(buffer.data()) + 3u * bytes;
+    uint64_t samples = 0;
+    for (std::size_t pos = 0; pos + bytes <= s.data.size(); pos += bytes) {
+        std::memcpy(tail, s.data.data() + pos, bytes);
+        uint32_t outBytes = 4 * bytes;
+        ADPCM_Decode(dec.state, tail, bytes, buffer.data(), &outBytes);
+        samples += outBytes / 2;
+    }
+    return samples;
+}
+
 struct Shape {
     std::string name;
     std::function<uint64_t()> run;  // the samples decoded
@@ -82,7 +100,9 @@ void printBackEndPairs(const std::vector<Stream> &streams, const std::vector<Pee
         const auto format =
             s.kind.formatTag == 0x0002 ? adpcmdec_vorn::Format::msAdpcm : adpcmdec_vorn::Format::imaAdpcm;
         const unsigned lanes = wideRow->shape(format).lanes;
-        std::vector<Shape> shapes = {{"host_4KiB", host(4096)}, {"host_64KiB", host(65536)}};
+        std::vector<Shape> shapes = {{"host_4KiB", host(4096)},
+                                     {"host_64KiB", host(65536)},
+                                     {"inplace_64KiB", [&] { return decodeInPlace(s, 65536, pcm); }}};
         if (lanes >= s.kind.channels) {
             const uint32_t blocks = lanes / s.kind.channels;
             shapes.push_back({"group_" + std::to_string(blocks),
@@ -127,7 +147,7 @@ void printBackEndPairs(const std::vector<Stream> &streams, const std::vector<Pee
         for (std::size_t k = 0; k < shapes.size(); ++k) {
             const Times &t = times[k];
             const double samples = static_cast<double>(t.samples) / 1e6;
-            std::printf("pair %-10s %-10s %s %8.1f", s.kind.name, shapes[k].name.c_str(), wide,
+            std::printf("pair %-10s %-13s %s %8.1f", s.kind.name, shapes[k].name.c_str(), wide,
                         samples / median(t.wide));
             if (!t.cycles.empty()) std::printf(" (%.2f cycles/sample)", median(t.cycles));
             std::printf("  %s %8.1f = %5.2fx", narrow, samples / median(t.narrow), median(t.ratio));
