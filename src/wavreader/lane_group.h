@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // How many blocks the decoder's vector code decodes side by side: the
-// reader hands it whole groups wherever it can.
+// reader hands it whole groups wherever it can, straight into the caller's
+// buffer when a request holds them (decode_step.cpp). A host that wants its
+// reads decoded so sizes them by directRequestFrames (the Python package
+// does).
 #pragma once
 
 #include <cstdint>
@@ -51,18 +54,21 @@ constexpr uint64_t refillBytes(uint64_t groupBlocks, uint64_t blockAlign) {
     return groupBlocks * blockAlign > kRefillBytes ? groupBlocks * blockAlign : kRefillBytes;
 }
 
-// For a host of the default reader that asks for whole lane groups from a
-// block boundary, so that the reader decodes them straight into its frames
-// (the Python binding): as many of the default reader's groups as one
-// top-up of its window holds, in frames; 0 where its stage holds no group.
+// Frames of a 16-bit request from a block boundary that the default reader
+// decodes straight into the caller's buffer, for a host that asks for whole
+// lane groups so (the Python binding): as many of the default reader's
+// groups as one top-up of its window holds; 0 where its stage holds no
+// group, and then requests of any size go through the stage alike.
 // `formatTag` as the file gives it (Xbox ADPCM is IMA ADPCM).
-constexpr uint64_t defaultReaderGroupFrames(uint32_t formatTag, uint32_t channels, uint64_t blockAlign,
-                                            uint64_t framesPerBlock) {
+constexpr uint64_t directRequestFrames(uint32_t formatTag, uint32_t channels, uint64_t blockAlign,
+                                       uint64_t framesPerBlock) {
+    if (channels == 0 || blockAlign == 0) return 0;
     const auto format =
         formatTag == ADPCM_FORMAT_MSADPCM ? adpcmdec_vorn::Format::msAdpcm : adpcmdec_vorn::Format::imaAdpcm;
     const uint64_t blocks =
         laneGroupBlocks(format, framesPerBlock, channels, blockAlign, kDefaultStageSamples, kDefaultWindow);
-    if (!groupFits(blocks, framesPerBlock, channels, blockAlign, kDefaultStageSamples, kDefaultWindow)) return 0;
+    if (blocks == 0 || !groupFits(blocks, framesPerBlock, channels, blockAlign, kDefaultStageSamples, kDefaultWindow))
+        return 0;
     return refillBytes(blocks, blockAlign) / (blocks * blockAlign) * blocks * framesPerBlock;
 }
 
