@@ -7,7 +7,7 @@
 // Own flags (before the Google Benchmark ones):
 //   --streams=DIR      where the sox streams are made and kept
 //   --seconds=N        stream length (default 60)
-//   --back-end=NAME    run that back-end (avx2, sse4.1, neon, neon-narrow,
+//   --back-end=NAME    run that back-end (avx512, avx2, sse4.1, neon, neon-narrow,
 //                      portable: set-up's choice or a narrower one)
 //   --portable         --back-end=portable
 //   --whole-blocks=K   decode stream K (ms_mono, ...) once in calls of whole
@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "back_end_pairs.h"
 #include "host_loop.h"
 #include "peers.h"
 #include "reader_bench.h"
@@ -197,17 +198,7 @@ Options parseOwnFlags(int &argc, char **argv) {
 
 // The stream in calls of `blocks` whole blocks, with room for all of them.
 uint64_t decodeInBlocks(const Stream &s, uint32_t blocks, std::vector<int16_t> &pcm) {
-    Decoder dec(s);
-    const uint32_t callBytes = blocks * s.blockAlign;
-    pcm.resize(2u * callBytes);
-    uint64_t samples = 0;
-    for (std::size_t pos = 0; pos + callBytes <= s.data.size(); pos += callBytes) {
-        uint32_t outBytes = 4 * callBytes;
-        ADPCM_Decode(dec.state, s.data.data() + pos, callBytes, pcm.data(), &outBytes);
-        benchmark::DoNotOptimize(pcm.data());
-        samples += outBytes / 2;
-    }
-    return samples;
+    return decodeInBlockCalls(s, blocks, pcm, [](const int16_t *p) { benchmark::DoNotOptimize(p); });
 }
 
 int decodeWholeBlocks(const Stream &s) {
@@ -282,6 +273,7 @@ int main(int argc, char **argv) {
     RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printRatios(reporter, peers);
+    printBackEndPairs(gStreams, peers);
     printReaderCosts(gStreams);
     benchmark::Shutdown();
     return 0;

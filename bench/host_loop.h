@@ -69,4 +69,21 @@ uint64_t hostDecode(const Stream &s, uint32_t bufferSize, uint32_t readSize, std
     return samples;
 }
 
+// Decodes the whole stream in calls of `blocks` whole blocks, with room for
+// all of them, calling `sink(samples)` after each; returns the samples.
+template <class Sink>
+uint64_t decodeInBlockCalls(const Stream &s, uint32_t blocks, std::vector<int16_t> &pcm, Sink sink) {
+    Decoder dec(s);
+    const uint32_t callBytes = blocks * s.blockAlign;
+    pcm.resize(2u * callBytes);
+    uint64_t samples = 0;
+    for (std::size_t pos = 0; pos + callBytes <= s.data.size(); pos += callBytes) {
+        uint32_t outBytes = 4 * callBytes;
+        ADPCM_Decode(dec.state, s.data.data() + pos, callBytes, pcm.data(), &outBytes);
+        sink(pcm.data());
+        samples += outBytes / 2;
+    }
+    return samples;
+}
+
 }  // namespace adpcmdec_bench

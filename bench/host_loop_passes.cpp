@@ -34,16 +34,8 @@ int listUnits() {
 
 // One call per `blocks` whole blocks, with room for all of them.
 uint64_t decodeWholeBlocks(const Stream &s, uint32_t blocks) {
-    Decoder dec(s);
-    const uint32_t callBytes = blocks * s.blockAlign;
-    std::vector<int16_t> pcm(2u * callBytes);
-    uint64_t samples = 0;
-    for (std::size_t pos = 0; pos + callBytes <= s.data.size(); pos += callBytes) {
-        uint32_t outBytes = 4 * callBytes;
-        ADPCM_Decode(dec.state, s.data.data() + pos, callBytes, pcm.data(), &outBytes);
-        samples += outBytes / 2;
-    }
-    return samples;
+    std::vector<int16_t> pcm;
+    return decodeInBlockCalls(s, blocks, pcm, [](const int16_t *) {});
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // (-fvisibility=hidden keeps all but the public functions local).
 // On Windows define ADPCMDEC_VORN_STATIC in every file that includes the header
 // when the drop is compiled into the program rather than into a DLL.
-// Sources: src/decoder/interface.cpp, src/decoder/format_setup.cpp, src/engine/back_end_detect.cpp, src/msadpcm/ms_blocks_avx2.cpp, src/imaadpcm/dvi_blocks_avx2.cpp, src/msadpcm/ms_blocks_sse41.cpp, src/imaadpcm/dvi_blocks_sse41.cpp, src/msadpcm/ms_blocks_neon.cpp, src/imaadpcm/dvi_blocks_neon.cpp, src/decoder/routines.cpp
+// Sources: src/decoder/interface.cpp, src/decoder/format_setup.cpp, src/engine/back_end_detect.cpp, src/msadpcm/ms_blocks_avx512.cpp, src/imaadpcm/dvi_blocks_avx512.cpp, src/msadpcm/ms_blocks_avx2.cpp, src/imaadpcm/dvi_blocks_avx2.cpp, src/msadpcm/ms_blocks_sse41.cpp, src/imaadpcm/dvi_blocks_sse41.cpp, src/msadpcm/ms_blocks_neon.cpp, src/imaadpcm/dvi_blocks_neon.cpp, src/decoder/routines.cpp
 #ifndef ADPCMDEC_VORN_BUILDING
 #define ADPCMDEC_VORN_BUILDING
 #endif
@@ -286,14 +286,17 @@ ADPCM_API void ADPCM_FlushDecoder(ADPCM_DecState *state) {
 
 // ---- src/engine/back_end_builds.h ----
 // Which back-ends this build compiles (the back-end table, back_ends.h, has
-// a row for each). Defining ADPCMDEC_HAVE_AVX2_PATHS, ..._SSE41_PATHS or
-// ..._NEON_PATHS as 0 builds without that code.
+// a row for each). Defining ADPCMDEC_HAVE_AVX512_PATHS, ..._AVX2_PATHS,
+// ..._SSE41_PATHS or ..._NEON_PATHS as 0 builds without that code.
 
-// AVX2 and SSE4.1 need x86-64 and the GCC/clang target attribute.
+// AVX-512, AVX2 and SSE4.1 need x86-64 and the GCC/clang target attribute.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ADPCMDEC_X86_64_VECTOR_BUILD 1
 #else
 #define ADPCMDEC_X86_64_VECTOR_BUILD 0
+#endif
+#ifndef ADPCMDEC_HAVE_AVX512_PATHS
+#define ADPCMDEC_HAVE_AVX512_PATHS ADPCMDEC_X86_64_VECTOR_BUILD
 #endif
 #ifndef ADPCMDEC_HAVE_AVX2_PATHS
 #define ADPCMDEC_HAVE_AVX2_PATHS ADPCMDEC_X86_64_VECTOR_BUILD
@@ -439,13 +442,14 @@ namespace adpcmdec_vorn {
 
 // What a back-end needs of the processor (back_end_detect.cpp asks).
 enum CpuFeature : uint32_t {
-    kCpuSse41 = 1u << 0,  // SSE4.1 and SSSE3 (pshufb)
-    kCpuAvx2 = 1u << 1,   // AVX2, and an OS that saves the YMM registers
-    kCpuNeon = 1u << 2,   // ARM Advanced SIMD
+    kCpuSse41 = 1u << 0,   // SSE4.1 and SSSE3 (pshufb)
+    kCpuAvx2 = 1u << 1,    // AVX2, and an OS that saves the YMM registers
+    kCpuNeon = 1u << 2,    // ARM Advanced SIMD
+    kCpuAvx512 = 1u << 3,  // AVX-512 F, BW and VL, and an OS that saves the opmask and ZMM registers
 };
 
 // The rows' ids, in table order: the value set-up records in the state.
-enum class BackEnd : uint8_t { avx2, sse41, neon, neonNarrow, portable };
+enum class BackEnd : uint8_t { avx512, avx2, sse41, neon, neonNarrow, portable };
 inline constexpr std::size_t kBackEndCount = static_cast<std::size_t>(BackEnd::portable) + 1;
 
 struct LaneShape {
@@ -494,9 +498,25 @@ inline constexpr LaneShape kNeonMsLanes = {4, 2};
 inline constexpr uint8_t kNeonImaMinChannelBlocks = 4;
 #endif
 
+// AVX-512: Microsoft ADPCM in sixteen 32-bit lanes (the x86 kernel in
+// 512-bit registers), IMA ADPCM in thirty-two 16-bit lanes that look the
+// step up in registers (imaadpcm/dvi_blocks_avx512.cpp). Its thresholds were
+// timed against what the rows below do with the same call (calls of 1 to 64
+// channel-blocks, blocks of 256 to 2048 bytes, AMD Zen 5): a part group of
+// the sixteen Microsoft ADPCM lanes, whose step waits on its serial chain
+// however many lanes it has, takes as long as one group of the eight AVX2
+// lanes, and from nine channel-blocks on it replaces an AVX2 group and a
+// rest (1.3 to 2.8 times as fast); IMA ADPCM's part group is 1.04 to 1.3
+// times as fast as the AVX2 row from five channel-blocks on, 0.6 to 0.7
+// times below that.
+inline constexpr LaneShape kAvx512MsLanes = {16, 9};
+inline constexpr LaneShape kAvx512ImaLanes = {32, 5};
+inline constexpr uint32_t kCpuAvx512Row = kCpuAvx512 | kCpuAvx2 | kCpuSse41;
+
 // clang-format off
 inline constexpr BackEndRow kBackEnds[] = {
     // id                 name           built                      needs                  ms            ima                               narrower
+    {BackEnd::avx512,     "avx512",      ADPCMDEC_HAVE_AVX512_PATHS, kCpuAvx512Row,       kAvx512MsLanes, kAvx512ImaLanes,                BackEnd::avx2},
     {BackEnd::avx2,       "avx2",        ADPCMDEC_HAVE_AVX2_PATHS,  kCpuAvx2 | kCpuSse41,  {8, 5},       {8, 5},                           BackEnd::sse41},
     {BackEnd::sse41,      "sse4.1",      ADPCMDEC_HAVE_SSE41_PATHS, kCpuSse41,             {4, 2},       {4, 2},                           BackEnd::portable},
     {BackEnd::neon,       "neon",        ADPCMDEC_HAVE_NEON_PATHS,  kCpuNeon,              kNeonMsLanes, {8, kNeonImaMinChannelBlocks},   BackEnd::neonNarrow},
@@ -508,18 +528,21 @@ inline constexpr BackEndRow kBackEnds[] = {
 constexpr const BackEndRow &backEndRow(BackEnd b) { return kBackEnds[static_cast<std::size_t>(b)]; }
 
 // The most channel-blocks any back-end of the table decodes side by side,
-// whether this build has it or not: what a host that wants whole lane
-// groups offers per call (the WAVE reader does). Whole stereo blocks.
-inline constexpr uint32_t kWidestLaneGroup = [] {
+// for a format and for either, whether this build has it or not: what a
+// host that wants whole lane groups offers per call (the WAVE reader does).
+// Whole stereo blocks.
+constexpr uint32_t widestLaneGroup(Format f) {
     uint32_t widest = 0;
-    for (const BackEndRow &row : kBackEnds) {
-        if (row.ms.lanes > widest) widest = row.ms.lanes;
-        if (row.ima.lanes > widest) widest = row.ima.lanes;
-    }
+    for (const BackEndRow &row : kBackEnds)
+        if (row.shape(f).lanes > widest) widest = row.shape(f).lanes;
     return widest;
-}();
+}
+inline constexpr uint32_t kWidestLaneGroup = widestLaneGroup(Format::msAdpcm) > widestLaneGroup(Format::imaAdpcm)
+                                                 ? widestLaneGroup(Format::msAdpcm)
+                                                 : widestLaneGroup(Format::imaAdpcm);
 
-static_assert(kWidestLaneGroup >= 2 && kWidestLaneGroup % 2 == 0);
+static_assert(widestLaneGroup(Format::msAdpcm) % 2 == 0 && widestLaneGroup(Format::imaAdpcm) % 2 == 0);
+static_assert(kWidestLaneGroup >= 2);
 
 namespace back_end_checks {
 constexpr bool complete() {
@@ -634,7 +657,8 @@ void setUpState(ADPCM_DecState &st, const ADPCM_FormatInfo &info) {
 }  // namespace adpcmdec_vorn
 // ---- src/engine/back_end_detect.cpp ----
 
-#if ADPCMDEC_X86_64_VECTOR_BUILD && (ADPCMDEC_HAVE_AVX2_PATHS || ADPCMDEC_HAVE_SSE41_PATHS)
+#if ADPCMDEC_X86_64_VECTOR_BUILD && \
+    (ADPCMDEC_HAVE_AVX512_PATHS || ADPCMDEC_HAVE_AVX2_PATHS || ADPCMDEC_HAVE_SSE41_PATHS)
 #include <cpuid.h>
 #elif ADPCMDEC_HAVE_NEON_PATHS && ADPCMDEC_NEON_ASKED_AT_SETUP
 #include <sys/auxv.h>
@@ -645,20 +669,23 @@ namespace adpcmdec_vorn {
 #if ADPCMDEC_WASM_SIMD_BUILD && ADPCMDEC_HAVE_SSE41_PATHS
 // A WebAssembly module built for SIMD runs only where the engine has it.
 uint32_t detectCpuFeatures() { return kCpuSse41; }
-#elif ADPCMDEC_X86_64_VECTOR_BUILD && (ADPCMDEC_HAVE_AVX2_PATHS || ADPCMDEC_HAVE_SSE41_PATHS)
+#elif ADPCMDEC_X86_64_VECTOR_BUILD && \
+    (ADPCMDEC_HAVE_AVX512_PATHS || ADPCMDEC_HAVE_AVX2_PATHS || ADPCMDEC_HAVE_SSE41_PATHS)
 namespace {
 
-// AVX2 needs the processor's feature bit and an OS that saves the YMM
-// registers on a context switch (OSXSAVE, then XCR0 bits 1 and 2).
-bool hasUsableAvx2(unsigned leaf1Ecx) {
-    if ((leaf1Ecx & bit_OSXSAVE) == 0 || (leaf1Ecx & bit_AVX) == 0) return false;
+// The state components that the operating system saves on a context switch
+// (XCR0), once it has said that it manages them (OSXSAVE).
+uint32_t savedStateComponents(unsigned leaf1Ecx) {
+    if ((leaf1Ecx & bit_OSXSAVE) == 0) return 0;
     unsigned xcr0Low = 0, xcr0High = 0;
     __asm__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
-    if ((xcr0Low & 6u) != 6u) return false;
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
-    return (ebx & bit_AVX2) != 0;
+    return xcr0Low;
 }
+
+// XCR0: the SSE and AVX state (XMM and the YMM upper halves), and for
+// AVX-512 the opmask registers, the ZMM upper halves and ZMM16-31.
+constexpr uint32_t kYmmState = 0x6u;
+constexpr uint32_t kZmmState = 0xE0u;
 
 }  // namespace
 
@@ -668,7 +695,16 @@ uint32_t detectCpuFeatures() {
     uint32_t features = 0;
     // The SSE4.1 code also shuffles bytes with SSSE3's pshufb.
     if ((ecx & bit_SSE4_1) != 0 && (ecx & bit_SSSE3) != 0) features |= kCpuSse41;
-    if (hasUsableAvx2(ecx)) features |= kCpuAvx2;
+    const uint32_t saved = savedStateComponents(ecx);
+    if ((ecx & bit_AVX) == 0 || (saved & kYmmState) != kYmmState) return features;
+    unsigned leaf7Ebx = 0;
+    if (__get_cpuid_count(7, 0, &eax, &leaf7Ebx, &ecx, &edx) == 0) return features;
+    if ((leaf7Ebx & bit_AVX2) != 0) features |= kCpuAvx2;
+    // An operating system may leave the AVX-512 state off (or, as macOS
+    // does, turn it on only at a program's first use), so the processor's
+    // bits alone do not make the code safe to run.
+    constexpr unsigned kAvx512Bits = bit_AVX512F | bit_AVX512BW | bit_AVX512VL;
+    if ((leaf7Ebx & kAvx512Bits) == kAvx512Bits && (saved & kZmmState) == kZmmState) features |= kCpuAvx512;
     return features;
 }
 #elif ADPCMDEC_HAVE_NEON_PATHS && ADPCMDEC_NEON_ASKED_AT_SETUP
@@ -680,27 +716,29 @@ uint32_t detectCpuFeatures() { return 0; }
 #endif
 
 }  // namespace adpcmdec_vorn
-// ---- src/msadpcm/ms_blocks_avx2.cpp ----
-// Microsoft ADPCM in the eight AVX2 lanes: the x86 kernel (ms_lanes_x86.h)
-// in 256-bit registers. Unlike IMA's step, which waits on table lookups,
-// this one is bound by throughput: two groups of the four SSE4.1 lanes side
-// by side (as IMA runs them) took 1.45 to 1.54 times as long as one group of
-// 256-bit lanes.
-// ---- src/engine/x86/avx2_lanes.h ----
-// The AVX2 lanes: eight 32-bit lanes, one channel of one block each
-// (engine/lane_groups.h); a mono group is eight blocks, a stereo group four,
-// left channels in the even lanes and right ones in the odd lanes. The
-// driver and the register operations are x86_lanes.h in namespace avx2;
-// Width is what 256-bit registers do their own way. The rest of the library
-// stays baseline x86-64: only functions in this namespace carry the AVX2
-// target attribute.
+// ---- src/msadpcm/ms_blocks_avx512.cpp ----
+// Microsoft ADPCM in the sixteen AVX-512 lanes: the x86 kernel
+// (ms_lanes_x86.h) in 512-bit registers. The step is bound by its serial
+// chain (two multiplies, the pack and the unpack), not by throughput: twice
+// the AVX2 lanes in one register take about the time of one AVX2 group,
+// which is what two AVX2 groups in lockstep cannot, with sixteen registers
+// for both groups' state and constants.
+// ---- src/engine/x86/avx512_lanes.h ----
+// The AVX-512 lanes for 32-bit steps: sixteen 32-bit lanes, one channel of
+// one block each (engine/lane_groups.h); a mono group is sixteen blocks, a
+// stereo group eight, left channels in the even lanes and right ones in the
+// odd lanes. The driver and the register operations are x86_lanes.h in
+// namespace avx512; Width is what 512-bit registers do their own way. Only
+// functions in this namespace (and the IMA ADPCM kernel's, which has lanes
+// of its own) carry the AVX-512 target attribute.
 
-// ---- src/engine/x86/avx2_begin.h ----
-// Names the AVX2 target for the x86 kernel text that follows, up to
-// target_end.h: its namespace and back-end (avx2), its register (__m256i)
-// and intrinsic prefix (_mm256_), and the target attribute of every function
-// with vector instructions. No include guard: each AVX2 kernel file
-// includes it.
+// ---- src/engine/x86/avx512_begin.h ----
+// Names the AVX-512 target for the x86 kernel text that follows, up to
+// target_end.h: its namespace and back-end (avx512), its register (__m512i)
+// and intrinsic prefix (_mm512_), and the target attribute of every function
+// with vector instructions (F for the 512-bit registers and opmasks, BW for
+// 8- and 16-bit elements, VL for their 128- and 256-bit forms). No include
+// guard: each AVX-512 kernel file includes it.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -946,64 +984,94 @@ void laneGroups(const BlockRun &run) {
 
 }  // namespace adpcmdec_vorn
 
-#if ADPCMDEC_HAVE_AVX2_PATHS
+#if ADPCMDEC_HAVE_AVX512_PATHS
 #include <immintrin.h>
 #endif
 
-#define ADPCMDEC_X86_TARGET avx2
-#define ADPCMDEC_X86_BUILT ADPCMDEC_HAVE_AVX2_PATHS
-#define ADPCMDEC_LANE_TARGET __attribute__((target("avx2")))
+// GCC 12's AVX-512 intrinsics start their unused results from a variable
+// initialized with itself, which its -Wuninitialized takes for a fault in
+// the code they are inlined into: silenced up to target_end.h.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define ADPCMDEC_X86_DIAGNOSTICS_PUSHED
+#endif
+
+#define ADPCMDEC_X86_TARGET avx512
+#define ADPCMDEC_X86_BUILT ADPCMDEC_HAVE_AVX512_PATHS
+#define ADPCMDEC_LANE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl")))
 #define ADPCMDEC_LANE_FN ADPCMDEC_LANE_TARGET __attribute__((always_inline)) inline
-#define ADPCMDEC_X86_REG __m256i
-#define ADPCMDEC_X86(op) _mm256_##op
-#define ADPCMDEC_X86_SI(op) _mm256_##op##_si256
+#define ADPCMDEC_X86_REG __m512i
+#define ADPCMDEC_X86(op) _mm512_##op
+#define ADPCMDEC_X86_SI(op) _mm512_##op##_si512
 
 #if ADPCMDEC_X86_BUILT
-namespace adpcmdec_vorn::avx2 {
+namespace adpcmdec_vorn::avx512 {
 
 struct Width {
-    // Writes r's 128-bit parts: the low one to out[0] + at, the high one to
-    // out[stride] + at.
-    ADPCMDEC_LANE_FN static void storeParts(__m256i r, int16_t *const *out, unsigned stride, unsigned at = 0) {
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0] + at), _mm256_castsi256_si128(r));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out[stride] + at), _mm256_extracti128_si256(r, 1));
+    // Writes r's four 128-bit parts: part p to out[p * stride] + at.
+    ADPCMDEC_LANE_FN static void storeParts(__m512i r, int16_t *const *out, unsigned stride, unsigned at = 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0] + at), _mm512_castsi512_si128(r));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out[stride] + at), _mm512_extracti32x4_epi32(r, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out[2 * stride] + at), _mm512_extracti32x4_epi32(r, 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out[3 * stride] + at), _mm512_extracti32x4_epi32(r, 3));
+    }
+
+    // Four code words a lane from `step` bytes after each lane's first, w[k]
+    // holding word k of every lane: sixteen bytes a lane, loaded whole (lanes
+    // r, r + 4, r + 8 and r + 12 into the parts of one register) and
+    // transposed by four lanes. One word a lane at a time takes sixteen
+    // loads and sixteen inserts, which hold up the step's packs and unpacks
+    // (the step then took 24 cycles, against 14).
+    ADPCMDEC_LANE_FN static void loadFourWords(const uint8_t *in, const uint32_t *at, uint32_t step, __m512i (&w)[4]) {
+        const auto row = [&](unsigned lane) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + at[lane] + step));
+        };
+        __m512i rows[4];
+        for (unsigned r = 0; r < 4; ++r) {
+            const __m512i low = _mm512_inserti32x4(_mm512_castsi128_si512(row(r)), row(r + 4), 1);
+            rows[r] = _mm512_inserti32x4(_mm512_inserti32x4(low, row(r + 8), 2), row(r + 12), 3);
+        }
+        const __m512i t0 = _mm512_unpacklo_epi32(rows[0], rows[1]), t1 = _mm512_unpackhi_epi32(rows[0], rows[1]);
+        const __m512i t2 = _mm512_unpacklo_epi32(rows[2], rows[3]), t3 = _mm512_unpackhi_epi32(rows[2], rows[3]);
+        w[0] = _mm512_unpacklo_epi64(t0, t2);
+        w[1] = _mm512_unpackhi_epi64(t0, t2);
+        w[2] = _mm512_unpacklo_epi64(t1, t3);
+        w[3] = _mm512_unpackhi_epi64(t1, t3);
     }
 
     // From the stack to the register by inserts, not by one load that the
-    // eight stores before it could not forward to.
-    ADPCMDEC_LANE_FN static __m256i fromInts(const int32_t (&w)[8]) {
-        return _mm256_setr_epi32(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+    // sixteen stores before it could not forward to.
+    ADPCMDEC_LANE_FN static __m512i fromInts(const int32_t (&w)[16]) {
+        return _mm512_setr_epi32(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9], w[10], w[11], w[12], w[13],
+                                 w[14], w[15]);
     }
 
-    // table[code] for the 4-bit code at bit `shift` of each lane's word,
-    // which `signedCode` holds as -8..7 (`code`, 0..15, is unused here): the
-    // code's low three bits pick an entry of each table half (vpermd), its
-    // sign the half.
+    // table[code] for the 4-bit code at bit `shift` of each lane's word: the
+    // whole table fits one register, and vpermd reads only the low four bits
+    // of each index (`code` and `signedCode` are unused here).
     template <const std::array<int16_t, 16> &table, int shift>
-    ADPCMDEC_LANE_FN static __m256i lookUpByCode(__m256i words, __m256i, __m256i signedCode) {
-        const __m256i low3 = shift == 0 ? words : _mm256_srli_epi32(words, shift);
-        const __m256i lowHalf =
-            _mm256_setr_epi32(table[0], table[1], table[2], table[3], table[4], table[5], table[6], table[7]);
-        const __m256i highHalf =
-            _mm256_setr_epi32(table[8], table[9], table[10], table[11], table[12], table[13], table[14], table[15]);
-        return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lowHalf, low3),
-                                  _mm256_permutevar8x32_epi32(highHalf, low3), signedCode);
+    ADPCMDEC_LANE_FN static __m512i lookUpByCode(__m512i words, __m512i, __m512i) {
+        const __m512i index = shift == 0 ? words : _mm512_srli_epi32(words, shift);
+        const __m512i entries =
+            _mm512_setr_epi32(table[0], table[1], table[2], table[3], table[4], table[5], table[6], table[7], table[8],
+                              table[9], table[10], table[11], table[12], table[13], table[14], table[15]);
+        return _mm512_permutexvar_epi32(index, entries);
     }
 
     // The 4-bit code at bit `shift` of each lane's word as -8..7, shifted out
     // of the word (`code`, 0..15, is unused here).
     template <int shift>
-    ADPCMDEC_LANE_FN static __m256i signedCode(__m256i words, __m256i) {
-        return _mm256_srai_epi32(_mm256_slli_epi32(words, 28 - shift), 28);
+    ADPCMDEC_LANE_FN static __m512i signedCode(__m512i words, __m512i) {
+        return _mm512_srai_epi32(_mm512_slli_epi32(words, 28 - shift), 28);
     }
 
     // In the odd lanes, the word moved up four bits.
-    ADPCMDEC_LANE_FN static __m256i oddLanesUp4(__m256i w) {
-        return _mm256_sllv_epi32(w, _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4));
-    }
+    ADPCMDEC_LANE_FN static __m512i oddLanesUp4(__m512i w) { return _mm512_mask_slli_epi32(w, 0xAAAA, w, 4); }
 };
 
-}  // namespace adpcmdec_vorn::avx2
+}  // namespace adpcmdec_vorn::avx512
 #endif
 
 // The driver and register operations of this width,
@@ -1126,6 +1194,12 @@ struct LaneKernel {
     ADPCMDEC_LANE_FN static Vec::Reg loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
         return Vec::loadWords(in, at, step);
     }
+    // Where the width has it.
+    template <class V = Vec>
+    ADPCMDEC_LANE_FN static auto loadFourWords(const uint8_t *in, const uint32_t *at, uint32_t step,
+                                               typename V::Reg (&w)[4]) -> decltype(V::loadFourWords(in, at, step, w)) {
+        return V::loadFourWords(in, at, step, w);
+    }
 };
 
 // The driver of a kernel, whose members are:
@@ -1135,6 +1209,15 @@ struct LaneKernel {
 //   loadWords(in, at, step)  each lane's code word `step` bytes after its first
 //   decode(v, words, out)    one word a lane to its samples at the blocks'
 //                            `out` pointers, as the layout orders them
+// Where the width loads four words a lane at once (Width's
+// loadFourWords), the driver takes whole blocks four words at a time.
+template <class Kernel>
+concept TakesFourWords = requires(const uint8_t *in, const uint32_t *at, Vec::Reg (&w)[4], typename Kernel::State &v,
+                                  int16_t *const *out) {
+    Kernel::loadFourWords(in, at, 0u, w);
+    Kernel::decode(v, w[0], out);
+};
+
 template <class Kernel>
 struct LaneDriver {
     using Layout = typename Kernel::Layout;
@@ -1145,7 +1228,18 @@ struct LaneDriver {
                                          const LaneOffsets<kLanes> &lo, uint32_t words,
                                          int16_t *(&out)[kLanes / Lanes::channels]) {
         typename Kernel::State v = Kernel::load(ch);
-        for (uint32_t w = 0; w < words; ++w) {
+        uint32_t w = 0;
+        if constexpr (TakesFourWords<Kernel>) {
+            for (; w + 4 <= words; w += 4) {
+                Vec::Reg group[4];
+                Kernel::loadFourWords(in, lo.at, Lanes::wordBytes * w, group);
+                for (const Vec::Reg &word : group) {
+                    Kernel::decode(v, word, out);
+                    for (auto &p : out) p += kWordSamples<Layout>;
+                }
+            }
+        }
+        for (; w < words; ++w) {
             Kernel::decode(v, Kernel::loadWords(in, lo.at, Lanes::wordBytes * w), out);
             for (auto &p : out) p += kWordSamples<Layout>;
         }
@@ -1157,8 +1251,8 @@ struct LaneDriver {
 #endif
 // and the end of the target's names.
 // ---- src/engine/x86/target_end.h ----
-// Ends the x86 kernel text of one target (sse41_begin.h, avx2_begin.h). No
-// include guard.
+// Ends the x86 kernel text of one target (sse41_begin.h, avx2_begin.h,
+// avx512_begin.h). No include guard.
 #undef ADPCMDEC_X86_TARGET
 #undef ADPCMDEC_X86_BUILT
 #undef ADPCMDEC_LANE_TARGET
@@ -1166,29 +1260,44 @@ struct LaneDriver {
 #undef ADPCMDEC_X86_REG
 #undef ADPCMDEC_X86
 #undef ADPCMDEC_X86_SI
-// The kernel for AVX2: the target's names,
-// ---- src/engine/x86/avx2_begin.h ----
-// Names the AVX2 target for the x86 kernel text that follows, up to
-// target_end.h: its namespace and back-end (avx2), its register (__m256i)
-// and intrinsic prefix (_mm256_), and the target attribute of every function
-// with vector instructions. No include guard: each AVX2 kernel file
-// includes it.
+#ifdef ADPCMDEC_X86_DIAGNOSTICS_PUSHED
+#pragma GCC diagnostic pop
+#undef ADPCMDEC_X86_DIAGNOSTICS_PUSHED
+#endif
+// The kernel for AVX-512: the target's names,
+// ---- src/engine/x86/avx512_begin.h ----
+// Names the AVX-512 target for the x86 kernel text that follows, up to
+// target_end.h: its namespace and back-end (avx512), its register (__m512i)
+// and intrinsic prefix (_mm512_), and the target attribute of every function
+// with vector instructions (F for the 512-bit registers and opmasks, BW for
+// 8- and 16-bit elements, VL for their 128- and 256-bit forms). No include
+// guard: each AVX-512 kernel file includes it.
 #include <array>
 #include <cstdint>
 #include <cstring>
 
 
-#if ADPCMDEC_HAVE_AVX2_PATHS
+#if ADPCMDEC_HAVE_AVX512_PATHS
 #include <immintrin.h>
 #endif
 
-#define ADPCMDEC_X86_TARGET avx2
-#define ADPCMDEC_X86_BUILT ADPCMDEC_HAVE_AVX2_PATHS
-#define ADPCMDEC_LANE_TARGET __attribute__((target("avx2")))
+// GCC 12's AVX-512 intrinsics start their unused results from a variable
+// initialized with itself, which its -Wuninitialized takes for a fault in
+// the code they are inlined into: silenced up to target_end.h.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define ADPCMDEC_X86_DIAGNOSTICS_PUSHED
+#endif
+
+#define ADPCMDEC_X86_TARGET avx512
+#define ADPCMDEC_X86_BUILT ADPCMDEC_HAVE_AVX512_PATHS
+#define ADPCMDEC_LANE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl")))
 #define ADPCMDEC_LANE_FN ADPCMDEC_LANE_TARGET __attribute__((always_inline)) inline
-#define ADPCMDEC_X86_REG __m256i
-#define ADPCMDEC_X86(op) _mm256_##op
-#define ADPCMDEC_X86_SI(op) _mm256_##op##_si256
+#define ADPCMDEC_X86_REG __m512i
+#define ADPCMDEC_X86(op) _mm512_##op
+#define ADPCMDEC_X86_SI(op) _mm512_##op##_si512
 // the kernel text,
 // ---- src/msadpcm/ms_lanes_x86.h ----
 // Microsoft ADPCM in x86 lanes, for every width: included by each x86
@@ -1583,8 +1692,8 @@ template void laneGroups<BackEnd::ADPCMDEC_X86_TARGET, MsStereoLayout>(const Blo
 #endif
 // and the end of the names.
 // ---- src/engine/x86/target_end.h ----
-// Ends the x86 kernel text of one target (sse41_begin.h, avx2_begin.h). No
-// include guard.
+// Ends the x86 kernel text of one target (sse41_begin.h, avx2_begin.h,
+// avx512_begin.h). No include guard.
 #undef ADPCMDEC_X86_TARGET
 #undef ADPCMDEC_X86_BUILT
 #undef ADPCMDEC_LANE_TARGET
@@ -1592,6 +1701,1034 @@ template void laneGroups<BackEnd::ADPCMDEC_X86_TARGET, MsStereoLayout>(const Blo
 #undef ADPCMDEC_X86_REG
 #undef ADPCMDEC_X86
 #undef ADPCMDEC_X86_SI
+#ifdef ADPCMDEC_X86_DIAGNOSTICS_PUSHED
+#pragma GCC diagnostic pop
+#undef ADPCMDEC_X86_DIAGNOSTICS_PUSHED
+#endif
+// ---- src/imaadpcm/dvi_blocks_avx512.cpp ----
+// IMA ADPCM in thirty-two AVX-512 16-bit lanes, one channel of one block
+// each (engine/lane_groups.h): a mono group is 32 blocks, a stereo group 16,
+// left channels in the even lanes and right ones in the odd lanes.
+//
+// Everything a lane carries fits 16 bits, and so do the tables: the 89 steps
+// fit three registers and the index adjustments one, so that a step looks
+// its table entries up with vpermw and vpermt2w, without leaving the vector
+// unit (the x86 lanes of the narrower rows look the difference up by scalar
+// loads, which bounds them).
+//
+// The lanes keep their channel state in forms whose 16-bit saturating
+// arithmetic is the step's clamping:
+// - the index clamped and biased by kIndexBias, so that a signed saturating
+//   add of the adjustment stops at 88 and a maximum keeps it from going
+//   below 0; the record's unclamped index is put back together when the
+//   lanes' state is stored;
+// - the sample plus 32768, unsigned, so that adding the difference's
+//   magnitude (up to 61436, more than a signed 16-bit value holds) with
+//   unsigned saturation stops at 32767, and subtracting it at -32768.
+//
+// Each pass over a group reads four code words (sixteen bytes of codes) of
+// every lane, transposed so that one register holds the next four codes of
+// all lanes, and writes the samples back transposed to each block.
+#include <array>
+#include <cstdint>
+
+// ---- src/imaadpcm/dvi_layouts.h ----
+// Block layouts of IMA/DVI ADPCM for the block walker.
+//
+// Mono block:   sample(2) index(1) reserved(1), then data bytes, low nibble
+//               first.
+// Stereo block: the mono header for left, then for right (8 bytes), then
+//               8-byte units: 4 bytes of left codes, 4 bytes of right codes,
+//               each low nibble first.
+
+#include <cstdint>
+#include <cstring>
+
+// ---- src/imaadpcm/dvi_decode_nibble.h ----
+// One IMA/DVI ADPCM code to one sample.
+
+#include <cstddef>
+#include <cstdint>
+
+// ---- src/imaadpcm/dvi_diff_table.h ----
+// The signed difference that an IMA/DVI ADPCM code adds to the last sample,
+// for each clamped step index and 4-bit code, entry 16 * index + code: built
+// at compile time by the published shift-and-add form, so that decoding
+// needs one load in place of the shifts and adds.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// ---- src/imaadpcm/dvi_tables.h ----
+// Constant tables of IMA/DVI ADPCM.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace adpcmdec_vorn {
+
+// Index adjustment by the whole 4-bit code, sign bit included.
+inline constexpr std::array<int16_t, 16> DviADPCM_IndexTable{
+    -1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8,
+};
+
+inline constexpr int32_t kDviMaxIndex = 88;
+
+inline constexpr std::array<int16_t, kDviMaxIndex + 1> DviADPCM_StepTable{
+    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
+    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
+    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
+    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
+    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
+    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767,
+};
+
+static_assert(DviADPCM_StepTable[0] == 7 && DviADPCM_StepTable[1] == 8 && DviADPCM_StepTable[8] == 16);
+static_assert(DviADPCM_StepTable[20] == 50 && DviADPCM_StepTable[40] == 337 && DviADPCM_StepTable[60] == 2272);
+static_assert(DviADPCM_StepTable[80] == 15289 && DviADPCM_StepTable[87] == 29794 && DviADPCM_StepTable[88] == 32767);
+
+constexpr bool stepTableRises() {
+    for (std::size_t i = 1; i < DviADPCM_StepTable.size(); ++i)
+        if (DviADPCM_StepTable[i] <= DviADPCM_StepTable[i - 1]) return false;
+    return true;
+}
+static_assert(stepTableRises());
+
+}  // namespace adpcmdec_vorn
+
+namespace adpcmdec_vorn {
+
+constexpr int32_t dviDifference(int32_t step, unsigned code) {
+    // Each term is truncated on its own; the sum is not (2m + 1) * step / 8.
+    int32_t diff = step >> 3;
+    if (code & 4u) diff += step;
+    if (code & 2u) diff += step >> 1;
+    if (code & 1u) diff += step >> 2;
+    return (code & 8u) ? -diff : diff;
+}
+
+inline constexpr std::array<int32_t, 16 * (kDviMaxIndex + 1)> DviADPCM_DiffTable = [] {
+    std::array<int32_t, 16 * (kDviMaxIndex + 1)> table{};
+    for (std::size_t i = 0; i <= static_cast<std::size_t>(kDviMaxIndex); ++i)
+        for (unsigned code = 0; code < 16; ++code) table[16 * i + code] = dviDifference(DviADPCM_StepTable[i], code);
+    return table;
+}();
+
+// Reference points of the published algorithm: at step 7, code 7 adds 11;
+// at step 32767, code 7 adds 61436 (which the sum then saturates).
+static_assert(DviADPCM_DiffTable[7] == 11 && DviADPCM_DiffTable[15] == -11 && DviADPCM_DiffTable[8] == 0);
+static_assert(DviADPCM_DiffTable[16 * 88 + 7] == 61436);
+
+}  // namespace adpcmdec_vorn
+
+namespace adpcmdec_vorn {
+
+inline int32_t clampDviIndex(int32_t index) {
+    if (index < 0) return 0;
+    if (index > kDviMaxIndex) return kDviMaxIndex;
+    return index;
+}
+
+// The difference a code adds at a (clamped) step index: from
+// DviADPCM_DiffTable (the step's shift-and-add terms, summed at compile
+// time), one load on the serial path. The compact build sums the terms
+// here, as the table was built, and links no table. Every IMA step of the
+// engine takes its difference from here.
+ADPCMDEC_STEP inline int32_t dviDifferenceAt(int32_t clampedIndex, unsigned code) {
+#if ADPCMDEC_COMPACT
+    return dviDifference(DviADPCM_StepTable[static_cast<std::size_t>(clampedIndex)], code);
+#else
+    return DviADPCM_DiffTable[static_cast<std::size_t>(16 * clampedIndex) + code];
+#endif
+}
+
+ADPCMDEC_STEP inline int16_t DviADPCM_DecodeNibble(DviADPCM_ChannelState &ch, unsigned code) {
+    const int32_t i = clampDviIndex(ch.index);
+    const int16_t sample = saturateToInt16(ch.sample + dviDifferenceAt(i, code));
+    ch.sample = sample;
+    ch.index = i + DviADPCM_IndexTable[code];  // stored unclamped
+    return sample;
+}
+
+}  // namespace adpcmdec_vorn
+
+namespace adpcmdec_vorn {
+
+inline int16_t dviStartChannel(DviADPCM_ChannelState &ch, const uint8_t *in) {
+    const int16_t first = readS16le(in);
+    ch.sample = first;
+    ch.index = in[2];  // kept as is; an index above 88 acts as 88 at use
+    return first;
+}
+
+// What the lanes of both layouts decode from and to.
+struct DviLanes {
+    using Channel = DviADPCM_ChannelState;
+    static constexpr auto records = &ADPCM_DecState::dvi;
+};
+
+// The lanes' channel records as int32 arrays, for vector loads and stores.
+template <unsigned kLanes>
+struct DviLaneValues {
+    int32_t index[kLanes];  // as stored: unclamped
+    int32_t sample[kLanes];
+
+    static DviLaneValues of(const DviADPCM_ChannelState *ch) {
+        DviLaneValues v;
+        for (unsigned lane = 0; lane < kLanes; ++lane) {
+            v.index[lane] = ch[lane].index;
+            v.sample[lane] = ch[lane].sample;
+        }
+        return v;
+    }
+    void to(DviADPCM_ChannelState *ch) const {
+        for (unsigned lane = 0; lane < kLanes; ++lane) ch[lane] = {index[lane], sample[lane]};
+    }
+};
+
+struct DviMonoLayout : LayoutFraming<Format::imaAdpcm, 1> {
+    static_assert(headerSize == 4 && headerSamples == 1 && unitSize == 1 && unitSamples == 2, "as the steps read");
+
+    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+        stage[0] = dviStartChannel(st.dvi[0], in);
+    }
+
+    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+        DviADPCM_ChannelState &ch = st.dvi[0];
+        stage[1] = DviADPCM_DecodeNibble(ch, lowNibble(in[0]));
+        stage[0] = DviADPCM_DecodeNibble(ch, highNibble(in[0]));
+    }
+
+    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
+        DviADPCM_ChannelState ch = st.dvi[0];
+        // Each byte read once: the int16 stores could alias the input.
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t byte = in[i];
+            out[2 * i] = DviADPCM_DecodeNibble(ch, lowNibble(byte));
+            out[2 * i + 1] = DviADPCM_DecodeNibble(ch, highNibble(byte));
+        }
+        st.dvi[0] = ch;
+    }
+
+    // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
+    struct Lanes : DviLanes {
+        static constexpr unsigned channels = 1;
+        static constexpr uint32_t wordBytes = 4;
+        static constexpr uint32_t wordStart(unsigned) { return headerSize; }
+    };
+};
+
+struct DviStereoLayout : LayoutFraming<Format::imaAdpcm, 2> {
+    static_assert(headerSize == 8 && headerSamples == 2 && unitSize == 8 && unitSamples == 16, "as the steps read");
+
+    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+        stage[1] = dviStartChannel(st.dvi[0], in);
+        stage[0] = dviStartChannel(st.dvi[1], in + 4);
+    }
+
+    // The k-th left sample goes to slot 15 - 2k, the k-th right one to
+    // 14 - 2k, so the write-out interleaves L0 R0 L1 R1 ... L7 R7.
+    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
+        decodeChannel(st.dvi[0], in, stage + 1);
+        decodeChannel(st.dvi[1], in + 4, stage);
+    }
+
+    // Output k of a unit is slot 15 - k of the staged order: left samples at
+    // even positions, right at odd ones.
+    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
+        DviADPCM_ChannelState left = st.dvi[0];
+        DviADPCM_ChannelState right = st.dvi[1];
+        for (uint32_t u = 0; u < n; ++u, in += unitSize, out += unitSamples) {
+            // The unit read once: the int16 stores could alias the input.
+            uint8_t unit[unitSize];
+            std::memcpy(unit, in, unitSize);
+            ADPCMDEC_UNROLL_UNIT
+            for (unsigned b = 0; b < 4; ++b) {
+                out[4 * b] = DviADPCM_DecodeNibble(left, lowNibble(unit[b]));
+                out[4 * b + 1] = DviADPCM_DecodeNibble(right, lowNibble(unit[4 + b]));
+                out[4 * b + 2] = DviADPCM_DecodeNibble(left, highNibble(unit[b]));
+                out[4 * b + 3] = DviADPCM_DecodeNibble(right, highNibble(unit[4 + b]));
+            }
+        }
+        st.dvi[0] = left;
+        st.dvi[1] = right;
+    }
+
+    // Whole blocks in lanes: a lane a channel, one unit (a word of codes for
+    // each channel: four bytes of left codes, then four of right) a pass.
+    struct Lanes : DviLanes {
+        static constexpr unsigned channels = 2;
+        static constexpr uint32_t wordBytes = unitSize;
+        static constexpr uint32_t wordStart(unsigned channel) { return headerSize + 4 * channel; }
+    };
+
+private:
+    static void decodeChannel(DviADPCM_ChannelState &ch, const uint8_t *codes, int16_t *slots) {
+        ADPCMDEC_UNROLL_UNIT
+        for (unsigned b = 0; b < 4; ++b) {
+            slots[14 - 4 * b] = DviADPCM_DecodeNibble(ch, lowNibble(codes[b]));
+            slots[12 - 4 * b] = DviADPCM_DecodeNibble(ch, highNibble(codes[b]));
+        }
+    }
+};
+
+}  // namespace adpcmdec_vorn
+// The kernel in the AVX-512 target's names:
+// ---- src/engine/x86/avx512_begin.h ----
+// Names the AVX-512 target for the x86 kernel text that follows, up to
+// target_end.h: its namespace and back-end (avx512), its register (__m512i)
+// and intrinsic prefix (_mm512_), and the target attribute of every function
+// with vector instructions (F for the 512-bit registers and opmasks, BW for
+// 8- and 16-bit elements, VL for their 128- and 256-bit forms). No include
+// guard: each AVX-512 kernel file includes it.
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+
+#if ADPCMDEC_HAVE_AVX512_PATHS
+#include <immintrin.h>
+#endif
+
+// GCC 12's AVX-512 intrinsics start their unused results from a variable
+// initialized with itself, which its -Wuninitialized takes for a fault in
+// the code they are inlined into: silenced up to target_end.h.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define ADPCMDEC_X86_DIAGNOSTICS_PUSHED
+#endif
+
+#define ADPCMDEC_X86_TARGET avx512
+#define ADPCMDEC_X86_BUILT ADPCMDEC_HAVE_AVX512_PATHS
+#define ADPCMDEC_LANE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl")))
+#define ADPCMDEC_LANE_FN ADPCMDEC_LANE_TARGET __attribute__((always_inline)) inline
+#define ADPCMDEC_X86_REG __m512i
+#define ADPCMDEC_X86(op) _mm512_##op
+#define ADPCMDEC_X86_SI(op) _mm512_##op##_si512
+
+#if ADPCMDEC_X86_BUILT
+namespace adpcmdec_vorn::avx512::dvi {
+
+// The clamped index i is held as i + kIndexBias: its top, 88, is the
+// largest signed 16-bit value.
+inline constexpr int16_t kIndexBias = INT16_MAX - kDviMaxIndex;
+
+// The step table arranged for lookups by the biased index b, whose bit 6
+// splits the 89 entries into 25 (b & 31 picks one of a register, vpermw)
+// and 64 (b & 63 picks one of two registers, vpermt2w).
+struct StepPlanes {
+    std::array<int16_t, 32> low;
+    std::array<int16_t, 64> high;
+    bool complete;  // every entry found its own slot
+};
+
+inline constexpr StepPlanes kStepPlanes = [] {
+    StepPlanes t{};
+    std::array<bool, 96> taken{};
+    t.complete = true;
+    for (int32_t i = 0; i <= kDviMaxIndex; ++i) {
+        const auto b = static_cast<uint32_t>(i + kIndexBias);
+        const bool high = (b & 64u) != 0;
+        const uint32_t slot = high ? b & 63u : b & 31u;
+        bool &used = taken[high ? 32 + slot : slot];
+        if (used) t.complete = false;
+        used = true;
+        (high ? t.high[slot] : t.low[slot]) = DviADPCM_StepTable[static_cast<std::size_t>(i)];
+    }
+    return t;
+}();
+static_assert(kStepPlanes.complete, "each clamped index has a slot of its own");
+
+// The index adjustment by code, twice: vpermw reads five bits of the index,
+// and above the code's four sit those of the next code.
+inline constexpr std::array<int16_t, 32> kAdjustments = [] {
+    std::array<int16_t, 32> t{};
+    for (unsigned k = 0; k < 32; ++k) t[k] = DviADPCM_IndexTable[k % 16];
+    return t;
+}();
+
+ADPCMDEC_LANE_FN __m512i loadTable(const int16_t *t) { return _mm512_loadu_si512(t); }
+
+struct Tables {
+    __m512i stepLow, stepHigh0, stepHigh1, adjustment;
+};
+
+ADPCMDEC_LANE_FN Tables loadTables() {
+    return {loadTable(kStepPlanes.low.data()), loadTable(kStepPlanes.high.data()),
+            loadTable(kStepPlanes.high.data() + 32), loadTable(kAdjustments.data())};
+}
+
+struct Registers {
+    __m512i index;   // clamped, plus kIndexBias
+    __m512i sample;  // plus 32768, unsigned
+    // The index that the last step used and that step's adjustment: their
+    // sum is the unclamped index the channel record holds.
+    __m512i usedIndex, adjustment;
+};
+
+// DviADPCM_DecodeNibble in every lane, for the code at bit 4 * q of each
+// lane's 16-bit element of `codes`; returns the new samples.
+template <int q>
+ADPCMDEC_LANE_FN __m512i dviStep(Registers &v, const Tables &t, __m512i codes) {
+    const __m512i code = q == 0 ? codes : _mm512_srli_epi16(codes, 4 * q);
+    const __m512i adjustment = _mm512_permutexvar_epi16(code, t.adjustment);
+    const __mmask32 negative = _mm512_test_epi16_mask(code, _mm512_set1_epi16(8));
+    const __mmask32 bit2 = _mm512_test_epi16_mask(code, _mm512_set1_epi16(4));
+    const __mmask32 bit1 = _mm512_test_epi16_mask(code, _mm512_set1_epi16(2));
+    const __mmask32 bit0 = _mm512_test_epi16_mask(code, _mm512_set1_epi16(1));
+
+    const __mmask32 low = _mm512_testn_epi16_mask(v.index, _mm512_set1_epi16(64));
+    const __m512i high = _mm512_permutex2var_epi16(t.stepHigh0, v.index, t.stepHigh1);
+    const __m512i step = _mm512_mask_permutexvar_epi16(high, low, v.index, t.stepLow);
+    // Each term truncated on its own; the sum fits 16 unsigned bits.
+    __m512i magnitude = _mm512_srli_epi16(step, 3);
+    magnitude = _mm512_mask_add_epi16(magnitude, bit2, magnitude, step);
+    magnitude = _mm512_mask_add_epi16(magnitude, bit1, magnitude, _mm512_srli_epi16(step, 1));
+    magnitude = _mm512_mask_add_epi16(magnitude, bit0, magnitude, _mm512_srli_epi16(step, 2));
+
+    v.sample = _mm512_mask_subs_epu16(_mm512_adds_epu16(v.sample, magnitude), negative, v.sample, magnitude);
+    v.usedIndex = v.index;
+    v.adjustment = adjustment;
+    v.index = _mm512_max_epi16(_mm512_adds_epi16(v.index, adjustment), _mm512_set1_epi16(kIndexBias));
+    return _mm512_xor_si512(v.sample, _mm512_set1_epi16(INT16_MIN));
+}
+
+// Eight rows of eight 16-bit elements in each 128-bit part to eight
+// columns: afterwards r[e] holds, in each part, element e of every row.
+ADPCMDEC_LANE_FN void transpose8x8(__m512i (&r)[8]) {
+    __m512i a[8], b[8];
+    for (unsigned k = 0; k < 4; ++k) {
+        a[2 * k] = _mm512_unpacklo_epi16(r[2 * k], r[2 * k + 1]);
+        a[2 * k + 1] = _mm512_unpackhi_epi16(r[2 * k], r[2 * k + 1]);
+    }
+    for (unsigned k = 0; k < 2; ++k) {
+        b[4 * k] = _mm512_unpacklo_epi32(a[4 * k], a[4 * k + 2]);
+        b[4 * k + 1] = _mm512_unpackhi_epi32(a[4 * k], a[4 * k + 2]);
+        b[4 * k + 2] = _mm512_unpacklo_epi32(a[4 * k + 1], a[4 * k + 3]);
+        b[4 * k + 3] = _mm512_unpackhi_epi32(a[4 * k + 1], a[4 * k + 3]);
+    }
+    for (unsigned k = 0; k < 4; ++k) {
+        r[2 * k] = _mm512_unpacklo_epi64(b[k], b[k + 4]);
+        r[2 * k + 1] = _mm512_unpackhi_epi64(b[k], b[k + 4]);
+    }
+}
+
+// Writes part p of r to out[p * stride] + at.
+ADPCMDEC_LANE_FN void storeParts(__m512i r, int16_t *const *out, unsigned stride, uint32_t at) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0] + at), _mm512_castsi512_si128(r));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[stride] + at), _mm512_extracti32x4_epi32(r, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[2 * stride] + at), _mm512_extracti32x4_epi32(r, 2));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[3 * stride] + at), _mm512_extracti32x4_epi32(r, 3));
+}
+
+// The lanes' state from and to their channel records.
+ADPCMDEC_LANE_FN Registers loadRegisters(const DviADPCM_ChannelState (&ch)[32]) {
+    // Unaligned loads and stores of the arrays: 64-bit Windows compilers do
+    // not align the stack beyond 16 bytes.
+    int16_t index[32], sample[32];
+    for (unsigned lane = 0; lane < 32; ++lane) {
+        index[lane] = static_cast<int16_t>(clampDviIndex(ch[lane].index) + kIndexBias);
+        sample[lane] = static_cast<int16_t>(ch[lane].sample);
+    }
+    const __m512i i = _mm512_loadu_si512(index);
+    return {i, _mm512_xor_si512(_mm512_loadu_si512(sample), _mm512_set1_epi16(INT16_MIN)), i, _mm512_setzero_si512()};
+}
+
+ADPCMDEC_LANE_FN void storeRegisters(const Registers &v, DviADPCM_ChannelState (&ch)[32]) {
+    int16_t index[32], sample[32];
+    _mm512_storeu_si512(index,
+                        _mm512_add_epi16(_mm512_sub_epi16(v.usedIndex, _mm512_set1_epi16(kIndexBias)), v.adjustment));
+    _mm512_storeu_si512(sample, _mm512_xor_si512(v.sample, _mm512_set1_epi16(INT16_MIN)));
+    for (unsigned lane = 0; lane < 32; ++lane) ch[lane] = {index[lane], sample[lane]};
+}
+
+// The bytes of `words` code words (four bytes each) at p; those after them,
+// which may lie beyond the input, are not read.
+template <unsigned words>
+ADPCMDEC_LANE_FN __m128i loadWords16(const uint8_t *p) {
+    if constexpr (words == 4)
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    else
+        return _mm_maskz_loadu_epi8(static_cast<__mmask16>((1u << (4 * words)) - 1), p);
+}
+template <unsigned words>
+ADPCMDEC_LANE_FN __m256i loadWords32(const uint8_t *p) {
+    if constexpr (words == 4)
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    else
+        return _mm256_maskz_loadu_epi8(static_cast<__mmask32>((1u << (8 * words)) - 1), p);
+}
+
+template <class Layout>
+struct Passes;
+
+// Mono: lane j is block j; a pass reads sixteen bytes of each block.
+template <>
+struct Passes<DviMonoLayout> {
+    static constexpr unsigned kBlocks = 32;
+
+    // `words` words (up to four) of every lane from byte `at` past each
+    // lane's first, to its samples from `n` on.
+    template <unsigned words>
+    ADPCMDEC_LANE_FN static void pass(Registers &v, const Tables &t, const uint8_t *const (&p)[kBlocks], uint32_t at,
+                                      int16_t *const (&out)[kBlocks], uint32_t n) {
+        // Part q of r[i] is lane 8q + i: after the transpose, r[e] holds
+        // element e (the bytes 2e and 2e + 1, four codes) of every lane in
+        // lane order.
+        __m512i r[8];
+        for (unsigned i = 0; i < 8; ++i) {
+            __m512i row = _mm512_castsi128_si512(loadWords16<words>(p[i] + at));
+            row = _mm512_inserti32x4(row, loadWords16<words>(p[i + 8] + at), 1);
+            row = _mm512_inserti32x4(row, loadWords16<words>(p[i + 16] + at), 2);
+            r[i] = _mm512_inserti32x4(row, loadWords16<words>(p[i + 24] + at), 3);
+        }
+        transpose8x8(r);
+        for (unsigned w = 0; w < words; ++w) {
+            // A word's eight codes, low nibble of each byte first, to eight
+            // samples of each lane, transposed back.
+            __m512i s[8] = {dviStep<0>(v, t, r[2 * w]),     dviStep<1>(v, t, r[2 * w]),
+                            dviStep<2>(v, t, r[2 * w]),     dviStep<3>(v, t, r[2 * w]),
+                            dviStep<0>(v, t, r[2 * w + 1]), dviStep<1>(v, t, r[2 * w + 1]),
+                            dviStep<2>(v, t, r[2 * w + 1]), dviStep<3>(v, t, r[2 * w + 1])};
+            transpose8x8(s);
+            for (unsigned i = 0; i < 8; ++i) storeParts(s[i], out + i, 8, n + 8 * w);
+        }
+    }
+};
+
+// Stereo: lanes 2k and 2k + 1 are block k's left and right channels; a pass
+// reads four units (32 bytes) of each block.
+template <>
+struct Passes<DviStereoLayout> {
+    static constexpr unsigned kBlocks = 16;
+
+    template <unsigned units>
+    ADPCMDEC_LANE_FN static void pass(Registers &v, const Tables &t, const uint8_t *const (&p)[kBlocks], uint32_t at,
+                                      int16_t *const (&out)[kBlocks], uint32_t n) {
+        // A block's units alternate four bytes of left and of right codes.
+        // Part q of r[2m] holds block 4q + m's left codes, of r[2m + 1] its
+        // right ones: lanes 8q + 2m and 8q + 2m + 1, as the transpose wants.
+        const __m512i left = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+        const __m512i right = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+        __m512i r[8];
+        for (unsigned m = 0; m < 4; ++m) {
+            const __m512i first = _mm512_inserti64x4(_mm512_castsi256_si512(loadWords32<units>(p[m] + at)),
+                                                     loadWords32<units>(p[m + 4] + at), 1);
+            const __m512i second = _mm512_inserti64x4(_mm512_castsi256_si512(loadWords32<units>(p[m + 8] + at)),
+                                                      loadWords32<units>(p[m + 12] + at), 1);
+            r[2 * m] = _mm512_permutex2var_epi32(first, left, second);
+            r[2 * m + 1] = _mm512_permutex2var_epi32(first, right, second);
+        }
+        transpose8x8(r);
+        for (unsigned e = 0; e < 2 * units; ++e) {
+            // Four codes of each channel; the pair of lanes of a block is
+            // one 32-bit frame, and a 4 x 4 transpose of frames gives each
+            // block its four frames.
+            const __m512i s0 = dviStep<0>(v, t, r[e]), s1 = dviStep<1>(v, t, r[e]);
+            const __m512i s2 = dviStep<2>(v, t, r[e]), s3 = dviStep<3>(v, t, r[e]);
+            const __m512i a0 = _mm512_unpacklo_epi32(s0, s1), a1 = _mm512_unpackhi_epi32(s0, s1);
+            const __m512i a2 = _mm512_unpacklo_epi32(s2, s3), a3 = _mm512_unpackhi_epi32(s2, s3);
+            const uint32_t to = n + 8 * e;
+            storeParts(_mm512_unpacklo_epi64(a0, a2), out + 0, 4, to);
+            storeParts(_mm512_unpackhi_epi64(a0, a2), out + 1, 4, to);
+            storeParts(_mm512_unpacklo_epi64(a1, a3), out + 2, 4, to);
+            storeParts(_mm512_unpackhi_epi64(a1, a3), out + 3, 4, to);
+        }
+    }
+};
+
+// The driver of both layouts: passes of four words (mono bytes of four, or
+// stereo units) a lane, then one of the rest.
+template <class Layout_>
+struct Driver {
+    using Layout = Layout_;
+    using Lanes = typename Layout::Lanes;
+    static constexpr unsigned kLanes = 32;
+    static constexpr unsigned kBlocks = Passes<Layout>::kBlocks;
+    static_assert(kBlocks * Lanes::channels == kLanes);
+
+    ADPCMDEC_LANE_TARGET static void run(DviADPCM_ChannelState (&ch)[kLanes], const uint8_t *in,
+                                         const LaneOffsets<kLanes> &lo, uint32_t words, int16_t *(&to)[kBlocks]) {
+        if (words == 0) return;
+        // A block's first lane reads from the start of its units.
+        const uint8_t *p[kBlocks];
+        int16_t *out[kBlocks];
+        for (unsigned k = 0; k < kBlocks; ++k) {
+            p[k] = in + lo.at[k * Lanes::channels];
+            out[k] = to[k];
+        }
+        const Tables t = loadTables();
+        Registers v = loadRegisters(ch);
+        constexpr uint32_t bytes = Lanes::wordBytes, samples = kWordSamples<Layout>;
+        uint32_t w = 0;
+        for (; w + 4 <= words; w += 4) Passes<Layout>::template pass<4>(v, t, p, bytes * w, out, samples * w);
+        switch (words - w) {
+            case 3:
+                Passes<Layout>::template pass<3>(v, t, p, bytes * w, out, samples * w);
+                break;
+            case 2:
+                Passes<Layout>::template pass<2>(v, t, p, bytes * w, out, samples * w);
+                break;
+            case 1:
+                Passes<Layout>::template pass<1>(v, t, p, bytes * w, out, samples * w);
+                break;
+            default:
+                break;
+        }
+        storeRegisters(v, ch);
+    }
+};
+
+}  // namespace adpcmdec_vorn::avx512::dvi
+
+namespace adpcmdec_vorn {
+
+template <class Layout>
+struct LaneDriverOf<BackEnd::avx512, Layout, Format::imaAdpcm> : avx512::dvi::Driver<Layout> {};
+template void laneGroups<BackEnd::avx512, DviMonoLayout>(const BlockRun &);
+template void laneGroups<BackEnd::avx512, DviStereoLayout>(const BlockRun &);
+
+}  // namespace adpcmdec_vorn
+#endif
+
+// ---- src/engine/x86/target_end.h ----
+// Ends the x86 kernel text of one target (sse41_begin.h, avx2_begin.h,
+// avx512_begin.h). No include guard.
+#undef ADPCMDEC_X86_TARGET
+#undef ADPCMDEC_X86_BUILT
+#undef ADPCMDEC_LANE_TARGET
+#undef ADPCMDEC_LANE_FN
+#undef ADPCMDEC_X86_REG
+#undef ADPCMDEC_X86
+#undef ADPCMDEC_X86_SI
+#ifdef ADPCMDEC_X86_DIAGNOSTICS_PUSHED
+#pragma GCC diagnostic pop
+#undef ADPCMDEC_X86_DIAGNOSTICS_PUSHED
+#endif
+// ---- src/msadpcm/ms_blocks_avx2.cpp ----
+// Microsoft ADPCM in the eight AVX2 lanes: the x86 kernel (ms_lanes_x86.h)
+// in 256-bit registers. Unlike IMA's step, which waits on table lookups,
+// this one is bound by throughput: two groups of the four SSE4.1 lanes side
+// by side (as IMA runs them) took 1.45 to 1.54 times as long as one group of
+// 256-bit lanes.
+// ---- src/engine/x86/avx2_lanes.h ----
+// The AVX2 lanes: eight 32-bit lanes, one channel of one block each
+// (engine/lane_groups.h); a mono group is eight blocks, a stereo group four,
+// left channels in the even lanes and right ones in the odd lanes. The
+// driver and the register operations are x86_lanes.h in namespace avx2;
+// Width is what 256-bit registers do their own way. The rest of the library
+// stays baseline x86-64: only functions in this namespace carry the AVX2
+// target attribute.
+
+// ---- src/engine/x86/avx2_begin.h ----
+// Names the AVX2 target for the x86 kernel text that follows, up to
+// target_end.h: its namespace and back-end (avx2), its register (__m256i)
+// and intrinsic prefix (_mm256_), and the target attribute of every function
+// with vector instructions. No include guard: each AVX2 kernel file
+// includes it.
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+
+#if ADPCMDEC_HAVE_AVX2_PATHS
+#include <immintrin.h>
+#endif
+
+#define ADPCMDEC_X86_TARGET avx2
+#define ADPCMDEC_X86_BUILT ADPCMDEC_HAVE_AVX2_PATHS
+#define ADPCMDEC_LANE_TARGET __attribute__((target("avx2")))
+#define ADPCMDEC_LANE_FN ADPCMDEC_LANE_TARGET __attribute__((always_inline)) inline
+#define ADPCMDEC_X86_REG __m256i
+#define ADPCMDEC_X86(op) _mm256_##op
+#define ADPCMDEC_X86_SI(op) _mm256_##op##_si256
+
+#if ADPCMDEC_X86_BUILT
+namespace adpcmdec_vorn::avx2 {
+
+struct Width {
+    // Writes r's 128-bit parts: the low one to out[0] + at, the high one to
+    // out[stride] + at.
+    ADPCMDEC_LANE_FN static void storeParts(__m256i r, int16_t *const *out, unsigned stride, unsigned at = 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0] + at), _mm256_castsi256_si128(r));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out[stride] + at), _mm256_extracti128_si256(r, 1));
+    }
+
+    // From the stack to the register by inserts, not by one load that the
+    // eight stores before it could not forward to.
+    ADPCMDEC_LANE_FN static __m256i fromInts(const int32_t (&w)[8]) {
+        return _mm256_setr_epi32(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+    }
+
+    // table[code] for the 4-bit code at bit `shift` of each lane's word,
+    // which `signedCode` holds as -8..7 (`code`, 0..15, is unused here): the
+    // code's low three bits pick an entry of each table half (vpermd), its
+    // sign the half.
+    template <const std::array<int16_t, 16> &table, int shift>
+    ADPCMDEC_LANE_FN static __m256i lookUpByCode(__m256i words, __m256i, __m256i signedCode) {
+        const __m256i low3 = shift == 0 ? words : _mm256_srli_epi32(words, shift);
+        const __m256i lowHalf =
+            _mm256_setr_epi32(table[0], table[1], table[2], table[3], table[4], table[5], table[6], table[7]);
+        const __m256i highHalf =
+            _mm256_setr_epi32(table[8], table[9], table[10], table[11], table[12], table[13], table[14], table[15]);
+        return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lowHalf, low3),
+                                  _mm256_permutevar8x32_epi32(highHalf, low3), signedCode);
+    }
+
+    // The 4-bit code at bit `shift` of each lane's word as -8..7, shifted out
+    // of the word (`code`, 0..15, is unused here).
+    template <int shift>
+    ADPCMDEC_LANE_FN static __m256i signedCode(__m256i words, __m256i) {
+        return _mm256_srai_epi32(_mm256_slli_epi32(words, 28 - shift), 28);
+    }
+
+    // In the odd lanes, the word moved up four bits.
+    ADPCMDEC_LANE_FN static __m256i oddLanesUp4(__m256i w) {
+        return _mm256_sllv_epi32(w, _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4));
+    }
+};
+
+}  // namespace adpcmdec_vorn::avx2
+#endif
+
+// The driver and register operations of this width,
+// ---- src/engine/x86/x86_lanes.h ----
+// The x86 lane-group driver and the register operations its kernels are
+// written with, once for every width. The target's lanes header
+// (sse41_lanes.h, avx2_lanes.h) includes this text between its begin and
+// end headers, after its Width: the few operations that each width does its
+// own way. Everything here then exists once per target, in the target's
+// namespace and with its target attribute on every function, so that no
+// vector type crosses a function compiled for another target and no
+// template is shared between targets.
+//
+// Lanes are 32 bits; a wider register is 128-bit parts of four lanes each
+// (the unpack and shuffle instructions work within each part), so what is
+// said of four lanes below holds for each part.
+//
+// No include guard: included once per target.
+#if ADPCMDEC_X86_BUILT
+namespace adpcmdec_vorn::ADPCMDEC_X86_TARGET {
+
+struct Vec : Width {
+    using Reg = ADPCMDEC_X86_REG;
+    static constexpr unsigned kLanes = sizeof(Reg) / sizeof(int32_t);
+
+    ADPCMDEC_LANE_FN static Reg loadInts(const int32_t *v) {
+        return ADPCMDEC_X86_SI(loadu)(reinterpret_cast<const Reg *>(v));
+    }
+    ADPCMDEC_LANE_FN static void storeInts(int32_t *v, Reg x) {
+        ADPCMDEC_X86_SI(storeu)(reinterpret_cast<Reg *>(v), x);
+    }
+    ADPCMDEC_LANE_FN static Reg set1(int32_t v) { return ADPCMDEC_X86(set1_epi32)(v); }
+
+    ADPCMDEC_LANE_FN static Reg add(Reg a, Reg b) { return ADPCMDEC_X86(add_epi32)(a, b); }
+    ADPCMDEC_LANE_FN static Reg sub(Reg a, Reg b) { return ADPCMDEC_X86(sub_epi32)(a, b); }
+    ADPCMDEC_LANE_FN static Reg mul(Reg a, Reg b) { return ADPCMDEC_X86(mullo_epi32)(a, b); }
+    ADPCMDEC_LANE_FN static Reg max(Reg a, Reg b) { return ADPCMDEC_X86(max_epi32)(a, b); }
+    ADPCMDEC_LANE_FN static Reg min(Reg a, Reg b) { return ADPCMDEC_X86(min_epi32)(a, b); }
+    ADPCMDEC_LANE_FN static Reg clamp(Reg v, int32_t low, int32_t high) { return min(max(v, set1(low)), set1(high)); }
+    ADPCMDEC_LANE_FN static Reg bitAnd(Reg a, Reg b) { return ADPCMDEC_X86_SI(and)(a, b); }
+    ADPCMDEC_LANE_FN static Reg bitOr(Reg a, Reg b) { return ADPCMDEC_X86_SI(or)(a, b); }
+    template <int n>
+    ADPCMDEC_LANE_FN static Reg shiftLeft(Reg a) {
+        return ADPCMDEC_X86(slli_epi32)(a, n);
+    }
+    template <int n>
+    ADPCMDEC_LANE_FN static Reg shiftRight(Reg a) {
+        return ADPCMDEC_X86(srli_epi32)(a, n);
+    }
+    template <int n>
+    ADPCMDEC_LANE_FN static Reg shiftRightSigned(Reg a) {
+        return ADPCMDEC_X86(srai_epi32)(a, n);
+    }
+    // The low 16 bits of each lane times those of `b`, plus the high ones'
+    // product (pmaddwd), wrapping at 32 bits.
+    ADPCMDEC_LANE_FN static Reg mulAddPairs(Reg a, Reg b) { return ADPCMDEC_X86(madd_epi16)(a, b); }
+    // Per four lanes: a's lanes saturated to int16 in words 0-3, b's in 4-7.
+    ADPCMDEC_LANE_FN static Reg packSaturated(Reg a, Reg b) { return ADPCMDEC_X86(packs_epi32)(a, b); }
+    ADPCMDEC_LANE_FN static Reg unpackLow16(Reg a, Reg b) { return ADPCMDEC_X86(unpacklo_epi16)(a, b); }
+    ADPCMDEC_LANE_FN static Reg unpackHigh16(Reg a, Reg b) { return ADPCMDEC_X86(unpackhi_epi16)(a, b); }
+    ADPCMDEC_LANE_FN static Reg unpackLow32(Reg a, Reg b) { return ADPCMDEC_X86(unpacklo_epi32)(a, b); }
+    ADPCMDEC_LANE_FN static Reg unpackHigh32(Reg a, Reg b) { return ADPCMDEC_X86(unpackhi_epi32)(a, b); }
+    ADPCMDEC_LANE_FN static Reg unpackLow64(Reg a, Reg b) { return ADPCMDEC_X86(unpacklo_epi64)(a, b); }
+    ADPCMDEC_LANE_FN static Reg unpackHigh64(Reg a, Reg b) { return ADPCMDEC_X86(unpackhi_epi64)(a, b); }
+    // Per 128 bits, byte k of `table` for each byte index k (0 for an index
+    // with bit 7 set; pshufb).
+    ADPCMDEC_LANE_FN static Reg lookUpBytes(Reg table, Reg index) { return ADPCMDEC_X86(shuffle_epi8)(table, index); }
+
+    // The 4-bit code at bit `shift` of each lane's word, 0..15. (As a signed
+    // number, -8..7, it is Width's signedCode.)
+    template <int shift>
+    ADPCMDEC_LANE_FN static Reg nibble(Reg words) {
+        if constexpr (shift == 28) return shiftRight<28>(words);
+        return bitAnd(shiftRight<shift>(words), set1(15));
+    }
+
+    // One code word a lane, `step` bytes after each lane's first (x86 is
+    // little-endian, as the stream is). Scalar loads: on current processors
+    // faster than a gather.
+    ADPCMDEC_LANE_FN static Reg loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
+        int32_t w[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) std::memcpy(&w[lane], in + at[lane] + step, sizeof w[lane]);
+        return fromInts(w);
+    }
+};
+
+// Two steps' samples, each packed by packSaturated into words 0-3 (of each
+// part), side by side: the first step's in words 0-3, the second's in 4-7.
+ADPCMDEC_LANE_FN Vec::Reg joinSteps(Vec::Reg first, Vec::Reg second) { return Vec::unpackLow64(first, second); }
+
+// Eight steps of the mono lanes, as four joinSteps pairs, to eight
+// consecutive samples at each lane's output: per four lanes an 8 x 4 ->
+// 4 x 8 transpose of 16-bit elements.
+ADPCMDEC_LANE_FN void storeMonoSteps(Vec::Reg p01, Vec::Reg p23, Vec::Reg p45, Vec::Reg p67, int16_t *const *out) {
+    const Vec::Reg t0 = Vec::unpackLow16(p01, p23), t1 = Vec::unpackHigh16(p01, p23);
+    const Vec::Reg t2 = Vec::unpackLow16(p45, p67), t3 = Vec::unpackHigh16(p45, p67);
+    const Vec::Reg u0 = Vec::unpackLow16(t0, t1), u1 = Vec::unpackHigh16(t0, t1);
+    const Vec::Reg u2 = Vec::unpackLow16(t2, t3), u3 = Vec::unpackHigh16(t2, t3);
+    Vec::storeParts(Vec::unpackLow64(u0, u2), out + 0, 4);
+    Vec::storeParts(Vec::unpackHigh64(u0, u2), out + 1, 4);
+    Vec::storeParts(Vec::unpackLow64(u1, u3), out + 2, 4);
+    Vec::storeParts(Vec::unpackHigh64(u1, u3), out + 3, 4);
+}
+
+// Four steps of the stereo blocks (left, right lane pairs), as two joinSteps
+// pairs, to eight interleaved samples `at` samples past each block's output.
+// After packing each left-right pair is one 32-bit element.
+ADPCMDEC_LANE_FN void storeStereoSteps(Vec::Reg p01, Vec::Reg p23, int16_t *const *out, unsigned at = 0) {
+    const Vec::Reg t0 = Vec::unpackLow32(p01, p23), t1 = Vec::unpackHigh32(p01, p23);
+    Vec::storeParts(Vec::unpackLow32(t0, t1), out + 0, 2, at);
+    Vec::storeParts(Vec::unpackHigh32(t0, t1), out + 1, 2, at);
+}
+
+// What every kernel of a layout in these lanes has.
+template <class Layout_>
+struct LaneKernel {
+    using Layout = Layout_;
+    static constexpr unsigned kLanes = Vec::kLanes;
+
+    ADPCMDEC_LANE_FN static Vec::Reg loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
+        return Vec::loadWords(in, at, step);
+    }
+    // Where the width has it.
+    template <class V = Vec>
+    ADPCMDEC_LANE_FN static auto loadFourWords(const uint8_t *in, const uint32_t *at, uint32_t step,
+                                               typename V::Reg (&w)[4]) -> decltype(V::loadFourWords(in, at, step, w)) {
+        return V::loadFourWords(in, at, step, w);
+    }
+};
+
+// The driver of a kernel, whose members are:
+//   Layout, kLanes
+//   State                    the lanes' channel state in registers
+//   load(ch), store(v, ch)   from and to the lanes' channel records
+//   loadWords(in, at, step)  each lane's code word `step` bytes after its first
+//   decode(v, words, out)    one word a lane to its samples at the blocks'
+//                            `out` pointers, as the layout orders them
+// Where the width loads four words a lane at once (Width's
+// loadFourWords), the driver takes whole blocks four words at a time.
+template <class Kernel>
+concept TakesFourWords = requires(const uint8_t *in, const uint32_t *at, Vec::Reg (&w)[4], typename Kernel::State &v,
+                                  int16_t *const *out) {
+    Kernel::loadFourWords(in, at, 0u, w);
+    Kernel::decode(v, w[0], out);
+};
+
+template <class Kernel>
+struct LaneDriver {
+    using Layout = typename Kernel::Layout;
+    using Lanes = typename Layout::Lanes;
+    static constexpr unsigned kLanes = Kernel::kLanes;
+
+    ADPCMDEC_LANE_TARGET static void run(typename Lanes::Channel (&ch)[kLanes], const uint8_t *in,
+                                         const LaneOffsets<kLanes> &lo, uint32_t words,
+                                         int16_t *(&out)[kLanes / Lanes::channels]) {
+        typename Kernel::State v = Kernel::load(ch);
+        uint32_t w = 0;
+        if constexpr (TakesFourWords<Kernel>) {
+            for (; w + 4 <= words; w += 4) {
+                Vec::Reg group[4];
+                Kernel::loadFourWords(in, lo.at, Lanes::wordBytes * w, group);
+                for (const Vec::Reg &word : group) {
+                    Kernel::decode(v, word, out);
+                    for (auto &p : out) p += kWordSamples<Layout>;
+                }
+            }
+        }
+        for (; w < words; ++w) {
+            Kernel::decode(v, Kernel::loadWords(in, lo.at, Lanes::wordBytes * w), out);
+            for (auto &p : out) p += kWordSamples<Layout>;
+        }
+        Kernel::store(v, ch);
+    }
+};
+
+}  // namespace adpcmdec_vorn::ADPCMDEC_X86_TARGET
+#endif
+// and the end of the target's names.
+// ---- src/engine/x86/target_end.h ----
+// Ends the x86 kernel text of one target (sse41_begin.h, avx2_begin.h,
+// avx512_begin.h). No include guard.
+#undef ADPCMDEC_X86_TARGET
+#undef ADPCMDEC_X86_BUILT
+#undef ADPCMDEC_LANE_TARGET
+#undef ADPCMDEC_LANE_FN
+#undef ADPCMDEC_X86_REG
+#undef ADPCMDEC_X86
+#undef ADPCMDEC_X86_SI
+#ifdef ADPCMDEC_X86_DIAGNOSTICS_PUSHED
+#pragma GCC diagnostic pop
+#undef ADPCMDEC_X86_DIAGNOSTICS_PUSHED
+#endif
+// The kernel for AVX2: the target's names,
+// ---- src/engine/x86/avx2_begin.h ----
+// Names the AVX2 target for the x86 kernel text that follows, up to
+// target_end.h: its namespace and back-end (avx2), its register (__m256i)
+// and intrinsic prefix (_mm256_), and the target attribute of every function
+// with vector instructions. No include guard: each AVX2 kernel file
+// includes it.
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+
+#if ADPCMDEC_HAVE_AVX2_PATHS
+#include <immintrin.h>
+#endif
+
+#define ADPCMDEC_X86_TARGET avx2
+#define ADPCMDEC_X86_BUILT ADPCMDEC_HAVE_AVX2_PATHS
+#define ADPCMDEC_LANE_TARGET __attribute__((target("avx2")))
+#define ADPCMDEC_LANE_FN ADPCMDEC_LANE_TARGET __attribute__((always_inline)) inline
+#define ADPCMDEC_X86_REG __m256i
+#define ADPCMDEC_X86(op) _mm256_##op
+#define ADPCMDEC_X86_SI(op) _mm256_##op##_si256
+// the kernel text,
+// ---- src/msadpcm/ms_lanes_x86.h ----
+// Microsoft ADPCM in x86 lanes, for every width: included by each x86
+// kernel file between its target's begin and end headers (so once per
+// target, in the target's namespace), and written against the target's
+// Vec (engine/x86/x86_lanes.h).
+//
+// The channel state of the lanes: sample1 in the low and sample2 in the
+// high 16 bits of one lane (so that pmaddwd forms the prediction sum, with
+// the same 32-bit wrap as the scalar step), the coefficients likewise, and
+// delta. `last` holds sample1 once more, saturated and packed into words
+// 0-3 (of each 128-bit part): the form in which a step's new sample comes
+// out.
+//
+// No include guard: included once per target.
+#include <cstdint>
+
+
+#if ADPCMDEC_X86_BUILT
+namespace adpcmdec_vorn::ADPCMDEC_X86_TARGET {
+
+struct MsRegisters {
+    Vec::Reg samples, coefs, delta, last;
+};
+
+// MSADPCM_DecodeNibble in every lane for the code at bit `shift`; returns
+// the new samples packed as in `last`.
+template <int shift>
+ADPCMDEC_LANE_FN Vec::Reg msStep(MsRegisters &v, Vec::Reg words) {
+    // The code as 0..15 and as -8..7; each width uses one or both.
+    const Vec::Reg nibble = Vec::nibble<shift>(words);
+    const Vec::Reg code = Vec::signedCode<shift>(words, nibble);
+    // The shift rounds toward minus infinity, as the scalar step does.
+    const Vec::Reg prediction = Vec::shiftRightSigned<8>(Vec::mulAddPairs(v.samples, v.coefs));
+    // Saturating to int16 by packing, and interleaving with the previous
+    // sample, gives the next (sample1, sample2) lanes: one instruction
+    // shorter on the serial path than a 32-bit clamp and a blend.
+    const Vec::Reg sample = Vec::packSaturated(Vec::add(prediction, Vec::mul(code, v.delta)), v.last);
+    v.samples = Vec::unpackLow16(sample, v.last);
+    v.last = sample;
+    // The floor of 16 comes before the cut to 16 bits.
+    const Vec::Reg adapt = Vec::lookUpByCode<MSADPCM_AdaptTable, shift>(words, nibble, code);
+    const Vec::Reg next = Vec::max(Vec::shiftRight<8>(Vec::mul(v.delta, adapt)), Vec::set1(16));
+    v.delta = Vec::bitAnd(next, Vec::set1(0xFFFF));
+    return sample;
+}
+
+// What both layouts share: the lanes' registers.
+template <class Layout>
+struct MsKernelBase : LaneKernel<Layout> {
+    using State = MsRegisters;
+    using LaneKernel<Layout>::kLanes;
+
+    ADPCMDEC_LANE_FN static MsRegisters load(const MSADPCM_ChannelState *ch) {
+        const auto v = MsLaneValues<kLanes>::of(ch);
+        const Vec::Reg pairs = Vec::loadInts(v.samples);
+        const Vec::Reg sample1 = Vec::shiftRightSigned<16>(Vec::shiftLeft<16>(pairs));
+        return {pairs, Vec::loadInts(v.coefs), Vec::loadInts(v.delta), Vec::packSaturated(sample1, sample1)};
+    }
+
+    ADPCMDEC_LANE_FN static void store(const MsRegisters &r, MSADPCM_ChannelState *ch) {
+        MsLaneValues<kLanes> v;
+        Vec::storeInts(v.samples, r.samples);
+        Vec::storeInts(v.delta, r.delta);
+        v.to(ch);
+    }
+};
+
+template <class Layout>
+struct MsKernel;
+
+template <>
+struct MsKernel<MsMonoLayout> : MsKernelBase<MsMonoLayout> {
+    ADPCMDEC_LANE_FN static void decode(MsRegisters &v, Vec::Reg word, int16_t *const *out) {
+        // High nibble of each byte first; the steps in order (a braced list
+        // is evaluated left to right).
+        const Vec::Reg s[8] = {msStep<4>(v, word),  msStep<0>(v, word),  msStep<12>(v, word), msStep<8>(v, word),
+                               msStep<20>(v, word), msStep<16>(v, word), msStep<28>(v, word), msStep<24>(v, word)};
+        storeMonoSteps(joinSteps(s[0], s[1]), joinSteps(s[2], s[3]), joinSteps(s[4], s[5]), joinSteps(s[6], s[7]), out);
+    }
+};
+
+template <>
+struct MsKernel<MsStereoLayout> : MsKernelBase<MsStereoLayout> {
+    ADPCMDEC_LANE_FN static void decode(MsRegisters &v, Vec::Reg loaded, int16_t *const *out) {
+        // Both lanes of a block read the same bytes; in the right lanes the
+        // right code (bits 0-3 of each byte) moves up to where the left one
+        // sits (bits 4-7).
+        const Vec::Reg word = Vec::oddLanesUp4(loaded);
+        const Vec::Reg s[4] = {msStep<4>(v, word), msStep<12>(v, word), msStep<20>(v, word), msStep<28>(v, word)};
+        storeStereoSteps(joinSteps(s[0], s[1]), joinSteps(s[2], s[3]), out);
+    }
+};
+
+}  // namespace adpcmdec_vorn::ADPCMDEC_X86_TARGET
+
+namespace adpcmdec_vorn {
+
+template <class Layout>
+struct LaneDriverOf<BackEnd::ADPCMDEC_X86_TARGET, Layout, Format::msAdpcm>
+    : ADPCMDEC_X86_TARGET::LaneDriver<ADPCMDEC_X86_TARGET::MsKernel<Layout>> {};
+template void laneGroups<BackEnd::ADPCMDEC_X86_TARGET, MsMonoLayout>(const BlockRun &);
+template void laneGroups<BackEnd::ADPCMDEC_X86_TARGET, MsStereoLayout>(const BlockRun &);
+
+}  // namespace adpcmdec_vorn
+#endif
+// and the end of the names.
+// ---- src/engine/x86/target_end.h ----
+// Ends the x86 kernel text of one target (sse41_begin.h, avx2_begin.h,
+// avx512_begin.h). No include guard.
+#undef ADPCMDEC_X86_TARGET
+#undef ADPCMDEC_X86_BUILT
+#undef ADPCMDEC_LANE_TARGET
+#undef ADPCMDEC_LANE_FN
+#undef ADPCMDEC_X86_REG
+#undef ADPCMDEC_X86
+#undef ADPCMDEC_X86_SI
+#ifdef ADPCMDEC_X86_DIAGNOSTICS_PUSHED
+#pragma GCC diagnostic pop
+#undef ADPCMDEC_X86_DIAGNOSTICS_PUSHED
+#endif
 // ---- src/imaadpcm/dvi_blocks_avx2.cpp ----
 // IMA ADPCM in eight AVX2 lanes: two groups of the four x86 lanes
 // (dvi_lanes_x86.h) side by side, their SSE4.1 steps compiled for AVX2.
@@ -1822,6 +2959,12 @@ struct LaneKernel {
     ADPCMDEC_LANE_FN static Vec::Reg loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
         return Vec::loadWords(in, at, step);
     }
+    // Where the width has it.
+    template <class V = Vec>
+    ADPCMDEC_LANE_FN static auto loadFourWords(const uint8_t *in, const uint32_t *at, uint32_t step,
+                                               typename V::Reg (&w)[4]) -> decltype(V::loadFourWords(in, at, step, w)) {
+        return V::loadFourWords(in, at, step, w);
+    }
 };
 
 // The driver of a kernel, whose members are:
@@ -1831,6 +2974,15 @@ struct LaneKernel {
 //   loadWords(in, at, step)  each lane's code word `step` bytes after its first
 //   decode(v, words, out)    one word a lane to its samples at the blocks'
 //                            `out` pointers, as the layout orders them
+// Where the width loads four words a lane at once (Width's
+// loadFourWords), the driver takes whole blocks four words at a time.
+template <class Kernel>
+concept TakesFourWords = requires(const uint8_t *in, const uint32_t *at, Vec::Reg (&w)[4], typename Kernel::State &v,
+                                  int16_t *const *out) {
+    Kernel::loadFourWords(in, at, 0u, w);
+    Kernel::decode(v, w[0], out);
+};
+
 template <class Kernel>
 struct LaneDriver {
     using Layout = typename Kernel::Layout;
@@ -1841,7 +2993,18 @@ struct LaneDriver {
                                          const LaneOffsets<kLanes> &lo, uint32_t words,
                                          int16_t *(&out)[kLanes / Lanes::channels]) {
         typename Kernel::State v = Kernel::load(ch);
-        for (uint32_t w = 0; w < words; ++w) {
+        uint32_t w = 0;
+        if constexpr (TakesFourWords<Kernel>) {
+            for (; w + 4 <= words; w += 4) {
+                Vec::Reg group[4];
+                Kernel::loadFourWords(in, lo.at, Lanes::wordBytes * w, group);
+                for (const Vec::Reg &word : group) {
+                    Kernel::decode(v, word, out);
+                    for (auto &p : out) p += kWordSamples<Layout>;
+                }
+            }
+        }
+        for (; w < words; ++w) {
             Kernel::decode(v, Kernel::loadWords(in, lo.at, Lanes::wordBytes * w), out);
             for (auto &p : out) p += kWordSamples<Layout>;
         }
@@ -1853,8 +3016,8 @@ struct LaneDriver {
 #endif
 // and the end of the target's names.
 // ---- src/engine/x86/target_end.h ----
-// Ends the x86 kernel text of one target (sse41_begin.h, avx2_begin.h). No
-// include guard.
+// Ends the x86 kernel text of one target (sse41_begin.h, avx2_begin.h,
+// avx512_begin.h). No include guard.
 #undef ADPCMDEC_X86_TARGET
 #undef ADPCMDEC_X86_BUILT
 #undef ADPCMDEC_LANE_TARGET
@@ -1862,249 +3025,10 @@ struct LaneDriver {
 #undef ADPCMDEC_X86_REG
 #undef ADPCMDEC_X86
 #undef ADPCMDEC_X86_SI
-// ---- src/imaadpcm/dvi_diff_table.h ----
-// The signed difference that an IMA/DVI ADPCM code adds to the last sample,
-// for each clamped step index and 4-bit code, entry 16 * index + code: built
-// at compile time by the published shift-and-add form, so that decoding
-// needs one load in place of the shifts and adds.
-
-#include <array>
-#include <cstddef>
-#include <cstdint>
-
-// ---- src/imaadpcm/dvi_tables.h ----
-// Constant tables of IMA/DVI ADPCM.
-
-#include <array>
-#include <cstddef>
-#include <cstdint>
-
-namespace adpcmdec_vorn {
-
-// Index adjustment by the whole 4-bit code, sign bit included.
-inline constexpr std::array<int16_t, 16> DviADPCM_IndexTable{
-    -1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8,
-};
-
-inline constexpr int32_t kDviMaxIndex = 88;
-
-inline constexpr std::array<int16_t, kDviMaxIndex + 1> DviADPCM_StepTable{
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767,
-};
-
-static_assert(DviADPCM_StepTable[0] == 7 && DviADPCM_StepTable[1] == 8 && DviADPCM_StepTable[8] == 16);
-static_assert(DviADPCM_StepTable[20] == 50 && DviADPCM_StepTable[40] == 337 && DviADPCM_StepTable[60] == 2272);
-static_assert(DviADPCM_StepTable[80] == 15289 && DviADPCM_StepTable[87] == 29794 && DviADPCM_StepTable[88] == 32767);
-
-constexpr bool stepTableRises() {
-    for (std::size_t i = 1; i < DviADPCM_StepTable.size(); ++i)
-        if (DviADPCM_StepTable[i] <= DviADPCM_StepTable[i - 1]) return false;
-    return true;
-}
-static_assert(stepTableRises());
-
-}  // namespace adpcmdec_vorn
-
-namespace adpcmdec_vorn {
-
-constexpr int32_t dviDifference(int32_t step, unsigned code) {
-    // Each term is truncated on its own; the sum is not (2m + 1) * step / 8.
-    int32_t diff = step >> 3;
-    if (code & 4u) diff += step;
-    if (code & 2u) diff += step >> 1;
-    if (code & 1u) diff += step >> 2;
-    return (code & 8u) ? -diff : diff;
-}
-
-inline constexpr std::array<int32_t, 16 * (kDviMaxIndex + 1)> DviADPCM_DiffTable = [] {
-    std::array<int32_t, 16 * (kDviMaxIndex + 1)> table{};
-    for (std::size_t i = 0; i <= static_cast<std::size_t>(kDviMaxIndex); ++i)
-        for (unsigned code = 0; code < 16; ++code) table[16 * i + code] = dviDifference(DviADPCM_StepTable[i], code);
-    return table;
-}();
-
-// Reference points of the published algorithm: at step 7, code 7 adds 11;
-// at step 32767, code 7 adds 61436 (which the sum then saturates).
-static_assert(DviADPCM_DiffTable[7] == 11 && DviADPCM_DiffTable[15] == -11 && DviADPCM_DiffTable[8] == 0);
-static_assert(DviADPCM_DiffTable[16 * 88 + 7] == 61436);
-
-}  // namespace adpcmdec_vorn
-// ---- src/imaadpcm/dvi_layouts.h ----
-// Block layouts of IMA/DVI ADPCM for the block walker.
-//
-// Mono block:   sample(2) index(1) reserved(1), then data bytes, low nibble
-//               first.
-// Stereo block: the mono header for left, then for right (8 bytes), then
-//               8-byte units: 4 bytes of left codes, 4 bytes of right codes,
-//               each low nibble first.
-
-#include <cstdint>
-#include <cstring>
-
-// ---- src/imaadpcm/dvi_decode_nibble.h ----
-// One IMA/DVI ADPCM code to one sample.
-
-#include <cstddef>
-#include <cstdint>
-
-
-namespace adpcmdec_vorn {
-
-inline int32_t clampDviIndex(int32_t index) {
-    if (index < 0) return 0;
-    if (index > kDviMaxIndex) return kDviMaxIndex;
-    return index;
-}
-
-// The difference a code adds at a (clamped) step index: from
-// DviADPCM_DiffTable (the step's shift-and-add terms, summed at compile
-// time), one load on the serial path. The compact build sums the terms
-// here, as the table was built, and links no table. Every IMA step of the
-// engine takes its difference from here.
-ADPCMDEC_STEP inline int32_t dviDifferenceAt(int32_t clampedIndex, unsigned code) {
-#if ADPCMDEC_COMPACT
-    return dviDifference(DviADPCM_StepTable[static_cast<std::size_t>(clampedIndex)], code);
-#else
-    return DviADPCM_DiffTable[static_cast<std::size_t>(16 * clampedIndex) + code];
+#ifdef ADPCMDEC_X86_DIAGNOSTICS_PUSHED
+#pragma GCC diagnostic pop
+#undef ADPCMDEC_X86_DIAGNOSTICS_PUSHED
 #endif
-}
-
-ADPCMDEC_STEP inline int16_t DviADPCM_DecodeNibble(DviADPCM_ChannelState &ch, unsigned code) {
-    const int32_t i = clampDviIndex(ch.index);
-    const int16_t sample = saturateToInt16(ch.sample + dviDifferenceAt(i, code));
-    ch.sample = sample;
-    ch.index = i + DviADPCM_IndexTable[code];  // stored unclamped
-    return sample;
-}
-
-}  // namespace adpcmdec_vorn
-
-namespace adpcmdec_vorn {
-
-inline int16_t dviStartChannel(DviADPCM_ChannelState &ch, const uint8_t *in) {
-    const int16_t first = readS16le(in);
-    ch.sample = first;
-    ch.index = in[2];  // kept as is; an index above 88 acts as 88 at use
-    return first;
-}
-
-// What the lanes of both layouts decode from and to.
-struct DviLanes {
-    using Channel = DviADPCM_ChannelState;
-    static constexpr auto records = &ADPCM_DecState::dvi;
-};
-
-// The lanes' channel records as int32 arrays, for vector loads and stores.
-template <unsigned kLanes>
-struct DviLaneValues {
-    int32_t index[kLanes];  // as stored: unclamped
-    int32_t sample[kLanes];
-
-    static DviLaneValues of(const DviADPCM_ChannelState *ch) {
-        DviLaneValues v;
-        for (unsigned lane = 0; lane < kLanes; ++lane) {
-            v.index[lane] = ch[lane].index;
-            v.sample[lane] = ch[lane].sample;
-        }
-        return v;
-    }
-    void to(DviADPCM_ChannelState *ch) const {
-        for (unsigned lane = 0; lane < kLanes; ++lane) ch[lane] = {index[lane], sample[lane]};
-    }
-};
-
-struct DviMonoLayout : LayoutFraming<Format::imaAdpcm, 1> {
-    static_assert(headerSize == 4 && headerSamples == 1 && unitSize == 1 && unitSamples == 2, "as the steps read");
-
-    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        stage[0] = dviStartChannel(st.dvi[0], in);
-    }
-
-    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        DviADPCM_ChannelState &ch = st.dvi[0];
-        stage[1] = DviADPCM_DecodeNibble(ch, lowNibble(in[0]));
-        stage[0] = DviADPCM_DecodeNibble(ch, highNibble(in[0]));
-    }
-
-    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-        DviADPCM_ChannelState ch = st.dvi[0];
-        // Each byte read once: the int16 stores could alias the input.
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint8_t byte = in[i];
-            out[2 * i] = DviADPCM_DecodeNibble(ch, lowNibble(byte));
-            out[2 * i + 1] = DviADPCM_DecodeNibble(ch, highNibble(byte));
-        }
-        st.dvi[0] = ch;
-    }
-
-    // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
-    struct Lanes : DviLanes {
-        static constexpr unsigned channels = 1;
-        static constexpr uint32_t wordBytes = 4;
-        static constexpr uint32_t wordStart(unsigned) { return headerSize; }
-    };
-};
-
-struct DviStereoLayout : LayoutFraming<Format::imaAdpcm, 2> {
-    static_assert(headerSize == 8 && headerSamples == 2 && unitSize == 8 && unitSamples == 16, "as the steps read");
-
-    static void header(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        stage[1] = dviStartChannel(st.dvi[0], in);
-        stage[0] = dviStartChannel(st.dvi[1], in + 4);
-    }
-
-    // The k-th left sample goes to slot 15 - 2k, the k-th right one to
-    // 14 - 2k, so the write-out interleaves L0 R0 L1 R1 ... L7 R7.
-    static void unit(ADPCM_DecState &st, const uint8_t *in, int16_t *stage) {
-        decodeChannel(st.dvi[0], in, stage + 1);
-        decodeChannel(st.dvi[1], in + 4, stage);
-    }
-
-    // Output k of a unit is slot 15 - k of the staged order: left samples at
-    // even positions, right at odd ones.
-    static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-        DviADPCM_ChannelState left = st.dvi[0];
-        DviADPCM_ChannelState right = st.dvi[1];
-        for (uint32_t u = 0; u < n; ++u, in += unitSize, out += unitSamples) {
-            // The unit read once: the int16 stores could alias the input.
-            uint8_t unit[unitSize];
-            std::memcpy(unit, in, unitSize);
-            ADPCMDEC_UNROLL_UNIT
-            for (unsigned b = 0; b < 4; ++b) {
-                out[4 * b] = DviADPCM_DecodeNibble(left, lowNibble(unit[b]));
-                out[4 * b + 1] = DviADPCM_DecodeNibble(right, lowNibble(unit[4 + b]));
-                out[4 * b + 2] = DviADPCM_DecodeNibble(left, highNibble(unit[b]));
-                out[4 * b + 3] = DviADPCM_DecodeNibble(right, highNibble(unit[4 + b]));
-            }
-        }
-        st.dvi[0] = left;
-        st.dvi[1] = right;
-    }
-
-    // Whole blocks in lanes: a lane a channel, one unit (a word of codes for
-    // each channel: four bytes of left codes, then four of right) a pass.
-    struct Lanes : DviLanes {
-        static constexpr unsigned channels = 2;
-        static constexpr uint32_t wordBytes = unitSize;
-        static constexpr uint32_t wordStart(unsigned channel) { return headerSize + 4 * channel; }
-    };
-
-private:
-    static void decodeChannel(DviADPCM_ChannelState &ch, const uint8_t *codes, int16_t *slots) {
-        ADPCMDEC_UNROLL_UNIT
-        for (unsigned b = 0; b < 4; ++b) {
-            slots[14 - 4 * b] = DviADPCM_DecodeNibble(ch, lowNibble(codes[b]));
-            slots[12 - 4 * b] = DviADPCM_DecodeNibble(ch, highNibble(codes[b]));
-        }
-    }
-};
-
-}  // namespace adpcmdec_vorn
 // The kernel, in the SSE4.1 target's names:
 // ---- src/engine/x86/sse41_begin.h ----
 // Names the SSE4.1 target for the x86 kernel text that follows, up to
@@ -2233,8 +3157,8 @@ struct LaneDriverOf<BackEnd::sse41, Layout, Format::imaAdpcm> : sse41::LaneDrive
 #endif
 
 // ---- src/engine/x86/target_end.h ----
-// Ends the x86 kernel text of one target (sse41_begin.h, avx2_begin.h). No
-// include guard.
+// Ends the x86 kernel text of one target (sse41_begin.h, avx2_begin.h,
+// avx512_begin.h). No include guard.
 #undef ADPCMDEC_X86_TARGET
 #undef ADPCMDEC_X86_BUILT
 #undef ADPCMDEC_LANE_TARGET
@@ -2242,6 +3166,10 @@ struct LaneDriverOf<BackEnd::sse41, Layout, Format::imaAdpcm> : sse41::LaneDrive
 #undef ADPCMDEC_X86_REG
 #undef ADPCMDEC_X86
 #undef ADPCMDEC_X86_SI
+#ifdef ADPCMDEC_X86_DIAGNOSTICS_PUSHED
+#pragma GCC diagnostic pop
+#undef ADPCMDEC_X86_DIAGNOSTICS_PUSHED
+#endif
 // The two groups for AVX2, in the target's names:
 // ---- src/engine/x86/avx2_begin.h ----
 // Names the AVX2 target for the x86 kernel text that follows, up to
@@ -2310,8 +3238,8 @@ template void laneGroups<BackEnd::avx2, DviStereoLayout>(const BlockRun &);
 #endif
 
 // ---- src/engine/x86/target_end.h ----
-// Ends the x86 kernel text of one target (sse41_begin.h, avx2_begin.h). No
-// include guard.
+// Ends the x86 kernel text of one target (sse41_begin.h, avx2_begin.h,
+// avx512_begin.h). No include guard.
 #undef ADPCMDEC_X86_TARGET
 #undef ADPCMDEC_X86_BUILT
 #undef ADPCMDEC_LANE_TARGET
@@ -2319,6 +3247,10 @@ template void laneGroups<BackEnd::avx2, DviStereoLayout>(const BlockRun &);
 #undef ADPCMDEC_X86_REG
 #undef ADPCMDEC_X86
 #undef ADPCMDEC_X86_SI
+#ifdef ADPCMDEC_X86_DIAGNOSTICS_PUSHED
+#pragma GCC diagnostic pop
+#undef ADPCMDEC_X86_DIAGNOSTICS_PUSHED
+#endif
 // ---- src/msadpcm/ms_blocks_sse41.cpp ----
 // Microsoft ADPCM in the four SSE4.1 lanes: the x86 kernel (ms_lanes_x86.h)
 // in 128-bit registers.
@@ -2458,8 +3390,8 @@ template void laneGroups<BackEnd::ADPCMDEC_X86_TARGET, MsStereoLayout>(const Blo
 #endif
 // and the end of the names.
 // ---- src/engine/x86/target_end.h ----
-// Ends the x86 kernel text of one target (sse41_begin.h, avx2_begin.h). No
-// include guard.
+// Ends the x86 kernel text of one target (sse41_begin.h, avx2_begin.h,
+// avx512_begin.h). No include guard.
 #undef ADPCMDEC_X86_TARGET
 #undef ADPCMDEC_X86_BUILT
 #undef ADPCMDEC_LANE_TARGET
@@ -2467,6 +3399,10 @@ template void laneGroups<BackEnd::ADPCMDEC_X86_TARGET, MsStereoLayout>(const Blo
 #undef ADPCMDEC_X86_REG
 #undef ADPCMDEC_X86
 #undef ADPCMDEC_X86_SI
+#ifdef ADPCMDEC_X86_DIAGNOSTICS_PUSHED
+#pragma GCC diagnostic pop
+#undef ADPCMDEC_X86_DIAGNOSTICS_PUSHED
+#endif
 // ---- src/imaadpcm/dvi_blocks_sse41.cpp ----
 // IMA ADPCM in the four SSE4.1 lanes: one group of the x86 lanes
 // (dvi_lanes_x86.h).
@@ -3296,7 +4232,7 @@ void decodeWholeBlocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16
                        uint32_t tailBytes) {
     const uint32_t spb = blockSamples<Layout>(blockAlign);
     const uint8_t *const unreadEnd = in + n * blockAlign + tailBytes;
-    const auto from = static_cast<BackEnd>(st.backEnd);
+    auto from = static_cast<BackEnd>(st.backEnd);
     uint32_t done = 0;
     while (done < n) {
         LanePlan plan = planLaneGroups(from, n - done, Layout::Lanes::channels, Layout::kFraming.format);
@@ -3305,9 +4241,13 @@ void decodeWholeBlocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16
         int16_t *to = out + done * spb;
         if (!clearOfUnread(to, plan.blocks * spb, at, unreadEnd)) {
             // Decoding in place: one group at a time while the output stays
-            // clear of the input, then in order.
+            // clear of the input, then the narrower rows' smaller groups
+            // (the room ahead of the input only shrinks), then in order.
             plan.blocks = plan.groupBlocks < plan.blocks ? plan.groupBlocks : plan.blocks;
-            if (!clearOfUnread(to, plan.blocks * spb, at, unreadEnd)) break;
+            if (!clearOfUnread(to, plan.blocks * spb, at, unreadEnd)) {
+                from = backEndRow(plan.backEnd).narrower;
+                continue;
+            }
         }
         kLaneGroups<Layout>[static_cast<std::size_t>(plan.backEnd)]({st, at, plan.blocks, blockAlign, to});
         done += plan.blocks;

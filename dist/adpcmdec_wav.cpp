@@ -39,6 +39,8 @@ public:
     [[gnu::noinline]] bool canSeek() const { return memory_ != nullptr || io_.seek != nullptr; }
     // Whether `n` bytes fit the window at once (memory holds everything).
     bool holds(uint64_t n) const { return memory_ != nullptr || n <= capacity_; }
+    // The most bytes the window holds at once (memory holds everything).
+    uint64_t capacity() const { return memory_ != nullptr ? UINT64_MAX : capacity_; }
     // Total bytes of the input, kUnknown when the caller cannot tell.
     uint64_t totalSize() const;
 
@@ -442,6 +444,7 @@ struct ADPCM_WavReader {
     bool factTrims;    // endFrame comes from the fact count
     bool compact;  // the stage or the window cannot hold a lane group of this stream's blocks (always in the compact
                    // build)
+    uint32_t groupBlocks;           // blocks of the lane group the reader decodes at once (lane_group.h)
     uint64_t factBlock;             // pending: the block the fact count falls in
     uint64_t endFrame;              // no frame at or after it is handed out; kUnknown while not known
     uint64_t decodedFrame;          // the frame the decoder's next sample belongs to
@@ -821,6 +824,7 @@ int32_t settleFact(ADPCM_WavReader &r);
 
 #include <cstdint>
 
+#include "adpcmdec_vorn.h"
 // ---- src/engine/back_ends.h ----
 // The back-end table: each way the decoder can decode runs of whole blocks,
 // one row each, widest first.
@@ -858,14 +862,17 @@ int32_t settleFact(ADPCM_WavReader &r);
 
 // ---- src/engine/back_end_builds.h ----
 // Which back-ends this build compiles (the back-end table, back_ends.h, has
-// a row for each). Defining ADPCMDEC_HAVE_AVX2_PATHS, ..._SSE41_PATHS or
-// ..._NEON_PATHS as 0 builds without that code.
+// a row for each). Defining ADPCMDEC_HAVE_AVX512_PATHS, ..._AVX2_PATHS,
+// ..._SSE41_PATHS or ..._NEON_PATHS as 0 builds without that code.
 
-// AVX2 and SSE4.1 need x86-64 and the GCC/clang target attribute.
+// AVX-512, AVX2 and SSE4.1 need x86-64 and the GCC/clang target attribute.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ADPCMDEC_X86_64_VECTOR_BUILD 1
 #else
 #define ADPCMDEC_X86_64_VECTOR_BUILD 0
+#endif
+#ifndef ADPCMDEC_HAVE_AVX512_PATHS
+#define ADPCMDEC_HAVE_AVX512_PATHS ADPCMDEC_X86_64_VECTOR_BUILD
 #endif
 #ifndef ADPCMDEC_HAVE_AVX2_PATHS
 #define ADPCMDEC_HAVE_AVX2_PATHS ADPCMDEC_X86_64_VECTOR_BUILD
@@ -909,13 +916,14 @@ namespace adpcmdec_vorn {
 
 // What a back-end needs of the processor (back_end_detect.cpp asks).
 enum CpuFeature : uint32_t {
-    kCpuSse41 = 1u << 0,  // SSE4.1 and SSSE3 (pshufb)
-    kCpuAvx2 = 1u << 1,   // AVX2, and an OS that saves the YMM registers
-    kCpuNeon = 1u << 2,   // ARM Advanced SIMD
+    kCpuSse41 = 1u << 0,   // SSE4.1 and SSSE3 (pshufb)
+    kCpuAvx2 = 1u << 1,    // AVX2, and an OS that saves the YMM registers
+    kCpuNeon = 1u << 2,    // ARM Advanced SIMD
+    kCpuAvx512 = 1u << 3,  // AVX-512 F, BW and VL, and an OS that saves the opmask and ZMM registers
 };
 
 // The rows' ids, in table order: the value set-up records in the state.
-enum class BackEnd : uint8_t { avx2, sse41, neon, neonNarrow, portable };
+enum class BackEnd : uint8_t { avx512, avx2, sse41, neon, neonNarrow, portable };
 inline constexpr std::size_t kBackEndCount = static_cast<std::size_t>(BackEnd::portable) + 1;
 
 struct LaneShape {
@@ -964,9 +972,25 @@ inline constexpr LaneShape kNeonMsLanes = {4, 2};
 inline constexpr uint8_t kNeonImaMinChannelBlocks = 4;
 #endif
 
+// AVX-512: Microsoft ADPCM in sixteen 32-bit lanes (the x86 kernel in
+// 512-bit registers), IMA ADPCM in thirty-two 16-bit lanes that look the
+// step up in registers (imaadpcm/dvi_blocks_avx512.cpp). Its thresholds were
+// timed against what the rows below do with the same call (calls of 1 to 64
+// channel-blocks, blocks of 256 to 2048 bytes, AMD Zen 5): a part group of
+// the sixteen Microsoft ADPCM lanes, whose step waits on its serial chain
+// however many lanes it has, takes as long as one group of the eight AVX2
+// lanes, and from nine channel-blocks on it replaces an AVX2 group and a
+// rest (1.3 to 2.8 times as fast); IMA ADPCM's part group is 1.04 to 1.3
+// times as fast as the AVX2 row from five channel-blocks on, 0.6 to 0.7
+// times below that.
+inline constexpr LaneShape kAvx512MsLanes = {16, 9};
+inline constexpr LaneShape kAvx512ImaLanes = {32, 5};
+inline constexpr uint32_t kCpuAvx512Row = kCpuAvx512 | kCpuAvx2 | kCpuSse41;
+
 // clang-format off
 inline constexpr BackEndRow kBackEnds[] = {
     // id                 name           built                      needs                  ms            ima                               narrower
+    {BackEnd::avx512,     "avx512",      ADPCMDEC_HAVE_AVX512_PATHS, kCpuAvx512Row,       kAvx512MsLanes, kAvx512ImaLanes,                BackEnd::avx2},
     {BackEnd::avx2,       "avx2",        ADPCMDEC_HAVE_AVX2_PATHS,  kCpuAvx2 | kCpuSse41,  {8, 5},       {8, 5},                           BackEnd::sse41},
     {BackEnd::sse41,      "sse4.1",      ADPCMDEC_HAVE_SSE41_PATHS, kCpuSse41,             {4, 2},       {4, 2},                           BackEnd::portable},
     {BackEnd::neon,       "neon",        ADPCMDEC_HAVE_NEON_PATHS,  kCpuNeon,              kNeonMsLanes, {8, kNeonImaMinChannelBlocks},   BackEnd::neonNarrow},
@@ -978,18 +1002,21 @@ inline constexpr BackEndRow kBackEnds[] = {
 constexpr const BackEndRow &backEndRow(BackEnd b) { return kBackEnds[static_cast<std::size_t>(b)]; }
 
 // The most channel-blocks any back-end of the table decodes side by side,
-// whether this build has it or not: what a host that wants whole lane
-// groups offers per call (the WAVE reader does). Whole stereo blocks.
-inline constexpr uint32_t kWidestLaneGroup = [] {
+// for a format and for either, whether this build has it or not: what a
+// host that wants whole lane groups offers per call (the WAVE reader does).
+// Whole stereo blocks.
+constexpr uint32_t widestLaneGroup(Format f) {
     uint32_t widest = 0;
-    for (const BackEndRow &row : kBackEnds) {
-        if (row.ms.lanes > widest) widest = row.ms.lanes;
-        if (row.ima.lanes > widest) widest = row.ima.lanes;
-    }
+    for (const BackEndRow &row : kBackEnds)
+        if (row.shape(f).lanes > widest) widest = row.shape(f).lanes;
     return widest;
-}();
+}
+inline constexpr uint32_t kWidestLaneGroup = widestLaneGroup(Format::msAdpcm) > widestLaneGroup(Format::imaAdpcm)
+                                                 ? widestLaneGroup(Format::msAdpcm)
+                                                 : widestLaneGroup(Format::imaAdpcm);
 
-static_assert(kWidestLaneGroup >= 2 && kWidestLaneGroup % 2 == 0);
+static_assert(widestLaneGroup(Format::msAdpcm) % 2 == 0 && widestLaneGroup(Format::imaAdpcm) % 2 == 0);
+static_assert(kWidestLaneGroup >= 2);
 
 namespace back_end_checks {
 constexpr bool complete() {
@@ -1019,31 +1046,111 @@ static_assert(shapesHold());
 }  // namespace back_end_checks
 
 }  // namespace adpcmdec_vorn
+// ---- src/wavreader/reader_memory.h ----
+// How a reader's memory divides: the record (reader_state.h), a stage of
+// decoded samples and, for input through the callbacks, the input window.
+// The default reader decodes a lane group of the usual block sizes ahead and
+// holds a whole block and the next header in its window; a smaller one works
+// the same, in more and smaller decoder calls and reads, and below a few KiB
+// outside the decoder's vector code.
+
+#include <cstdint>
 
 namespace adpcmdec_wav {
 
-// Channel-blocks (blocks times channels) of the widest lane group that the
-// decoder's back-ends have: a call with a part group costs per sample more
-// than the copy out of the stage, so requests are decoded straight into in
-// whole groups.
-inline constexpr uint64_t kDirectChannelBlocks = adpcmdec_vorn::kWidestLaneGroup;
+// One whole block (at most 65535 bytes) and the next block's header fit,
+// which the fact rule needs when it must look ahead on input that cannot
+// seek and does not tell its size.
+inline constexpr uint32_t kDefaultWindow = 65536 + 64;
+// A fmt chunk's bytes that the header reader looks at fit.
+inline constexpr uint32_t kSmallestWindow = 128;
+// The widest lane groups (lane_group.h) of the usual block sizes: sixteen
+// channel-blocks of Microsoft ADPCM (the AVX-512 lanes) up to 1024 bytes
+// mono and 2048 stereo, thirty-two of IMA ADPCM up to 512 bytes mono and
+// 1024 stereo, sixteen of 2048-byte stereo blocks. Against a stage of half
+// the size, which holds eight channel-blocks of those, the reader decodes
+// them 1.5 to 1.7 times as fast with the AVX-512 back-end. The reader
+// decodes no more than one group ahead, which keeps what it writes and
+// copies out again in the processor's nearer caches.
+inline constexpr uint32_t kDefaultStageSamples = 32768;
+// The decoder needs output room for its largest unit (a 14-byte header, four
+// output bytes per input byte) and the stage whole stereo frames.
+inline constexpr uint32_t kSmallestStageSamples = 64;
+static_assert(kSmallestStageSamples * 2 >= 56 && kSmallestStageSamples % 2 == 0);
 
-// The input window is topped up below this many bytes: enough for the
-// stage's whole blocks at the usual block sizes, and little to move to the
-// front of the buffer before the next read.
-inline constexpr uint32_t kRefillBytes = 8192;
+struct MemoryPlan {
+    uint32_t stageOffset, stageSamples;
+    uint32_t windowOffset, windowBytes;  // 0 bytes: no window (memory input)
+};
+
+// Bytes a reader with a window of `windowBytes` needs (0: the default
+// reader), a multiple of 16; 0 when that is beyond 32 bits.
+uint32_t readerSizeFor(uint32_t windowBytes);
+// The largest stage and window that `memSize` bytes hold (`withWindow`
+// false: a memory input, all of it for the stage). False when they hold
+// less than the smallest reader.
+bool planFor(uint64_t memSize, bool withWindow, MemoryPlan &plan);
+
+}  // namespace adpcmdec_wav
+
+namespace adpcmdec_wav {
+
+// A call with a part group costs the decoder per sample more than the copy
+// out of the stage, so requests are decoded straight into, and the stage
+// filled, in whole groups of channel-blocks (blocks times channels): of the
+// widest lane group that the decoder's back-ends have for the stream's
+// format (whether this build has it or not), halved until it fits the
+// reader's stage and window, down to kLeastGroupChannelBlocks.
+//
+// The least: a whole group of the AVX2 and NEON rows. A reader in less
+// memory than the default one whose stage or window cannot hold that many
+// decodes its window straight to the caller instead (a compact reader).
+inline constexpr uint32_t kLeastGroupChannelBlocks = 8;
+static_assert(adpcmdec_vorn::kWidestLaneGroup >= kLeastGroupChannelBlocks);
+
+// Whether `blocks` blocks decode into a stage of `stageSamples` (their
+// samples, and their bytes within a quarter of its room in bytes, which the
+// decoder asks) and fit a window of `windowBytes`.
+constexpr bool groupFits(uint64_t blocks, uint64_t framesPerBlock, uint32_t channels, uint64_t blockAlign,
+                         uint64_t stageSamples, uint64_t windowBytes) {
+    return blocks * framesPerBlock * channels <= stageSamples && blocks * blockAlign <= stageSamples / 2 &&
+           blocks * blockAlign <= windowBytes;
+}
+
+// The blocks of the lane group the reader decodes at once: the largest group
+// as above that fits, else that of kLeastGroupChannelBlocks.
+constexpr uint64_t laneGroupBlocks(adpcmdec_vorn::Format format, uint64_t framesPerBlock, uint32_t channels,
+                                   uint64_t blockAlign, uint64_t stageSamples, uint64_t windowBytes) {
+    for (uint32_t cb = adpcmdec_vorn::widestLaneGroup(format); cb > kLeastGroupChannelBlocks; cb /= 2)
+        if (groupFits(cb / channels, framesPerBlock, channels, blockAlign, stageSamples, windowBytes))
+            return cb / channels;
+    return kLeastGroupChannelBlocks / channels;
+}
+
+// The input window is topped up below this many bytes, or below a lane
+// group's blocks where they are more: little to move to the front of the
+// buffer before the next read.
+inline constexpr uint64_t kRefillBytes = 8192;
+constexpr uint64_t refillBytes(uint64_t groupBlocks, uint64_t blockAlign) {
+    return groupBlocks * blockAlign > kRefillBytes ? groupBlocks * blockAlign : kRefillBytes;
+}
 
 // Frames of a 16-bit request from a block boundary that the default reader
-// decodes straight into the caller's buffer in one decoder call: the whole
-// lane groups of blocks that one refill of its window holds. 0 when a lane
-// group of these blocks is larger than a refill; then requests of any size
-// go through the stage alike.
-constexpr uint64_t directRequestFrames(uint32_t channels, uint32_t blockAlign, uint32_t framesPerBlock) {
+// decodes straight into the caller's buffer, for a host that asks for whole
+// lane groups so (the Python binding): as many of the default reader's
+// groups as one top-up of its window holds; 0 where its stage holds no
+// group, and then requests of any size go through the stage alike.
+// `formatTag` as the file gives it (Xbox ADPCM is IMA ADPCM).
+constexpr uint64_t directRequestFrames(uint32_t formatTag, uint32_t channels, uint64_t blockAlign,
+                                       uint64_t framesPerBlock) {
     if (channels == 0 || blockAlign == 0) return 0;
-    const uint64_t groupBlocks = kDirectChannelBlocks / channels;
-    const uint64_t groupBytes = groupBlocks * blockAlign;
-    if (groupBlocks == 0 || groupBytes > kRefillBytes) return 0;
-    return kRefillBytes / groupBytes * groupBlocks * framesPerBlock;
+    const auto format =
+        formatTag == ADPCM_FORMAT_MSADPCM ? adpcmdec_vorn::Format::msAdpcm : adpcmdec_vorn::Format::imaAdpcm;
+    const uint64_t blocks =
+        laneGroupBlocks(format, framesPerBlock, channels, blockAlign, kDefaultStageSamples, kDefaultWindow);
+    if (blocks == 0 || !groupFits(blocks, framesPerBlock, channels, blockAlign, kDefaultStageSamples, kDefaultWindow))
+        return 0;
+    return refillBytes(blocks, blockAlign) / (blocks * blockAlign) * blocks * framesPerBlock;
 }
 
 }  // namespace adpcmdec_wav
@@ -1091,9 +1198,10 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
         }
         if (!r.factPending) feedEnd = r.dataEnd;
     }
+    const auto refill = static_cast<size_t>(refillBytes(r.groupBlocks, r.layout.blockAlign));
     size_t ready = r.input.ready(feedEnd);
-    if (ready < kRefillBytes && !r.input.atEnd()) {
-        const int32_t err = r.input.fill(kRefillBytes, feedEnd);
+    if (ready < refill && !r.input.atEnd()) {
+        const int32_t err = r.input.fill(refill, feedEnd);
         if (err != ADPCM_WAV_OK) return fail(r, err);
         ready = r.input.ready(feedEnd);
     }
@@ -1142,7 +1250,7 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
         // and leave its rest to a call of its own, out of the vector code.
         uint32_t outBytes = outFrames * frameBytes;
         if (blocks > outBytes / 4 / blockAlign) blocks = outBytes / 4 / blockAlign;
-        const uint64_t groupBlocks = kDirectChannelBlocks / channels;
+        const uint64_t groupBlocks = r.groupBlocks;
         const bool large = blocks > 0 && blocks * blockFrames * channels >= stageSamples;
         // Whole lane groups only: a part group costs the decoder as much as
         // a full one, and the blocks left over go to the stage in one.
@@ -1168,7 +1276,7 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
     } else if (blockFrames * channels <= stageSamples && blockAlign <= stageSamples / 2) {
         uint32_t blocks = stageSamples / (blockFrames * channels);
         if (blocks > stageSamples / 2 / blockAlign) blocks = stageSamples / 2 / blockAlign;  // a quarter of the room
-        if (blocks * channels > kDirectChannelBlocks) blocks = kDirectChannelBlocks / channels;
+        if (blocks > r.groupBlocks) blocks = r.groupBlocks;
         feed = blocks * blockAlign;
     }
     uint32_t outBytes = stageSamples * 2;
@@ -1526,48 +1634,6 @@ int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, Chunk
 #include <cstddef>
 #include <cstdint>
 
-// ---- src/wavreader/reader_memory.h ----
-// How a reader's memory divides: the record (reader_state.h), a stage of
-// decoded samples and, for input through the callbacks, the input window.
-// The default reader decodes a lane group of the usual block sizes ahead and
-// holds a whole block and the next header in its window; a smaller one works
-// the same, in more and smaller decoder calls and reads, and below a few KiB
-// outside the decoder's vector code.
-
-#include <cstdint>
-
-namespace adpcmdec_wav {
-
-// One whole block (at most 65535 bytes) and the next block's header fit,
-// which the fact rule needs when it must look ahead on input that cannot
-// seek and does not tell its size.
-inline constexpr uint32_t kDefaultWindow = 65536 + 64;
-// A fmt chunk's bytes that the header reader looks at fit.
-inline constexpr uint32_t kSmallestWindow = 128;
-// A lane group (eight channel-blocks) of blocks up to 1024 bytes of
-// Microsoft ADPCM mono and 2048 of stereo; the reader decodes no more than
-// that group ahead, which keeps what it writes and copies out again in the
-// nearest cache.
-inline constexpr uint32_t kDefaultStageSamples = 16384;
-// The decoder needs output room for its largest unit (a 14-byte header, four
-// output bytes per input byte) and the stage whole stereo frames.
-inline constexpr uint32_t kSmallestStageSamples = 64;
-static_assert(kSmallestStageSamples * 2 >= 56 && kSmallestStageSamples % 2 == 0);
-
-struct MemoryPlan {
-    uint32_t stageOffset, stageSamples;
-    uint32_t windowOffset, windowBytes;  // 0 bytes: no window (memory input)
-};
-
-// Bytes a reader with a window of `windowBytes` needs (0: the default
-// reader), a multiple of 16; 0 when that is beyond 32 bits.
-uint32_t readerSizeFor(uint32_t windowBytes);
-// The largest stage and window that `memSize` bytes hold (`withWindow`
-// false: a memory input, all of it for the stage). False when they hold
-// less than the smallest reader.
-bool planFor(uint64_t memSize, bool withWindow, MemoryPlan &plan);
-
-}  // namespace adpcmdec_wav
 
 using namespace adpcmdec_wav;
 
@@ -1840,19 +1906,26 @@ bool declaredFramesAgree(const ADPCM_WavInfo &info, uint32_t framesPerBlock) {
 // describe them.
 bool hasFixedFrames(uint32_t tag) { return tag == kTagPcm || tag == kTagFloat || tag == kTagALaw || tag == kTagMuLaw; }
 
-// A reader smaller than the default one whose stage or window cannot hold
-// a lane group of this stream's blocks: it decodes what its window holds
+// The lane group the reader decodes at once, and whether it is compact: a
+// reader smaller than the default one whose stage or window cannot hold the
+// least lane group of this stream's blocks decodes what its window holds
 // straight to the caller instead (decode_step.cpp). The compact build's
 // reader always does.
-bool isCompact(const ADPCM_WavReader &r) {
+void planLaneGroups(ADPCM_WavReader &r) {
+    if (ADPCMDEC_COMPACT) {  // no lane groups to plan, and none of their code to link
+        r.groupBlocks = kLeastGroupChannelBlocks / r.info.channels;
+        r.compact = true;
+        return;
+    }
     const BlockLayout &l = r.layout;
-    const uint64_t groupBlocks = kDirectChannelBlocks / r.info.channels;
-    const uint64_t groupSamples = groupBlocks * l.framesPerBlock * r.info.channels;
-    const uint64_t groupBytes = groupBlocks * l.blockAlign;
+    const adpcmdec_vorn::Format format =
+        adpcmdec_vorn::framingOf(decoderTagOf(r.info.formatTag), r.info.channels)->format;
+    const uint64_t window = r.input.capacity();
+    const uint64_t blocks =
+        laneGroupBlocks(format, l.framesPerBlock, r.info.channels, l.blockAlign, r.stageSamples, window);
+    r.groupBlocks = static_cast<uint32_t>(blocks);
     const bool smaller = r.stageSamples < kDefaultStageSamples || !r.input.holds(kDefaultWindow);
-    const bool groupFits =
-        groupSamples <= r.stageSamples && groupBytes <= r.stageSamples / 2 && r.input.holds(groupBytes);
-    return ADPCMDEC_COMPACT || (smaller && !groupFits);
+    r.compact = smaller && !groupFits(blocks, l.framesPerBlock, r.info.channels, l.blockAlign, r.stageSamples, window);
 }
 
 int32_t setUpDecoder(ADPCM_WavReader &r) {
@@ -1924,7 +1997,7 @@ int32_t openReader(ADPCM_WavReader &r) {
     if ((err = setUpDecoder(r)) != ADPCM_WAV_OK) return err;
     const BlockLayout &layout = r.layout;
     info.framesPerBlock = layout.framesPerBlock;
-    r.compact = isCompact(r);
+    planLaneGroups(r);
     if (!declaredFramesAgree(info, layout.framesPerBlock)) info.warnings |= ADPCM_WAV_WARN_FRAMES_PER_BLOCK;
 
     if (present != kUnknown) {

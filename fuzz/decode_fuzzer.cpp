@@ -231,6 +231,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     gBackEnds = machineBackEnds(std::getenv("ADPCMDEC_FUZZ_BACK_END"));
     std::fprintf(stderr, "decode fuzzer: back-ends");
     for (const char *name : gBackEnds) std::fprintf(stderr, " %s", name);
+    // The rows this build has that the processor cannot run (AVX-512 on one
+    // without it) are not compared: say so.
+    const adpcmdec_back_ends::BackEndNames runnable = adpcmdec_back_ends::runnableBackEnds();
+    for (const adpcmdec_vorn::BackEndRow &row : adpcmdec_vorn::kBackEnds)
+        if (row.built && std::none_of(runnable.begin(), runnable.end(),
+                                      [&](const char *n) { return std::strcmp(n, row.name) == 0; }))
+            std::fprintf(stderr, " (skipped, not on this processor: %s)", row.name);
     std::fprintf(stderr, "\n");
     return 0;
 }

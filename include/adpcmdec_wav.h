@@ -13,7 +13,7 @@
  * I/O of its own: a reader lives in caller memory (aligned for a pointer and
  * for a 64-bit integer) and takes its bytes from a memory block or from the
  * caller's read (and optional seek) callbacks. The default reader takes
- * ADPCM_WavGetReaderSize() bytes (about 100 KiB); one in less memory
+ * ADPCM_WavGetReaderSize() bytes (about 130 KiB); one in less memory
  * (ADPCM_WavGetReaderSizeFor, ADPCM_WavOpenIn, ADPCM_WavOpenMemoryIn: from
  * about 1.3 KiB, decoder state included) gives the same samples, counts and
  * seek results in more and smaller decoder calls and reads. Different

@@ -8,8 +8,9 @@
 # unit, differential, robustness, WAVE reader and hosting tests and the header and
 # export checks, under the target's loader or qemu-user. It checks that the
 # differential tests compared every back-end the target has with the
-# reference walker (all suites on armhf also on a processor without NEON),
-# and that adpcmdec run on the target writes the same WAVE files as on the
+# reference walker (all suites on armhf also on a processor without NEON,
+# the differential tests of x86-64 also on one without AVX-512), and that
+# adpcmdec run on the target writes the same WAVE files as on the
 # build machine (x86-64, whose own tests run in scripts/test.sh). armhf is
 # built a second time in the decoder's compact form (ADPCMDEC_COMPACT=ON,
 # the cortex-m4 preset's), whose suites must pass the same way.
@@ -52,6 +53,22 @@ done
 # 2000 and 1000 from the header, then 490 and 272 through pair 7 (little-endian).
 [ "$(tail -c +45 "$work/x86_64-ms-custom-pair.wav" | od -An -tx1 | tr -d ' \n')" = d007e803ea011001 ] ||
   fail "x86_64 adpcmdec decodes the custom-pair file wrongly"
+
+# The AVX-512 back-end runs only where the processor has it and the
+# operating system saves its registers; qemu emulates none of it. On qemu's
+# x86-64 processor (AVX2, no AVX-512) set-up must choose avx2, and the
+# differential tests must compare every narrower back-end and report the
+# AVX-512 row as skipped.
+echo "--- x86_64 on a processor without AVX-512 (qemu-x86_64 -cpu max)"
+quiet cmake --preset release -B build/cross-x86_64 -DBUILD_TESTING=ON -DADPCMDEC_WERROR=ON
+quiet cmake --build build/cross-x86_64 -j "$jobs" --target adpcmdec_differential_tests
+qemu-x86_64 -cpu max build/cross-x86_64/tests/differential/adpcmdec_differential_tests >"$work/x86.log" 2>&1 ||
+  { cat "$work/x86.log"; fail "x86_64 without AVX-512: differential tests"; }
+units=$(sed -n 's/.*\[       OK \] .*_on_\([a-z0-9_]*\) .*/\1/p' "$work/x86.log" | awk '!seen[$0]++' | tr '\n' ' ')
+[ "$units" = "avx2 sse4_1 portable " ] || fail "x86_64 without AVX-512: differential tests ran back-ends '$units'"
+grep -q '^\[ SKIPPED  \] back-end avx512: this processor cannot run it' "$work/x86.log" ||
+  fail "x86_64 without AVX-512: the skipped avx512 row is not reported"
+echo "  $(sed -n 's/.*\[  PASSED  \] \([0-9]*\) tests\?\./\1/p' "$work/x86.log") passed; back-ends compared: $units(avx512 reported skipped)"
 
 # The command line that runs a target's binaries, as its toolchain file gives it.
 cat >"$work/emulator.cmake" <<'CMAKE'

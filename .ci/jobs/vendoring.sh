@@ -69,6 +69,32 @@ outside=$(arm-linux-gnueabihf-objdump -d --no-show-raw-insn "$work/drop-armhf.o"
 [ -z "$outside" ] || fail "the armhf drop has NEON instructions outside the NEON back-end: $outside"
 pass "built for Debian's armhf, the drop has NEON instructions only in its NEON back-end"
 
+# x86-64: the drop keeps the AVX-512 code (EVEX instructions: ZMM, opmask
+# and the upper sixteen vector registers) to the AVX-512 back-end's
+# functions, and chooses that back-end at set-up where the processor has it
+# (a probe linked with the drop asks through the testing header).
+cat >"$work/probe.cpp" <<'CPP'
+#include <cstdio>
+#include "engine/back_end_testing.h"
+int main() { std::puts(adpcmdec_back_ends::detectedBackEndName()); }
+CPP
+want=other
+grep -qw avx512f /proc/cpuinfo && grep -qw avx512bw /proc/cpuinfo && grep -qw avx512vl /proc/cpuinfo && want=avx512
+for cxx in g++ clang++; do
+  outside=$(objdump -d --no-show-raw-insn "$work/vorn-$cxx.o" | c++filt |
+    awk '/^[0-9a-f]+ <.*>:$/ { fn = $0 } /%zmm|%k[0-7]|%[xy]mm(1[6-9]|2[0-9]|3[01])/ && fn !~ /avx512::/ { print fn }' |
+    sort -u)
+  [ -z "$outside" ] || fail "$cxx: the drop has AVX-512 instructions outside the AVX-512 back-end: $outside"
+  quiet "$cxx" -std=c++20 -O2 -Iinclude -Isrc "$work/probe.cpp" "$work/vorn-$cxx.o" -o "$work/probe"
+  chosen=$("$work/probe")
+  if [ "$want" = avx512 ]; then
+    [ "$chosen" = avx512 ] || fail "$cxx: on this AVX-512 processor the drop chose $chosen"
+  else
+    [ "$chosen" != avx512 ] || fail "$cxx: on a processor without AVX-512 the drop chose avx512"
+  fi
+  pass "$cxx: the drop has AVX-512 instructions only in its AVX-512 back-end, and chose $chosen on this processor"
+done
+
 for mode in add_subdirectory FetchContent; do
   shared=OFF; [ "$mode" = FetchContent ] && shared=ON
   echo "--- $mode from a parent project (parent's BUILD_SHARED_LIBS=$shared)"

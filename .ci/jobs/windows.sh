@@ -79,6 +79,14 @@ if grep -qw avx2 /proc/cpuinfo; then
   grep -q '_on_avx2' "$work/adpcmdec_differential_tests.log" || fail "set-up found no usable AVX2 under wine"
   pass "set-up found AVX2 usable under wine (CPUID and XGETBV), and the AVX2 code matched the reference walker"
 fi
+if grep -qw avx512f /proc/cpuinfo && grep -qw avx512bw /proc/cpuinfo && grep -qw avx512vl /proc/cpuinfo; then
+  grep -q '_on_avx512' "$work/adpcmdec_differential_tests.log" || fail "set-up found no usable AVX-512 under wine"
+  pass "set-up found AVX-512 usable under wine (CPUID, XGETBV for the ZMM state), and its code matched the reference walker"
+else
+  grep -q 'back-end avx512: this processor cannot run it' "$work/adpcmdec_differential_tests.log" ||
+    fail "the AVX-512 row, which this processor cannot run, is not reported skipped"
+  pass "this processor has no AVX-512: the differential tests report its row skipped"
+fi
 echo "  library tests under wine took $(elapsed "$t0")"
 echo "--- single-file drop compiled into a Windows program (ADPCMDEC_VORN_STATIC)"
 quiet x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow \

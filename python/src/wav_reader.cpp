@@ -102,8 +102,8 @@ public:
         // Calls of whole lane groups of blocks from a block boundary, as many
         // as the reader's window takes in at once, let the reader decode
         // straight into the output instead of through its stage.
-        directFrames_ =
-            static_cast<size_t>(adpcmdec_wav::directRequestFrames(channels_, info.blockAlign, framesPerBlock_));
+        directFrames_ = static_cast<size_t>(
+            adpcmdec_wav::directRequestFrames(info.formatTag, channels_, info.blockAlign, framesPerBlock_));
     }
 
     ~WavReader() {

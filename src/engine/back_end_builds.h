@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Which back-ends this build compiles (the back-end table, back_ends.h, has
-// a row for each). Defining ADPCMDEC_HAVE_AVX2_PATHS, ..._SSE41_PATHS or
-// ..._NEON_PATHS as 0 builds without that code.
+// a row for each). Defining ADPCMDEC_HAVE_AVX512_PATHS, ..._AVX2_PATHS,
+// ..._SSE41_PATHS or ..._NEON_PATHS as 0 builds without that code.
 #pragma once
 
-// AVX2 and SSE4.1 need x86-64 and the GCC/clang target attribute.
+// AVX-512, AVX2 and SSE4.1 need x86-64 and the GCC/clang target attribute.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ADPCMDEC_X86_64_VECTOR_BUILD 1
 #else
 #define ADPCMDEC_X86_64_VECTOR_BUILD 0
+#endif
+#ifndef ADPCMDEC_HAVE_AVX512_PATHS
+#define ADPCMDEC_HAVE_AVX512_PATHS ADPCMDEC_X86_64_VECTOR_BUILD
 #endif
 #ifndef ADPCMDEC_HAVE_AVX2_PATHS
 #define ADPCMDEC_HAVE_AVX2_PATHS ADPCMDEC_X86_64_VECTOR_BUILD

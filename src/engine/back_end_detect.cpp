@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "engine/back_end_detect.h"
 
-#if ADPCMDEC_X86_64_VECTOR_BUILD && (ADPCMDEC_HAVE_AVX2_PATHS || ADPCMDEC_HAVE_SSE41_PATHS)
+#if ADPCMDEC_X86_64_VECTOR_BUILD && \
+    (ADPCMDEC_HAVE_AVX512_PATHS || ADPCMDEC_HAVE_AVX2_PATHS || ADPCMDEC_HAVE_SSE41_PATHS)
 #include <cpuid.h>
 #elif ADPCMDEC_HAVE_NEON_PATHS && ADPCMDEC_NEON_ASKED_AT_SETUP
 #include <sys/auxv.h>
@@ -12,20 +13,23 @@ namespace adpcmdec_vorn {
 #if ADPCMDEC_WASM_SIMD_BUILD && ADPCMDEC_HAVE_SSE41_PATHS
 // A WebAssembly module built for SIMD runs only where the engine has it.
 uint32_t detectCpuFeatures() { return kCpuSse41; }
-#elif ADPCMDEC_X86_64_VECTOR_BUILD && (ADPCMDEC_HAVE_AVX2_PATHS || ADPCMDEC_HAVE_SSE41_PATHS)
+#elif ADPCMDEC_X86_64_VECTOR_BUILD && \
+    (ADPCMDEC_HAVE_AVX512_PATHS || ADPCMDEC_HAVE_AVX2_PATHS || ADPCMDEC_HAVE_SSE41_PATHS)
 namespace {
 
-// AVX2 needs the processor's feature bit and an OS that saves the YMM
-// registers on a context switch (OSXSAVE, then XCR0 bits 1 and 2).
-bool hasUsableAvx2(unsigned leaf1Ecx) {
-    if ((leaf1Ecx & bit_OSXSAVE) == 0 || (leaf1Ecx & bit_AVX) == 0) return false;
+// The state components that the operating system saves on a context switch
+// (XCR0), once it has said that it manages them (OSXSAVE).
+uint32_t savedStateComponents(unsigned leaf1Ecx) {
+    if ((leaf1Ecx & bit_OSXSAVE) == 0) return 0;
     unsigned xcr0Low = 0, xcr0High = 0;
     __asm__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
-    if ((xcr0Low & 6u) != 6u) return false;
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
-    return (ebx & bit_AVX2) != 0;
+    return xcr0Low;
 }
+
+// XCR0: the SSE and AVX state (XMM and the YMM upper halves), and for
+// AVX-512 the opmask registers, the ZMM upper halves and ZMM16-31.
+constexpr uint32_t kYmmState = 0x6u;
+constexpr uint32_t kZmmState = 0xE0u;
 
 }  // namespace
 
@@ -35,7 +39,16 @@ uint32_t detectCpuFeatures() {
     uint32_t features = 0;
     // The SSE4.1 code also shuffles bytes with SSSE3's pshufb.
     if ((ecx & bit_SSE4_1) != 0 && (ecx & bit_SSSE3) != 0) features |= kCpuSse41;
-    if (hasUsableAvx2(ecx)) features |= kCpuAvx2;
+    const uint32_t saved = savedStateComponents(ecx);
+    if ((ecx & bit_AVX) == 0 || (saved & kYmmState) != kYmmState) return features;
+    unsigned leaf7Ebx = 0;
+    if (__get_cpuid_count(7, 0, &eax, &leaf7Ebx, &ecx, &edx) == 0) return features;
+    if ((leaf7Ebx & bit_AVX2) != 0) features |= kCpuAvx2;
+    // An operating system may leave the AVX-512 state off (or, as macOS
+    // does, turn it on only at a program's first use), so the processor's
+    // bits alone do not make the code safe to run.
+    constexpr unsigned kAvx512Bits = bit_AVX512F | bit_AVX512BW | bit_AVX512VL;
+    if ((leaf7Ebx & kAvx512Bits) == kAvx512Bits && (saved & kZmmState) == kZmmState) features |= kCpuAvx512;
     return features;
 }
 #elif ADPCMDEC_HAVE_NEON_PATHS && ADPCMDEC_NEON_ASKED_AT_SETUP

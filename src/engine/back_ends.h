@@ -41,13 +41,14 @@ namespace adpcmdec_vorn {
 
 // What a back-end needs of the processor (back_end_detect.cpp asks).
 enum CpuFeature : uint32_t {
-    kCpuSse41 = 1u << 0,  // SSE4.1 and SSSE3 (pshufb)
-    kCpuAvx2 = 1u << 1,   // AVX2, and an OS that saves the YMM registers
-    kCpuNeon = 1u << 2,   // ARM Advanced SIMD
+    kCpuSse41 = 1u << 0,   // SSE4.1 and SSSE3 (pshufb)
+    kCpuAvx2 = 1u << 1,    // AVX2, and an OS that saves the YMM registers
+    kCpuNeon = 1u << 2,    // ARM Advanced SIMD
+    kCpuAvx512 = 1u << 3,  // AVX-512 F, BW and VL, and an OS that saves the opmask and ZMM registers
 };
 
 // The rows' ids, in table order: the value set-up records in the state.
-enum class BackEnd : uint8_t { avx2, sse41, neon, neonNarrow, portable };
+enum class BackEnd : uint8_t { avx512, avx2, sse41, neon, neonNarrow, portable };
 inline constexpr std::size_t kBackEndCount = static_cast<std::size_t>(BackEnd::portable) + 1;
 
 struct LaneShape {
@@ -96,9 +97,25 @@ inline constexpr LaneShape kNeonMsLanes = {4, 2};
 inline constexpr uint8_t kNeonImaMinChannelBlocks = 4;
 #endif
 
+// AVX-512: Microsoft ADPCM in sixteen 32-bit lanes (the x86 kernel in
+// 512-bit registers), IMA ADPCM in thirty-two 16-bit lanes that look the
+// step up in registers (imaadpcm/dvi_blocks_avx512.cpp). Its thresholds were
+// timed against what the rows below do with the same call (calls of 1 to 64
+// channel-blocks, blocks of 256 to 2048 bytes, AMD Zen 5): a part group of
+// the sixteen Microsoft ADPCM lanes, whose step waits on its serial chain
+// however many lanes it has, takes as long as one group of the eight AVX2
+// lanes, and from nine channel-blocks on it replaces an AVX2 group and a
+// rest (1.3 to 2.8 times as fast); IMA ADPCM's part group is 1.04 to 1.3
+// times as fast as the AVX2 row from five channel-blocks on, 0.6 to 0.7
+// times below that.
+inline constexpr LaneShape kAvx512MsLanes = {16, 9};
+inline constexpr LaneShape kAvx512ImaLanes = {32, 5};
+inline constexpr uint32_t kCpuAvx512Row = kCpuAvx512 | kCpuAvx2 | kCpuSse41;
+
 // clang-format off
 inline constexpr BackEndRow kBackEnds[] = {
     // id                 name           built                      needs                  ms            ima                               narrower
+    {BackEnd::avx512,     "avx512",      ADPCMDEC_HAVE_AVX512_PATHS, kCpuAvx512Row,       kAvx512MsLanes, kAvx512ImaLanes,                BackEnd::avx2},
     {BackEnd::avx2,       "avx2",        ADPCMDEC_HAVE_AVX2_PATHS,  kCpuAvx2 | kCpuSse41,  {8, 5},       {8, 5},                           BackEnd::sse41},
     {BackEnd::sse41,      "sse4.1",      ADPCMDEC_HAVE_SSE41_PATHS, kCpuSse41,             {4, 2},       {4, 2},                           BackEnd::portable},
     {BackEnd::neon,       "neon",        ADPCMDEC_HAVE_NEON_PATHS,  kCpuNeon,              kNeonMsLanes, {8, kNeonImaMinChannelBlocks},   BackEnd::neonNarrow},
@@ -110,18 +127,21 @@ inline constexpr BackEndRow kBackEnds[] = {
 constexpr const BackEndRow &backEndRow(BackEnd b) { return kBackEnds[static_cast<std::size_t>(b)]; }
 
 // The most channel-blocks any back-end of the table decodes side by side,
-// whether this build has it or not: what a host that wants whole lane
-// groups offers per call (the WAVE reader does). Whole stereo blocks.
-inline constexpr uint32_t kWidestLaneGroup = [] {
+// for a format and for either, whether this build has it or not: what a
+// host that wants whole lane groups offers per call (the WAVE reader does).
+// Whole stereo blocks.
+constexpr uint32_t widestLaneGroup(Format f) {
     uint32_t widest = 0;
-    for (const BackEndRow &row : kBackEnds) {
-        if (row.ms.lanes > widest) widest = row.ms.lanes;
-        if (row.ima.lanes > widest) widest = row.ima.lanes;
-    }
+    for (const BackEndRow &row : kBackEnds)
+        if (row.shape(f).lanes > widest) widest = row.shape(f).lanes;
     return widest;
-}();
+}
+inline constexpr uint32_t kWidestLaneGroup = widestLaneGroup(Format::msAdpcm) > widestLaneGroup(Format::imaAdpcm)
+                                                 ? widestLaneGroup(Format::msAdpcm)
+                                                 : widestLaneGroup(Format::imaAdpcm);
 
-static_assert(kWidestLaneGroup >= 2 && kWidestLaneGroup % 2 == 0);
+static_assert(widestLaneGroup(Format::msAdpcm) % 2 == 0 && widestLaneGroup(Format::imaAdpcm) % 2 == 0);
+static_assert(kWidestLaneGroup >= 2);
 
 namespace back_end_checks {
 constexpr bool complete() {

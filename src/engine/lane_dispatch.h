@@ -102,7 +102,7 @@ void decodeWholeBlocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16
                        uint32_t tailBytes) {
     const uint32_t spb = blockSamples<Layout>(blockAlign);
     const uint8_t *const unreadEnd = in + n * blockAlign + tailBytes;
-    const auto from = static_cast<BackEnd>(st.backEnd);
+    auto from = static_cast<BackEnd>(st.backEnd);
     uint32_t done = 0;
     while (done < n) {
         LanePlan plan = planLaneGroups(from, n - done, Layout::Lanes::channels, Layout::kFraming.format);
@@ -111,9 +111,13 @@ void decodeWholeBlocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16
         int16_t *to = out + done * spb;
         if (!clearOfUnread(to, plan.blocks * spb, at, unreadEnd)) {
             // Decoding in place: one group at a time while the output stays
-            // clear of the input, then in order.
+            // clear of the input, then the narrower rows' smaller groups
+            // (the room ahead of the input only shrinks), then in order.
             plan.blocks = plan.groupBlocks < plan.blocks ? plan.groupBlocks : plan.blocks;
-            if (!clearOfUnread(to, plan.blocks * spb, at, unreadEnd)) break;
+            if (!clearOfUnread(to, plan.blocks * spb, at, unreadEnd)) {
+                from = backEndRow(plan.backEnd).narrower;
+                continue;
+            }
         }
         kLaneGroups<Layout>[static_cast<std::size_t>(plan.backEnd)]({st, at, plan.blocks, blockAlign, to});
         done += plan.blocks;

@@ -29,6 +29,8 @@ public:
     [[gnu::noinline]] bool canSeek() const { return memory_ != nullptr || io_.seek != nullptr; }
     // Whether `n` bytes fit the window at once (memory holds everything).
     bool holds(uint64_t n) const { return memory_ != nullptr || n <= capacity_; }
+    // The most bytes the window holds at once (memory holds everything).
+    uint64_t capacity() const { return memory_ != nullptr ? UINT64_MAX : capacity_; }
     // Total bytes of the input, kUnknown when the caller cannot tell.
     uint64_t totalSize() const;
 

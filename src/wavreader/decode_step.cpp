@@ -50,9 +50,10 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
         }
         if (!r.factPending) feedEnd = r.dataEnd;
     }
+    const auto refill = static_cast<size_t>(refillBytes(r.groupBlocks, r.layout.blockAlign));
     size_t ready = r.input.ready(feedEnd);
-    if (ready < kRefillBytes && !r.input.atEnd()) {
-        const int32_t err = r.input.fill(kRefillBytes, feedEnd);
+    if (ready < refill && !r.input.atEnd()) {
+        const int32_t err = r.input.fill(refill, feedEnd);
         if (err != ADPCM_WAV_OK) return fail(r, err);
         ready = r.input.ready(feedEnd);
     }
@@ -101,7 +102,7 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
         // and leave its rest to a call of its own, out of the vector code.
         uint32_t outBytes = outFrames * frameBytes;
         if (blocks > outBytes / 4 / blockAlign) blocks = outBytes / 4 / blockAlign;
-        const uint64_t groupBlocks = kDirectChannelBlocks / channels;
+        const uint64_t groupBlocks = r.groupBlocks;
         const bool large = blocks > 0 && blocks * blockFrames * channels >= stageSamples;
         // Whole lane groups only: a part group costs the decoder as much as
         // a full one, and the blocks left over go to the stage in one.
@@ -127,7 +128,7 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
     } else if (blockFrames * channels <= stageSamples && blockAlign <= stageSamples / 2) {
         uint32_t blocks = stageSamples / (blockFrames * channels);
         if (blocks > stageSamples / 2 / blockAlign) blocks = stageSamples / 2 / blockAlign;  // a quarter of the room
-        if (blocks * channels > kDirectChannelBlocks) blocks = kDirectChannelBlocks / channels;
+        if (blocks > r.groupBlocks) blocks = r.groupBlocks;
         feed = blocks * blockAlign;
     }
     uint32_t outBytes = stageSamples * 2;

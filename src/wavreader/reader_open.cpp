@@ -47,19 +47,26 @@ bool declaredFramesAgree(const ADPCM_WavInfo &info, uint32_t framesPerBlock) {
 // describe them.
 bool hasFixedFrames(uint32_t tag) { return tag == kTagPcm || tag == kTagFloat || tag == kTagALaw || tag == kTagMuLaw; }
 
-// A reader smaller than the default one whose stage or window cannot hold
-// a lane group of this stream's blocks: it decodes what its window holds
+// The lane group the reader decodes at once, and whether it is compact: a
+// reader smaller than the default one whose stage or window cannot hold the
+// least lane group of this stream's blocks decodes what its window holds
 // straight to the caller instead (decode_step.cpp). The compact build's
 // reader always does.
-bool isCompact(const ADPCM_WavReader &r) {
+void planLaneGroups(ADPCM_WavReader &r) {
+    if (ADPCMDEC_COMPACT) {  // no lane groups to plan, and none of their code to link
+        r.groupBlocks = kLeastGroupChannelBlocks / r.info.channels;
+        r.compact = true;
+        return;
+    }
     const BlockLayout &l = r.layout;
-    const uint64_t groupBlocks = kDirectChannelBlocks / r.info.channels;
-    const uint64_t groupSamples = groupBlocks * l.framesPerBlock * r.info.channels;
-    const uint64_t groupBytes = groupBlocks * l.blockAlign;
+    const adpcmdec_vorn::Format format =
+        adpcmdec_vorn::framingOf(decoderTagOf(r.info.formatTag), r.info.channels)->format;
+    const uint64_t window = r.input.capacity();
+    const uint64_t blocks =
+        laneGroupBlocks(format, l.framesPerBlock, r.info.channels, l.blockAlign, r.stageSamples, window);
+    r.groupBlocks = static_cast<uint32_t>(blocks);
     const bool smaller = r.stageSamples < kDefaultStageSamples || !r.input.holds(kDefaultWindow);
-    const bool groupFits =
-        groupSamples <= r.stageSamples && groupBytes <= r.stageSamples / 2 && r.input.holds(groupBytes);
-    return ADPCMDEC_COMPACT || (smaller && !groupFits);
+    r.compact = smaller && !groupFits(blocks, l.framesPerBlock, r.info.channels, l.blockAlign, r.stageSamples, window);
 }
 
 int32_t setUpDecoder(ADPCM_WavReader &r) {
@@ -131,7 +138,7 @@ int32_t openReader(ADPCM_WavReader &r) {
     if ((err = setUpDecoder(r)) != ADPCM_WAV_OK) return err;
     const BlockLayout &layout = r.layout;
     info.framesPerBlock = layout.framesPerBlock;
-    r.compact = isCompact(r);
+    planLaneGroups(r);
     if (!declaredFramesAgree(info, layout.framesPerBlock)) info.warnings |= ADPCM_WAV_WARN_FRAMES_PER_BLOCK;
 
     if (present != kUnknown) {

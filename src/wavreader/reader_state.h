@@ -44,6 +44,7 @@ struct ADPCM_WavReader {
     bool factTrims;    // endFrame comes from the fact count
     bool compact;  // the stage or the window cannot hold a lane group of this stream's blocks (always in the compact
                    // build)
+    uint32_t groupBlocks;           // blocks of the lane group the reader decodes at once (lane_group.h)
     uint64_t factBlock;             // pending: the block the fact count falls in
     uint64_t endFrame;              // no frame at or after it is handed out; kUnknown while not known
     uint64_t decodedFrame;          // the frame the decoder's next sample belongs to

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -171,6 +172,28 @@ TEST_P(Differential, RandomPiecesAndRoomsMatchTheReference) {
     }
 }
 
+// Calls of whole blocks in every shape the dispatch point tells apart, for
+// the widest lane groups of the table: a few channel-blocks, one short of a
+// group, a group, one more, and several groups with a rest, each followed by
+// part of a block. With the block sizes above, the lanes' words end on
+// every remainder of the kernels' passes.
+TEST_P(Differential, CallsOfEveryLaneGroupShapeMatchTheReference) {
+    const LayoutCase &l = GetParam().layout;
+    const char *backEnd = GetParam().backEnd;
+    const uint32_t group = adpcmdec_vorn::kWidestLaneGroup / l.channels;
+    for (const uint16_t align : kBlockAligns) {
+        for (const uint32_t blocks : {1u, 2u, 3u, 5u, 9u, group - 1, group, group + 1, 2 * group + 5}) {
+            const std::size_t size = std::size_t{blocks} * align + align / 2 + 1;
+            const std::vector<uint8_t> stream = randomStream(l, align, size, blocks * 131u + align);
+            SCOPED_TRACE(testing::Message() << "blockAlign " << align << ", " << blocks << " blocks");
+            Decoders d(l, align, backEnd);
+            feedBoth(
+                d, stream, [&] { return size; }, [](uint32_t offered) { return 4 * offered; });
+            if (HasFailure()) return;
+        }
+    }
+}
+
 // A flush and a block position that the walker never writes (off the unit
 // grid, past blockAlign): both walkers must still agree.
 TEST_P(Differential, FlushesAndForeignBlockPositionsMatchTheReference) {
@@ -208,8 +231,8 @@ TEST_P(Differential, InPlaceDecodingMatchesSeparateBuffers) {
     const LayoutCase &l = GetParam().layout;
     const char *backEnd = GetParam().backEnd;
     for (const uint16_t align : {uint16_t{36}, uint16_t{256}, uint16_t{512}, uint16_t{2048}, uint16_t{4104}}) {
-        for (const std::size_t blocks :
-             {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{8}, std::size_t{17}, std::size_t{40}}) {
+        for (const std::size_t blocks : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{8},
+                                         std::size_t{17}, std::size_t{40}, std::size_t{70}}) {
             for (const std::size_t extra : {std::size_t{0}, std::size_t{align} / 2 + 1}) {
                 const std::size_t n = blocks * align + extra;
                 const std::vector<uint8_t> stream = randomStream(l, align, n, static_cast<uint32_t>(n + align));
@@ -234,6 +257,24 @@ TEST_P(Differential, InPlaceDecodingMatchesSeparateBuffers) {
             }
         }
     }
+}
+
+// The rows that this build compiles but this processor cannot run (AVX-512
+// on a processor without it or where the operating system does not save its
+// registers, NEON on a 32-bit ARM processor without it) are not compared
+// above: each is named, and the test reported as skipped.
+TEST(DifferentialBackEnds, RowsThisProcessorCannotRunAreSkipped) {
+    bool skipped = false;
+    for (const adpcmdec_vorn::BackEndRow &row : adpcmdec_vorn::kBackEnds) {
+        if (!row.built) continue;
+        bool runnable = false;
+        for (const char *name : adpcmdec_back_ends::runnableBackEnds())
+            runnable = runnable || row.name == std::string(name);
+        if (runnable) continue;
+        std::printf("[ SKIPPED  ] back-end %s: this processor cannot run it\n", row.name);
+        skipped = true;
+    }
+    if (skipped) GTEST_SKIP() << "back-ends this processor cannot run were not compared (listed above)";
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLayouts, Differential, testing::ValuesIn(allCases()),

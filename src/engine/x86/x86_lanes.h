@@ -117,6 +117,12 @@ struct LaneKernel {
     ADPCMDEC_LANE_FN static Vec::Reg loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
         return Vec::loadWords(in, at, step);
     }
+    // Where the width has it.
+    template <class V = Vec>
+    ADPCMDEC_LANE_FN static auto loadFourWords(const uint8_t *in, const uint32_t *at, uint32_t step,
+                                               typename V::Reg (&w)[4]) -> decltype(V::loadFourWords(in, at, step, w)) {
+        return V::loadFourWords(in, at, step, w);
+    }
 };
 
 // The driver of a kernel, whose members are:
@@ -126,6 +132,15 @@ struct LaneKernel {
 //   loadWords(in, at, step)  each lane's code word `step` bytes after its first
 //   decode(v, words, out)    one word a lane to its samples at the blocks'
 //                            `out` pointers, as the layout orders them
+// Where the width loads four words a lane at once (Width's
+// loadFourWords), the driver takes whole blocks four words at a time.
+template <class Kernel>
+concept TakesFourWords = requires(const uint8_t *in, const uint32_t *at, Vec::Reg (&w)[4], typename Kernel::State &v,
+                                  int16_t *const *out) {
+    Kernel::loadFourWords(in, at, 0u, w);
+    Kernel::decode(v, w[0], out);
+};
+
 template <class Kernel>
 struct LaneDriver {
     using Layout = typename Kernel::Layout;
@@ -136,7 +151,18 @@ struct LaneDriver {
                                          const LaneOffsets<kLanes> &lo, uint32_t words,
                                          int16_t *(&out)[kLanes / Lanes::channels]) {
         typename Kernel::State v = Kernel::load(ch);
-        for (uint32_t w = 0; w < words; ++w) {
+        uint32_t w = 0;
+        if constexpr (TakesFourWords<Kernel>) {
+            for (; w + 4 <= words; w += 4) {
+                Vec::Reg group[4];
+                Kernel::loadFourWords(in, lo.at, Lanes::wordBytes * w, group);
+                for (const Vec::Reg &word : group) {
+                    Kernel::decode(v, word, out);
+                    for (auto &p : out) p += kWordSamples<Layout>;
+                }
+            }
+        }
+        for (; w < words; ++w) {
             Kernel::decode(v, Kernel::loadWords(in, lo.at, Lanes::wordBytes * w), out);
             for (auto &p : out) p += kWordSamples<Layout>;
         }
