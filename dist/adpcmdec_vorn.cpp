@@ -2163,6 +2163,15 @@ ADPCMDEC_LANE_FN __m256i loadWords32(const uint8_t *p) {
         return _mm256_maskz_loadu_epi8(static_cast<__mmask32>((1u << (8 * words)) - 1), p);
 }
 
+// The four codes of each lane's 16-bit element of `codes`, lowest nibble
+// first, through the chain: their samples to s[0..3].
+ADPCMDEC_LANE_FN void dviSteps4(Registers &v, const Tables &t, __m512i codes, __m512i *s) {
+    s[0] = dviStep<0>(v, t, codes);
+    s[1] = dviStep<1>(v, t, codes);
+    s[2] = dviStep<2>(v, t, codes);
+    s[3] = dviStep<3>(v, t, codes);
+}
+
 template <class Layout>
 struct Passes;
 
@@ -2190,10 +2199,9 @@ struct Passes<DviMonoLayout> {
         for (unsigned w = 0; w < words; ++w) {
             // A word's eight codes, low nibble of each byte first, to eight
             // samples of each lane, transposed back.
-            __m512i s[8] = {dviStep<0>(v, t, r[2 * w]),     dviStep<1>(v, t, r[2 * w]),
-                            dviStep<2>(v, t, r[2 * w]),     dviStep<3>(v, t, r[2 * w]),
-                            dviStep<0>(v, t, r[2 * w + 1]), dviStep<1>(v, t, r[2 * w + 1]),
-                            dviStep<2>(v, t, r[2 * w + 1]), dviStep<3>(v, t, r[2 * w + 1])};
+            __m512i s[8];
+            dviSteps4(v, t, r[2 * w], s);
+            dviSteps4(v, t, r[2 * w + 1], s + 4);
             transpose8x8(s);
             for (unsigned i = 0; i < 8; ++i) storeParts(s[i], out + i, 8, n + 8 * w);
         }
@@ -2228,10 +2236,10 @@ struct Passes<DviStereoLayout> {
             // Four codes of each channel; the pair of lanes of a block is
             // one 32-bit frame, and a 4 x 4 transpose of frames gives each
             // block its four frames.
-            const __m512i s0 = dviStep<0>(v, t, r[e]), s1 = dviStep<1>(v, t, r[e]);
-            const __m512i s2 = dviStep<2>(v, t, r[e]), s3 = dviStep<3>(v, t, r[e]);
-            const __m512i a0 = _mm512_unpacklo_epi32(s0, s1), a1 = _mm512_unpackhi_epi32(s0, s1);
-            const __m512i a2 = _mm512_unpacklo_epi32(s2, s3), a3 = _mm512_unpackhi_epi32(s2, s3);
+            __m512i s[4];
+            dviSteps4(v, t, r[e], s);
+            const __m512i a0 = _mm512_unpacklo_epi32(s[0], s[1]), a1 = _mm512_unpackhi_epi32(s[0], s[1]);
+            const __m512i a2 = _mm512_unpacklo_epi32(s[2], s[3]), a3 = _mm512_unpackhi_epi32(s[2], s[3]);
             const uint32_t to = n + 8 * e;
             storeParts(_mm512_unpacklo_epi64(a0, a2), out + 0, 4, to);
             storeParts(_mm512_unpackhi_epi64(a0, a2), out + 1, 4, to);

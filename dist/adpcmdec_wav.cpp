@@ -1311,12 +1311,37 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
 }  // namespace adpcmdec_wav
 // ---- src/wavreader/error_texts.cpp ----
 // The words for each error code.
+// ---- src/wavreader/packed_texts.h ----
+// Texts one after another in one array, each ended by its NUL, the last by
+// the array's own: a walk over them costs less code than a table of
+// pointers costs data (and relocations). The error texts and the format
+// names are kept so.
+
+#include <cstddef>
+
+namespace adpcmdec_wav {
+
+// How many texts `packed` holds.
+template <std::size_t N>
+constexpr unsigned packedTextCount(const char (&packed)[N]) {
+    unsigned n = 0;
+    for (char c : packed) n += c == '\0';
+    return n;
+}
+
+// The text that `index` others come before.
+inline const char *packedTextAt(const char *packed, unsigned index) {
+    for (; index > 0; --index)
+        while (*packed++ != '\0') {
+        }
+    return packed;
+}
+
+}  // namespace adpcmdec_wav
 
 namespace {
 
-// The texts one after another, each ended by its NUL, in the order of the
-// codes: a walk over them costs less code than a table of pointers costs
-// data.
+// In the order of the codes (packed_texts.h).
 constexpr char kTexts[] =
     "no error\0"
     "invalid argument (a null pointer, memory not aligned for a pointer, or no read callback)\0"
@@ -1343,24 +1368,15 @@ constexpr char kTexts[] =
     "the frame lies beyond the end of the stream\0"
     "a chunk before the data whose size only a ds64 table gives\0"
     "too little memory for the reader (or, where the input can neither seek nor tell its size, for one block)\0"
-    "Xbox ADPCM with a block align other than 36 bytes per channel\0";
+    "Xbox ADPCM with a block align other than 36 bytes per channel";
 
-constexpr int32_t textCount() {
-    int32_t n = 0;
-    for (char c : kTexts) n += c == '\0';
-    return n - 1;  // the array's own closing NUL
-}
-static_assert(textCount() == ADPCM_WAV_ERR_XBOX_BLOCK_ALIGN + 1, "one text per error code");
+static_assert(adpcmdec_wav::packedTextCount(kTexts) == ADPCM_WAV_ERR_XBOX_BLOCK_ALIGN + 1, "one text per error code");
 
 }  // namespace
 
 extern "C" ADPCM_WAV_API const char *ADPCM_WavErrorText(int32_t error) {
     if (error < 0 || error > ADPCM_WAV_ERR_XBOX_BLOCK_ALIGN) return "unknown error";
-    const char *text = kTexts;
-    for (int32_t i = 0; i < error; ++i)
-        while (*text++ != '\0') {
-        }
-    return text;
+    return adpcmdec_wav::packedTextAt(kTexts, static_cast<unsigned>(error));
 }
 // ---- src/wavreader/fact_settling.cpp ----
 
@@ -1388,12 +1404,13 @@ int32_t settleFact(ADPCM_WavReader &r) {
 // ---- src/wavreader/format_names.cpp ----
 // Names of WAVE format tags, for hosts that describe files they cannot read.
 #include <cstdint>
+#include <iterator>
 
 
 namespace {
 
-// The tags, and their names one after another in the same order, each
-// ended by its NUL (as the error texts: no table of pointers).
+// The tags, and their names in the same order (packed_texts.h), then the
+// name of any other tag.
 constexpr uint16_t kTags[] = {0x0001, 0x0002, 0x0003, 0x0006, 0x0007, 0x0010, 0x0011, 0x0031,
                               0x0040, 0x0050, 0x0055, 0x0069, 0x0161, 0x2000, 0xFFFE};
 constexpr char kNames[] =
@@ -1414,24 +1431,14 @@ constexpr char kNames[] =
     "WAVE_FORMAT_EXTENSIBLE\0"
     "unknown format";
 
-constexpr bool oneNamePerTag() {
-    unsigned ends = 0;
-    for (char c : kNames) ends += c == '\0';
-    return ends == sizeof kTags / sizeof kTags[0] + 1;
-}
-static_assert(oneNamePerTag());
+static_assert(adpcmdec_wav::packedTextCount(kNames) == std::size(kTags) + 1, "one name per tag, and one for others");
 
 }  // namespace
 
 extern "C" ADPCM_WAV_API const char *ADPCM_WavFormatName(uint32_t formatTag) {
-    // The walk ends at "unknown format" when no tag matches.
-    const char *name = kNames;
-    for (uint16_t tag : kTags) {
-        if (tag == formatTag) break;
-        while (*name++ != '\0') {
-        }
-    }
-    return name;
+    unsigned i = 0;
+    while (i < std::size(kTags) && kTags[i] != formatTag) ++i;
+    return adpcmdec_wav::packedTextAt(kNames, i);
 }
 // ---- src/wavreader/header_reader.cpp ----
 // ---- src/wavreader/header_reader.h ----

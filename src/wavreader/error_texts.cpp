@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The words for each error code.
 #include "adpcmdec_wav.h"
+#include "packed_texts.h"
 
 namespace {
 
-// The texts one after another, each ended by its NUL, in the order of the
-// codes: a walk over them costs less code than a table of pointers costs
-// data.
+// In the order of the codes (packed_texts.h).
 constexpr char kTexts[] =
     "no error\0"
     "invalid argument (a null pointer, memory not aligned for a pointer, or no read callback)\0"
@@ -33,22 +32,13 @@ constexpr char kTexts[] =
     "the frame lies beyond the end of the stream\0"
     "a chunk before the data whose size only a ds64 table gives\0"
     "too little memory for the reader (or, where the input can neither seek nor tell its size, for one block)\0"
-    "Xbox ADPCM with a block align other than 36 bytes per channel\0";
+    "Xbox ADPCM with a block align other than 36 bytes per channel";
 
-constexpr int32_t textCount() {
-    int32_t n = 0;
-    for (char c : kTexts) n += c == '\0';
-    return n - 1;  // the array's own closing NUL
-}
-static_assert(textCount() == ADPCM_WAV_ERR_XBOX_BLOCK_ALIGN + 1, "one text per error code");
+static_assert(adpcmdec_wav::packedTextCount(kTexts) == ADPCM_WAV_ERR_XBOX_BLOCK_ALIGN + 1, "one text per error code");
 
 }  // namespace
 
 extern "C" ADPCM_WAV_API const char *ADPCM_WavErrorText(int32_t error) {
     if (error < 0 || error > ADPCM_WAV_ERR_XBOX_BLOCK_ALIGN) return "unknown error";
-    const char *text = kTexts;
-    for (int32_t i = 0; i < error; ++i)
-        while (*text++ != '\0') {
-        }
-    return text;
+    return adpcmdec_wav::packedTextAt(kTexts, static_cast<unsigned>(error));
 }

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Names of WAVE format tags, for hosts that describe files they cannot read.
 #include <cstdint>
+#include <iterator>
 
 #include "adpcmdec_wav.h"
+#include "packed_texts.h"
 
 namespace {
 
-// The tags, and their names one after another in the same order, each
-// ended by its NUL (as the error texts: no table of pointers).
+// The tags, and their names in the same order (packed_texts.h), then the
+// name of any other tag.
 constexpr uint16_t kTags[] = {0x0001, 0x0002, 0x0003, 0x0006, 0x0007, 0x0010, 0x0011, 0x0031,
                               0x0040, 0x0050, 0x0055, 0x0069, 0x0161, 0x2000, 0xFFFE};
 constexpr char kNames[] =
@@ -28,22 +30,12 @@ constexpr char kNames[] =
     "WAVE_FORMAT_EXTENSIBLE\0"
     "unknown format";
 
-constexpr bool oneNamePerTag() {
-    unsigned ends = 0;
-    for (char c : kNames) ends += c == '\0';
-    return ends == sizeof kTags / sizeof kTags[0] + 1;
-}
-static_assert(oneNamePerTag());
+static_assert(adpcmdec_wav::packedTextCount(kNames) == std::size(kTags) + 1, "one name per tag, and one for others");
 
 }  // namespace
 
 extern "C" ADPCM_WAV_API const char *ADPCM_WavFormatName(uint32_t formatTag) {
-    // The walk ends at "unknown format" when no tag matches.
-    const char *name = kNames;
-    for (uint16_t tag : kTags) {
-        if (tag == formatTag) break;
-        while (*name++ != '\0') {
-        }
-    }
-    return name;
+    unsigned i = 0;
+    while (i < std::size(kTags) && kTags[i] != formatTag) ++i;
+    return adpcmdec_wav::packedTextAt(kNames, i);
 }
