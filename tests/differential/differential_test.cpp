@@ -39,10 +39,13 @@ const LayoutCase kLayouts[] = {
 const uint16_t kBlockAligns[] = {1,  4,  7,  8,   9,   12,  14,  15,   16,   17,   24,
                                  36, 37, 64, 100, 256, 257, 512, 1024, 2048, 4096, 4104};
 
-// Extra data with custom pairs for predictors 7..9, so that random headers
-// select built-in, custom and unfilled pairs.
-const std::vector<uint16_t> kMsExtra = {500, 10,  256,    0,   512,    0xFF00, 0,      0,      192, 64,     240,
-                                        0,   460, 0xFF30, 392, 0xFF18, 300,    0xFF9C, 0xFFFB, 7,   0x8000, 0x8000};
+// Extra data with custom pairs for predictors 7..10, so that random headers
+// select built-in, custom and unfilled pairs: pair 9 makes the prediction
+// sum wrap at 32 bits, pair 10 comes as close to that as a sum that cannot
+// wrap with the code's step added (|coef1| + |coef2| = 61439).
+const std::vector<uint16_t> kMsExtra = {500, 11,     256,    0, 512,    0xFF00, 0,      0,
+                                        192, 64,     240,    0, 460,    0xFF30, 392,    0xFF18,
+                                        300, 0xFF9C, 0xFFFB, 7, 0x8000, 0x8000, 0x7800, 0x8801};
 
 // Random bytes, with the block headers' predictor bytes mostly small so that
 // the built-in and custom pairs dominate, as in real streams.
