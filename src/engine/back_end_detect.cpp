@@ -27,6 +27,20 @@ bool hasUsableAvx2(unsigned leaf1Ecx) {
     return (ebx & bit_AVX2) != 0;
 }
 
+// Whether this is an AMD processor of family 1Ah (Zen 5) or later, whose
+// simple vector integer operations take two cycles. CPUID's vendor string
+// and its base family plus extended family (leaf 1, EAX bits 8-11 and
+// 20-27).
+bool hasSlowVectorChains() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(0, &eax, &ebx, &ecx, &edx) == 0) return false;
+    const bool amd = ebx == 0x68747541u && edx == 0x69746E65u && ecx == 0x444D4163u;  // "AuthenticAMD"
+    if (!amd || __get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+    const unsigned baseFamily = (eax >> 8) & 0xFu;
+    const unsigned family = baseFamily == 0xFu ? baseFamily + ((eax >> 20) & 0xFFu) : baseFamily;
+    return family >= 0x1Au;
+}
+
 }  // namespace
 
 uint32_t detectCpuFeatures() {
@@ -36,6 +50,7 @@ uint32_t detectCpuFeatures() {
     // The SSE4.1 code also shuffles bytes with SSSE3's pshufb.
     if ((ecx & bit_SSE4_1) != 0 && (ecx & bit_SSSE3) != 0) features |= kCpuSse41;
     if (hasUsableAvx2(ecx)) features |= kCpuAvx2;
+    if (hasSlowVectorChains()) features |= kCpuSlowVectorChains;
     return features;
 }
 #elif ADPCMDEC_HAVE_NEON_PATHS && ADPCMDEC_NEON_ASKED_AT_SETUP
