@@ -13,7 +13,9 @@
 
 #include "binding.h"
 
-enum { kPiece = 16384, kHeldMax = 16, kStateRoom = 160 };
+// New bytes per call: the decoder's full-speed input for blocks of up to
+// 2048 bytes, the sizes encoders write (ADPCM_FULL_SPEED_INPUT).
+enum { kPiece = ADPCM_FULL_SPEED_INPUT(2048), kHeldMax = 16, kStateRoom = 160 };
 
 struct AdjStream {
     alignas(8) unsigned char stateMem[kStateRoom];

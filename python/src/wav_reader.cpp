@@ -9,6 +9,7 @@
 // it decoded are held over and come first with the next read: the position
 // always equals the frames handed out. The same held-over frames let input
 // that cannot seek find its real end and keep the frames before it.
+#include <adpcmdec_vorn.h>
 #include <adpcmdec_wav.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -43,12 +44,11 @@ constexpr uint64_t kUnknown = UINT64_MAX;
 // short.
 constexpr size_t kRequestFrames = 4096;
 // Calls of whole blocks from a block boundary let the reader decode straight
-// into the output instead of through its stage: it does so for whole lane
-// groups of the decoder (eight channel-blocks) that its input window holds,
-// which it tops up to 8 KiB. Layouts whose lane group is larger go in calls
-// of kRequestFrames.
-constexpr uint32_t kLaneGroupChannelBlocks = 8;
-constexpr uint32_t kRefillBytes = 8192;
+// into the output instead of through its stage: calls of the decoder's
+// full-speed input (ADPCM_FULL_SPEED_BLOCKS blocks), as far as the default
+// reader's input window holds them. It tops its window up that far from a
+// file or memory, and to 8 KiB from a pipe.
+constexpr uint32_t kReaderWindow = 65536;
 // When the frame count is not known up front the output grows, by at least
 // this many frames at a time.
 constexpr size_t kGrowFrames = size_t{1} << 16;
@@ -88,9 +88,8 @@ public:
         }
         channels_ = info.channels;
         framesPerBlock_ = info.framesPerBlock;
-        const uint32_t groupBlocks = kLaneGroupChannelBlocks / channels_;
-        if (groupBlocks * info.blockAlign <= kRefillBytes)
-            directFrames_ = size_t{kRefillBytes / (groupBlocks * info.blockAlign)} * groupBlocks * framesPerBlock_;
+        const uint32_t windowBlocks = info.blockAlign > 0 ? kReaderWindow / info.blockAlign : 0;
+        directFrames_ = size_t{std::min<uint32_t>(ADPCM_FULL_SPEED_BLOCKS, windowBlocks)} * framesPerBlock_;
     }
 
     ~WavReader() {

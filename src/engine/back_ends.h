@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "adpcmdec_vorn.h"
 #include "engine/back_end_builds.h"
 #include "framing/block_framing.h"
 
@@ -136,6 +137,8 @@ inline constexpr uint32_t kWidestLaneGroup = [] {
 }();
 
 static_assert(kWidestLaneGroup >= 2 && kWidestLaneGroup % 2 == 0);
+// The public header's full-speed input holds a widest group of mono blocks.
+static_assert(ADPCM_FULL_SPEED_BLOCKS >= kWidestLaneGroup, "raise ADPCM_FULL_SPEED_BLOCKS (adpcmdec_vorn.h)");
 
 namespace back_end_checks {
 constexpr bool complete() {

@@ -11,7 +11,10 @@ namespace {
 
 // The input window is topped up below this many bytes: enough for the
 // stage's whole blocks at the usual block sizes, and little to move to the
-// front of the buffer before the next read.
+// front of the buffer before the next read. Input that cannot keep a read
+// waiting (a file) is topped up to the decoder's full-speed input for the
+// stream's blocks (ADPCM_FULL_SPEED_INPUT), as far as the window holds it;
+// a pipe is not, so that a live stream's samples come as its bytes do.
 constexpr size_t kRefillBytes = 8192;
 // Input bytes offered to one decode call, so that four times as many fit
 // the decoder's 32-bit output size.
@@ -48,8 +51,10 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
         if (!r.factPending) feedEnd = r.dataEnd;
     }
     size_t ready = r.input.ready(feedEnd);
-    if (ready < kRefillBytes && !r.input.atEnd()) {
-        const int32_t err = r.input.fill(kRefillBytes, feedEnd);
+    const size_t fullSpeed = ADPCM_FULL_SPEED_INPUT(r.layout.blockAlign);
+    const size_t refill = r.input.readsAheadFreely() && fullSpeed > kRefillBytes ? fullSpeed : kRefillBytes;
+    if (ready < refill && !r.input.atEnd()) {
+        const int32_t err = r.input.fill(refill, feedEnd);
         if (err != ADPCM_WAV_OK) return fail(r, err);
         ready = r.input.ready(feedEnd);
     }

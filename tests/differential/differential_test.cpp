@@ -202,6 +202,39 @@ TEST_P(Differential, FlushesAndForeignBlockPositionsMatchTheReference) {
     }
 }
 
+// Every count of whole blocks a call can hold, up to two of the widest lane
+// groups and a rest: each count takes its own path at the dispatch point
+// (in order, a part group of some row, whole groups and a rest on narrower
+// rows), and each must give the reference's samples and state. Calls start
+// inside a block too, so that the whole blocks follow the rest of one.
+TEST_P(Differential, EveryCountOfWholeBlocksMatchesTheReference) {
+    const LayoutCase &l = GetParam().layout;
+    const char *backEnd = GetParam().backEnd;
+    const uint32_t most = 2 * adpcmdec_vorn::kWidestLaneGroup + 1;
+    for (const uint16_t align : {uint16_t{64}, uint16_t{520}}) {
+        const std::vector<uint8_t> stream = randomStream(l, align, std::size_t{most} * (most + 1) * align, align);
+        for (const std::size_t lead : {std::size_t{0}, std::size_t{align} / 2 + 8}) {
+            SCOPED_TRACE(testing::Message() << "blockAlign " << align << ", first call of " << lead << " bytes");
+            Decoders d(l, align, backEnd);
+            uint32_t count = 1;
+            bool first = lead != 0;
+            feedBoth(
+                d, stream,
+                [&]() -> std::size_t {
+                    if (first) {
+                        first = false;
+                        return lead;
+                    }
+                    const std::size_t n = std::size_t{count} * align + (lead != 0 ? align - lead : 0);
+                    count = count % most + 1;
+                    return n;
+                },
+                [](uint32_t offered) { return 4 * offered; });
+            if (HasFailure()) return;
+        }
+    }
+}
+
 // Decoding in place: the input at the tail of the output buffer (at
 // out + 3 n bytes for n input bytes, room 4 n). The samples overwrite only
 // consumed input, so every back-end must give the samples and state of
