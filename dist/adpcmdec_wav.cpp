@@ -34,6 +34,9 @@ public:
 
     bool isMemory() const { return memory_ != nullptr; }
     bool canSeek() const { return memory_ != nullptr || io_.seek != nullptr; }
+    // Whether reading ahead cannot wait on bytes still to come: memory, or
+    // callbacks that can seek and tell the size (a file, not a pipe).
+    bool readsAheadFreely() const { return isMemory() || (io_.seek != nullptr && io_.size != nullptr); }
     // Whether `n` bytes fit the window at once (memory holds everything).
     bool holds(uint64_t n) const { return isMemory() || n <= capacity_; }
     // Total bytes of the input, kUnknown when the caller cannot tell.
@@ -747,10 +750,14 @@ int32_t settleFact(ADPCM_WavReader &r);
 }  // namespace adpcmdec_wav
 // ---- src/wavreader/lane_group.h ----
 // How many blocks the decoder's vector code decodes side by side: the
-// reader hands it whole groups wherever it can.
+// reader hands it whole groups wherever it can, straight into the caller's
+// buffer when a request holds them (decode_step.cpp). A host that wants its
+// reads decoded so sizes them by directRequestFrames (the Python package
+// does).
 
 #include <cstdint>
 
+#include "adpcmdec_vorn.h"
 // ---- src/engine/back_ends.h ----
 // The back-end table: each way the decoder can decode runs of whole blocks,
 // one row each, widest first.
@@ -786,6 +793,7 @@ int32_t settleFact(ADPCM_WavReader &r);
 #include <cstdint>
 #include <initializer_list>
 
+#include "adpcmdec_vorn.h"
 // ---- src/engine/back_end_builds.h ----
 // Which back-ends this build compiles (the back-end table, back_ends.h, has
 // a row for each). Defining ADPCMDEC_HAVE_AVX2_PATHS, ..._SSE41_PATHS or
@@ -842,10 +850,13 @@ enum CpuFeature : uint32_t {
     kCpuSse41 = 1u << 0,  // SSE4.1 and SSSE3 (pshufb)
     kCpuAvx2 = 1u << 1,   // AVX2, and an OS that saves the YMM registers
     kCpuNeon = 1u << 2,   // ARM Advanced SIMD
+    // AMD Zen 5 and later (family 1Ah): simple vector integer operations
+    // take two cycles, so a lane group waits on its serial chain.
+    kCpuSlowVectorChains = 1u << 3,
 };
 
 // The rows' ids, in table order: the value set-up records in the state.
-enum class BackEnd : uint8_t { avx2, sse41, neon, neonNarrow, portable };
+enum class BackEnd : uint8_t { avx2Lockstep, avx2, sse41, neon, neonNarrow, portable };
 inline constexpr std::size_t kBackEndCount = static_cast<std::size_t>(BackEnd::portable) + 1;
 
 struct LaneShape {
@@ -865,42 +876,53 @@ struct BackEndRow {
     constexpr const LaneShape &shape(Format f) const { return f == Format::msAdpcm ? ms : ima; }
 };
 
-// Thresholds, as measured (bench/'s blocks_N calls; under qemu,
-// bench/qemu-instructions-per-sample.sh):
-// - AVX2: a part group costs a whole one, so a call's rest of at most four
-//   channel-blocks decodes faster in 128-bit lanes; five to seven still
-//   decode faster in one part group than in a 128-bit group and a portable
-//   block. (Not done: two AVX2 groups in lockstep, sixteen channel-blocks,
-//   reached only 0.75 to 0.96 times the throughput of one group at a time
-//   for both formats: the two groups' state and constants do not fit the
-//   sixteen registers.)
-// - SSE4.1: one mono block alone decodes faster by the portable code, whose
-//   serial step is shorter than a lane's; from two channel-blocks on the
-//   lanes win.
+// Thresholds, as measured (calls of exactly N whole blocks, each back-end
+// forced, on AMD EPYC Zen 5; under qemu, bench/qemu-instructions-per-sample.sh).
+// A part group costs a whole one; its spare lanes repeat the last block.
+// - AVX2 in lockstep (Microsoft ADPCM): sixteen channel-blocks decode at
+//   1.27 to 1.37 times the throughput of one AVX2 group at a time. Its
+//   serial step (pmaddwd, shift, add, pack, unpack) takes 11.6 cycles
+//   where simple vector operations take two, so one group waits on its
+//   chain and a second one fills the wait. A part group of 10 to 15
+//   channel-blocks beats an AVX2 group and its rest by 1.2 to 1.3 times; at
+//   9 the two tie. Set-up chooses it from CPUID (AMD family 1Ah and later,
+//   kCpuSlowVectorChains): on processors with one-cycle vector operations
+//   (Zen 3) two groups reached only 0.75 to 0.96 times the throughput of
+//   one, since their state and constants do not fit the sixteen registers
+//   and the chain no longer leaves a wait to fill. IMA's lanes wait on
+//   their lookups, not on a chain, and keep to the AVX2 row.
+// - AVX2: a call's rest of at most four channel-blocks decodes as fast in
+//   128-bit lanes (within 4 % either way for Microsoft ADPCM; IMA runs two
+//   groups of the 128-bit lanes, so half-filled it does twice the work);
+//   five to seven decode 1.5 to 2 times faster in one part group than in a
+//   128-bit group and its rest.
+// - SSE4.1: one mono block alone decodes 1.5 times faster by the in-order
+//   code, whose serial step is a scalar one; from two channel-blocks on the
+//   lanes win (two blocks: 1.3 times), or tie with the in-order stereo code,
+//   which is two interleaved scalar chains. More interleaved scalar chains
+//   do not pay: a scalar step is about 20 instructions to a lane's 5, so
+//   from three chains on they are bound by the work, not the chain.
 // - NEON: eight channel-blocks a group (IMA in eight 16-bit lanes, Microsoft
 //   ADPCM in two groups of four 32-bit lanes in lockstep on aarch64; 32-bit
 //   ARM has the registers for one group only). The narrow row is one group
-//   of four 32-bit lanes for Microsoft ADPCM, half the work of two; IMA's
-//   lanes fill one register, so it has no narrower form. The 32-bit lanes
-//   take fewer instructions per sample than the portable code from two
-//   channel-blocks on; the IMA lanes on aarch64 from three, on 32-bit ARM,
-//   which looks the difference up by scalar loads (too few registers for
-//   the byte tables), from four.
+//   of four 32-bit lanes, half the work of two. The 32-bit lanes take fewer
+//   instructions per sample than the portable code from two channel-blocks
+//   on.
 #if defined(__aarch64__)
 inline constexpr LaneShape kNeonMsLanes = {8, 5};
-inline constexpr uint8_t kNeonImaMinChannelBlocks = 3;
 #else
 inline constexpr LaneShape kNeonMsLanes = {4, 2};
-inline constexpr uint8_t kNeonImaMinChannelBlocks = 4;
 #endif
+inline constexpr uint8_t kNeonImaMinChannelBlocks = 5;
 
 // clang-format off
 inline constexpr BackEndRow kBackEnds[] = {
     // id                 name           built                      needs                  ms            ima                               narrower
+    {BackEnd::avx2Lockstep, "avx2-lockstep", ADPCMDEC_HAVE_AVX2_PATHS, kCpuAvx2 | kCpuSse41 | kCpuSlowVectorChains, {16, 10}, {0, 0},  BackEnd::avx2},
     {BackEnd::avx2,       "avx2",        ADPCMDEC_HAVE_AVX2_PATHS,  kCpuAvx2 | kCpuSse41,  {8, 5},       {8, 5},                           BackEnd::sse41},
     {BackEnd::sse41,      "sse4.1",      ADPCMDEC_HAVE_SSE41_PATHS, kCpuSse41,             {4, 2},       {4, 2},                           BackEnd::portable},
     {BackEnd::neon,       "neon",        ADPCMDEC_HAVE_NEON_PATHS,  kCpuNeon,              kNeonMsLanes, {8, kNeonImaMinChannelBlocks},   BackEnd::neonNarrow},
-    {BackEnd::neonNarrow, "neon-narrow", ADPCMDEC_HAVE_NEON_PATHS,  kCpuNeon,              {4, 2},       {0, 0},                           BackEnd::portable},
+    {BackEnd::neonNarrow, "neon-narrow", ADPCMDEC_HAVE_NEON_PATHS,  kCpuNeon,              {4, 2},       {4, 2},                           BackEnd::portable},
     {BackEnd::portable,   "portable",    true,                      0,                     {0, 0},       {0, 0},                           BackEnd::portable},
 };
 // clang-format on
@@ -920,6 +942,8 @@ inline constexpr uint32_t kWidestLaneGroup = [] {
 }();
 
 static_assert(kWidestLaneGroup >= 2 && kWidestLaneGroup % 2 == 0);
+// The public header's full-speed input holds a widest group of mono blocks.
+static_assert(ADPCM_FULL_SPEED_BLOCKS >= kWidestLaneGroup, "raise ADPCM_FULL_SPEED_BLOCKS (adpcmdec_vorn.h)");
 
 namespace back_end_checks {
 constexpr bool complete() {
@@ -958,15 +982,43 @@ namespace adpcmdec_wav {
 // whole groups.
 inline constexpr uint64_t kDirectChannelBlocks = adpcmdec_vorn::kWidestLaneGroup;
 
+// The input window is topped up below this many bytes: enough for the
+// stage's whole blocks at the usual block sizes, and little to move to the
+// front of the buffer before the next read.
+inline constexpr uint32_t kRefillBytes = 8192;
+// The most of a full-speed input that the default reader's window tops up.
+inline constexpr uint32_t kLargestRefill = 65536;
+
+// Bytes the window is topped up to. Input that cannot keep a read waiting
+// (memory, or a file: it can seek and tell its size) goes up to the
+// decoder's full-speed input for the stream's blocks (ADPCM_FULL_SPEED_INPUT),
+// as far as the default window holds it; a pipe keeps to kRefillBytes, so
+// that a live stream's samples come as its bytes do.
+constexpr uint64_t refillBytes(uint32_t blockAlign, bool readsAheadFreely) {
+    const uint64_t fullSpeed = ADPCM_FULL_SPEED_INPUT(blockAlign);
+    if (!readsAheadFreely || fullSpeed <= kRefillBytes) return kRefillBytes;
+    return fullSpeed < kLargestRefill ? fullSpeed : kLargestRefill;
+}
+
+// Frames of a 16-bit request from a block boundary that the default reader
+// of a file decodes straight into the caller's buffer in one decoder call:
+// the whole lane groups of blocks that one refill of its window holds. 0
+// when a lane group of these blocks is larger than a refill; then requests
+// of any size go through the stage alike.
+constexpr uint64_t directRequestFrames(uint32_t channels, uint32_t blockAlign, uint32_t framesPerBlock) {
+    if (channels == 0 || blockAlign == 0) return 0;
+    const uint64_t refill = refillBytes(blockAlign, true);
+    const uint64_t groupBlocks = kDirectChannelBlocks / channels;
+    const uint64_t groupBytes = groupBlocks * blockAlign;
+    if (groupBlocks == 0 || groupBytes > refill) return 0;
+    return refill / groupBytes * groupBlocks * framesPerBlock;
+}
+
 }  // namespace adpcmdec_wav
 
 namespace adpcmdec_wav {
 namespace {
 
-// The input window is topped up below this many bytes: enough for the
-// stage's whole blocks at the usual block sizes, and little to move to the
-// front of the buffer before the next read.
-constexpr size_t kRefillBytes = 8192;
 // Input bytes offered to one decode call, so that four times as many fit
 // the decoder's 32-bit output size.
 constexpr uint32_t kLargestCall = 1u << 28;
@@ -1002,8 +1054,9 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
         if (!r.factPending) feedEnd = r.dataEnd;
     }
     size_t ready = r.input.ready(feedEnd);
-    if (ready < kRefillBytes && !r.input.atEnd()) {
-        const int32_t err = r.input.fill(kRefillBytes, feedEnd);
+    const auto refill = static_cast<size_t>(refillBytes(r.layout.blockAlign, r.input.readsAheadFreely()));
+    if (ready < refill && !r.input.atEnd()) {
+        const int32_t err = r.input.fill(refill, feedEnd);
         if (err != ADPCM_WAV_OK) return fail(r, err);
         ready = r.input.ready(feedEnd);
     }

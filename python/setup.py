@@ -5,8 +5,10 @@ In the libadpcmdec_vorn tree the package lives in python/ and compiles the
 sources that ../library_sources.txt lists for both libraries (the decoder and
 the WAVE reader) into the extension, so it always matches the tree it is
 built from. The sdist carries a copy of that list, the listed sources, every
-header of the folders they include from and the public headers in library/,
-put there by the sdist command below, so that it builds anywhere.
+header of the folders they include from (src/hosting/'s among them: the file
+input and the chunked decoder that the binding shares with the command-line
+tool and the npm package) and the public headers in library/, put there by
+the sdist command below, so that it builds anywhere.
 The library sources keep their own flags (no exceptions, no RTTI); only the
 binding code is compiled as pybind11 wants it.
 """
@@ -65,7 +67,8 @@ LIB_HEADERS = library_headers(LIB_INCLUDES)
 
 def library_files(root=ROOT):
     """What the sdist carries of the library: the source list, the listed
-    sources and every header of the folders they include from."""
+    sources and every header of the folders they include from, the binding's
+    shared pieces in src/hosting/ among them."""
     sources, includes = read_source_list(root)
     return sorted({root / "library_sources.txt", *sources, *library_headers(includes)})
 

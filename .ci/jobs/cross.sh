@@ -5,7 +5,7 @@
 # (Debian's baseline, without NEON: set-up asks the processor for it),
 # armhf-neon (-mfpu=neon) and s390x (big-endian) with Debian's cross
 # compilers, and runs plain `ctest` in each build, as a user would: the
-# unit, differential, robustness and WAVE reader tests and the header and
+# unit, differential, robustness, WAVE reader and hosting tests and the header and
 # export checks, under the target's loader or qemu-user. It checks that the
 # differential tests compared every back-end the target has with the
 # reference walker (all suites on armhf also on a processor without NEON),
@@ -39,7 +39,7 @@ custom_pair_wav="$work/ms-custom-pair.wav"
 } >"$custom_pair_wav"
 samples=(samples/speech-ima.wav samples/speech-ms-stereo.wav "$custom_pair_wav")
 # The GoogleTest programs that plain ctest must have run on each target.
-suites=(adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_wav_tests adpcmdec_robustness_tests)
+suites=(adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_wav_tests adpcmdec_robustness_tests adpcmdec_hosting_tests)
 
 echo "--- x86_64: adpcmdec reference output"
 quiet cmake --preset release -B build/cross-x86_64

@@ -4,7 +4,7 @@
 # (cmake/toolchains/mingw64.cmake): adpcmdec_vorn.dll with its import library,
 # adpcmdec.exe and the tests registered there; checks that the DLL exports
 # exactly the five functions and needs no MinGW runtime DLL, runs plain ctest
-# under wine (the unit, differential, robustness and WAVE reader tests, the
+# under wine (the unit, differential, robustness, WAVE reader and hosting tests, the
 # AVX2 code included where the processor has it), checks that adpcmdec.exe writes the
 # same files as the Linux build (paths with backslashes, binary standard
 # input and output, pipes), and runs the tool's behaviour tests and
@@ -62,7 +62,8 @@ t0=$(seconds)
 # with its timeout; the suites' GoogleTest summaries are read from its log.
 ctest --test-dir "$build" --output-on-failure -j "$jobs" >"$work/ctest.log" 2>&1 || { cat "$work/ctest.log"; fail "ctest"; }
 sed -n 's/^\(100% tests passed.*\)/  ctest: \1/p' "$work/ctest.log"
-for suite in adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_robustness_tests adpcmdec_wav_tests; do
+for suite in adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_robustness_tests adpcmdec_wav_tests \
+  adpcmdec_hosting_tests; do
   awk -v t="$suite" '$0 ~ "Testing: " t "$" { on = 1 } on { print } on && /<end of output>/ { exit }' \
     "$build/Testing/Temporary/LastTest.log" | tr -d '\r' >"$work/$suite.log"
   passed=$(sed -n 's/.*\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$work/$suite.log")

@@ -53,7 +53,7 @@ BINDING_EXPORT double adj_frames_in_data(uint32_t formatTag, uint32_t channels, 
 int32_t adj_fact_applies(uint64_t factFrames, uint64_t dataBytesClaimed);
 
 // A decoder for a raw block stream with the bytes of a cut unit held over
-// between calls (stream.c). adj_stream_alloc gives null only when memory runs
+// between calls (stream.cpp). adj_stream_alloc gives null only when memory runs
 // out; adj_stream_init returns 0 when the decoder refuses the description.
 typedef struct AdjStream AdjStream;
 BINDING_EXPORT AdjStream *adj_stream_alloc(void);

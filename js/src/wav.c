@@ -84,16 +84,23 @@ uint32_t adj_wav_read(AdjWav *w, int16_t *out, uint32_t frames) {
 }
 
 uint32_t adj_wav_read_f32(AdjWav *w, float *left, float *right, uint32_t frames) {
-    // When the reader reads floats itself (samples / 32768.0f, as here), this
-    // becomes its call and a split of the interleaved frames.
+    if (w->reader == NULL) return 0;
+    if (w->info.channels != 2) {
+        // A mono plane is the reader's own float read (samples / 32768.0f).
+        const size_t got = ADPCM_WavReadFramesF32(w->reader, left, frames);
+        if (got < frames) w->error = ADPCM_WavLastError(w->reader);
+        return (uint32_t)got;
+    }
+    // Stereo frames must be split into planes anyway: scaling the 16-bit
+    // samples as they are split (the same division, exact) is one pass over
+    // them where the reader's floats would need a second.
     enum { kPieceFrames = 1024 };
     int16_t piece[2 * kPieceFrames];
-    const uint32_t channels = w->info.channels;
     uint32_t done = 0;
     while (done < frames) {
         const uint32_t want = frames - done < kPieceFrames ? frames - done : kPieceFrames;
         const uint32_t got = adj_wav_read(w, piece, want);
-        adj_planar_f32(piece, got, channels, left + done, channels == 2 ? right + done : NULL);
+        adj_planar_f32(piece, got, 2, left + done, right + done);
         done += got;
         if (got < want) break;
     }

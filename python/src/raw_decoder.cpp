@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: MIT
 // adpcmdec.Decoder: the decoder itself, for block streams without a WAVE
 // container. Input comes in chunks of any size; the few bytes of a header or
-// data unit that a chunk cuts are kept and decoded with the next chunk.
+// data unit that a chunk cuts are kept and decoded with the next chunk
+// (hosting/chunked_decoder.h).
+#include <adpcmdec_vorn.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
-#include <adpcmdec_vorn.h>
-
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,20 +16,13 @@
 #include "bindings.h"
 #include "buffer_view.h"
 #include "errors.h"
-#include "framing/block_framing.h"
+#include "hosting/chunked_decoder.h"
 #include "pcm_array.h"
 
 namespace py = pybind11;
 
 namespace adpcmdec_py {
 namespace {
-
-// The largest unit the decoder consumes whole (the Microsoft ADPCM stereo
-// block header), from the decoder's framing table. A chunk can leave fewer
-// bytes than this unconsumed.
-constexpr size_t kLargestUnit = adpcmdec_vorn::kLargestUnitBytes;
-// One ADPCM_Decode call takes at most a quarter of a 32-bit output room.
-constexpr size_t kMaxCallBytes = size_t{1} << 28;
 
 std::string hex(uint32_t v) {
     char text[16];
@@ -43,14 +34,9 @@ class RawDecoder {
 public:
     RawDecoder(uint32_t formatTag, uint32_t channels, uint32_t sampleRate, uint32_t blockAlign, py::handle extra)
         : formatTag_(formatTag), channels_(channels), sampleRate_(sampleRate), blockAlign_(blockAlign) {
-        uint32_t outRoom = 0, stateSize = 0;
-        if (!ADPCM_GetDecBufferSize(4096, &outRoom, &stateSize) || stateSize > sizeof state_)
-            raiseError("the decoder state does not fit the memory set aside for it");
         if (formatTag != ADPCM_FORMAT_MSADPCM && formatTag != ADPCM_FORMAT_DVIADPCM)
-            raiseError("format tag " + hex(formatTag) +
-                       " is neither Microsoft ADPCM (0x0002) nor IMA ADPCM (0x0011)");
-        if (channels != 1 && channels != 2)
-            raiseError("channels must be 1 or 2, not " + std::to_string(channels));
+            raiseError("format tag " + hex(formatTag) + " is neither Microsoft ADPCM (0x0002) nor IMA ADPCM (0x0011)");
+        if (channels != 1 && channels != 2) raiseError("channels must be 1 or 2, not " + std::to_string(channels));
         if (blockAlign == 0 || blockAlign > 0xFFFF)
             raiseError("block_align must be 1 to 65535, not " + std::to_string(blockAlign));
         BufferView extraView(extra);
@@ -65,8 +51,7 @@ public:
         info.bitsPerSample = 4;
         info.extraSize = static_cast<uint16_t>(extra_.size());
         info.extraData = extra_.empty() ? nullptr : extra_.data();
-        dec_ = ADPCM_InitDecoder(state_, &info);
-        if (!dec_) raiseError("the decoder refused the stream description");
+        if (!stream_.init(info)) raiseError("the decoder refused the stream description");
     }
 
     py::array_t<int16_t> decode(py::handle chunk) {
@@ -78,7 +63,8 @@ public:
             // Calls on one decoder are serialised; the lock is only ever
             // waited for without the GIL.
             std::lock_guard<std::mutex> serial(busy_);
-            frames = decodeLocked(in.data(), in.size(), out);
+            out.reserve(stream_.outSamplesFor(in.size()) + 1);
+            frames = stream_.decode(in.data(), in.size(), out.data()) / channels_;
         }
         return out.toArray(frames, channels_, channels_ > 1);
     }
@@ -86,14 +72,13 @@ public:
     void flush() {
         py::gil_scoped_release unlocked;
         std::lock_guard<std::mutex> serial(busy_);
-        heldBytes_ = 0;
-        ADPCM_FlushDecoder(dec_);
+        stream_.flush();
     }
 
     size_t pending() {
         py::gil_scoped_release unlocked;
         std::lock_guard<std::mutex> serial(busy_);
-        return heldBytes_;
+        return stream_.held();
     }
 
     uint32_t formatTag() const { return formatTag_; }
@@ -103,59 +88,7 @@ public:
     py::bytes extra() const { return py::bytes(reinterpret_cast<const char *>(extra_.data()), extra_.size()); }
 
 private:
-    // Decodes held bytes and then `size` bytes at `in`; returns frames.
-    size_t decodeLocked(const uint8_t *in, size_t size, PcmBuffer &out) {
-        // Every consumed byte yields at most two samples.
-        out.reserve(2 * (heldBytes_ + size) + 1);
-        size_t samples = 0;
-        if (heldBytes_ > 0) {
-            // Complete the cut unit from the head of the chunk; whatever of
-            // the joined piece is consumed beyond the held bytes is chunk.
-            uint8_t joined[2 * kLargestUnit + 32];
-            const size_t take = std::min(size, sizeof joined - heldBytes_);
-            std::memcpy(joined, held_, heldBytes_);
-            std::memcpy(joined + heldBytes_, in, take);
-            const size_t total = heldBytes_ + take;
-            const size_t used = run(joined, total, out.data(), samples);
-            if (used < heldBytes_) {
-                // Only when the whole chunk fitted in `joined` and still did
-                // not complete a unit beyond the held bytes.
-                std::memmove(held_, joined + used, total - used);
-                heldBytes_ = total - used;
-                return samples / channels_;
-            }
-            const size_t fromChunk = used - heldBytes_;
-            in += fromChunk;
-            size -= fromChunk;
-            heldBytes_ = 0;
-        }
-        const size_t used = run(in, size, out.data() + samples, samples);
-        heldBytes_ = size - used;
-        std::memcpy(held_, in + used, heldBytes_);
-        return samples / channels_;
-    }
-
-    // Decodes whole units of in[0, size) into out; adds the samples written
-    // to `samples` and returns the bytes consumed, which leave fewer bytes
-    // than the next unit.
-    size_t run(const uint8_t *in, size_t size, int16_t *out, size_t &samples) {
-        size_t used = 0;
-        while (used < size) {
-            const auto n = static_cast<uint32_t>(std::min(size - used, kMaxCallBytes));
-            uint32_t outBytes = 4 * n;
-            const uint32_t took = ADPCM_Decode(dec_, in + used, n, out, &outBytes);
-            out += outBytes / 2;
-            samples += outBytes / 2;
-            used += took;
-            if (took == 0) break;
-        }
-        return used;
-    }
-
-    alignas(16) unsigned char state_[160];
-    ADPCM_DecState *dec_ = nullptr;
-    uint8_t held_[kLargestUnit + 32];
-    size_t heldBytes_ = 0;
+    adpcmdec_hosting::ChunkedDecoder stream_;
     std::vector<uint8_t> extra_;
     std::mutex busy_;
     uint32_t formatTag_, channels_, sampleRate_, blockAlign_;
@@ -177,8 +110,8 @@ decoder refuses.
 Calls on one Decoder are serialised; different Decoders decode in parallel
 (the GIL is released while decoding).
 )doc")
-        .def(py::init<uint32_t, uint32_t, uint32_t, uint32_t, py::handle>(), py::arg("format_tag"),
-             py::arg("channels"), py::arg("sample_rate"), py::arg("block_align"), py::arg("extra") = py::bytes())
+        .def(py::init<uint32_t, uint32_t, uint32_t, uint32_t, py::handle>(), py::arg("format_tag"), py::arg("channels"),
+             py::arg("sample_rate"), py::arg("block_align"), py::arg("extra") = py::bytes())
         .def("decode", &RawDecoder::decode, py::arg("chunk"), R"doc(
 Decodes a chunk of any size (any bytes-like object) and returns the new
 samples: int16, shape (frames,) for mono, (frames, 2) for stereo. Bytes that

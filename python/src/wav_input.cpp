@@ -2,14 +2,14 @@
 #include "wav_input.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+
+#include "hosting/fd_wav_input.h"
 
 namespace py = pybind11;
 
@@ -30,7 +30,9 @@ private:
     BufferView view_;
 };
 
-// A file the package opens itself. The callbacks run without the GIL.
+// A file the package opens itself, read through the shared descriptor
+// input (hosting/fd_wav_input.h). The callbacks run without the GIL; reads
+// look for signals through the descriptor input's stop check.
 class PathInput final : public WavInput {
 public:
     // An error names the file as os.fspath() gives it, as open() does.
@@ -48,17 +50,7 @@ public:
             do {
                 fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
             } while (fd_ < 0 && errno == EINTR && !check.poll(true));
-            struct stat st {};
-            if (fd_ < 0) {
-                error = errno;
-            } else if (fstat(fd_, &st) != 0) {
-                error = errno;
-            } else if (S_ISDIR(st.st_mode)) {
-                error = EISDIR;
-            } else if (S_ISREG(st.st_mode)) {
-                size_ = static_cast<uint64_t>(st.st_size);
-                seekable_ = true;
-            }
+            error = fd_ < 0 ? errno : input_.attach(fd_, &stopCheck, this);
             if (error && fd_ >= 0) {
                 ::close(fd_);
                 fd_ = -1;
@@ -71,45 +63,12 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
 
-    bool sizeKnown() const override { return seekable_; }
-    bool seekable() const override { return seekable_; }
-
-    ADPCM_WavIO io() override {
-        ADPCM_WavIO io{};
-        io.user = this;
-        io.read = [](void *user, void *buf, size_t n) -> size_t {
-            auto *self = static_cast<PathInput *>(user);
-            // A pipe or device can keep a read waiting: a signal (Ctrl+C)
-            // interrupts the wait, and its handler decides whether to go on.
-            if (self->interrupts_ && self->interrupts_->poll()) return kReadError;
-            for (;;) {
-                const ssize_t got = ::read(self->fd_, buf, n);
-                if (got >= 0) return static_cast<size_t>(got);
-                if (errno == EINTR) {
-                    if (self->interrupts_ && self->interrupts_->poll(true)) return kReadError;
-                    continue;
-                }
-                self->errno_ = errno;
-                return kReadError;
-            }
-        };
-        if (seekable_) {
-            io.seek = [](void *user, uint64_t offset) -> int {
-                auto *self = static_cast<PathInput *>(user);
-                if (offset > static_cast<uint64_t>(INT64_MAX) ||
-                    ::lseek(self->fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
-                    self->errno_ = offset > static_cast<uint64_t>(INT64_MAX) ? EINVAL : errno;
-                    return -1;
-                }
-                return 0;
-            };
-            io.size = [](void *user) -> uint64_t { return static_cast<PathInput *>(user)->size_; };
-        }
-        return io;
-    }
+    bool sizeKnown() const override { return input_.regular(); }
+    bool seekable() const override { return input_.regular(); }
+    ADPCM_WavIO io() override { return input_.io(); }
 
     void raisePending() override {
-        if (const int e = errno_.exchange(0)) raiseErrno(e);
+        if (const int e = input_.takeError()) raiseErrno(e);
     }
 
     void close() override {
@@ -118,6 +77,14 @@ public:
     }
 
 private:
+    // A pipe or device can keep a read waiting: a signal (Ctrl+C) interrupts
+    // the wait, and its handler decides whether to go on. Between reads the
+    // check runs the handlers now and then.
+    static bool stopCheck(void *user, bool interrupted) {
+        auto *self = static_cast<PathInput *>(user);
+        return self->interrupts_ != nullptr && self->interrupts_->poll(interrupted);
+    }
+
     [[noreturn]] void raiseErrno(int e) {
         errno = e;
         PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name_.ptr());
@@ -126,11 +93,7 @@ private:
 
     py::object name_;
     int fd_ = -1;
-    // Set by the callbacks (under the reader's lock, without the GIL), taken
-    // by raisePending (with the GIL).
-    std::atomic<int> errno_{0};
-    bool seekable_ = false;
-    uint64_t size_ = UINT64_MAX;
+    adpcmdec_hosting::FdWavInput input_;
 };
 
 // What a file object's method returned as a count or offset: a

@@ -9,7 +9,6 @@
 // it decoded are held over and come first with the next read: the position
 // always equals the frames handed out. The same held-over frames let input
 // that cannot seek find its real end and keep the frames before it.
-#include <adpcmdec_vorn.h>
 #include <adpcmdec_wav.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -23,6 +22,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "bindings.h"
@@ -31,6 +31,7 @@
 #include "pcm_array.h"
 #include "sample_types.h"
 #include "wav_input.h"
+#include "wavreader/lane_group.h"
 
 namespace py = pybind11;
 
@@ -43,12 +44,6 @@ constexpr uint64_t kUnknown = UINT64_MAX;
 // conversion to other sample types) and the pauses between signal checks
 // short.
 constexpr size_t kRequestFrames = 4096;
-// Calls of whole blocks from a block boundary let the reader decode straight
-// into the output instead of through its stage: calls of the decoder's
-// full-speed input (ADPCM_FULL_SPEED_BLOCKS blocks), as far as the default
-// reader's input window holds them. It tops its window up that far from a
-// file or memory, and to 8 KiB from a pipe.
-constexpr uint32_t kReaderWindow = 65536;
 // When the frame count is not known up front the output grows, by at least
 // this many frames at a time.
 constexpr size_t kGrowFrames = size_t{1} << 16;
@@ -56,6 +51,22 @@ constexpr size_t kGrowFrames = size_t{1} << 16;
 struct FreeDeleter {
     void operator()(void *p) const { std::free(p); }
 };
+
+// Calls f with a value of the type that a SampleKind names.
+template <class F>
+auto withSampleType(int kind, F &&f) {
+    switch (static_cast<SampleKind>(kind)) {
+        case SampleKind::Int16:
+            return f(int16_t{});
+        case SampleKind::Int32:
+            return f(int32_t{});
+        case SampleKind::Float32:
+            return f(float{});
+        case SampleKind::Float64:
+            return f(double{});
+    }
+    throw py::value_error("unknown sample kind " + std::to_string(kind));
+}
 
 py::object countOrNone(uint64_t v) { return v == kUnknown ? py::object(py::none()) : py::object(py::int_(v)); }
 
@@ -88,8 +99,11 @@ public:
         }
         channels_ = info.channels;
         framesPerBlock_ = info.framesPerBlock;
-        const uint32_t windowBlocks = info.blockAlign > 0 ? kReaderWindow / info.blockAlign : 0;
-        directFrames_ = size_t{std::min<uint32_t>(ADPCM_FULL_SPEED_BLOCKS, windowBlocks)} * framesPerBlock_;
+        // Calls of whole lane groups of blocks from a block boundary, as many
+        // as the reader's window takes in at once, let the reader decode
+        // straight into the output instead of through its stage.
+        directFrames_ =
+            static_cast<size_t>(adpcmdec_wav::directRequestFrames(channels_, info.blockAlign, framesPerBlock_));
     }
 
     ~WavReader() {
@@ -154,15 +168,7 @@ public:
         checkOpen();
         InterruptCheck check;
         int32_t result = ADPCM_WAV_OK;
-        {
-            py::gil_scoped_release unlocked;
-            std::lock_guard<std::mutex> serial(busy_);
-            if (reader_) {
-                input_->watch(&check);
-                result = seekLocked(frame);
-                input_->watch(nullptr);
-            }
-        }
+        whileWatched(check, [&] { result = seekLocked(frame); });
         checkOpen();
         check.raiseIfInterrupted();
         input_->raisePending();
@@ -173,33 +179,13 @@ public:
     // current position, as a new array of the kind's type, shaped (frames,)
     // unless twoD.
     py::array read(int64_t frames, int kind, bool twoD) {
-        switch (static_cast<SampleKind>(kind)) {
-            case SampleKind::Int16:
-                return readNew<int16_t>(frames, twoD);
-            case SampleKind::Int32:
-                return readNew<int32_t>(frames, twoD);
-            case SampleKind::Float32:
-                return readNew<float>(frames, twoD);
-            case SampleKind::Float64:
-                return readNew<double>(frames, twoD);
-        }
-        throw py::value_error("unknown sample kind " + std::to_string(kind));
+        return withSampleType(kind, [&](auto sample) { return readNew<decltype(sample)>(frames, twoD); });
     }
 
     // Up to `frames` frames into `out`, a C-contiguous writable array of the
     // kind's type with room for them; returns the frames read.
     size_t readInto(const py::buffer &out, int kind, size_t frames) {
-        switch (static_cast<SampleKind>(kind)) {
-            case SampleKind::Int16:
-                return readIntoTyped<int16_t>(out, frames);
-            case SampleKind::Int32:
-                return readIntoTyped<int32_t>(out, frames);
-            case SampleKind::Float32:
-                return readIntoTyped<float>(out, frames);
-            case SampleKind::Float64:
-                return readIntoTyped<double>(out, frames);
-        }
-        throw py::value_error("unknown sample kind " + std::to_string(kind));
+        return withSampleType(kind, [&](auto sample) { return readIntoTyped<decltype(sample)>(out, frames); });
     }
 
     // Decodes the rest of the input into the held-over frames, keeping the
@@ -209,24 +195,27 @@ public:
         checkOpen();
         InterruptCheck check;
         int32_t error = ADPCM_WAV_OK;
-        {
-            py::gil_scoped_release unlocked;
-            std::lock_guard<std::mutex> serial(busy_);
-            if (reader_) {
-                input_->watch(&check);
-                try {
-                    error = loadRestLocked(keep < 0 ? kUnknown : static_cast<uint64_t>(keep), check);
-                } catch (...) {
-                    input_->watch(nullptr);
-                    throw;
-                }
-                input_->watch(nullptr);
-            }
-        }
+        whileWatched(check, [&] { error = loadRestLocked(keep < 0 ? kUnknown : static_cast<uint64_t>(keep), check); });
         raiseFailure(check, error);
     }
 
 private:
+    // Runs `f` without the GIL and with the reader's lock, the input looking
+    // for signals through `check` meanwhile; does nothing once the reader is
+    // closed.
+    template <class F>
+    void whileWatched(InterruptCheck &check, F &&f) {
+        py::gil_scoped_release unlocked;
+        std::lock_guard<std::mutex> serial(busy_);
+        if (!reader_) return;
+        struct Unwatch {
+            WavInput &input;
+            ~Unwatch() { input.watch(nullptr); }
+        } unwatch{*input_};
+        input_->watch(&check);
+        f();
+    }
+
     // Frames for the next library call, the library being at frame `at`.
     size_t requestAt(uint64_t at) const {
         if (directFrames_ == 0 || framesPerBlock_ == 0) return kRequestFrames;
@@ -288,24 +277,9 @@ private:
         size_t got = std::min(want, heldFrames());
         fromPcm(held_.data() + heldAt_, out, got * channels_);
         dropHeld(got);
-        // Other types are converted from a request's 16-bit samples while
-        // they are in the cache, with the reader's own float scaling
-        // (sample_types.h); a float read of the reader's would serve float32
-        // (and float64, widened) here.
-        int16_t *stage = nullptr;
-        if constexpr (!std::is_same_v<T, int16_t>) {
-            if (stage_.empty()) stage_.resize(std::max(kRequestFrames, directFrames_) * channels_);
-            stage = stage_.data();
-        }
         while (got < want && !check.poll()) {
             const size_t n = std::min(want - got, requestAt(ADPCM_WavTellFrame(reader_)));
-            size_t r = 0;
-            if constexpr (std::is_same_v<T, int16_t>) {
-                r = ADPCM_WavReadFrames(reader_, out + got * channels_, n);
-            } else {
-                r = ADPCM_WavReadFrames(reader_, stage, n);
-                fromPcm(stage, out + got * channels_, r * channels_);
-            }
+            const size_t r = readLibrary(out + got * channels_, n);
             got += r;
             if (r < n) {
                 error = shortReadError();
@@ -321,6 +295,35 @@ private:
             endSeen_ = info.frames != kUnknown && ADPCM_WavTellFrame(reader_) >= info.frames;
         }
         return got;
+    }
+
+    // One library read of up to `frames` (at most a request) to `out`. The
+    // reader reads int16 and float32 (with sample_types.h's scaling);
+    // float64 is its float32 widened and int32 its int16 shifted, each from
+    // a stage of one request while it is in the cache.
+    template <class T>
+    size_t readLibrary(T *out, size_t frames) {
+        if constexpr (std::is_same_v<T, int16_t>) {
+            return ADPCM_WavReadFrames(reader_, out, frames);
+        } else if constexpr (std::is_same_v<T, float>) {
+            return ADPCM_WavReadFramesF32(reader_, out, frames);
+        } else if constexpr (std::is_same_v<T, double>) {
+            float *stage = staged(stageF32_);
+            const size_t r = ADPCM_WavReadFramesF32(reader_, stage, frames);
+            for (size_t i = 0; i < r * channels_; ++i) out[i] = stage[i];
+            return r;
+        } else {
+            int16_t *stage = staged(stage16_);
+            const size_t r = ADPCM_WavReadFrames(reader_, stage, frames);
+            fromPcm(stage, out, r * channels_);
+            return r;
+        }
+    }
+
+    template <class S>
+    S *staged(std::vector<S> &stage) {
+        if (stage.empty()) stage.resize(std::max(kRequestFrames, directFrames_) * channels_);
+        return stage.data();
     }
 
     // How many frames are left: exact when the counts are final, else a
@@ -373,21 +376,10 @@ private:
         SampleBuffer<T> out;
         size_t got = 0;
         int32_t error = ADPCM_WAV_OK;
-        {
-            py::gil_scoped_release unlocked;
-            std::lock_guard<std::mutex> serial(busy_);
-            if (reader_) {
-                input_->watch(&check);
-                try {
-                    got = readNewLocked(frames, out, check, error);
-                } catch (...) {
-                    input_->watch(nullptr);
-                    throw;
-                }
-                input_->watch(nullptr);
-                if (error != ADPCM_WAV_OK || check.interrupted()) holdBack(out.data(), got);
-            }
-        }
+        whileWatched(check, [&] {
+            got = readNewLocked(frames, out, check, error);
+            if (error != ADPCM_WAV_OK || check.interrupted()) holdBack(out.data(), got);
+        });
         raiseFailure(check, error);
         return out.toArray(got, channels_, twoD || channels_ > 1);
     }
@@ -410,16 +402,10 @@ private:
         InterruptCheck check;
         size_t got = 0;
         int32_t error = ADPCM_WAV_OK;
-        {
-            py::gil_scoped_release unlocked;
-            std::lock_guard<std::mutex> serial(busy_);
-            if (reader_) {
-                input_->watch(&check);
-                got = fillLocked(out, frames, check, error);
-                input_->watch(nullptr);
-                if (error != ADPCM_WAV_OK || check.interrupted()) holdBack(out, got);
-            }
-        }
+        whileWatched(check, [&] {
+            got = fillLocked(out, frames, check, error);
+            if (error != ADPCM_WAV_OK || check.interrupted()) holdBack(out, got);
+        });
         raiseFailure(check, error);
         return got;
     }
@@ -481,8 +467,9 @@ private:
     // they come before the library's position.
     std::vector<int16_t> held_;
     size_t heldAt_ = 0;
-    // One request's samples, for reads of other types than int16.
-    std::vector<int16_t> stage_;
+    // One request's samples, for reads of int32 and float64.
+    std::vector<int16_t> stage16_;
+    std::vector<float> stageF32_;
     // Read without the lock only to tell whether the reader is closed.
     std::atomic<ADPCM_WavReader *> reader_{nullptr};
     std::mutex busy_;

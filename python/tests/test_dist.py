@@ -41,6 +41,13 @@ def test_the_sdist_carries_the_library(sdist):
     package = {f"adpcmdec/{p.name}" for p in (ROOT / "python" / "adpcmdec").iterdir() if p.suffix != ".pyc"}
     wanted = library | binding | package | {"LICENSE", "setup.py", "pyproject.toml", "README.md", "PKG-INFO"}
     assert wanted <= names, sorted(wanted - names)
+    # Every project header that a binding source includes is there: the
+    # pieces it shares with the tool and the npm package (src/hosting/)
+    # among them.
+    roots = ["src/"] + [f"library/{words[1]}/" for words in listed if words[0] == "include"]
+    for source in sorted((ROOT / "python" / "src").iterdir()):
+        for header in re.findall(r'^#include "([^"]+)"', source.read_text(), re.M):
+            assert any(root + header in names for root in roots), f"{source.name} includes {header}"
     built = [n for n in names if re.search(r"(^|/)(build|dist)/|\.(o|so|whl)$", n)]
     assert not built
 

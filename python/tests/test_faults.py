@@ -209,6 +209,17 @@ def test_a_read_that_raises_loses_no_frames(error, wav_file):
         np.testing.assert_array_equal(whole, expected.astype(dtype))
 
 
+@pytest.fixture(autouse=True)
+def ctrl_c_raises():
+    """Python's own SIGINT handler, as an interactive session has it. A
+    process that a non-interactive shell starts in the background (a CI job,
+    `cmd &` in a script) inherits SIGINT ignored, and Python then installs no
+    handler, so Ctrl+C would not raise KeyboardInterrupt at all."""
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    yield
+    signal.signal(signal.SIGINT, previous)
+
+
 def interrupt_main_after(seconds):
     """Sends SIGINT to the main thread after `seconds`; returns the moment
     holder (a list that gets the time it was sent)."""

@@ -9,13 +9,6 @@
 namespace adpcmdec_wav {
 namespace {
 
-// The input window is topped up below this many bytes: enough for the
-// stage's whole blocks at the usual block sizes, and little to move to the
-// front of the buffer before the next read. Input that cannot keep a read
-// waiting (a file) is topped up to the decoder's full-speed input for the
-// stream's blocks (ADPCM_FULL_SPEED_INPUT), as far as the window holds it;
-// a pipe is not, so that a live stream's samples come as its bytes do.
-constexpr size_t kRefillBytes = 8192;
 // Input bytes offered to one decode call, so that four times as many fit
 // the decoder's 32-bit output size.
 constexpr uint32_t kLargestCall = 1u << 28;
@@ -51,8 +44,7 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
         if (!r.factPending) feedEnd = r.dataEnd;
     }
     size_t ready = r.input.ready(feedEnd);
-    const size_t fullSpeed = ADPCM_FULL_SPEED_INPUT(r.layout.blockAlign);
-    const size_t refill = r.input.readsAheadFreely() && fullSpeed > kRefillBytes ? fullSpeed : kRefillBytes;
+    const auto refill = static_cast<size_t>(refillBytes(r.layout.blockAlign, r.input.readsAheadFreely()));
     if (ready < refill && !r.input.atEnd()) {
         const int32_t err = r.input.fill(refill, feedEnd);
         if (err != ADPCM_WAV_OK) return fail(r, err);

@@ -424,7 +424,7 @@ TEST_F(Batch, InfoDescribesEveryFileAndJsonIsOneObjectEach) {
                   "\"samples_per_block_declared\":500,\"coefficient_pairs\":7,\"blocks\":3,"
                   "\"partial_block_bytes\":100,\"data_bytes\":1636,\"data_bytes_claimed\":1636,"
                   "\"fact_samples\":1550,\"fact_ignored\":false,\"frames\":1550,\"duration_seconds\":0.193750,"
-                  "\"counts_claimed\":false,\"decodable\":true}\n");
+                  "\"counts_claimed\":false,\"decodable\":true,\"chunks\":[],\"chunks_left_out\":false}\n");
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);
     EXPECT_EQ(r.out.find("{\"file\":\"" + inputs[0] + "\""), first.size()) << r.out;
 }

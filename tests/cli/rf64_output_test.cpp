@@ -95,6 +95,74 @@ TEST_F(Rf64Output, UnknownLengthReservesRoomAndBecomesRf64AtTheEnd) {
     EXPECT_EQ(pcmWaveSamples(small, 2, 8000), libraryDecode(s));
 }
 
+// Chunks that adpcmdec copies, of even and odd sizes, and their bytes in a file.
+const std::vector<Chunk> kCopied = {
+    {"LIST", {'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 6, 0, 0, 0, 'R', 'o', 'c', 'k', 's', 0}, std::nullopt},
+    {"smpl", randomBytes(60, 630), std::nullopt},
+    {"iXML", randomBytes(13, 631), std::nullopt},
+};
+uint64_t chunkBytes(const std::vector<Chunk> &chunks) { return riffWave(chunks).size() - 12; }
+
+// The chunks between fmt and data are `chunks`; returns the samples.
+std::vector<int16_t> samplesAfterChunks(const Bytes &file, const std::vector<Chunk> &chunks, bool rf64) {
+    std::vector<Chunk> found = riffChunks(file);
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 4), rf64 ? "RF64" : "RIFF");
+    std::vector<std::string> ids;
+    for (const Chunk &c : found) ids.push_back(c.id);
+    std::vector<std::string> want = {rf64 ? "ds64" : "JUNK", "fmt "};
+    for (const Chunk &c : chunks) want.push_back(c.id);
+    want.push_back("data");
+    if (ids.front() != want.front()) want.erase(want.begin());  // a plain header has neither
+    EXPECT_EQ(ids, want);
+    if (ids != want) return {};
+    for (std::size_t i = 0; i < chunks.size(); ++i)
+        EXPECT_EQ(found[found.size() - 1 - chunks.size() + i].body, chunks[i].body) << chunks[i].id;
+    const uint64_t data = found.back().body.size();
+    if (rf64) {
+        EXPECT_EQ(getLe32(&file[4]), 0xFFFFFFFFu);
+        EXPECT_EQ(getLe64(&file[20]), file.size() - 8);  // RIFF size
+        EXPECT_EQ(getLe64(&file[28]), data);
+        EXPECT_EQ(getLe64(&file[36]), data / 2);  // frames of mono
+        EXPECT_EQ(getLe32(&file[file.size() - data - 4]), 0xFFFFFFFFu);
+    } else {
+        EXPECT_EQ(getLe32(&file[4]), file.size() - 8);
+        EXPECT_EQ(getLe32(&file[file.size() - data - 4]), data);
+    }
+    return samplesFromLe(found.back().body);
+}
+
+TEST_F(Rf64Output, CopiedChunksTakeTheirRoomFromThePlainHeadersLimit) {
+    const Stream s = makeStream(0x11, 1, 256, 8, 0, 632);  // 4040 frames, 8080 bytes of PCM
+    const std::vector<int16_t> want = libraryDecode(s);
+    const uint64_t pcm = want.size() * 2, extra = chunkBytes(kCopied);
+    std::vector<Chunk> layout = {fmtChunk(s.fmt), kCopied[0], kCopied[1], {"data", s.data, std::nullopt}, kCopied[2]};
+    const std::string in = dir.file("in.wav"), out = dir.file("out.wav");
+    writeBytes(in, riffWave(layout));
+    // The sizes known: plain while the RIFF size fits, the chunks counted.
+    for (const auto &[limit, rf64] : {std::pair{pcm + extra, false}, std::pair{pcm + extra - 1, true}}) {
+        SCOPED_TRACE(limit);
+        settings.plainWaveLimit = limit;
+        ASSERT_EQ(decodeFile(in, out, settings, reporter), 0);
+        EXPECT_EQ(samplesAfterChunks(readBytes(out), kCopied, rf64), want);
+    }
+    // Of unknown length (through a FIFO the chunks after the data are not
+    // seen): the reserved JUNK chunk, RF64 at the end only past the limit.
+    const std::vector<Chunk> before(kCopied.begin(), kCopied.begin() + 2);
+    writeBytes(in, riffWave({fmtChunk(s.fmt), kCopied[0], kCopied[1], {"data", s.data, 0xFFFFFFFFu}}));
+    const Bytes streamed = readBytes(in);
+    const uint64_t reserved = 36 + chunkBytes(before);
+    for (const auto &[limit, rf64] : {std::pair{pcm + reserved, false}, std::pair{pcm + reserved - 1, true}}) {
+        SCOPED_TRACE(limit);
+        settings.plainWaveLimit = limit;
+        ASSERT_EQ(decodeThroughFifo(streamed, out), 0);
+        EXPECT_EQ(samplesAfterChunks(readBytes(out), before, rf64), want);
+    }
+    // ffmpeg reads the tags of the RF64 file.
+    if (dir.run("command -v ffprobe").status != 0) GTEST_SKIP() << "ffprobe is not installed";
+    const RunResult probe = dir.run("ffprobe -v error -show_entries format_tags -of compact " + quote(out));
+    EXPECT_NE(probe.out.find("tag:title=Rocks"), std::string::npos) << probe.out << probe.err;
+}
+
 TEST_F(Rf64Output, PeersReadTheRf64Output) {
     const Stream s = makeStream(0x11, 1, 256, 8, 0, 620);
     const std::string in = dir.file("in.wav"), out = dir.file("out.wav");

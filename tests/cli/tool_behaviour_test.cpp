@@ -497,7 +497,8 @@ TEST_F(Tool, InfoDescribesWithoutDecoding) {
                          "blocks: 3 and a partial block of 100 bytes\n"
                          "data bytes: 1636\n"
                          "fact sample count: 1550\n"
-                         "duration: 0.070 s (1550 samples per channel)\n");
+                         "duration: 0.070 s (1550 samples per channel)\n"
+                         "chunks: none\n");
     EXPECT_TRUE(r.err.empty());
 
     const Stream ima = makeStream(0x11, 1, 256, 2, 0, 41);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,7 +52,8 @@ inline std::vector<int16_t> libraryDecode(const Stream &s) {
 inline Bytes plainFile(const Stream &s) { return riffWave({fmtChunk(s.fmt), {"data", s.data, std::nullopt}}); }
 
 // Checks a 16-bit PCM WAVE file's header and returns its samples. The
-// header is the plain 44 bytes, or 80 with a JUNK chunk kept for RF64.
+// header is the plain 44 bytes, or 80 with a JUNK chunk kept for RF64, and
+// any chunks copied from the input between fmt and data.
 inline std::vector<int16_t> pcmWaveSamples(const Bytes &file, uint16_t channels, uint32_t rate) {
     EXPECT_GE(file.size(), 44u);
     if (file.size() < 44) return {};
@@ -72,9 +74,15 @@ inline std::vector<int16_t> pcmWaveSamples(const Bytes &file, uint16_t channels,
     EXPECT_EQ(getLe32(f + 28), rate * channels * 2);
     EXPECT_EQ(getLe16(f + 32), channels * 2);
     EXPECT_EQ(getLe16(f + 34), 16);
-    EXPECT_EQ(std::string(f + 36, f + 40), "data");
-    EXPECT_EQ(getLe32(f + 40), file.size() - 44 - junk);
-    return samplesFromLe(file, 44 + junk);
+    std::size_t data = 36 + junk;
+    while (data + 8 <= file.size() && std::memcmp(&file[data], "data", 4) != 0) {
+        const uint32_t size = getLe32(&file[data + 4]);
+        data += 8 + size + (size & 1);
+    }
+    EXPECT_LE(data + 8, file.size());
+    if (data + 8 > file.size()) return {};
+    EXPECT_EQ(getLe32(&file[data + 4]), file.size() - data - 8);
+    return samplesFromLe(file, data + 8);
 }
 
 inline std::vector<int16_t> firstFrames(std::vector<int16_t> v, std::size_t frames, unsigned channels) {

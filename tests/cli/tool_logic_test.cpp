@@ -260,13 +260,18 @@ TEST(Options, FormsThatParse) {
     EXPECT_EQ(o.outputDir, "out");
     ASSERT_TRUE(parseOptions({"-qd", "out", "a"}, o, err)) << err;
     EXPECT_EQ(o.outputDir, "out");
-    ASSERT_TRUE(parseOptions({"--dur", "5s", "--st=-1", "--out", "o", "--no", "--rec", "--jo=2", "a"}, o, err)) << err;
+    ASSERT_TRUE(parseOptions({"--dur", "5s", "--st=-1", "--out", "o", "--no-c", "--rec", "--jo=2", "a"}, o, err))
+        << err;
     EXPECT_EQ(o.duration, "5s");
     EXPECT_EQ(o.start, "-1");
     EXPECT_EQ(o.outputDir, "o");
     EXPECT_TRUE(o.noClobber);
     EXPECT_TRUE(o.recursive);
     EXPECT_EQ(o.jobs, 2u);
+    EXPECT_FALSE(o.noMetadata);
+    ASSERT_TRUE(parseOptions({"--no-m", "a", "b"}, o, err)) << err;
+    EXPECT_TRUE(o.noMetadata);
+    EXPECT_FALSE(o.noClobber);
     ASSERT_TRUE(parseOptions({"--inf", "--js", "a"}, o, err)) << err;
     EXPECT_EQ(o.action, Action::Info);
     EXPECT_TRUE(o.json);
@@ -302,6 +307,7 @@ TEST(Options, UsageErrors) {
         {"--duration", "99999999999999999999", "a", "b"},
         {"--ver", "a", "b"},      // --verbose or --version
         {"--j", "2", "a", "b"},   // --jobs or --json
+        {"--no", "a", "b"},       // --no-clobber or --no-metadata
         {"--raw=yes", "a", "b"},  // takes no value
         {"-qx", "a", "b"},
         {"-j"},

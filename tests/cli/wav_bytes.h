@@ -3,6 +3,8 @@
 // of the tool's own reader and writer.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -74,6 +76,29 @@ inline Bytes riffWave(const std::vector<Chunk> &chunks) {
     const auto riffSize = static_cast<uint32_t>(out.size() - 8);
     for (int i = 0; i < 4; ++i) out[4 + static_cast<std::size_t>(i)] = static_cast<uint8_t>(riffSize >> (8 * i));
     return out;
+}
+
+// The chunks of a RIFF (or RF64) file in their order, each body as its
+// header's size gives it (cut to the file; a data chunk of unknown size
+// runs to the end), with `offsets` (if given) the file offset of each
+// header. The pad byte of an odd-sized chunk is skipped.
+inline std::vector<Chunk> riffChunks(const Bytes &file, std::vector<std::size_t> *offsets = nullptr) {
+    std::vector<Chunk> chunks;
+    for (std::size_t at = 12; at + 8 <= file.size();) {
+        Chunk c{std::string(file.begin() + static_cast<std::ptrdiff_t>(at),
+                            file.begin() + static_cast<std::ptrdiff_t>(at) + 4),
+                {},
+                std::nullopt};
+        uint64_t size = getLe32(&file[at + 4]);
+        if (size == 0xFFFFFFFFu) size = file.size() - at - 8;
+        const std::size_t body = at + 8, end = static_cast<std::size_t>(std::min<uint64_t>(body + size, file.size()));
+        c.body.assign(file.begin() + static_cast<std::ptrdiff_t>(body),
+                      file.begin() + static_cast<std::ptrdiff_t>(end));
+        if (offsets != nullptr) offsets->push_back(at);
+        chunks.push_back(c);
+        at = end + (size % 2);
+    }
+    return chunks;
 }
 
 // Extra data of an IMA ADPCM fmt chunk: samples per block.

@@ -27,9 +27,10 @@ using tool_testing::makeStream;
 using tool_testing::randomBytes;
 using tool_testing::Stream;
 
-// The decoder's samples for the whole of `data`, in one call.
-inline std::vector<int16_t> oneCallDecode(const tool_testing::FmtFields &fmt, const Bytes &data) {
-    std::vector<uint16_t> extra((fmt.extra.size() + 1) / 2);
+// The decoder's description of a stream; its extra data as host-order words
+// in `extra`, which must outlive it.
+inline ADPCM_FormatInfo formatInfo(const tool_testing::FmtFields &fmt, std::vector<uint16_t> &extra) {
+    extra.assign((fmt.extra.size() + 1) / 2, 0);
     for (std::size_t i = 0; i < fmt.extra.size() / 2; ++i) extra[i] = tool_testing::getLe16(&fmt.extra[2 * i]);
     ADPCM_FormatInfo info{};
     info.formatTag = fmt.tag;
@@ -39,6 +40,13 @@ inline std::vector<int16_t> oneCallDecode(const tool_testing::FmtFields &fmt, co
     info.bitsPerSample = 4;
     info.extraSize = static_cast<uint16_t>(fmt.extra.size());
     info.extraData = extra.empty() ? nullptr : extra.data();
+    return info;
+}
+
+// The decoder's samples for the whole of `data`, in one call.
+inline std::vector<int16_t> oneCallDecode(const tool_testing::FmtFields &fmt, const Bytes &data) {
+    std::vector<uint16_t> extra;
+    const ADPCM_FormatInfo info = formatInfo(fmt, extra);
     alignas(16) unsigned char mem[256];
     ADPCM_DecState *st = ADPCM_InitDecoder(mem, &info);
     EXPECT_NE(st, nullptr);

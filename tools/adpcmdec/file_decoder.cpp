@@ -53,6 +53,13 @@ const char *headerText(PcmHeaderKind kind) {
     return "?";
 }
 
+// "\"LIST\", \"cue \"", or "none".
+std::string idList(const std::vector<std::string> &ids) {
+    std::string text;
+    for (const std::string &id : ids) text += (text.empty() ? "\"" : ", \"") + id + "\"";
+    return text.empty() ? "none" : text;
+}
+
 }  // namespace
 
 int decodeFile(const std::string &inPath, const std::string &outPath, const DecodeSettings &settings, Reporter &rep) {
@@ -66,6 +73,8 @@ int decodeFile(const std::string &inPath, const std::string &outPath, const Deco
     if (settings.noClobber && keptByNoClobber(outPath)) return kept();
     StreamSource src;
     std::string error;
+    const bool copyChunks = settings.copyChunks && !settings.raw;
+    if (copyChunks) src.captureLimit = settings.copiedChunksLimit;
     if (const int status = openStreamSource(inPath, src, error); status != kExitOk)
         return rep.error(src.name, error, status);
     if (!src.decodable) return rep.error(src.name, src.whyNot, kExitBadInput);
@@ -86,6 +95,18 @@ int decodeFile(const std::string &inPath, const std::string &outPath, const Deco
     if (!resolveRange(settings.range, f.sampleRate, total, f.framesPerBlock, f.blockAlign, range, error))
         return rep.error(src.name, error, kExitUsage);
     const std::optional<uint64_t> planned = plannedFrames(total, range);
+
+    // The chunks go before the data chunk, where libsndfile and ffmpeg read
+    // them also from a pipe; those the input has after its data too.
+    CopiedChunks chunks;
+    if (copyChunks) {
+        ChunkChoice choice;
+        choice.partOfStream = range.startFrame > 0 || range.countsFromEnd() || range.frameCount.has_value();
+        choice.limit = settings.copiedChunksLimit;
+        if (!gatherCopiedChunks(src, choice, chunks, error)) return rep.error(src.name, error, kExitIo);
+        for (const std::string &w : chunks.warnings) warnOnce(w);
+        src.captured = {};
+    }
 
     if (!settings.raw && !byteRateFits(f.channels, f.sampleRate))
         return rep.error(src.name,
@@ -113,12 +134,18 @@ int decodeFile(const std::string &inPath, const std::string &outPath, const Deco
 
     const std::optional<uint64_t> plannedBytes =
         planned ? std::optional<uint64_t>(*planned * frameBytes) : std::nullopt;
-    const PcmHeaderKind firstKind = firstHeaderKind(plannedBytes, out.rewritable(), settings.plainWaveLimit);
-    if (settings.verbosity == Verbosity::Verbose)
+    const PcmHeaderKind firstKind =
+        firstHeaderKind(plannedBytes, out.rewritable(), settings.plainWaveLimit, chunks.bytes.size());
+    if (settings.verbosity == Verbosity::Verbose) {
         rep.note("adpcmdec: " + src.name + ": writing " + (settings.raw ? "raw samples" : headerText(firstKind)) +
                  " to " + outName + " (" + destinationText(out) + ")");
+        if (!chunks.copied.empty() || !chunks.skipped.empty())
+            rep.note("adpcmdec: " + src.name + ": chunks copied: " + idList(chunks.copied) +
+                     "; not copied: " + idList(chunks.skipped));
+    }
     if (!settings.raw) {
-        const std::vector<unsigned char> header = pcmWaveHeader(firstKind, f.channels, f.sampleRate, plannedBytes);
+        const std::vector<unsigned char> header =
+            pcmWaveHeader(firstKind, f.channels, f.sampleRate, plannedBytes, chunks.bytes);
         if (!out.write(header.data(), header.size(), error)) return fail(outName, error, kExitIo);
     }
 
@@ -141,9 +168,11 @@ int decodeFile(const std::string &inPath, const std::string &outPath, const Deco
 
     const uint64_t written = result.framesWritten * frameBytes;
     if (!settings.raw && out.rewritable()) {
-        const PcmHeaderKind finalKind = finalHeaderKind(firstKind, written, settings.plainWaveLimit);
+        const PcmHeaderKind finalKind =
+            finalHeaderKind(firstKind, written, settings.plainWaveLimit, chunks.bytes.size());
         if (!plannedBytes || written != *plannedBytes || finalKind != firstKind) {
-            const std::vector<unsigned char> header = pcmWaveHeader(finalKind, f.channels, f.sampleRate, written);
+            const std::vector<unsigned char> header =
+                pcmWaveHeader(finalKind, f.channels, f.sampleRate, written, chunks.bytes);
             if (!out.rewriteStart(header.data(), header.size(), error)) return fail(outName, error, kExitIo);
         }
     }

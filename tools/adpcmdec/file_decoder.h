@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "copied_chunks.h"
 #include "options.h"
 #include "range_plan.h"
 #include "reporter.h"
@@ -19,9 +20,13 @@ struct DecodeSettings {
     RangeArgs range;
     Verbosity verbosity = Verbosity::Normal;
     bool noClobber = false;  // an existing output file is left untouched
+    bool copyChunks = true;  // tags, markers and loops into WAVE output (not --no-metadata)
     // Most PCM bytes a plain WAVE header may count before the output becomes
     // RF64. Only tests lower it, to exercise RF64 with small files.
     uint64_t plainWaveLimit = kPlainWaveDataLimit;
+    // Most bytes of chunk bodies copied (and kept from a pipe for them).
+    // Only tests lower it.
+    uint64_t copiedChunksLimit = kCopiedChunksLimit;
 };
 
 int decodeFile(const std::string &inPath, const std::string &outPath, const DecodeSettings &settings,

@@ -12,10 +12,14 @@ std::size_t utf8Length(const std::string &s, std::size_t i) {
     std::size_t n = 0;
     uint32_t cp = 0;
     if (b < 0x80) return 1;
-    if ((b & 0xE0) == 0xC0) n = 2, cp = b & 0x1Fu;
-    else if ((b & 0xF0) == 0xE0) n = 3, cp = b & 0x0Fu;
-    else if ((b & 0xF8) == 0xF0) n = 4, cp = b & 0x07u;
-    else return 0;
+    if ((b & 0xE0) == 0xC0)
+        n = 2, cp = b & 0x1Fu;
+    else if ((b & 0xF0) == 0xE0)
+        n = 3, cp = b & 0x0Fu;
+    else if ((b & 0xF8) == 0xF0)
+        n = 4, cp = b & 0x07u;
+    else
+        return 0;
     if (i + n > s.size()) return 0;
     for (std::size_t k = 1; k < n; ++k) {
         const auto c = static_cast<unsigned char>(s[i + k]);
@@ -104,6 +108,17 @@ JsonObject &JsonObject::addNumberText(const char *k, const std::string &number) 
 JsonObject &JsonObject::addObject(const char *k, const JsonObject &value) {
     key(k);
     body_ += value.text();
+    return *this;
+}
+
+JsonObject &JsonObject::addArray(const char *k, const std::vector<JsonObject> &values) {
+    key(k);
+    body_ += "[";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) body_ += ',';
+        body_ += values[i].text();
+    }
+    body_ += "]";
     return *this;
 }
 

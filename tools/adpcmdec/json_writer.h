@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace adpcmdec_tool {
 
@@ -20,6 +21,8 @@ public:
     JsonObject &addNumberText(const char *key, const std::string &number);
     // A finished object such as {"a":1} as the value.
     JsonObject &addObject(const char *key, const JsonObject &value);
+    // An array of finished objects as the value.
+    JsonObject &addArray(const char *key, const std::vector<JsonObject> &values);
     std::string text() const { return "{" + body_ + "}"; }
 
 private:

@@ -56,6 +56,7 @@ int run(const Options &opt, Reporter &rep) {
     settings.range = RangeArgs{opt.start, opt.duration};
     settings.verbosity = opt.verbosity;
     settings.noClobber = opt.noClobber;
+    settings.copyChunks = !opt.noMetadata;
     if (!opt.outputDir) return decodeFile(opt.inPath, opt.outPath, settings, rep);
 
     if (!isDirectory(*opt.outputDir)) return rep.error(*opt.outputDir, "not a folder that exists", kExitIo);

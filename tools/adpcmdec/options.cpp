@@ -23,6 +23,8 @@ const char kUsageText[] =
     "  -j, --jobs N          decode up to N files at once (default: one per processor)\n"
     "  -n, --no-clobber      leave an existing output file untouched (it is named\n"
     "                        on standard error) and go on\n"
+    "  --no-metadata         do not copy the input's tags, markers and loops (LIST,\n"
+    "                        cue, smpl, inst, acid, bext, iXML, cart, id3 chunks)\n"
     "  -q, --quiet           no summary line (warnings and errors still shown)\n"
     "  -v, --verbose         also tell where each output goes and what it holds\n"
     "  --info                describe the streams without decoding them\n"
@@ -49,6 +51,7 @@ enum class Id {
     Quiet,
     Verbose,
     NoClobber,
+    NoMetadata,
     Recursive,
     Start,
     Duration,
@@ -72,6 +75,7 @@ constexpr Spec kSpecs[] = {
     {"quiet", 'q', false, Id::Quiet},
     {"verbose", 'v', false, Id::Verbose},
     {"no-clobber", 'n', false, Id::NoClobber},
+    {"no-metadata", 0, false, Id::NoMetadata},
     {"recursive", 'r', false, Id::Recursive},
     {"start", 0, true, Id::Start},
     {"duration", 0, true, Id::Duration},
@@ -175,6 +179,9 @@ bool apply(const Spec &spec, const std::string &value, Options &out, Parsed &par
             return true;
         case Id::NoClobber:
             out.noClobber = true;
+            return true;
+        case Id::NoMetadata:
+            out.noMetadata = true;
             return true;
         case Id::Recursive:
             out.recursive = true;

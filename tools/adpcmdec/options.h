@@ -23,6 +23,7 @@ struct Options {
     bool noClobber = false;                // leave existing output files as they are
     bool recursive = false;                // batch mode: folders among the inputs are walked
     bool json = false;                     // --info as one JSON object per file
+    bool noMetadata = false;               // no tags, markers or loops copied into WAVE output
     Verbosity verbosity = Verbosity::Normal;
     std::optional<std::string> start;  // as given; converted once the rate is known
     std::optional<std::string> duration;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "copied_chunks.h"
 #include "format_names.h"
 #include "json_writer.h"
 #include "reporter.h"
@@ -96,6 +97,31 @@ std::string dataBytesText(const StreamFacts &facts) {
     return bytes;
 }
 
+// "\"LIST\" (56 bytes at 52), \"cue \" (52 bytes at 116)", or "none".
+std::string chunksText(const StreamFacts &facts) {
+    std::string text;
+    for (const ADPCM_WavChunk &c : facts.chunks) {
+        if (!text.empty()) text += ", ";
+        text += '"';
+        text += chunkIdText(c.id);
+        text += "\" (" + number(c.size) + " bytes at " + number(c.offset) + ")";
+    }
+    if (text.empty()) text = "none";
+    if (facts.chunksLeftOut) text += ", and more not listed";
+    if (facts.chunksAfterDataUnseen) text += " (after the data: not seen on input that cannot seek)";
+    return text;
+}
+
+void chunksJson(JsonObject &o, const StreamFacts &facts) {
+    std::vector<JsonObject> chunks;
+    for (const ADPCM_WavChunk &c : facts.chunks) {
+        JsonObject chunk;
+        chunk.add("id", std::string(c.id, 4)).add("offset", c.offset).add("size", c.size);
+        chunks.push_back(chunk);
+    }
+    o.addArray("chunks", chunks).add("chunks_left_out", facts.chunksLeftOut);
+}
+
 }  // namespace
 
 std::string formatDuration(uint64_t frames, uint32_t sampleRate) {
@@ -140,6 +166,7 @@ std::string describeStream(const std::string &path, const ADPCM_WavInfo &f, cons
     if (factIgnored(f)) fact += " (ignored: it does not fall inside the last block)";
     text += line("fact sample count", fact);
     text += line("duration", durationText(f, facts));
+    text += line("chunks", chunksText(facts));
     return text;
 }
 
@@ -162,6 +189,7 @@ std::string describeStreamJson(const std::string &path, const ADPCM_WavInfo &f, 
     o.add("fact_ignored", factIgnored(f));
     durationJson(o, f, facts);
     o.add("decodable", true);
+    chunksJson(o, facts);
     return o.text() + "\n";
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "adpcmdec_wav.h"
 
@@ -18,6 +19,11 @@ struct StreamFacts {
     // The counts are what the header claims, not checked: the input's size
     // cannot be known without reading it to the end (a pipe).
     bool claimed = false;
+    // The other chunks (LIST, cue , ...), in their order; of input that
+    // cannot seek, those after the data are not seen.
+    std::vector<ADPCM_WavChunk> chunks;
+    bool chunksLeftOut = false;  // more than the reader lists
+    bool chunksAfterDataUnseen = false;
 };
 
 // An ADPCM stream: lines of "name: value", each ending in a newline.

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// An input file opened with libadpcmdec_wav: a FILE* read through the
-// reader's callbacks (with seeking and its size when it is a regular file),
-// its description, and why it cannot be decoded when it cannot.
+// An input file opened with libadpcmdec_wav: a FILE*'s descriptor read
+// through the reader's callbacks (hosting/fd_wav_input.h: with seeking and
+// its size when it is a regular file), its description, and why it cannot be
+// decoded when it cannot.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +10,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "adpcmdec_wav.h"
+#include "hosting/fd_wav_input.h"
 
 namespace adpcmdec_tool {
 
@@ -23,20 +26,37 @@ struct StreamSource {
     std::string path;  // as given, "-" for standard input
     std::string name;  // for messages
     std::FILE *in = nullptr;
-    uint64_t base = 0;                   // offset of the file's start in `in` (standard input may not start at 0)
+    adpcmdec_hosting::FdWavInput input;  // in's descriptor, as the reader reads it
     bool regular = false;                // a regular file: seekable, its size known
     std::unique_ptr<uint64_t[]> memory;  // the reader's
     ADPCM_WavReader *reader = nullptr;   // null when not decodable
     ADPCM_WavInfo info{};
     bool decodable = false;
     std::string whyNot;  // why it is not decodable
-    int ioErrno = 0;     // errno of the read or seek that failed, taken inside the callback
 
-    // The reason for a reader error: the system's text for a failed read or
-    // seek, the reader's own text for anything else.
+    // The reason for a reader error: the system's text for the errno of the
+    // read or seek that failed, the reader's own text for anything else.
     std::string readErrorText(int32_t readerError) const;
 
-    std::optional<uint64_t> endedAt;  // where a read of a regular file found its end (from `base`)
+    // Where a read of a regular file found its end (from where the file was
+    // when opened: standard input may start anywhere in its file).
+    std::optional<uint64_t> endedAt() const { return known(input.endedAt()); }
+
+    // Input that cannot seek (a pipe) shows a chunk's bytes only once, as
+    // the reader reads past them. With `captureLimit` above 0 before the
+    // open, the first bytes read, up to that many, are kept for
+    // readChunkBody; the open ends the keeping.
+    uint64_t captureLimit = 0;
+    std::vector<unsigned char> captured;  // input bytes from offset 0
+    bool capturing = false;
+    int bodyErrno = 0;  // the errno of readChunkBody's failing call
+
+    enum class BodyRead { Read, NotHeld, Ended, Failed };
+    // The body of a chunk the reader lists: read from the file (which is
+    // left where the reader left it), or, from a pipe, taken from the
+    // captured bytes (NotHeld when they do not hold it all). Ended: the
+    // file ends inside it (it shrank). Failed: bodyErrno tells why.
+    BodyRead readChunkBody(const ADPCM_WavChunk &chunk, std::vector<unsigned char> &body);
 
     std::optional<uint64_t> claimedBytes() const { return known(info.dataBytesClaimed); }
     std::optional<uint64_t> presentBytes() const { return known(info.dataBytes); }

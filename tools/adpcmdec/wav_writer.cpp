@@ -2,6 +2,7 @@
 #include "wav_writer.h"
 
 #include <cstring>
+#include <utility>
 
 #include "byte_order.h"
 
@@ -24,6 +25,17 @@ void put64(std::vector<unsigned char> &h, uint64_t v) {
     put32(h, static_cast<uint32_t>(v >> 32));
 }
 
+// Puts `chunks` before the data chunk's 8-byte header, the last bytes of `h`.
+std::vector<unsigned char> withChunks(std::vector<unsigned char> h, const std::vector<unsigned char> &chunks) {
+    if (chunks.empty()) return h;
+    std::vector<unsigned char> out(h.size() + chunks.size());
+    const std::size_t fixed = h.size() - 8;
+    std::memcpy(out.data(), h.data(), fixed);
+    std::memcpy(out.data() + fixed, chunks.data(), chunks.size());
+    std::memcpy(out.data() + fixed + chunks.size(), h.data() + fixed, 8);
+    return out;
+}
+
 void putFmt(std::vector<unsigned char> &h, uint16_t channels, uint32_t sampleRate) {
     put(h, "fmt ");
     put32(h, 16);
@@ -37,13 +49,17 @@ void putFmt(std::vector<unsigned char> &h, uint16_t channels, uint32_t sampleRat
 
 constexpr uint32_t kDs64Body = 28;  // RIFF size, data size, sample count, table length 0
 
+// What is left of `limit` after `used` bytes, 0 when nothing is.
+uint64_t roomLeft(uint64_t limit, uint64_t used) { return limit > used ? limit - used : 0; }
+
 }  // namespace
 
 std::vector<unsigned char> pcmWaveHeader(PcmHeaderKind kind, uint16_t channels, uint32_t sampleRate,
-                                         std::optional<uint64_t> dataBytes) {
+                                         std::optional<uint64_t> dataBytes, const std::vector<unsigned char> &chunks) {
     std::vector<unsigned char> h;
     h.reserve(kReservedHeaderBytes);
-    const uint32_t extra = kind == PcmHeaderKind::Plain ? 0 : 8 + kDs64Body;
+    // Bytes between the 44 of a plain header's fields: JUNK or ds64, and the chunks.
+    const uint64_t extra = (kind == PcmHeaderKind::Plain ? 0 : 8 + kDs64Body) + chunks.size();
     if (kind == PcmHeaderKind::Rf64) {
         const uint64_t data = dataBytes.value_or(0);
         put(h, "RF64");
@@ -51,16 +67,16 @@ std::vector<unsigned char> pcmWaveHeader(PcmHeaderKind kind, uint16_t channels, 
         put(h, "WAVE");
         put(h, "ds64");
         put32(h, kDs64Body);
-        put64(h, data + kReservedHeaderBytes - 8);
+        put64(h, data + kPcmHeaderBytes - 8 + extra);
         put64(h, data);
         put64(h, data / (2u * channels));
-        put32(h, 0);
+        put32(h, 0);  // no table: every other chunk's size fits its header
         putFmt(h, channels, sampleRate);
         put(h, "data");
         put32(h, kUnknownSize);
-        return h;
+        return withChunks(std::move(h), chunks);
     }
-    const bool fits = dataBytes && *dataBytes <= kPlainWaveDataLimit - extra;
+    const bool fits = dataBytes && *dataBytes <= roomLeft(kPlainWaveDataLimit, extra);
     put(h, "RIFF");
     put32(h, fits ? static_cast<uint32_t>(*dataBytes + 36 + extra) : kUnknownSize);
     put(h, "WAVE");
@@ -72,16 +88,18 @@ std::vector<unsigned char> pcmWaveHeader(PcmHeaderKind kind, uint16_t channels, 
     putFmt(h, channels, sampleRate);
     put(h, "data");
     put32(h, fits ? static_cast<uint32_t>(*dataBytes) : kUnknownSize);
-    return h;
+    return withChunks(std::move(h), chunks);
 }
 
-PcmHeaderKind firstHeaderKind(std::optional<uint64_t> plannedBytes, bool rewritable, uint64_t limit) {
-    if (plannedBytes) return *plannedBytes <= limit ? PcmHeaderKind::Plain : PcmHeaderKind::Rf64;
+PcmHeaderKind firstHeaderKind(std::optional<uint64_t> plannedBytes, bool rewritable, uint64_t limit,
+                              uint64_t chunkBytes) {
+    if (plannedBytes) return *plannedBytes <= roomLeft(limit, chunkBytes) ? PcmHeaderKind::Plain : PcmHeaderKind::Rf64;
     return rewritable ? PcmHeaderKind::Reserved : PcmHeaderKind::Plain;
 }
 
-PcmHeaderKind finalHeaderKind(PcmHeaderKind first, uint64_t writtenBytes, uint64_t limit) {
-    if (first == PcmHeaderKind::Reserved && writtenBytes > limit - (8 + kDs64Body)) return PcmHeaderKind::Rf64;
+PcmHeaderKind finalHeaderKind(PcmHeaderKind first, uint64_t writtenBytes, uint64_t limit, uint64_t chunkBytes) {
+    if (first == PcmHeaderKind::Reserved && writtenBytes > roomLeft(limit, 8 + kDs64Body + chunkBytes))
+        return PcmHeaderKind::Rf64;
     return first;
 }
 

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Headers of the 16-bit PCM WAVE files adpcmdec writes: plain RIFF WAVE
-// while the sizes fit its 32-bit fields, RF64 (EBU Tech 3306) beyond.
+// while the sizes fit its 32-bit fields, RF64 (EBU Tech 3306) beyond. The
+// chunks copied from the input (tags, markers, loops) sit between fmt and
+// data, so that the data chunk stays last and a header written first holds
+// everything but the samples.
 #pragma once
 
 #include <cstdint>
@@ -30,16 +33,22 @@ inline bool byteRateFits(uint16_t channels, uint32_t sampleRate) {
     return uint64_t{sampleRate} * channels * 2u <= 0xFFFFFFFFu;
 }
 
-// The header for `dataBytes` of samples (none: not known yet).
+// The header for `dataBytes` of samples (none: not known yet), with
+// `chunks` (whole chunks: header, body and pad byte) before the data chunk.
 std::vector<unsigned char> pcmWaveHeader(PcmHeaderKind kind, uint16_t channels, uint32_t sampleRate,
-                                         std::optional<uint64_t> dataBytes);
+                                         std::optional<uint64_t> dataBytes,
+                                         const std::vector<unsigned char> &chunks = {});
 
-// The header to write first: plain when the planned size fits under `limit`,
-// RF64 when it will not, and with the size unknown a reserved header where
-// the file can be rewritten at the end, else a plain streaming one.
-PcmHeaderKind firstHeaderKind(std::optional<uint64_t> plannedBytes, bool rewritable, uint64_t limit);
+// `limit` is the most PCM bytes a plain header with no other chunks may
+// count (kPlainWaveDataLimit); `chunkBytes` of copied chunks take their
+// room from it.
+// The header to write first: plain when the planned size fits, RF64 when it
+// will not, and with the size unknown a reserved header where the file can
+// be rewritten at the end, else a plain streaming one.
+PcmHeaderKind firstHeaderKind(std::optional<uint64_t> plannedBytes, bool rewritable, uint64_t limit,
+                              uint64_t chunkBytes = 0);
 
 // The header to rewrite once `writtenBytes` are known.
-PcmHeaderKind finalHeaderKind(PcmHeaderKind first, uint64_t writtenBytes, uint64_t limit);
+PcmHeaderKind finalHeaderKind(PcmHeaderKind first, uint64_t writtenBytes, uint64_t limit, uint64_t chunkBytes = 0);
 
 }  // namespace adpcmdec_tool
