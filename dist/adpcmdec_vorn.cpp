@@ -488,18 +488,29 @@ struct BackEndRow {
 //   groups of the 128-bit lanes, so half-filled it does twice the work);
 //   five to seven decode 1.5 to 2 times faster in one part group than in a
 //   128-bit group and its rest.
-// - SSE4.1: one mono block alone decodes 1.5 times faster by the in-order
-//   code, whose serial step is a scalar one; from two channel-blocks on the
-//   lanes win (two blocks: 1.3 times), or tie with the in-order stereo code,
-//   which is two interleaved scalar chains. More interleaved scalar chains
-//   do not pay: a scalar step is about 20 instructions to a lane's 5, so
-//   from three chains on they are bound by the work, not the chain.
+// - SSE4.1 (the call-shape grid, bench/call_shape_grid.cpp, with the row
+//   forced): Microsoft ADPCM from three channel-blocks on. One stereo block
+//   in the lanes runs at 0.85 to 0.86 times the in-order stereo code (two
+//   interleaved scalar chains, msStereoInOrder), and two mono blocks at
+//   1.03 to 1.06 times one mono block after the other, where the in-order
+//   code's pair of mono blocks side by side (msMonoPairInOrder) runs at
+//   1.15 to 1.18 times. IMA from two on: one stereo block runs 1.14 to 1.23
+//   times, two mono blocks 1.37 to 1.51 times faster in the lanes than in
+//   order. More interleaved scalar chains do not pay: a scalar step is
+//   about 20 instructions to a lane's 5, so from two chains on they are
+//   bound by the work, not the chain. The WebAssembly build runs this row.
 // - NEON: eight channel-blocks a group (IMA in eight 16-bit lanes, Microsoft
 //   ADPCM in two groups of four 32-bit lanes in lockstep on aarch64; 32-bit
 //   ARM has the registers for one group only). The narrow row is one group
-//   of four 32-bit lanes, half the work of two. The 32-bit lanes take fewer
-//   instructions per sample than the portable code from two channel-blocks
-//   on.
+//   of four 32-bit lanes, for IMA too, each lane's index chain in a core
+//   register. Instructions per output sample under qemu (aarch64 / armhf):
+//   two channel-blocks in the narrow lanes take 9.6 / 12.6 (Microsoft
+//   ADPCM) and 13.7 / 16.7 (IMA), the in-order code 23.6 / 27.1 and
+//   20.2 / 18.3, so the narrow row takes them from two on. IMA through a
+//   4 KiB host buffer with 2048-byte stereo blocks (four channel-blocks a
+//   call) takes 6.5 / 7.6 in the narrow lanes, where the eight 16-bit lanes
+//   took 12.4 / 13.0 half empty; the eight take IMA from five on. Every
+//   layout through a 4 KiB buffer: at most 6.5 (aarch64) and 7.6 (armhf).
 #if defined(__aarch64__)
 inline constexpr LaneShape kNeonMsLanes = {8, 5};
 #else
@@ -512,7 +523,7 @@ inline constexpr BackEndRow kBackEnds[] = {
     // id                 name           built                      needs                  ms            ima                               narrower
     {BackEnd::avx2Lockstep, "avx2-lockstep", ADPCMDEC_HAVE_AVX2_PATHS, kCpuAvx2 | kCpuSse41 | kCpuSlowVectorChains, {16, 10}, {0, 0},  BackEnd::avx2},
     {BackEnd::avx2,       "avx2",        ADPCMDEC_HAVE_AVX2_PATHS,  kCpuAvx2 | kCpuSse41,  {8, 5},       {8, 5},                           BackEnd::sse41},
-    {BackEnd::sse41,      "sse4.1",      ADPCMDEC_HAVE_SSE41_PATHS, kCpuSse41,             {4, 2},       {4, 2},                           BackEnd::portable},
+    {BackEnd::sse41,      "sse4.1",      ADPCMDEC_HAVE_SSE41_PATHS, kCpuSse41,             {4, 3},       {4, 2},                           BackEnd::portable},
     {BackEnd::neon,       "neon",        ADPCMDEC_HAVE_NEON_PATHS,  kCpuNeon,              kNeonMsLanes, {8, kNeonImaMinChannelBlocks},   BackEnd::neonNarrow},
     {BackEnd::neonNarrow, "neon-narrow", ADPCMDEC_HAVE_NEON_PATHS,  kCpuNeon,              {4, 2},       {4, 2},                           BackEnd::portable},
     {BackEnd::portable,   "portable",    true,                      0,                     {0, 0},       {0, 0},                           BackEnd::portable},
@@ -1396,6 +1407,7 @@ inline void msStartChannel(const ADPCM_DecState &st, MSADPCM_ChannelState &ch, u
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 // ---- src/engine/branch_hints.h ----
 // Hints for the compiler about conditions on a decoding step's serial chain.
@@ -1437,6 +1449,36 @@ inline constexpr std::array<MsCodeStep, 16> kMsCodeSteps = [] {
 }();
 static_assert(kMsCodeSteps[8].factors == 768 - (int64_t{8} << 40));
 
+// Where registers are 64 bits wide a step is given its code's factors,
+// looked up by the whole data byte (the high code's at [byte], the low
+// one's at [256 + byte]), which spares taking the byte apart; elsewhere
+// the code itself.
+inline constexpr bool kMsWideSteps = sizeof(void *) >= 8;
+using MsCodeOperand = std::conditional_t<kMsWideSteps, int64_t, unsigned>;
+using MsDelta = std::conditional_t<kMsWideSteps, uint64_t, uint32_t>;  // below 2^16
+
+inline constexpr std::array<int64_t, 512> kMsByteFactors = [] {
+    std::array<int64_t, 512> t{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        t[byte] = kMsCodeSteps[byte >> 4].factors;
+        t[256 + byte] = kMsCodeSteps[byte & 15u].factors;
+    }
+    return t;
+}();
+
+[[gnu::always_inline]] inline MsCodeOperand msHighCode(unsigned byte) {
+    if constexpr (kMsWideSteps)
+        return kMsByteFactors[byte];
+    else
+        return byte >> 4;
+}
+[[gnu::always_inline]] inline MsCodeOperand msLowCode(unsigned byte) {
+    if constexpr (kMsWideSteps)
+        return kMsByteFactors[256 + byte];
+    else
+        return byte & 15u;
+}
+
 // The largest |coef1| + |coef2| of the folded step (above).
 inline constexpr int32_t kMsFoldedCoefLimit = 61440;
 static_assert(int64_t{32768} * kMsFoldedCoefLimit + int64_t{8} * 65535 * 256 < (int64_t{1} << 31));
@@ -1449,7 +1491,7 @@ inline bool msStepFolds(const MSADPCM_ChannelState &ch) {
 // One channel's state as the folded steps keep it.
 struct MsChain {
     int32_t sample1, sample2, coef1, coef2;
-    uint32_t delta;
+    MsDelta delta;
 
     explicit MsChain(const MSADPCM_ChannelState &ch)
         : sample1(ch.sample1), sample2(ch.sample2), coef1(ch.coef1), coef2(ch.coef2), delta(ch.delta) {}
@@ -1460,28 +1502,41 @@ struct MsChain {
     }
 };
 
-// e * delta * 256 and the delta that follows code `code`.
+// e * delta * 256 and the delta that follows the code.
 struct MsDeltaStep {
     int32_t scaledStep;
-    uint32_t nextDelta;
+    MsDelta nextDelta;
 };
 
-[[gnu::always_inline]] inline MsDeltaStep msDeltaStep(uint32_t delta, unsigned code) {
-    const MsCodeStep &c = kMsCodeSteps[code];
+// The floor of 16 comes before the cut to 16 bits (a product that reaches
+// 65536 << 8 stores 0). Two exact forms: testing the product (product >> 8
+// < 16 exactly when product < 4096) beside the shift and cut is the
+// shorter chain, for mono's one chain; raising what is below 16 after the
+// shift and cutting after that is one instruction fewer, for stereo, whose
+// two chains are bound by the work.
+enum class MsDeltaForm { shortestChain, fewestInstructions };
+
+template <MsDeltaForm form>
+[[gnu::always_inline]] inline MsDeltaStep msDeltaStep(MsDelta delta, MsCodeOperand code) {
     uint32_t product;
     int32_t scaledStep;
-    if constexpr (sizeof(void *) >= 8) {
-        const int64_t both = static_cast<int64_t>(delta) * c.factors;
+    if constexpr (kMsWideSteps) {
+        const int64_t both = static_cast<int64_t>(delta) * code;
         product = static_cast<uint32_t>(both);
         scaledStep = static_cast<int32_t>(both >> 32);
     } else {
+        const MsCodeStep &c = kMsCodeSteps[code];
         product = delta * c.adapt;
         scaledStep = static_cast<int32_t>(static_cast<uint32_t>(c.signedCode * static_cast<int32_t>(delta)) << 8);
     }
-    // The floor of 16 comes before the cut to 16 bits: product >> 8 < 16
-    // exactly when product < 4096.
-    const uint32_t cut = static_cast<uint16_t>(product >> 8);
-    return {scaledStep, ADPCMDEC_UNPREDICTABLE(product >= 4096u) ? cut : 16u};
+    if constexpr (form == MsDeltaForm::shortestChain) {
+        const uint32_t cut = static_cast<uint16_t>(product >> 8);
+        return {scaledStep, ADPCMDEC_UNPREDICTABLE(product >= 4096u) ? MsDelta{cut} : MsDelta{16}};
+    } else {
+        const uint32_t floored = product >> 8;
+        const uint32_t next = ADPCMDEC_UNPREDICTABLE(floored < 16u) ? 16u : floored;
+        return {scaledStep, static_cast<MsDelta>(next & 0xFFFFu)};
+    }
 }
 
 // The saturated value of an unsaturated sample x.
@@ -1489,8 +1544,8 @@ struct MsDeltaStep {
 [[gnu::always_inline]] inline int32_t saturatedOutside(int32_t x) { return (x >> 31) ^ 0x7FFF; }
 
 // The folded step of a stereo channel: returns the new sample.
-[[gnu::always_inline]] inline int32_t msFoldedStep(MsChain &c, unsigned code) {
-    const MsDeltaStep d = msDeltaStep(c.delta, code);
+[[gnu::always_inline]] inline int32_t msFoldedStep(MsChain &c, MsCodeOperand code) {
+    const MsDeltaStep d = msDeltaStep<MsDeltaForm::fewestInstructions>(c.delta, code);
     const uint32_t sum = static_cast<uint32_t>(c.sample1 * c.coef1) +
                          (static_cast<uint32_t>(c.sample2 * c.coef2) + static_cast<uint32_t>(d.scaledStep));
     const int32_t x = static_cast<int32_t>(sum) >> 8;
@@ -1519,9 +1574,9 @@ inline void msMonoInOrder(MSADPCM_ChannelState &record, const uint8_t *in, uint3
     const int32_t highProduct = 32767 * c1, lowMinusHigh = -32768 * c1 - highProduct;
     int32_t s1c1 = start.sample1 * c1;  // the next step's sample1 * coef1
     int32_t s2 = start.sample2, s1 = start.sample1;
-    uint32_t delta = start.delta;
-    auto step = [&](unsigned code) {
-        const MsDeltaStep d = msDeltaStep(delta, code);
+    MsDelta delta = start.delta;
+    auto step = [&](MsCodeOperand code) {
+        const MsDeltaStep d = msDeltaStep<MsDeltaForm::shortestChain>(delta, code);
         delta = d.nextDelta;
         const uint32_t sum =
             static_cast<uint32_t>(s1c1) + (static_cast<uint32_t>(s2 * c2) + static_cast<uint32_t>(d.scaledStep));
@@ -1534,14 +1589,37 @@ inline void msMonoInOrder(MSADPCM_ChannelState &record, const uint8_t *in, uint3
         s1 = ADPCMDEC_UNPREDICTABLE(fits) ? x : saturatedOutside(x);
         return static_cast<int16_t>(s1);
     };
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint8_t byte = in[i];
-        out[2 * i] = step(byte >> 4u);
-        out[2 * i + 1] = step(byte & 15u);
+    for (const uint8_t *end = in + n; in != end; ++in, out += 2) {
+        const unsigned byte = *in;
+        out[0] = step(msHighCode(byte));
+        out[1] = step(msLowCode(byte));
     }
     record.sample1 = static_cast<int16_t>(s1);
     record.sample2 = static_cast<int16_t>(s2);
     record.delta = static_cast<uint16_t>(delta);
+}
+
+// n data bytes of each of two mono blocks, their chains side by side as a
+// stereo block's two channels are: what two blocks that no lane group takes
+// decode with.
+inline void msMonoPairInOrder(MSADPCM_ChannelState &firstRecord, MSADPCM_ChannelState &secondRecord,
+                              const uint8_t *first, const uint8_t *second, uint32_t n, int16_t *firstOut,
+                              int16_t *secondOut) {
+    if (!msStepFolds(firstRecord) || !msStepFolds(secondRecord)) {
+        msMonoInOrder(firstRecord, first, n, firstOut);
+        msMonoInOrder(secondRecord, second, n, secondOut);
+        return;
+    }
+    MsChain a(firstRecord), b(secondRecord);
+    for (uint32_t i = 0; i < n; ++i) {
+        const unsigned x = first[i], y = second[i];
+        firstOut[2 * i] = static_cast<int16_t>(msFoldedStep(a, msHighCode(x)));
+        secondOut[2 * i] = static_cast<int16_t>(msFoldedStep(b, msHighCode(y)));
+        firstOut[2 * i + 1] = static_cast<int16_t>(msFoldedStep(a, msLowCode(x)));
+        secondOut[2 * i + 1] = static_cast<int16_t>(msFoldedStep(b, msLowCode(y)));
+    }
+    a.to(firstRecord);
+    b.to(secondRecord);
 }
 
 // n data bytes of a stereo block, a left (high nibble) and a right sample
@@ -1560,10 +1638,10 @@ inline void msStereoInOrder(MSADPCM_ChannelState &leftRecord, MSADPCM_ChannelSta
         return;
     }
     MsChain left(leftRecord), right(rightRecord);
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint8_t byte = in[i];
-        out[2 * i] = static_cast<int16_t>(msFoldedStep(left, byte >> 4u));
-        out[2 * i + 1] = static_cast<int16_t>(msFoldedStep(right, byte & 15u));
+    for (const uint8_t *end = in + n; in != end; ++in, out += 2) {
+        const unsigned byte = *in;
+        out[0] = static_cast<int16_t>(msFoldedStep(left, msHighCode(byte)));
+        out[1] = static_cast<int16_t>(msFoldedStep(right, msLowCode(byte)));
     }
     left.to(leftRecord);
     right.to(rightRecord);
@@ -1633,6 +1711,20 @@ struct MsMonoLayout : LayoutFraming<Format::msAdpcm, 1> {
 
     static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
         msMonoInOrder(st.ms[0], in, n, out);
+    }
+
+    // Two whole blocks in order, their chains side by side; the channel
+    // record ends as the second block leaves it.
+    static void twoBlocks(ADPCM_DecState &st, const uint8_t *in, uint32_t blockAlign, int16_t *out) {
+        const uint32_t n = blockAlign - headerSize;
+        int16_t *const second = out + headerSamples + n * unitSamples;
+        header(st, in, st.stage);
+        writeStagedHeader<MsMonoLayout>(st, out);
+        MSADPCM_ChannelState first = st.ms[0];
+        header(st, in + blockAlign, st.stage);
+        writeStagedHeader<MsMonoLayout>(st, second);
+        msMonoPairInOrder(first, st.ms[0], in + headerSize, in + blockAlign + headerSize, n, out + headerSamples,
+                          second + headerSamples);
     }
 
     // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
@@ -3718,19 +3810,6 @@ constexpr auto laneGroupEntries(std::index_sequence<I...>) {
 template <class Layout>
 inline constexpr auto kLaneGroups = laneGroupEntries<Layout>(std::make_index_sequence<kBackEndCount>{});
 
-// Whole blocks one after another, each read and written strictly in order.
-template <class Layout>
-void decodeBlocksInTurn(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    const uint32_t units = (blockAlign - Layout::headerSize) / Layout::unitSize;
-    for (uint32_t b = 0; b < n; ++b) {
-        Layout::header(st, in, st.stage);
-        out = writeStagedHeader<Layout>(st, out);
-        Layout::units(st, in + Layout::headerSize, units, out);
-        in += blockAlign;
-        out += units * Layout::unitSamples;
-    }
-}
-
 // Whether `samples` written from `out` leave the bytes [unread, unreadEnd)
 // as they are. A lane group writes the headers of all its blocks first and
 // then their data side by side, so unlike in-order decoding it may overwrite
@@ -3740,6 +3819,32 @@ inline bool clearOfUnread(const int16_t *out, uint32_t samples, const uint8_t *u
     const auto o = reinterpret_cast<uintptr_t>(out);
     const uintptr_t oEnd = o + 2u * uintptr_t{samples};
     return oEnd <= reinterpret_cast<uintptr_t>(unread) || reinterpret_cast<uintptr_t>(unreadEnd) <= o;
+}
+
+// Whole blocks one after another, with the channel state in registers. A
+// layout with a twoBlocks step (Microsoft ADPCM mono) decodes pairs of
+// blocks side by side with it, as long as their output stays clear of
+// unread input; else each block is read and written strictly in order.
+template <class Layout>
+void decodeBlocksInTurn(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out,
+                        const uint8_t *unreadEnd) {
+    const uint32_t units = (blockAlign - Layout::headerSize) / Layout::unitSize;
+    uint32_t b = 0;
+    if constexpr (requires { &Layout::twoBlocks; }) {
+        const uint32_t spb = blockSamples<Layout>(blockAlign);
+        for (; b + 2 <= n && clearOfUnread(out, 2 * spb, in, unreadEnd); b += 2) {
+            Layout::twoBlocks(st, in, blockAlign, out);
+            in += 2 * blockAlign;
+            out += 2 * spb;
+        }
+    }
+    for (; b < n; ++b) {
+        Layout::header(st, in, st.stage);
+        out = writeStagedHeader<Layout>(st, out);
+        Layout::units(st, in + Layout::headerSize, units, out);
+        in += blockAlign;
+        out += units * Layout::unitSamples;
+    }
 }
 
 // n whole well-formed blocks of blockAlign bytes at `in`, followed by
@@ -3766,7 +3871,7 @@ void decodeWholeBlocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16
         kLaneGroups<Layout>[static_cast<std::size_t>(plan.backEnd)]({st, at, plan.blocks, blockAlign, to});
         done += plan.blocks;
     }
-    decodeBlocksInTurn<Layout>(st, in + done * blockAlign, n - done, blockAlign, out + done * spb);
+    decodeBlocksInTurn<Layout>(st, in + done * blockAlign, n - done, blockAlign, out + done * spb, unreadEnd);
 }
 
 }  // namespace adpcmdec_vorn

@@ -91,18 +91,29 @@ struct BackEndRow {
 //   groups of the 128-bit lanes, so half-filled it does twice the work);
 //   five to seven decode 1.5 to 2 times faster in one part group than in a
 //   128-bit group and its rest.
-// - SSE4.1: one mono block alone decodes 1.5 times faster by the in-order
-//   code, whose serial step is a scalar one; from two channel-blocks on the
-//   lanes win (two blocks: 1.3 times), or tie with the in-order stereo code,
-//   which is two interleaved scalar chains. More interleaved scalar chains
-//   do not pay: a scalar step is about 20 instructions to a lane's 5, so
-//   from three chains on they are bound by the work, not the chain.
+// - SSE4.1 (the call-shape grid, bench/call_shape_grid.cpp, with the row
+//   forced): Microsoft ADPCM from three channel-blocks on. One stereo block
+//   in the lanes runs at 0.85 to 0.86 times the in-order stereo code (two
+//   interleaved scalar chains, msStereoInOrder), and two mono blocks at
+//   1.03 to 1.06 times one mono block after the other, where the in-order
+//   code's pair of mono blocks side by side (msMonoPairInOrder) runs at
+//   1.15 to 1.18 times. IMA from two on: one stereo block runs 1.14 to 1.23
+//   times, two mono blocks 1.37 to 1.51 times faster in the lanes than in
+//   order. More interleaved scalar chains do not pay: a scalar step is
+//   about 20 instructions to a lane's 5, so from two chains on they are
+//   bound by the work, not the chain. The WebAssembly build runs this row.
 // - NEON: eight channel-blocks a group (IMA in eight 16-bit lanes, Microsoft
 //   ADPCM in two groups of four 32-bit lanes in lockstep on aarch64; 32-bit
 //   ARM has the registers for one group only). The narrow row is one group
-//   of four 32-bit lanes, half the work of two. The 32-bit lanes take fewer
-//   instructions per sample than the portable code from two channel-blocks
-//   on.
+//   of four 32-bit lanes, for IMA too, each lane's index chain in a core
+//   register. Instructions per output sample under qemu (aarch64 / armhf):
+//   two channel-blocks in the narrow lanes take 9.6 / 12.6 (Microsoft
+//   ADPCM) and 13.7 / 16.7 (IMA), the in-order code 23.6 / 27.1 and
+//   20.2 / 18.3, so the narrow row takes them from two on. IMA through a
+//   4 KiB host buffer with 2048-byte stereo blocks (four channel-blocks a
+//   call) takes 6.5 / 7.6 in the narrow lanes, where the eight 16-bit lanes
+//   took 12.4 / 13.0 half empty; the eight take IMA from five on. Every
+//   layout through a 4 KiB buffer: at most 6.5 (aarch64) and 7.6 (armhf).
 #if defined(__aarch64__)
 inline constexpr LaneShape kNeonMsLanes = {8, 5};
 #else
@@ -115,7 +126,7 @@ inline constexpr BackEndRow kBackEnds[] = {
     // id                 name           built                      needs                  ms            ima                               narrower
     {BackEnd::avx2Lockstep, "avx2-lockstep", ADPCMDEC_HAVE_AVX2_PATHS, kCpuAvx2 | kCpuSse41 | kCpuSlowVectorChains, {16, 10}, {0, 0},  BackEnd::avx2},
     {BackEnd::avx2,       "avx2",        ADPCMDEC_HAVE_AVX2_PATHS,  kCpuAvx2 | kCpuSse41,  {8, 5},       {8, 5},                           BackEnd::sse41},
-    {BackEnd::sse41,      "sse4.1",      ADPCMDEC_HAVE_SSE41_PATHS, kCpuSse41,             {4, 2},       {4, 2},                           BackEnd::portable},
+    {BackEnd::sse41,      "sse4.1",      ADPCMDEC_HAVE_SSE41_PATHS, kCpuSse41,             {4, 3},       {4, 2},                           BackEnd::portable},
     {BackEnd::neon,       "neon",        ADPCMDEC_HAVE_NEON_PATHS,  kCpuNeon,              kNeonMsLanes, {8, kNeonImaMinChannelBlocks},   BackEnd::neonNarrow},
     {BackEnd::neonNarrow, "neon-narrow", ADPCMDEC_HAVE_NEON_PATHS,  kCpuNeon,              {4, 2},       {4, 2},                           BackEnd::portable},
     {BackEnd::portable,   "portable",    true,                      0,                     {0, 0},       {0, 0},                           BackEnd::portable},

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/branch_hints.h"
 #include "engine/channel_states.h"
@@ -50,6 +51,36 @@ inline constexpr std::array<MsCodeStep, 16> kMsCodeSteps = [] {
 }();
 static_assert(kMsCodeSteps[8].factors == 768 - (int64_t{8} << 40));
 
+// Where registers are 64 bits wide a step is given its code's factors,
+// looked up by the whole data byte (the high code's at [byte], the low
+// one's at [256 + byte]), which spares taking the byte apart; elsewhere
+// the code itself.
+inline constexpr bool kMsWideSteps = sizeof(void *) >= 8;
+using MsCodeOperand = std::conditional_t<kMsWideSteps, int64_t, unsigned>;
+using MsDelta = std::conditional_t<kMsWideSteps, uint64_t, uint32_t>;  // below 2^16
+
+inline constexpr std::array<int64_t, 512> kMsByteFactors = [] {
+    std::array<int64_t, 512> t{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        t[byte] = kMsCodeSteps[byte >> 4].factors;
+        t[256 + byte] = kMsCodeSteps[byte & 15u].factors;
+    }
+    return t;
+}();
+
+[[gnu::always_inline]] inline MsCodeOperand msHighCode(unsigned byte) {
+    if constexpr (kMsWideSteps)
+        return kMsByteFactors[byte];
+    else
+        return byte >> 4;
+}
+[[gnu::always_inline]] inline MsCodeOperand msLowCode(unsigned byte) {
+    if constexpr (kMsWideSteps)
+        return kMsByteFactors[256 + byte];
+    else
+        return byte & 15u;
+}
+
 // The largest |coef1| + |coef2| of the folded step (above).
 inline constexpr int32_t kMsFoldedCoefLimit = 61440;
 static_assert(int64_t{32768} * kMsFoldedCoefLimit + int64_t{8} * 65535 * 256 < (int64_t{1} << 31));
@@ -62,7 +93,7 @@ inline bool msStepFolds(const MSADPCM_ChannelState &ch) {
 // One channel's state as the folded steps keep it.
 struct MsChain {
     int32_t sample1, sample2, coef1, coef2;
-    uint32_t delta;
+    MsDelta delta;
 
     explicit MsChain(const MSADPCM_ChannelState &ch)
         : sample1(ch.sample1), sample2(ch.sample2), coef1(ch.coef1), coef2(ch.coef2), delta(ch.delta) {}
@@ -73,28 +104,41 @@ struct MsChain {
     }
 };
 
-// e * delta * 256 and the delta that follows code `code`.
+// e * delta * 256 and the delta that follows the code.
 struct MsDeltaStep {
     int32_t scaledStep;
-    uint32_t nextDelta;
+    MsDelta nextDelta;
 };
 
-[[gnu::always_inline]] inline MsDeltaStep msDeltaStep(uint32_t delta, unsigned code) {
-    const MsCodeStep &c = kMsCodeSteps[code];
+// The floor of 16 comes before the cut to 16 bits (a product that reaches
+// 65536 << 8 stores 0). Two exact forms: testing the product (product >> 8
+// < 16 exactly when product < 4096) beside the shift and cut is the
+// shorter chain, for mono's one chain; raising what is below 16 after the
+// shift and cutting after that is one instruction fewer, for stereo, whose
+// two chains are bound by the work.
+enum class MsDeltaForm { shortestChain, fewestInstructions };
+
+template <MsDeltaForm form>
+[[gnu::always_inline]] inline MsDeltaStep msDeltaStep(MsDelta delta, MsCodeOperand code) {
     uint32_t product;
     int32_t scaledStep;
-    if constexpr (sizeof(void *) >= 8) {
-        const int64_t both = static_cast<int64_t>(delta) * c.factors;
+    if constexpr (kMsWideSteps) {
+        const int64_t both = static_cast<int64_t>(delta) * code;
         product = static_cast<uint32_t>(both);
         scaledStep = static_cast<int32_t>(both >> 32);
     } else {
+        const MsCodeStep &c = kMsCodeSteps[code];
         product = delta * c.adapt;
         scaledStep = static_cast<int32_t>(static_cast<uint32_t>(c.signedCode * static_cast<int32_t>(delta)) << 8);
     }
-    // The floor of 16 comes before the cut to 16 bits: product >> 8 < 16
-    // exactly when product < 4096.
-    const uint32_t cut = static_cast<uint16_t>(product >> 8);
-    return {scaledStep, ADPCMDEC_UNPREDICTABLE(product >= 4096u) ? cut : 16u};
+    if constexpr (form == MsDeltaForm::shortestChain) {
+        const uint32_t cut = static_cast<uint16_t>(product >> 8);
+        return {scaledStep, ADPCMDEC_UNPREDICTABLE(product >= 4096u) ? MsDelta{cut} : MsDelta{16}};
+    } else {
+        const uint32_t floored = product >> 8;
+        const uint32_t next = ADPCMDEC_UNPREDICTABLE(floored < 16u) ? 16u : floored;
+        return {scaledStep, static_cast<MsDelta>(next & 0xFFFFu)};
+    }
 }
 
 // The saturated value of an unsaturated sample x.
@@ -102,8 +146,8 @@ struct MsDeltaStep {
 [[gnu::always_inline]] inline int32_t saturatedOutside(int32_t x) { return (x >> 31) ^ 0x7FFF; }
 
 // The folded step of a stereo channel: returns the new sample.
-[[gnu::always_inline]] inline int32_t msFoldedStep(MsChain &c, unsigned code) {
-    const MsDeltaStep d = msDeltaStep(c.delta, code);
+[[gnu::always_inline]] inline int32_t msFoldedStep(MsChain &c, MsCodeOperand code) {
+    const MsDeltaStep d = msDeltaStep<MsDeltaForm::fewestInstructions>(c.delta, code);
     const uint32_t sum = static_cast<uint32_t>(c.sample1 * c.coef1) +
                          (static_cast<uint32_t>(c.sample2 * c.coef2) + static_cast<uint32_t>(d.scaledStep));
     const int32_t x = static_cast<int32_t>(sum) >> 8;
@@ -132,9 +176,9 @@ inline void msMonoInOrder(MSADPCM_ChannelState &record, const uint8_t *in, uint3
     const int32_t highProduct = 32767 * c1, lowMinusHigh = -32768 * c1 - highProduct;
     int32_t s1c1 = start.sample1 * c1;  // the next step's sample1 * coef1
     int32_t s2 = start.sample2, s1 = start.sample1;
-    uint32_t delta = start.delta;
-    auto step = [&](unsigned code) {
-        const MsDeltaStep d = msDeltaStep(delta, code);
+    MsDelta delta = start.delta;
+    auto step = [&](MsCodeOperand code) {
+        const MsDeltaStep d = msDeltaStep<MsDeltaForm::shortestChain>(delta, code);
         delta = d.nextDelta;
         const uint32_t sum =
             static_cast<uint32_t>(s1c1) + (static_cast<uint32_t>(s2 * c2) + static_cast<uint32_t>(d.scaledStep));
@@ -147,14 +191,37 @@ inline void msMonoInOrder(MSADPCM_ChannelState &record, const uint8_t *in, uint3
         s1 = ADPCMDEC_UNPREDICTABLE(fits) ? x : saturatedOutside(x);
         return static_cast<int16_t>(s1);
     };
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint8_t byte = in[i];
-        out[2 * i] = step(byte >> 4u);
-        out[2 * i + 1] = step(byte & 15u);
+    for (const uint8_t *end = in + n; in != end; ++in, out += 2) {
+        const unsigned byte = *in;
+        out[0] = step(msHighCode(byte));
+        out[1] = step(msLowCode(byte));
     }
     record.sample1 = static_cast<int16_t>(s1);
     record.sample2 = static_cast<int16_t>(s2);
     record.delta = static_cast<uint16_t>(delta);
+}
+
+// n data bytes of each of two mono blocks, their chains side by side as a
+// stereo block's two channels are: what two blocks that no lane group takes
+// decode with.
+inline void msMonoPairInOrder(MSADPCM_ChannelState &firstRecord, MSADPCM_ChannelState &secondRecord,
+                              const uint8_t *first, const uint8_t *second, uint32_t n, int16_t *firstOut,
+                              int16_t *secondOut) {
+    if (!msStepFolds(firstRecord) || !msStepFolds(secondRecord)) {
+        msMonoInOrder(firstRecord, first, n, firstOut);
+        msMonoInOrder(secondRecord, second, n, secondOut);
+        return;
+    }
+    MsChain a(firstRecord), b(secondRecord);
+    for (uint32_t i = 0; i < n; ++i) {
+        const unsigned x = first[i], y = second[i];
+        firstOut[2 * i] = static_cast<int16_t>(msFoldedStep(a, msHighCode(x)));
+        secondOut[2 * i] = static_cast<int16_t>(msFoldedStep(b, msHighCode(y)));
+        firstOut[2 * i + 1] = static_cast<int16_t>(msFoldedStep(a, msLowCode(x)));
+        secondOut[2 * i + 1] = static_cast<int16_t>(msFoldedStep(b, msLowCode(y)));
+    }
+    a.to(firstRecord);
+    b.to(secondRecord);
 }
 
 // n data bytes of a stereo block, a left (high nibble) and a right sample
@@ -173,10 +240,10 @@ inline void msStereoInOrder(MSADPCM_ChannelState &leftRecord, MSADPCM_ChannelSta
         return;
     }
     MsChain left(leftRecord), right(rightRecord);
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint8_t byte = in[i];
-        out[2 * i] = static_cast<int16_t>(msFoldedStep(left, byte >> 4u));
-        out[2 * i + 1] = static_cast<int16_t>(msFoldedStep(right, byte & 15u));
+    for (const uint8_t *end = in + n; in != end; ++in, out += 2) {
+        const unsigned byte = *in;
+        out[0] = static_cast<int16_t>(msFoldedStep(left, msHighCode(byte)));
+        out[1] = static_cast<int16_t>(msFoldedStep(right, msLowCode(byte)));
     }
     left.to(leftRecord);
     right.to(rightRecord);

@@ -83,6 +83,20 @@ struct MsMonoLayout : LayoutFraming<Format::msAdpcm, 1> {
         msMonoInOrder(st.ms[0], in, n, out);
     }
 
+    // Two whole blocks in order, their chains side by side; the channel
+    // record ends as the second block leaves it.
+    static void twoBlocks(ADPCM_DecState &st, const uint8_t *in, uint32_t blockAlign, int16_t *out) {
+        const uint32_t n = blockAlign - headerSize;
+        int16_t *const second = out + headerSamples + n * unitSamples;
+        header(st, in, st.stage);
+        writeStagedHeader<MsMonoLayout>(st, out);
+        MSADPCM_ChannelState first = st.ms[0];
+        header(st, in + blockAlign, st.stage);
+        writeStagedHeader<MsMonoLayout>(st, second);
+        msMonoPairInOrder(first, st.ms[0], in + headerSize, in + blockAlign + headerSize, n, out + headerSamples,
+                          second + headerSamples);
+    }
+
     // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
     struct Lanes : MsLanes {
         static constexpr unsigned channels = 1;
