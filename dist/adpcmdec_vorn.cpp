@@ -1406,6 +1406,7 @@ inline void msStartChannel(const ADPCM_DecState &st, MSADPCM_ChannelState &ch, u
 // step, so it keeps the step with the fewer instructions.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -1468,15 +1469,15 @@ inline constexpr std::array<int64_t, 512> kMsByteFactors = [] {
 
 [[gnu::always_inline]] inline MsCodeOperand msHighCode(unsigned byte) {
     if constexpr (kMsWideSteps)
-        return kMsByteFactors[byte];
+        return static_cast<MsCodeOperand>(kMsByteFactors[byte]);
     else
-        return byte >> 4;
+        return static_cast<MsCodeOperand>(byte >> 4);
 }
 [[gnu::always_inline]] inline MsCodeOperand msLowCode(unsigned byte) {
     if constexpr (kMsWideSteps)
-        return kMsByteFactors[256 + byte];
+        return static_cast<MsCodeOperand>(kMsByteFactors[256 + byte]);
     else
-        return byte & 15u;
+        return static_cast<MsCodeOperand>(byte & 15u);
 }
 
 // The largest |coef1| + |coef2| of the folded step (above).
@@ -1525,8 +1526,8 @@ template <MsDeltaForm form>
         product = static_cast<uint32_t>(both);
         scaledStep = static_cast<int32_t>(both >> 32);
     } else {
-        const MsCodeStep &c = kMsCodeSteps[code];
-        product = delta * c.adapt;
+        const MsCodeStep &c = kMsCodeSteps[static_cast<std::size_t>(code)];
+        product = static_cast<uint32_t>(delta) * c.adapt;
         scaledStep = static_cast<int32_t>(static_cast<uint32_t>(c.signedCode * static_cast<int32_t>(delta)) << 8);
     }
     if constexpr (form == MsDeltaForm::shortestChain) {
