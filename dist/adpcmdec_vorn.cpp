@@ -488,15 +488,18 @@ struct BackEndRow {
 //   groups of the 128-bit lanes, so half-filled it does twice the work);
 //   five to seven decode 1.5 to 2 times faster in one part group than in a
 //   128-bit group and its rest.
-// - SSE4.1 (the call-shape grid, bench/call_shape_grid.cpp, with the row
-//   forced): Microsoft ADPCM from three channel-blocks on. One stereo block
-//   in the lanes runs at 0.85 to 0.86 times the in-order stereo code (two
-//   interleaved scalar chains, msStereoInOrder), and two mono blocks at
-//   1.03 to 1.06 times one mono block after the other, where the in-order
-//   code's pair of mono blocks side by side (msMonoPairInOrder) runs at
-//   1.15 to 1.18 times. IMA from two on: one stereo block runs 1.14 to 1.23
-//   times, two mono blocks 1.37 to 1.51 times faster in the lanes than in
-//   order. More interleaved scalar chains do not pay: a scalar step is
+// - SSE4.1 (the call-shape grid, bench/call_shape_grid.cpp, on calls of one
+//   stereo or two mono blocks): both formats from three channel-blocks on.
+//   Microsoft ADPCM: one stereo block in the lanes runs at 0.85 to 0.86
+//   times the in-order stereo code (two interleaved scalar chains,
+//   msStereoInOrder), and two mono blocks at 1.03 to 1.06 times one mono
+//   block after the other, where the in-order pair of mono blocks side by
+//   side (msMonoPairInOrder) runs at 1.15 to 1.18 times. IMA: one stereo
+//   block runs at 0.93 to 0.95 times, two mono blocks at 0.89 to 0.93 times
+//   the in-order code, whose chain is four cycles a step. Three
+//   channel-blocks are 1.5 times the work of two in a part group of the
+//   same cost (not measured apart: the grid's calls hold powers of two of
+//   blocks). More interleaved scalar chains do not pay: a scalar step is
 //   about 20 instructions to a lane's 5, so from two chains on they are
 //   bound by the work, not the chain. The WebAssembly build runs this row.
 // - NEON: eight channel-blocks a group (IMA in eight 16-bit lanes, Microsoft
@@ -523,7 +526,7 @@ inline constexpr BackEndRow kBackEnds[] = {
     // id                 name           built                      needs                  ms            ima                               narrower
     {BackEnd::avx2Lockstep, "avx2-lockstep", ADPCMDEC_HAVE_AVX2_PATHS, kCpuAvx2 | kCpuSse41 | kCpuSlowVectorChains, {16, 10}, {0, 0},  BackEnd::avx2},
     {BackEnd::avx2,       "avx2",        ADPCMDEC_HAVE_AVX2_PATHS,  kCpuAvx2 | kCpuSse41,  {8, 5},       {8, 5},                           BackEnd::sse41},
-    {BackEnd::sse41,      "sse4.1",      ADPCMDEC_HAVE_SSE41_PATHS, kCpuSse41,             {4, 3},       {4, 2},                           BackEnd::portable},
+    {BackEnd::sse41,      "sse4.1",      ADPCMDEC_HAVE_SSE41_PATHS, kCpuSse41,             {4, 3},       {4, 3},                           BackEnd::portable},
     {BackEnd::neon,       "neon",        ADPCMDEC_HAVE_NEON_PATHS,  kCpuNeon,              kNeonMsLanes, {8, kNeonImaMinChannelBlocks},   BackEnd::neonNarrow},
     {BackEnd::neonNarrow, "neon-narrow", ADPCMDEC_HAVE_NEON_PATHS,  kCpuNeon,              {4, 2},       {4, 2},                           BackEnd::portable},
     {BackEnd::portable,   "portable",    true,                      0,                     {0, 0},       {0, 0},                           BackEnd::portable},
@@ -2303,9 +2306,11 @@ inline int32_t clampDviIndex(int32_t index) {
 // The step's serial chain runs through the step index: clamp it, add the
 // code's adjustment. Here the index is kept clamped, so that the chain is
 // the add and the clamp of its result, and the difference the code adds is
-// looked up beside it. The clamp at 0 (silence holds the index there, or
-// near it) is a conditional move; the clamp at 88 is rare (loud attacks)
-// and a branch. The samples are those of DviADPCM_DecodeNibble
+// looked up beside it. Both ends of the clamp are one unsigned compare and
+// one conditional move, the bound it moves in (0 below, 88 above) taken
+// from the sign beside the compare: four cycles a step where a compare and
+// a move per end took five (1.35 to 1.4 times the speed on ffmpeg's
+// streams, AMD Zen 5). The samples are those of DviADPCM_DecodeNibble
 // (dvi_decode_nibble.h): clamping the stored index at its next use and
 // clamping it at once select the same steps.
 
@@ -2334,8 +2339,8 @@ struct DviChain {
     [[gnu::always_inline]] int16_t step(std::size_t code) {
         const int32_t difference = DviADPCM_DiffTable[16 * static_cast<std::size_t>(clamped) + code];
         index = clamped + DviADPCM_IndexTable[code];
-        clamped = ADPCMDEC_UNPREDICTABLE(index < 0) ? 0 : index;
-        if (ADPCMDEC_RARELY(clamped > kDviMaxIndex)) clamped = kDviMaxIndex;
+        const int32_t bound = ~(index >> 31) & kDviMaxIndex;
+        clamped = ADPCMDEC_UNPREDICTABLE(static_cast<uint32_t>(index) > uint32_t{kDviMaxIndex}) ? bound : index;
         sample = saturateToInt16(sample + difference);
         return static_cast<int16_t>(sample);
     }

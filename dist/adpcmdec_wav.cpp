@@ -896,15 +896,18 @@ struct BackEndRow {
 //   groups of the 128-bit lanes, so half-filled it does twice the work);
 //   five to seven decode 1.5 to 2 times faster in one part group than in a
 //   128-bit group and its rest.
-// - SSE4.1 (the call-shape grid, bench/call_shape_grid.cpp, with the row
-//   forced): Microsoft ADPCM from three channel-blocks on. One stereo block
-//   in the lanes runs at 0.85 to 0.86 times the in-order stereo code (two
-//   interleaved scalar chains, msStereoInOrder), and two mono blocks at
-//   1.03 to 1.06 times one mono block after the other, where the in-order
-//   code's pair of mono blocks side by side (msMonoPairInOrder) runs at
-//   1.15 to 1.18 times. IMA from two on: one stereo block runs 1.14 to 1.23
-//   times, two mono blocks 1.37 to 1.51 times faster in the lanes than in
-//   order. More interleaved scalar chains do not pay: a scalar step is
+// - SSE4.1 (the call-shape grid, bench/call_shape_grid.cpp, on calls of one
+//   stereo or two mono blocks): both formats from three channel-blocks on.
+//   Microsoft ADPCM: one stereo block in the lanes runs at 0.85 to 0.86
+//   times the in-order stereo code (two interleaved scalar chains,
+//   msStereoInOrder), and two mono blocks at 1.03 to 1.06 times one mono
+//   block after the other, where the in-order pair of mono blocks side by
+//   side (msMonoPairInOrder) runs at 1.15 to 1.18 times. IMA: one stereo
+//   block runs at 0.93 to 0.95 times, two mono blocks at 0.89 to 0.93 times
+//   the in-order code, whose chain is four cycles a step. Three
+//   channel-blocks are 1.5 times the work of two in a part group of the
+//   same cost (not measured apart: the grid's calls hold powers of two of
+//   blocks). More interleaved scalar chains do not pay: a scalar step is
 //   about 20 instructions to a lane's 5, so from two chains on they are
 //   bound by the work, not the chain. The WebAssembly build runs this row.
 // - NEON: eight channel-blocks a group (IMA in eight 16-bit lanes, Microsoft
@@ -931,7 +934,7 @@ inline constexpr BackEndRow kBackEnds[] = {
     // id                 name           built                      needs                  ms            ima                               narrower
     {BackEnd::avx2Lockstep, "avx2-lockstep", ADPCMDEC_HAVE_AVX2_PATHS, kCpuAvx2 | kCpuSse41 | kCpuSlowVectorChains, {16, 10}, {0, 0},  BackEnd::avx2},
     {BackEnd::avx2,       "avx2",        ADPCMDEC_HAVE_AVX2_PATHS,  kCpuAvx2 | kCpuSse41,  {8, 5},       {8, 5},                           BackEnd::sse41},
-    {BackEnd::sse41,      "sse4.1",      ADPCMDEC_HAVE_SSE41_PATHS, kCpuSse41,             {4, 3},       {4, 2},                           BackEnd::portable},
+    {BackEnd::sse41,      "sse4.1",      ADPCMDEC_HAVE_SSE41_PATHS, kCpuSse41,             {4, 3},       {4, 3},                           BackEnd::portable},
     {BackEnd::neon,       "neon",        ADPCMDEC_HAVE_NEON_PATHS,  kCpuNeon,              kNeonMsLanes, {8, kNeonImaMinChannelBlocks},   BackEnd::neonNarrow},
     {BackEnd::neonNarrow, "neon-narrow", ADPCMDEC_HAVE_NEON_PATHS,  kCpuNeon,              {4, 2},       {4, 2},                           BackEnd::portable},
     {BackEnd::portable,   "portable",    true,                      0,                     {0, 0},       {0, 0},                           BackEnd::portable},
