@@ -1520,6 +1520,11 @@ struct MsDeltaStep {
 // two chains are bound by the work.
 enum class MsDeltaForm { shortestChain, fewestInstructions };
 
+// 32-bit ARM counts fewer instructions in the stereo step with the
+// shorter chain's form.
+inline constexpr MsDeltaForm kMsStereoDeltaForm =
+    kMsWideSteps ? MsDeltaForm::fewestInstructions : MsDeltaForm::shortestChain;
+
 template <MsDeltaForm form>
 [[gnu::always_inline]] inline MsDeltaStep msDeltaStep(MsDelta delta, MsCodeOperand code) {
     uint32_t product;
@@ -1549,7 +1554,7 @@ template <MsDeltaForm form>
 
 // The folded step of a stereo channel: returns the new sample.
 [[gnu::always_inline]] inline int32_t msFoldedStep(MsChain &c, MsCodeOperand code) {
-    const MsDeltaStep d = msDeltaStep<MsDeltaForm::fewestInstructions>(c.delta, code);
+    const MsDeltaStep d = msDeltaStep<kMsStereoDeltaForm>(c.delta, code);
     const uint32_t sum = static_cast<uint32_t>(c.sample1 * c.coef1) +
                          (static_cast<uint32_t>(c.sample2 * c.coef2) + static_cast<uint32_t>(d.scaledStep));
     const int32_t x = static_cast<int32_t>(sum) >> 8;
@@ -1605,11 +1610,12 @@ inline void msMonoInOrder(MSADPCM_ChannelState &record, const uint8_t *in, uint3
 
 // n data bytes of each of two mono blocks, their chains side by side as a
 // stereo block's two channels are: what two blocks that no lane group takes
-// decode with.
+// decode with. 32-bit registers do not hold both chains, so there the
+// blocks decode one after the other.
 inline void msMonoPairInOrder(MSADPCM_ChannelState &firstRecord, MSADPCM_ChannelState &secondRecord,
                               const uint8_t *first, const uint8_t *second, uint32_t n, int16_t *firstOut,
                               int16_t *secondOut) {
-    if (!msStepFolds(firstRecord) || !msStepFolds(secondRecord)) {
+    if (!kMsWideSteps || !msStepFolds(firstRecord) || !msStepFolds(secondRecord)) {
         msMonoInOrder(firstRecord, first, n, firstOut);
         msMonoInOrder(secondRecord, second, n, secondOut);
         return;
@@ -1642,10 +1648,21 @@ inline void msStereoInOrder(MSADPCM_ChannelState &leftRecord, MSADPCM_ChannelSta
         return;
     }
     MsChain left(leftRecord), right(rightRecord);
-    for (const uint8_t *end = in + n; in != end; ++in, out += 2) {
-        const unsigned byte = *in;
-        out[0] = static_cast<int16_t>(msFoldedStep(left, msHighCode(byte)));
-        out[1] = static_cast<int16_t>(msFoldedStep(right, msLowCode(byte)));
+    // The loop's form is the one each register width counts fewer
+    // instructions of (aarch64 and x86-64: moving pointers; 32-bit ARM: an
+    // index).
+    if constexpr (kMsWideSteps) {
+        for (const uint8_t *end = in + n; in != end; ++in, out += 2) {
+            const unsigned byte = *in;
+            out[0] = static_cast<int16_t>(msFoldedStep(left, msHighCode(byte)));
+            out[1] = static_cast<int16_t>(msFoldedStep(right, msLowCode(byte)));
+        }
+    } else {
+        for (uint32_t i = 0; i < n; ++i) {
+            const unsigned byte = in[i];
+            out[2 * i] = static_cast<int16_t>(msFoldedStep(left, msHighCode(byte)));
+            out[2 * i + 1] = static_cast<int16_t>(msFoldedStep(right, msLowCode(byte)));
+        }
     }
     left.to(leftRecord);
     right.to(rightRecord);
@@ -2310,7 +2327,10 @@ inline int32_t clampDviIndex(int32_t index) {
 // one conditional move, the bound it moves in (0 below, 88 above) taken
 // from the sign beside the compare: four cycles a step where a compare and
 // a move per end took five (1.35 to 1.4 times the speed on ffmpeg's
-// streams, AMD Zen 5). The samples are those of DviADPCM_DecodeNibble
+// streams, AMD Zen 5). ARM's conditional instructions make the bound
+// itself conditional there, two instructions more a sample than a move
+// per end (counted under qemu), so other processors keep that form. The
+// samples are those of DviADPCM_DecodeNibble
 // (dvi_decode_nibble.h): clamping the stored index at its next use and
 // clamping it at once select the same steps.
 
@@ -2339,8 +2359,13 @@ struct DviChain {
     [[gnu::always_inline]] int16_t step(std::size_t code) {
         const int32_t difference = DviADPCM_DiffTable[16 * static_cast<std::size_t>(clamped) + code];
         index = clamped + DviADPCM_IndexTable[code];
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
         const int32_t bound = ~(index >> 31) & kDviMaxIndex;
         clamped = ADPCMDEC_UNPREDICTABLE(static_cast<uint32_t>(index) > uint32_t{kDviMaxIndex}) ? bound : index;
+#else
+        clamped = ADPCMDEC_UNPREDICTABLE(index < 0) ? 0 : index;
+        if (ADPCMDEC_RARELY(clamped > kDviMaxIndex)) clamped = kDviMaxIndex;
+#endif
         sample = saturateToInt16(sample + difference);
         return static_cast<int16_t>(sample);
     }

@@ -10,7 +10,10 @@
 // one conditional move, the bound it moves in (0 below, 88 above) taken
 // from the sign beside the compare: four cycles a step where a compare and
 // a move per end took five (1.35 to 1.4 times the speed on ffmpeg's
-// streams, AMD Zen 5). The samples are those of DviADPCM_DecodeNibble
+// streams, AMD Zen 5). ARM's conditional instructions make the bound
+// itself conditional there, two instructions more a sample than a move
+// per end (counted under qemu), so other processors keep that form. The
+// samples are those of DviADPCM_DecodeNibble
 // (dvi_decode_nibble.h): clamping the stored index at its next use and
 // clamping it at once select the same steps.
 #pragma once
@@ -45,8 +48,13 @@ struct DviChain {
     [[gnu::always_inline]] int16_t step(std::size_t code) {
         const int32_t difference = DviADPCM_DiffTable[16 * static_cast<std::size_t>(clamped) + code];
         index = clamped + DviADPCM_IndexTable[code];
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
         const int32_t bound = ~(index >> 31) & kDviMaxIndex;
         clamped = ADPCMDEC_UNPREDICTABLE(static_cast<uint32_t>(index) > uint32_t{kDviMaxIndex}) ? bound : index;
+#else
+        clamped = ADPCMDEC_UNPREDICTABLE(index < 0) ? 0 : index;
+        if (ADPCMDEC_RARELY(clamped > kDviMaxIndex)) clamped = kDviMaxIndex;
+#endif
         sample = saturateToInt16(sample + difference);
         return static_cast<int16_t>(sample);
     }
