@@ -14,7 +14,8 @@
 #   SECONDS of audio per stream (default 2); TARGETs among aarch64,
 #   armhf-neon (32-bit ARM built with -mfpu=neon), armhf, i386, s390x
 #   (default: all). MODES="blocks=1 blocks=2 host" picks other call shapes
-#   (blocks=N: calls of N whole blocks; host: the 4 KiB buffer).
+#   (blocks=N: calls of N whole blocks; host: the 4 KiB buffer). COMPACT=1
+#   counts the decoder's compact form (ADPCMDEC_COMPACT=ON) instead.
 # Needs sox, ffmpeg, qemu-user, gcc and the cross compilers (scripts/install-deps.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -74,11 +75,13 @@ count() {  # qemu command, program arguments...: prints "instructions samples"
 
 header=$(printf '%-11s %-10s %-9s' target layout back-end)
 for mode in "${modes[@]}"; do header+=$(printf ' %13s' "$mode"); done
-echo "instructions per output sample (calls of N whole blocks, or a host's 4 KiB input buffer)"
+echo "instructions per output sample (calls of N whole blocks, or a host's 4 KiB input buffer)${COMPACT:+, COMPACT=$COMPACT}"
 echo "$header"
 for target in "${targets[@]}"; do
   build="build/insn-count-$target"
-  configure "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$target.cmake"
+  form=()
+  if [ "${COMPACT:-0}" = 1 ]; then build+="-compact" form=(-DADPCMDEC_COMPACT=ON); fi
+  configure "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$target.cmake" "${form[@]}"
   qemu=$(qemu_for "$target")
   prog="$build/bench/adpcmdec_host_loop"
   # shellcheck disable=SC2086

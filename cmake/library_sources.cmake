@@ -59,8 +59,13 @@ function(adpcmdec_add_library name building static)
     CXX_EXTENSIONS OFF
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON
-    POSITION_INDEPENDENT_CODE ON)
+    VISIBILITY_INLINES_HIDDEN ON)
+  # Position-independent code lets the static archives go into shared
+  # objects (the Python extension); bare metal has no loader, and its
+  # absolute code is smaller.
+  if(NOT CMAKE_SYSTEM_NAME STREQUAL "Generic")
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  endif()
   if(WIN32)
     # NAME.dll with the import library libNAME.dll.a (MinGW) or NAME.lib (MSVC).
     set_target_properties(${name} PROPERTIES PREFIX "")

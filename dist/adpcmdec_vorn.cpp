@@ -1284,6 +1284,38 @@ inline unsigned highNibble(uint8_t b) { return static_cast<unsigned>(b) >> 4; }
 
 #include <cstdint>
 
+// ---- src/engine/compact_build.h ----
+// The compact build (ADPCMDEC_COMPACT=1, CMake's ADPCMDEC_COMPACT option):
+// the smallest code, for microcontrollers, where a few KiB of flash count
+// for more than the speed of the serial step. It decodes the same samples:
+//  - IMA ADPCM works out each code's difference from the 89-entry step
+//    table by the published shift-and-add form (dvi_decode_nibble.h), where
+//    the fast build looks it up in the 5.6 KiB table of all differences;
+//  - the decoding steps of both formats are left to the compiler to inline
+//    or not (at -Os it keeps one copy of each and calls it) where the fast
+//    build forces them inline, and the loops over a stereo unit's codes
+//    stay loops.
+// The walker, the dispatch point and the back-ends are the same in both.
+
+#ifndef ADPCMDEC_COMPACT
+#define ADPCMDEC_COMPACT 0
+#endif
+
+// How a decoding step joins its callers: forced inline in the fast build,
+// as the compiler likes in the compact one; and how far the loops over a
+// stereo unit's four code bytes unroll.
+#if ADPCMDEC_COMPACT
+#define ADPCMDEC_STEP
+#define ADPCMDEC_UNIT_UNROLL "GCC unroll 1"
+#else
+#define ADPCMDEC_STEP [[gnu::always_inline]]
+#define ADPCMDEC_UNIT_UNROLL "GCC unroll 4"
+#endif
+#if defined(__GNUC__) || defined(__clang__)
+#define ADPCMDEC_UNROLL_UNIT _Pragma(ADPCMDEC_UNIT_UNROLL)
+#else
+#define ADPCMDEC_UNROLL_UNIT
+#endif
 // ---- src/engine/saturate.h ----
 // Every decoded sample is clamped to the 16-bit range.
 
@@ -1333,7 +1365,7 @@ inline constexpr std::array<int16_t, 16> MSADPCM_AdaptTable{
 
 namespace adpcmdec_vorn {
 
-[[gnu::always_inline]] inline int16_t MSADPCM_DecodeNibble(MSADPCM_ChannelState &ch, unsigned code) {
+ADPCMDEC_STEP inline int16_t MSADPCM_DecodeNibble(MSADPCM_ChannelState &ch, unsigned code) {
     const int32_t signedCode = static_cast<int32_t>(code ^ 8u) - 8;  // -8..7
     // Each product fits 32 bits, but their sum may not (two products of
     // -32768 * -32768 make 2^31): the sum wraps like 32-bit hardware, then
@@ -1470,13 +1502,13 @@ inline constexpr std::array<int64_t, 512> kMsByteFactors = [] {
     return t;
 }();
 
-[[gnu::always_inline]] inline MsCodeOperand msHighCode(unsigned byte) {
+ADPCMDEC_STEP inline MsCodeOperand msHighCode(unsigned byte) {
     if constexpr (kMsWideSteps)
         return static_cast<MsCodeOperand>(kMsByteFactors[byte]);
     else
         return static_cast<MsCodeOperand>(byte >> 4);
 }
-[[gnu::always_inline]] inline MsCodeOperand msLowCode(unsigned byte) {
+ADPCMDEC_STEP inline MsCodeOperand msLowCode(unsigned byte) {
     if constexpr (kMsWideSteps)
         return static_cast<MsCodeOperand>(kMsByteFactors[256 + byte]);
     else
@@ -1526,7 +1558,7 @@ inline constexpr MsDeltaForm kMsStereoDeltaForm =
     kMsWideSteps ? MsDeltaForm::fewestInstructions : MsDeltaForm::shortestChain;
 
 template <MsDeltaForm form>
-[[gnu::always_inline]] inline MsDeltaStep msDeltaStep(MsDelta delta, MsCodeOperand code) {
+ADPCMDEC_STEP inline MsDeltaStep msDeltaStep(MsDelta delta, MsCodeOperand code) {
     uint32_t product;
     int32_t scaledStep;
     if constexpr (kMsWideSteps) {
@@ -1549,11 +1581,11 @@ template <MsDeltaForm form>
 }
 
 // The saturated value of an unsaturated sample x.
-[[gnu::always_inline]] inline bool fitsInt16(int32_t x) { return static_cast<uint32_t>(x) + 32768u <= 0xFFFFu; }
-[[gnu::always_inline]] inline int32_t saturatedOutside(int32_t x) { return (x >> 31) ^ 0x7FFF; }
+ADPCMDEC_STEP inline bool fitsInt16(int32_t x) { return static_cast<uint32_t>(x) + 32768u <= 0xFFFFu; }
+ADPCMDEC_STEP inline int32_t saturatedOutside(int32_t x) { return (x >> 31) ^ 0x7FFF; }
 
 // The folded step of a stereo channel: returns the new sample.
-[[gnu::always_inline]] inline int32_t msFoldedStep(MsChain &c, MsCodeOperand code) {
+ADPCMDEC_STEP inline int32_t msFoldedStep(MsChain &c, MsCodeOperand code) {
     const MsDeltaStep d = msDeltaStep<kMsStereoDeltaForm>(c.delta, code);
     const uint32_t sum = static_cast<uint32_t>(c.sample1 * c.coef1) +
                          (static_cast<uint32_t>(c.sample2 * c.coef2) + static_cast<uint32_t>(d.scaledStep));
@@ -2304,11 +2336,22 @@ inline int32_t clampDviIndex(int32_t index) {
     return index;
 }
 
-// The difference comes from DviADPCM_DiffTable (the step's shift-and-add
-// terms, summed at compile time): one load on the serial path.
-[[gnu::always_inline]] inline int16_t DviADPCM_DecodeNibble(DviADPCM_ChannelState &ch, unsigned code) {
+// The difference a code adds at a (clamped) step index: from
+// DviADPCM_DiffTable (the step's shift-and-add terms, summed at compile
+// time), one load on the serial path. The compact build sums the terms
+// here, as the table was built, and links no table. Every IMA step of the
+// engine takes its difference from here.
+ADPCMDEC_STEP inline int32_t dviDifferenceAt(int32_t clampedIndex, unsigned code) {
+#if ADPCMDEC_COMPACT
+    return dviDifference(DviADPCM_StepTable[static_cast<std::size_t>(clampedIndex)], code);
+#else
+    return DviADPCM_DiffTable[static_cast<std::size_t>(16 * clampedIndex) + code];
+#endif
+}
+
+ADPCMDEC_STEP inline int16_t DviADPCM_DecodeNibble(DviADPCM_ChannelState &ch, unsigned code) {
     const int32_t i = clampDviIndex(ch.index);
-    const int16_t sample = saturateToInt16(ch.sample + DviADPCM_DiffTable[static_cast<std::size_t>(16 * i) + code]);
+    const int16_t sample = saturateToInt16(ch.sample + dviDifferenceAt(i, code));
     ch.sample = sample;
     ch.index = i + DviADPCM_IndexTable[code];  // stored unclamped
     return sample;
@@ -2356,8 +2399,8 @@ struct DviChain {
           sample(ch.sample) {}
     void to(DviADPCM_ChannelState &ch) const { ch = {index, sample}; }
 
-    [[gnu::always_inline]] int16_t step(std::size_t code) {
-        const int32_t difference = DviADPCM_DiffTable[16 * static_cast<std::size_t>(clamped) + code];
+    ADPCMDEC_STEP int16_t step(std::size_t code) {
+        const int32_t difference = dviDifferenceAt(clamped, static_cast<unsigned>(code));
         index = clamped + DviADPCM_IndexTable[code];
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
         const int32_t bound = ~(index >> 31) & kDviMaxIndex;
@@ -2392,6 +2435,7 @@ inline void dviStereoInOrder(DviADPCM_ChannelState &leftRecord, DviADPCM_Channel
         // place, they overwrite the unit's own last bytes.
         uint8_t unit[8];
         std::memcpy(unit, in, sizeof unit);
+        ADPCMDEC_UNROLL_UNIT
         for (unsigned b = 0; b < 4; ++b) {
             const uint8_t l = unit[b], r = unit[4 + b];
             out[4 * b] = left.step(l & 15u);
@@ -2496,7 +2540,7 @@ struct DviStereoLayout : LayoutFraming<Format::imaAdpcm, 2> {
 
 private:
     static void decodeChannel(DviADPCM_ChannelState &ch, const uint8_t *codes, int16_t *slots) {
-#pragma GCC unroll 4
+        ADPCMDEC_UNROLL_UNIT
         for (unsigned b = 0; b < 4; ++b) {
             slots[14 - 4 * b] = DviADPCM_DecodeNibble(ch, lowNibble(codes[b]));
             slots[12 - 4 * b] = DviADPCM_DecodeNibble(ch, highNibble(codes[b]));

@@ -24,6 +24,9 @@ namespace adpcmdec_wav {
 
 inline constexpr uint64_t kUnknown = UINT64_MAX;
 
+// The small members used all over the reader are kept out of line
+// (noinline): on 32-bit targets a call takes less code than their 64-bit
+// position arithmetic inline at every use.
 class ByteInput {
 public:
     void openMemory(const uint8_t *data, size_t size);
@@ -33,26 +36,22 @@ public:
     void openCallbacks(const ADPCM_WavIO &io, uint32_t bufferOffset, uint32_t capacity);
 
     bool isMemory() const { return memory_ != nullptr; }
-    bool canSeek() const { return memory_ != nullptr || io_.seek != nullptr; }
+    [[gnu::noinline]] bool canSeek() const { return memory_ != nullptr || io_.seek != nullptr; }
     // Whether reading ahead cannot wait on bytes still to come: memory, or
     // callbacks that can seek and tell the size (a file, not a pipe).
-    bool readsAheadFreely() const { return isMemory() || (io_.seek != nullptr && io_.size != nullptr); }
+    bool readsAheadFreely() const { return memory_ != nullptr || (io_.seek != nullptr && io_.size != nullptr); }
     // Whether `n` bytes fit the window at once (memory holds everything).
-    bool holds(uint64_t n) const { return isMemory() || n <= capacity_; }
+    bool holds(uint64_t n) const { return memory_ != nullptr || n <= capacity_; }
     // Total bytes of the input, kUnknown when the caller cannot tell.
     uint64_t totalSize() const;
 
     // Input offset of the first byte of the window.
     uint64_t position() const { return pos_; }
     // Bytes in the window, not counting any at or after the offset `end`.
-    size_t ready(uint64_t end = kUnknown) const {
-        const uint64_t have = isMemory() ? (pos_ < memSize_ ? memSize_ - pos_ : 0) : tail_ - head_;
-        const uint64_t room = end > pos_ ? end - pos_ : 0;
-        return static_cast<size_t>(have < room ? have : room);
-    }
-    const uint8_t *bytes() const { return isMemory() ? memory_ + pos_ : buffer() + head_; }
+    size_t ready(uint64_t end = kUnknown) const;
+    [[gnu::noinline]] const uint8_t *bytes() const { return base() + head_; }
     // True once the input has nothing beyond the window.
-    bool atEnd() const { return isMemory() || ended_; }
+    bool atEnd() const { return ended_; }
 
     // Reads until at least `want` bytes (at most the window's capacity) are
     // in the window, the input ends, or `end` is reached. 0 or
@@ -64,9 +63,9 @@ public:
     // no more than fits the window. 0 or the input's error.
     int32_t lookAhead(uint64_t want, uint64_t end, uint64_t &have);
     // Drops `n` bytes of the window (n <= ready()).
-    void consume(size_t n) {
+    [[gnu::noinline]] void consume(size_t n) {
         pos_ += n;
-        if (!isMemory()) head_ += static_cast<uint32_t>(n);
+        head_ += n;
     }
     // Moves forward to `offset`: within the window, by the seek callback, or
     // by reading and dropping. On input that ends first, stops at its end
@@ -78,16 +77,21 @@ public:
 
 private:
     int32_t seekCallback(uint64_t offset);
+    void emptyAt(uint64_t offset);
+    const uint8_t *base() const {
+        return memory_ != nullptr ? memory_ : reinterpret_cast<const uint8_t *>(this) + bufferOffset_;
+    }
     uint8_t *buffer() { return reinterpret_cast<uint8_t *>(this) + bufferOffset_; }
-    const uint8_t *buffer() const { return reinterpret_cast<const uint8_t *>(this) + bufferOffset_; }
 
+    // A memory input is a window that holds the whole input, ended from the
+    // start: head_ is the position (at most the size) and tail_ the size.
+    // Through the callbacks the window is buffer()[head_, tail_).
     const uint8_t *memory_ = nullptr;
-    uint64_t memSize_ = 0;
     ADPCM_WavIO io_{};
     uint64_t pos_ = 0;
-    uint32_t head_ = 0, tail_ = 0;  // the window is buffer()[head_, tail_)
+    size_t head_ = 0, tail_ = 0;
     uint32_t bufferOffset_ = 0, capacity_ = 0;
-    bool ended_ = false;     // the read callback reported the end
+    bool ended_ = false;     // nothing beyond the window: a memory input, or the read callback reported the end
     bool unplaced_ = false;  // a seek back failed: the input is not at pos_ until a seek gets it there
 };
 
@@ -103,35 +107,33 @@ constexpr size_t kReadChunk = 16384;
 }  // namespace
 
 void ByteInput::openMemory(const uint8_t *data, size_t size) {
+    openCallbacks(ADPCM_WavIO{}, 0, 0);
     memory_ = data;
-    memSize_ = size;
-    io_ = ADPCM_WavIO{};
-    pos_ = 0;
-    head_ = tail_ = 0;
-    bufferOffset_ = capacity_ = 0;
+    tail_ = size;
     ended_ = true;
-    unplaced_ = false;
 }
 
 void ByteInput::openCallbacks(const ADPCM_WavIO &io, uint32_t bufferOffset, uint32_t capacity) {
     memory_ = nullptr;
-    memSize_ = 0;
     io_ = io;
-    pos_ = 0;
-    head_ = tail_ = 0;
+    emptyAt(0);
     bufferOffset_ = bufferOffset;
     capacity_ = capacity;
-    ended_ = false;
     unplaced_ = false;
 }
 
 uint64_t ByteInput::totalSize() const {
-    if (isMemory()) return memSize_;
+    if (isMemory()) return tail_;
     return io_.size != nullptr ? io_.size(io_.user) : kUnknown;
 }
 
+size_t ByteInput::ready(uint64_t end) const {
+    const size_t have = tail_ - head_;
+    const uint64_t room = end > pos_ ? end - pos_ : 0;
+    return have < room ? have : static_cast<size_t>(room);
+}
+
 int32_t ByteInput::fill(size_t want, uint64_t end) {
-    if (isMemory()) return ADPCM_WAV_OK;
     if (want > capacity_) want = capacity_;
     if (unplaced_) {
         if (io_.seek(io_.user, pos_) != 0) return ADPCM_WAV_ERR_SEEK;
@@ -140,7 +142,7 @@ int32_t ByteInput::fill(size_t want, uint64_t end) {
     uint8_t *const buf = buffer();
     while (tail_ - head_ < want && !ended_) {
         const uint64_t bufferedEnd = pos_ + (tail_ - head_);
-        if (end != kUnknown && bufferedEnd >= end) break;
+        if (bufferedEnd >= end) break;
         if (capacity_ - tail_ < want - (tail_ - head_) || tail_ == capacity_) {
             std::memmove(buf, buf + head_, tail_ - head_);
             tail_ -= head_;
@@ -151,11 +153,11 @@ int32_t ByteInput::fill(size_t want, uint64_t end) {
         const size_t missing = want - (tail_ - head_);
         size_t n = capacity_ - tail_;
         if (n > kReadChunk && missing <= kReadChunk) n = kReadChunk;
-        if (end != kUnknown && end - bufferedEnd < n) n = static_cast<size_t>(end - bufferedEnd);
+        if (end - bufferedEnd < n) n = static_cast<size_t>(end - bufferedEnd);
         const size_t got = io_.read(io_.user, buf + tail_, n);
         if (got == static_cast<size_t>(-1) || got > n) return ADPCM_WAV_ERR_READ;
         if (got == 0) ended_ = true;
-        tail_ += static_cast<uint32_t>(got);
+        tail_ += got;
     }
     return ADPCM_WAV_OK;
 }
@@ -182,42 +184,45 @@ int32_t ByteInput::lookAhead(uint64_t want, uint64_t end, uint64_t &have) {
     if (back != ADPCM_WAV_OK) {
         // Still at `start` as far as the reader is concerned: the next fill
         // seeks there first.
-        pos_ = start;
-        head_ = tail_ = 0;
-        ended_ = false;
+        emptyAt(start);
         unplaced_ = true;
     }
     return err != ADPCM_WAV_OK ? err : back;
 }
 
-int32_t ByteInput::seekCallback(uint64_t offset) {
-    if (io_.seek(io_.user, offset) != 0) return ADPCM_WAV_ERR_SEEK;
+void ByteInput::emptyAt(uint64_t offset) {
     pos_ = offset;
     head_ = tail_ = 0;
     ended_ = false;
+}
+
+int32_t ByteInput::seekCallback(uint64_t offset) {
+    if (io_.seek(io_.user, offset) != 0) return ADPCM_WAV_ERR_SEEK;
+    emptyAt(offset);
     unplaced_ = false;
     return ADPCM_WAV_OK;
 }
 
 int32_t ByteInput::skipTo(uint64_t offset) {
     if (offset <= pos_) return ADPCM_WAV_OK;
-    if (isMemory()) {
-        pos_ = offset;
-        return ADPCM_WAV_OK;
-    }
     if (offset - pos_ <= tail_ - head_) {
         consume(static_cast<size_t>(offset - pos_));
         return ADPCM_WAV_OK;
     }
+    if (isMemory()) {
+        // Past the end of the memory: nothing there.
+        pos_ = offset;
+        head_ = tail_;
+        return ADPCM_WAV_OK;
+    }
     if (io_.seek != nullptr) return seekCallback(offset);
-    consume(tail_ - head_);
-    head_ = tail_ = 0;
     while (pos_ < offset && !ended_) {
-        const int32_t err = fill(1, offset);
-        if (err != ADPCM_WAV_OK) return err;
         consume(tail_ - head_);
         head_ = tail_ = 0;
+        const int32_t err = fill(1, offset);
+        if (err != ADPCM_WAV_OK) return err;
     }
+    if (pos_ < offset) consume(tail_ - head_);
     return ADPCM_WAV_OK;
 }
 
@@ -225,12 +230,13 @@ int32_t ByteInput::moveTo(uint64_t offset) {
     if (offset >= pos_) return skipTo(offset);
     if (isMemory()) {
         pos_ = offset;
+        head_ = offset < tail_ ? static_cast<size_t>(offset) : tail_;
         return ADPCM_WAV_OK;
     }
     if (io_.seek == nullptr) return ADPCM_WAV_ERR_SEEK_BACKWARD;
     // Bytes already consumed but still in the buffer are reused.
     if (pos_ - offset <= head_) {
-        head_ -= static_cast<uint32_t>(pos_ - offset);
+        head_ -= static_cast<size_t>(pos_ - offset);
         pos_ = offset;
         return ADPCM_WAV_OK;
     }
@@ -258,7 +264,9 @@ int32_t ByteInput::moveTo(uint64_t offset) {
 // A stream's block layout as the reader counts with it: the decoder's framing
 // of its format and channels (framing/block_framing.h) with the block size.
 // It gives the frames in any number of data bytes and refuses block sizes
-// that never end.
+// that never end. The counts called from several places are kept out of
+// line (noinline): on 32-bit targets each inline copy of their 64-bit
+// arithmetic costs more code than the call.
 
 #include <cstdint>
 
@@ -378,26 +386,27 @@ struct BlockLayout {
 
     // Frames the decoder yields from the first `bytes` bytes of a block:
     // whole header and whole units only.
-    constexpr uint64_t framesIn(uint64_t bytes) const {
+    constexpr uint32_t framesIn(uint32_t bytes) const {
         if (bytes < headerBytes) return 0;
         return headerFrames + (bytes - headerBytes) / unitBytes * unitFrames;
     }
     // Frames of `bytes` bytes of block-aligned data, the last block possibly
     // cut short.
-    constexpr uint64_t framesInData(uint64_t bytes) const {
-        return bytes / blockAlign * framesPerBlock + framesIn(bytes % blockAlign);
+    [[gnu::noinline]] constexpr uint64_t framesInData(uint64_t bytes) const {
+        return bytes / blockAlign * framesPerBlock + framesIn(static_cast<uint32_t>(bytes % blockAlign));
     }
 };
 
 // The layout for a supported format and channel count, or false when the
 // decoder does not take them or `blockAlign` is not a header followed by at
 // least one whole data unit (the decoder would never see such a block end).
-constexpr bool blockLayoutFor(uint32_t formatTag, uint16_t channels, uint16_t blockAlign, BlockLayout &out) {
+[[gnu::noinline]] constexpr bool blockLayoutFor(uint32_t formatTag, uint16_t channels, uint16_t blockAlign,
+                                                BlockLayout &out) {
     const adpcmdec_vorn::BlockFraming *f = adpcmdec_vorn::framingOf(formatTag, channels);
     out = BlockLayout{};
     if (f == nullptr || !f->isWellFormed(blockAlign)) return false;
-    out = {f->headerBytes, f->headerFrames, f->unitBytes,
-           f->unitFrames,  blockAlign,      static_cast<uint32_t>(f->framesIn(blockAlign))};
+    out = {f->headerBytes, f->headerFrames, f->unitBytes, f->unitFrames, blockAlign, 0};
+    out.framesPerBlock = out.framesIn(blockAlign);
     return true;
 }
 
@@ -424,21 +433,23 @@ struct ChunkEntry {
 
 struct ADPCM_WavReader {
     uint32_t magic;
+    uint32_t stageOffset;   // the stage, in bytes from the start of this record
+    uint32_t stageSamples;  // its capacity
+    // From here to `chunks` the open starts from zeros (openReader).
     int32_t lastError;
     ADPCM_WavInfo info;
     adpcmdec_wav::BlockLayout layout;
-    uint64_t dataEnd;               // input offset after the last data byte to read; kUnknown: to the end of the input
-    bool framesExact;               // info.frames and info.dataBytes are final
-    bool factPending;               // the fact rule waits for the end of the data to show
-    bool factTrims;                 // endFrame comes from the fact count
-    bool compact;                   // the stage or the window cannot hold a lane group of this stream's blocks
+    uint64_t dataEnd;  // input offset after the last data byte to read; kUnknown: to the end of the input
+    bool framesExact;  // info.frames and info.dataBytes are final
+    bool factPending;  // the fact rule waits for the end of the data to show
+    bool factTrims;    // endFrame comes from the fact count
+    bool compact;  // the stage or the window cannot hold a lane group of this stream's blocks (always in the compact
+                   // build)
     uint64_t factBlock;             // pending: the block the fact count falls in
     uint64_t endFrame;              // no frame at or after it is handed out; kUnknown while not known
     uint64_t decodedFrame;          // the frame the decoder's next sample belongs to
     uint64_t position;              // the frame the next read hands out
     uint32_t stageHead, stageTail;  // staged samples: stage[stageHead, stageTail) start at `position`
-    uint32_t stageOffset;           // the stage, in bytes from the start of this record
-    uint32_t stageSamples;          // its capacity
     uint32_t chunkCount;
     adpcmdec_wav::ChunkEntry chunks[ADPCM_WAV_CHUNKS_LISTED];
     alignas(void *) unsigned char decoder[adpcmdec_wav::kDecoderRoom];  // the decoder asks pointer alignment
@@ -456,9 +467,14 @@ inline int16_t *stageOf(ADPCM_WavReader &r) {
 
 // Reads the header through r.input (already opened) and sets up the rest.
 int32_t openReader(ADPCM_WavReader &r);
-// reading.cpp: frames as 16-bit samples, or as floats (samples / 32768).
-size_t readFrames(ADPCM_WavReader &r, int16_t *out, size_t frames);
-size_t readFrames(ADPCM_WavReader &r, float *out, size_t frames);
+// Where a read puts its frames: 16-bit samples, or floats (samples / 32768)
+// when f32 is set.
+struct Samples {
+    int16_t *s16;
+    float *f32;
+};
+// reading.cpp
+size_t readFrames(ADPCM_WavReader &r, Samples out, size_t frames);
 // seeking.cpp; sets r.lastError.
 int32_t seekFrame(ADPCM_WavReader &r, uint64_t frame);
 
@@ -490,24 +506,42 @@ int32_t listChunksFrom(ByteInput &in, uint64_t from, bool rf64, uint64_t inputSi
 
 // ---- src/wavreader/le_bytes.h ----
 // RIFF fields are little-endian whatever the host is, and may sit at any
-// alignment: they are read byte by byte.
+// alignment.
 
 #include <cstdint>
+#include <cstring>
 
 namespace adpcmdec_wav {
 
+// On a little-endian host a field is one (unaligned) load, which compilers
+// do not make of the byte-by-byte form.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+inline uint16_t readLe16(const uint8_t *p) {
+    uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline uint32_t readLe32(const uint8_t *p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+#else
 inline uint16_t readLe16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
 inline uint32_t readLe32(const uint8_t *p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);
 }
+#endif
 
 inline uint64_t readLe64(const uint8_t *p) { return readLe32(p) | (static_cast<uint64_t>(readLe32(p + 4)) << 32); }
 
+// Chunk ids compared as one word each, in whatever byte order the host has.
 inline bool sameId(const uint8_t *p, const char (&id)[5]) {
-    return p[0] == static_cast<uint8_t>(id[0]) && p[1] == static_cast<uint8_t>(id[1]) &&
-           p[2] == static_cast<uint8_t>(id[2]) && p[3] == static_cast<uint8_t>(id[3]);
+    uint32_t have, want;
+    std::memcpy(&have, p, sizeof have);
+    std::memcpy(&want, id, sizeof want);
+    return have == want;
 }
 
 }  // namespace adpcmdec_wav
@@ -612,11 +646,12 @@ struct FrameCount {
 // counted as the frames it holds. Any other count (writers that store frames
 // / 2 for stereo, or 0) would drop or invent whole blocks, so it is ignored
 // and every block is decoded. `hasFact` false: no fact chunk.
-constexpr FrameCount countFrames(const BlockLayout &layout, uint64_t dataBytes, bool hasFact, uint64_t fact) {
+[[gnu::noinline]] constexpr FrameCount countFrames(const BlockLayout &layout, uint64_t dataBytes, bool hasFact,
+                                                   uint64_t fact) {
     const uint64_t total = layout.framesInData(dataBytes);
     if (!hasFact) return {total, false};
     if (total == 0) return {0, fact != 0};
-    const uint64_t cutBlockFrames = layout.framesIn(dataBytes % layout.blockAlign);
+    const uint64_t cutBlockFrames = layout.framesIn(static_cast<uint32_t>(dataBytes % layout.blockAlign));
     const uint64_t lastBlockStart = total - (cutBlockFrames > 0 ? cutBlockFrames : layout.framesPerBlock);
     if (lastBlockStart < fact && fact <= total) return {fact, false};
     return {total, true};
@@ -645,8 +680,8 @@ namespace {
 // Data bytes up to and including the last byte that frame `frame` needs.
 uint64_t bytesThrough(const BlockLayout &l, uint64_t frame) {
     const uint64_t block = frame / l.framesPerBlock;
-    const uint64_t within = frame % l.framesPerBlock;
-    uint64_t bytes = l.headerBytes;
+    const auto within = static_cast<uint32_t>(frame % l.framesPerBlock);
+    uint32_t bytes = l.headerBytes;
     if (within >= l.headerFrames) bytes += (within - l.headerFrames) / l.unitFrames * l.unitBytes + l.unitBytes;
     return block * l.blockAlign + bytes;
 }
@@ -726,6 +761,38 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct);
 }  // namespace adpcmdec_wav
 
 #include "adpcmdec_vorn.h"
+// ---- src/engine/compact_build.h ----
+// The compact build (ADPCMDEC_COMPACT=1, CMake's ADPCMDEC_COMPACT option):
+// the smallest code, for microcontrollers, where a few KiB of flash count
+// for more than the speed of the serial step. It decodes the same samples:
+//  - IMA ADPCM works out each code's difference from the 89-entry step
+//    table by the published shift-and-add form (dvi_decode_nibble.h), where
+//    the fast build looks it up in the 5.6 KiB table of all differences;
+//  - the decoding steps of both formats are left to the compiler to inline
+//    or not (at -Os it keeps one copy of each and calls it) where the fast
+//    build forces them inline, and the loops over a stereo unit's codes
+//    stay loops.
+// The walker, the dispatch point and the back-ends are the same in both.
+
+#ifndef ADPCMDEC_COMPACT
+#define ADPCMDEC_COMPACT 0
+#endif
+
+// How a decoding step joins its callers: forced inline in the fast build,
+// as the compiler likes in the compact one; and how far the loops over a
+// stereo unit's four code bytes unroll.
+#if ADPCMDEC_COMPACT
+#define ADPCMDEC_STEP
+#define ADPCMDEC_UNIT_UNROLL "GCC unroll 1"
+#else
+#define ADPCMDEC_STEP [[gnu::always_inline]]
+#define ADPCMDEC_UNIT_UNROLL "GCC unroll 4"
+#endif
+#if defined(__GNUC__) || defined(__clang__)
+#define ADPCMDEC_UNROLL_UNIT _Pragma(ADPCMDEC_UNIT_UNROLL)
+#else
+#define ADPCMDEC_UNROLL_UNIT
+#endif
 // ---- src/wavreader/fact_settling.h ----
 // Settling a fact count that the open could not judge (input of unknown
 // length): once the decoder reaches the block the count falls in, a look
@@ -737,7 +804,7 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct);
 namespace adpcmdec_wav {
 
 // Input offset of the block the pending fact count falls in.
-inline uint64_t factBlockStart(const ADPCM_WavReader &r) {
+[[gnu::noinline]] inline uint64_t factBlockStart(const ADPCM_WavReader &r) {
     return r.info.dataOffset + r.factBlock * r.layout.blockAlign;
 }
 
@@ -1042,10 +1109,16 @@ Step fail(ADPCM_WavReader &r, int32_t error) {
     return Step::Failed;
 }
 
+// The data ends at input offset `endOffset`.
+Step endAt(ADPCM_WavReader &r, uint64_t endOffset) {
+    learnDataEnd(r, endOffset);
+    return Step::End;
+}
+
 // The most data bytes, in whole headers and units, that yield no more than
 // `frames` frames.
 uint64_t dataBytesFor(const BlockLayout &l, uint64_t frames) {
-    const uint64_t rest = frames % l.framesPerBlock;
+    const auto rest = static_cast<uint32_t>(frames % l.framesPerBlock);
     uint64_t bytes = frames / l.framesPerBlock * l.blockAlign;
     if (rest >= l.headerFrames) bytes += l.headerBytes + (rest - l.headerFrames) / l.unitFrames * l.unitBytes;
     return bytes;
@@ -1074,34 +1147,36 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
         if (err != ADPCM_WAV_OK) return fail(r, err);
         ready = r.input.ready(feedEnd);
     }
-    if (ready == 0) {
-        learnDataEnd(r, r.input.position());
-        return Step::End;
-    }
+    if (ready == 0) return endAt(r, r.input.position());
     ADPCM_DecState *dec = decoderOf(r);
-    const uint64_t stageSamples = r.stageSamples;
-    const uint64_t frameBytes = 2u * info.channels;
-    const uint64_t blockFrames = r.layout.framesPerBlock;
-    const uint64_t blockAlign = r.layout.blockAlign;
-    const uint64_t intoBlock = (r.input.position() - info.dataOffset) % blockAlign;
-    auto capped = [&](uint64_t bytes) {
-        const uint64_t n = bytes < ready ? bytes : ready;
-        return static_cast<uint32_t>(n < kLargestCall ? n : kLargestCall);
-    };
+    const uint32_t stageSamples = r.stageSamples;
+    const uint32_t channels = info.channels;
+    const uint32_t frameBytes = 2 * channels;
+    const uint32_t blockFrames = r.layout.framesPerBlock;
+    const uint32_t blockAlign = r.layout.blockAlign;
+    const uint64_t at = r.input.position() - info.dataOffset;  // data bytes before the window
+    const auto intoBlock = static_cast<uint32_t>(at % blockAlign);
+    const uint32_t callLimit = ready < kLargestCall ? static_cast<uint32_t>(ready) : kLargestCall;
+    auto capped = [&](uint64_t bytes) { return bytes < callLimit ? static_cast<uint32_t>(bytes) : callLimit; };
+    // The frames a request takes straight from the decoder: what its room
+    // holds (within the decoder's 32-bit output size), up to the end.
+    uint32_t outFrames = kLargestCall / frameBytes;
+    if (want < outFrames) outFrames = static_cast<uint32_t>(want);
+    uint32_t room = outFrames;
+    if (r.endFrame - r.position < room) room = static_cast<uint32_t>(r.endFrame - r.position);
+    const bool straight = out != nullptr && r.decodedFrame == r.position;
 
     // A compact reader's stage holds little: whatever the window holds that
-    // fits the request goes straight to the caller, from any unit on.
-    if (out != nullptr && r.compact && r.decodedFrame == r.position) {
-        uint64_t room = want;
-        if (room > kLargestCall / frameBytes) room = kLargestCall / frameBytes;
-        if (r.endFrame - r.position < room) room = r.endFrame - r.position;
-        const uint64_t at = r.input.position() - info.dataOffset;
+    // fits the request goes straight to the caller, from any unit on. The
+    // compact build's readers all do so, and leave out the lane groups
+    // below (code for vector back-ends that a microcontroller has not).
+    if (straight && (ADPCMDEC_COMPACT || r.compact)) {
         const uint64_t fit = dataBytesFor(r.layout, r.layout.framesInData(at) + room) - at;
-        auto outBytes = static_cast<uint32_t>(room * frameBytes);
+        uint32_t outBytes = room * frameBytes;
         const uint32_t used = fit > 0 ? ADPCM_Decode(dec, r.input.bytes(), capped(fit), out, &outBytes) : 0;
         if (used > 0) {
             r.input.consume(used);
-            direct = static_cast<size_t>(outBytes / frameBytes);
+            direct = outBytes / frameBytes;
             r.decodedFrame += direct;
             return Step::Progress;
         }
@@ -1109,30 +1184,26 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
 
     // Else whole blocks straight to the caller when the request holds enough
     // of them for the decoder's block-parallel code.
-    if (out != nullptr && !r.compact && r.decodedFrame == r.position && intoBlock == 0) {
-        uint64_t outFrames = want;
-        if (outFrames > kLargestCall / frameBytes) outFrames = kLargestCall / frameBytes;
-        uint64_t room = outFrames;
-        if (r.endFrame - r.position < room) room = r.endFrame - r.position;
+    if (straight && !(ADPCMDEC_COMPACT || r.compact) && intoBlock == 0) {
         uint64_t blocks = room / blockFrames;
         // The decoder takes no more input than a quarter of the output room
         // (in bytes) however few samples the input yields: offered the room
         // of the blocks' frames alone, it would stop inside the last block
         // and leave its rest to a call of its own, out of the vector code.
-        auto outBytes = static_cast<uint32_t>(outFrames * frameBytes);
+        uint32_t outBytes = outFrames * frameBytes;
         if (blocks > outBytes / 4 / blockAlign) blocks = outBytes / 4 / blockAlign;
-        const uint64_t groupBlocks = kDirectChannelBlocks / info.channels;
-        const bool large = blocks > 0 && blocks * blockFrames * info.channels >= stageSamples;
+        const uint64_t groupBlocks = kDirectChannelBlocks / channels;
+        const bool large = blocks > 0 && blocks * blockFrames * channels >= stageSamples;
         // Whole lane groups only: a part group costs the decoder as much as
         // a full one, and the blocks left over go to the stage in one.
         if (!large) blocks = blocks / groupBlocks * groupBlocks;
         if (large || blocks > 0) {
             const uint32_t used = ADPCM_Decode(dec, r.input.bytes(), capped(blocks * blockAlign), out, &outBytes);
-            const uint64_t produced = outBytes / frameBytes;
+            const uint32_t produced = outBytes / frameBytes;
             r.input.consume(used);
             r.decodedFrame += produced;
             if (used > 0 || produced > 0) {
-                direct = static_cast<size_t>(produced);
+                direct = produced;
                 return Step::Progress;
             }
         }
@@ -1141,43 +1212,40 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
     // Else to the stage: one lane group (as many whole blocks of it as the
     // stage holds), or the rest of the block the decoder is in, so that the
     // next call starts on a block.
-    uint64_t feed = kLargestCall;
+    uint32_t feed = kLargestCall;
     if (intoBlock != 0) {
         feed = blockAlign - intoBlock;
-    } else if (blockFrames * info.channels <= stageSamples && blockAlign <= stageSamples / 2) {
-        uint64_t blocks = stageSamples / (blockFrames * info.channels);
+    } else if (blockFrames * channels <= stageSamples && blockAlign <= stageSamples / 2) {
+        uint32_t blocks = stageSamples / (blockFrames * channels);
         if (blocks > stageSamples / 2 / blockAlign) blocks = stageSamples / 2 / blockAlign;  // a quarter of the room
-        if (blocks * info.channels > kDirectChannelBlocks) blocks = kDirectChannelBlocks / info.channels;
+        if (blocks * channels > kDirectChannelBlocks) blocks = kDirectChannelBlocks / channels;
         feed = blocks * blockAlign;
     }
-    auto outBytes = static_cast<uint32_t>(stageSamples * 2);
+    uint32_t outBytes = stageSamples * 2;
     const uint32_t used = ADPCM_Decode(dec, r.input.bytes(), capped(feed), stageOf(r), &outBytes);
-    const uint64_t produced = outBytes / frameBytes;
+    const uint32_t produced = outBytes / frameBytes;
     r.input.consume(used);
     if (used == 0 && produced == 0) {
         // What is left is an incomplete header or unit: more input, or the end.
-        if (atDataEnd(r, ready)) {
-            learnDataEnd(r, r.input.position() + ready);
-            return Step::End;
-        }
+        const uint64_t end = r.input.position() + ready;
+        if (atDataEnd(r, ready)) return endAt(r, end);
         const int32_t err = r.input.fill(ready + 1, feedEnd);
         if (err != ADPCM_WAV_OK) return fail(r, err);
-        if (r.input.ready(feedEnd) == ready) {
-            learnDataEnd(r, r.input.position() + ready);
-            return Step::End;
-        }
+        if (r.input.ready(feedEnd) == ready) return endAt(r, end);
         return Step::Progress;
     }
-    uint64_t first = 0, last = produced;
+    // The frames before the position (a seek's target inside the block) and
+    // at or after the end (a fact count's trim) stay out.
+    uint32_t first = 0, last = produced;
     if (r.decodedFrame < r.position)
-        first = r.position - r.decodedFrame < produced ? r.position - r.decodedFrame : produced;
-    if (r.endFrame != kUnknown && r.decodedFrame + last > r.endFrame)
-        last = r.endFrame > r.decodedFrame ? r.endFrame - r.decodedFrame : 0;
+        first = r.position - r.decodedFrame < produced ? static_cast<uint32_t>(r.position - r.decodedFrame) : produced;
+    if (r.decodedFrame + produced > r.endFrame)
+        last = r.endFrame > r.decodedFrame ? static_cast<uint32_t>(r.endFrame - r.decodedFrame) : 0;
     r.decodedFrame += produced;
     r.stageHead = r.stageTail = 0;
     if (last > first) {
-        r.stageHead = static_cast<uint32_t>(first * info.channels);
-        r.stageTail = static_cast<uint32_t>(last * info.channels);
+        r.stageHead = first * channels;
+        r.stageTail = last * channels;
     }
     return Step::Progress;
 }
@@ -1188,41 +1256,53 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
 
 namespace {
 
-constexpr const char *kTexts[] = {
-    "no error",
-    "invalid argument (a null pointer, memory not aligned for a pointer, or no read callback)",
-    "the input could not be read",
-    "the input could not seek",
-    "not a RIFF WAVE file",
-    "no fmt chunk",
-    "no fmt chunk before the data chunk",
-    "no data chunk",
-    "fmt chunk is too short",
-    "fmt chunk is cut short",
-    "fact chunk is cut short",
-    "RF64 file without a usable ds64 chunk",
-    "WAVE_FORMAT_EXTENSIBLE fmt chunk is too short",
-    "WAVE_FORMAT_EXTENSIBLE with an unknown sub-format",
-    "format not supported (only Microsoft ADPCM and IMA ADPCM)",
-    "bits per sample not supported (only 4)",
-    "channel count not supported (only 1 or 2)",
-    "block align is 0",
-    "block align does not hold a block header and whole data units",
-    "sample rate is 0",
-    "the decoder refuses the stream",
-    "the input cannot seek backward",
-    "the frame lies beyond the end of the stream",
-    "a chunk before the data whose size only a ds64 table gives",
-    "too little memory for the reader (or, where the input can neither seek nor tell its size, for one block)",
-    "Xbox ADPCM with a block align other than 36 bytes per channel",
-};
-static_assert(sizeof kTexts / sizeof kTexts[0] == ADPCM_WAV_ERR_XBOX_BLOCK_ALIGN + 1, "one text per error code");
+// The texts one after another, each ended by its NUL, in the order of the
+// codes: a walk over them costs less code than a table of pointers costs
+// data.
+constexpr char kTexts[] =
+    "no error\0"
+    "invalid argument (a null pointer, memory not aligned for a pointer, or no read callback)\0"
+    "the input could not be read\0"
+    "the input could not seek\0"
+    "not a RIFF WAVE file\0"
+    "no fmt chunk\0"
+    "no fmt chunk before the data chunk\0"
+    "no data chunk\0"
+    "fmt chunk is too short\0"
+    "fmt chunk is cut short\0"
+    "fact chunk is cut short\0"
+    "RF64 file without a usable ds64 chunk\0"
+    "WAVE_FORMAT_EXTENSIBLE fmt chunk is too short\0"
+    "WAVE_FORMAT_EXTENSIBLE with an unknown sub-format\0"
+    "format not supported (only Microsoft ADPCM and IMA ADPCM)\0"
+    "bits per sample not supported (only 4)\0"
+    "channel count not supported (only 1 or 2)\0"
+    "block align is 0\0"
+    "block align does not hold a block header and whole data units\0"
+    "sample rate is 0\0"
+    "the decoder refuses the stream\0"
+    "the input cannot seek backward\0"
+    "the frame lies beyond the end of the stream\0"
+    "a chunk before the data whose size only a ds64 table gives\0"
+    "too little memory for the reader (or, where the input can neither seek nor tell its size, for one block)\0"
+    "Xbox ADPCM with a block align other than 36 bytes per channel\0";
+
+constexpr int32_t textCount() {
+    int32_t n = 0;
+    for (char c : kTexts) n += c == '\0';
+    return n - 1;  // the array's own closing NUL
+}
+static_assert(textCount() == ADPCM_WAV_ERR_XBOX_BLOCK_ALIGN + 1, "one text per error code");
 
 }  // namespace
 
 extern "C" ADPCM_WAV_API const char *ADPCM_WavErrorText(int32_t error) {
     if (error < 0 || error > ADPCM_WAV_ERR_XBOX_BLOCK_ALIGN) return "unknown error";
-    return kTexts[error];
+    const char *text = kTexts;
+    for (int32_t i = 0; i < error; ++i)
+        while (*text++ != '\0') {
+        }
+    return text;
 }
 // ---- src/wavreader/fact_settling.cpp ----
 
@@ -1249,38 +1329,51 @@ int32_t settleFact(ADPCM_WavReader &r) {
 }  // namespace adpcmdec_wav
 // ---- src/wavreader/format_names.cpp ----
 // Names of WAVE format tags, for hosts that describe files they cannot read.
+#include <cstdint>
+
 
 namespace {
 
-struct FormatName {
-    uint32_t tag;
-    const char *name;
-};
+// The tags, and their names one after another in the same order, each
+// ended by its NUL (as the error texts: no table of pointers).
+constexpr uint16_t kTags[] = {0x0001, 0x0002, 0x0003, 0x0006, 0x0007, 0x0010, 0x0011, 0x0031,
+                              0x0040, 0x0050, 0x0055, 0x0069, 0x0161, 0x2000, 0xFFFE};
+constexpr char kNames[] =
+    "PCM\0"
+    "Microsoft ADPCM\0"
+    "IEEE float\0"
+    "A-law\0"
+    "mu-law\0"
+    "OKI ADPCM\0"
+    "IMA ADPCM\0"
+    "GSM 6.10\0"
+    "G.721 ADPCM\0"
+    "MPEG\0"
+    "MPEG layer 3\0"
+    "Xbox ADPCM\0"
+    "Windows Media Audio\0"
+    "AC-3\0"
+    "WAVE_FORMAT_EXTENSIBLE\0"
+    "unknown format";
 
-constexpr FormatName kNames[] = {
-    {0x0001, "PCM"},
-    {0x0002, "Microsoft ADPCM"},
-    {0x0003, "IEEE float"},
-    {0x0006, "A-law"},
-    {0x0007, "mu-law"},
-    {0x0010, "OKI ADPCM"},
-    {0x0011, "IMA ADPCM"},
-    {0x0031, "GSM 6.10"},
-    {0x0040, "G.721 ADPCM"},
-    {0x0050, "MPEG"},
-    {0x0055, "MPEG layer 3"},
-    {0x0069, "Xbox ADPCM"},
-    {0x0161, "Windows Media Audio"},
-    {0x2000, "AC-3"},
-    {0xFFFE, "WAVE_FORMAT_EXTENSIBLE"},
-};
+constexpr bool oneNamePerTag() {
+    unsigned ends = 0;
+    for (char c : kNames) ends += c == '\0';
+    return ends == sizeof kTags / sizeof kTags[0] + 1;
+}
+static_assert(oneNamePerTag());
 
 }  // namespace
 
 extern "C" ADPCM_WAV_API const char *ADPCM_WavFormatName(uint32_t formatTag) {
-    for (const FormatName &n : kNames)
-        if (n.tag == formatTag) return n.name;
-    return "unknown format";
+    // The walk ends at "unknown format" when no tag matches.
+    const char *name = kNames;
+    for (uint16_t tag : kTags) {
+        if (tag == formatTag) break;
+        while (*name++ != '\0') {
+        }
+    }
+    return name;
 }
 // ---- src/wavreader/header_reader.cpp ----
 // ---- src/wavreader/header_reader.h ----
@@ -1332,11 +1425,16 @@ constexpr uint32_t kExtensibleBytes = 22;  // union word, channel mask, sub-form
 // this fixed tail (the KSDATAFORMAT_SUBTYPE base).
 constexpr uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
-void keepExtra(ADPCM_WavInfo &info, const uint8_t *bytes, uint32_t kept, uint32_t found) {
-    info.extraSize = found;
+// The extra data as the decoder sees it: `leadBytes` of `lead` (the union
+// word of one WAVE_FORMAT_EXTENSIBLE layout, below), then what was kept of
+// `found` bytes; the rest of info.extraData is 0.
+void keepExtra(ADPCM_WavInfo &info, const uint8_t *lead, uint32_t leadBytes, const uint8_t *bytes, uint32_t kept,
+               uint32_t found) {
+    info.extraSize = leadBytes + found;
     std::memset(info.extraData, 0, sizeof info.extraData);
-    const uint32_t n = kept < ADPCM_WAV_EXTRA_KEPT ? kept : ADPCM_WAV_EXTRA_KEPT;
-    if (n > 0) std::memcpy(info.extraData, bytes, n);
+    std::memcpy(info.extraData, lead, leadBytes);
+    if (kept > ADPCM_WAV_EXTRA_KEPT - leadBytes) kept = ADPCM_WAV_EXTRA_KEPT - leadBytes;
+    std::memcpy(info.extraData + leadBytes, bytes, kept);
 }
 
 // Which of the two WAVE_FORMAT_EXTENSIBLE layouts a file uses. Both put the
@@ -1354,17 +1452,15 @@ void keepExtra(ADPCM_WavInfo &info, const uint8_t *bytes, uint32_t kept, uint32_
 bool isFfmpegLayout(const ADPCM_WavInfo &info, uint16_t unionWord, const uint8_t *after, uint32_t afterKept,
                     uint32_t afterFound) {
     const bool ms = info.formatTag == kTagMsAdpcm;
-    if (afterFound < (ms ? 4u : 2u) || afterKept < (ms ? 4u : 2u)) return false;
+    const uint32_t leading = ms ? 4 : 2;
+    if (afterFound < leading || afterKept < leading) return false;
     if (ms && afterFound < 4u + 4u * readLe16(after + 2)) return false;
-    const uint16_t perBlock = readLe16(after);
-    uint32_t expected = 0;
-    if (info.channels == 1 || info.channels == 2) {
-        BlockLayout layout{};
-        if (blockLayoutFor(decoderTagOf(info.formatTag), info.channels, info.blockAlign, layout))
-            expected = layout.framesPerBlock;
-    }
+    BlockLayout layout{};
+    const uint32_t expected = blockLayoutFor(decoderTagOf(info.formatTag), info.channels, info.blockAlign, layout)
+                                  ? layout.framesPerBlock
+                                  : 0;
     if (expected != 0 && unionWord == expected) return false;
-    return (expected != 0 && perBlock == expected) || unionWord == info.bitsPerSample;
+    return (expected != 0 && readLe16(after) == expected) || unionWord == info.bitsPerSample;
 }
 
 int32_t parseFormat(const uint8_t *body, uint32_t kept, uint32_t size, ADPCM_WavInfo &info) {
@@ -1383,7 +1479,7 @@ int32_t parseFormat(const uint8_t *body, uint32_t kept, uint32_t size, ADPCM_Wav
     const uint8_t *extra = body + 18;
     const uint32_t extraKept = kept > 18 ? (kept - 18 < cbSize ? kept - 18 : cbSize) : 0;
     if (info.fileFormatTag != kTagExtensible) {
-        keepExtra(info, extra, extraKept, cbSize);
+        keepExtra(info, extra, 0, extra, extraKept, cbSize);
         return ADPCM_WAV_OK;
     }
     if (cbSize < kExtensibleBytes) return ADPCM_WAV_ERR_EXTENSIBLE_SHORT;
@@ -1391,101 +1487,86 @@ int32_t parseFormat(const uint8_t *body, uint32_t kept, uint32_t size, ADPCM_Wav
     if (std::memcmp(guid + 2, kGuidTail, sizeof kGuidTail) != 0) return ADPCM_WAV_ERR_EXTENSIBLE_GUID;
     info.formatTag = readLe16(guid);
     info.channelMask = readLe32(extra + 2);
-    const uint16_t unionWord = readLe16(extra);
     const uint8_t *after = extra + kExtensibleBytes;
     const uint32_t afterKept = extraKept - kExtensibleBytes;
     const uint32_t afterFound = cbSize - kExtensibleBytes;
-    if (isFfmpegLayout(info, unionWord, after, afterKept, afterFound)) {
-        keepExtra(info, after, afterKept, afterFound);
-        return ADPCM_WAV_OK;
-    }
-    // The decoder's view: the union word as samples per block, then what
-    // follows the GUID.
-    uint8_t joined[ADPCM_WAV_EXTRA_KEPT];
-    joined[0] = extra[0];
-    joined[1] = extra[1];
-    const uint32_t tail = afterKept < ADPCM_WAV_EXTRA_KEPT - 2 ? afterKept : ADPCM_WAV_EXTRA_KEPT - 2;
-    if (tail > 0) std::memcpy(joined + 2, after, tail);
-    keepExtra(info, joined, 2 + tail, 2 + afterFound);
+    // ffmpeg's layout: what follows the GUID; the other one: the union word
+    // as samples per block, then what follows the GUID.
+    const uint32_t lead = isFfmpegLayout(info, readLe16(extra), after, afterKept, afterFound) ? 0 : 2;
+    keepExtra(info, extra, lead, after, afterKept, afterFound);
     return ADPCM_WAV_OK;
 }
 
-// The chunk is padded to an even length.
-uint64_t paddedEnd(uint64_t bodyStart, uint64_t size) { return bodyStart + size + (size & 1); }
+// Reads `n` bytes into the window: `shortError` when the input ends first.
+int32_t need(ByteInput &in, uint32_t n, int32_t shortError) {
+    const int32_t err = in.fill(n);
+    if (err != ADPCM_WAV_OK) return err;
+    return in.ready() < n ? shortError : ADPCM_WAV_OK;
+}
 
 }  // namespace
 
 int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, ChunkList &chunks) {
-    int32_t err = in.fill(12);
+    int32_t err = need(in, 12, ADPCM_WAV_ERR_NOT_WAVE);
     if (err != ADPCM_WAV_OK) return err;
-    if (in.ready() < 12) return ADPCM_WAV_ERR_NOT_WAVE;
     const uint8_t *riff = in.bytes();
     const bool rf64 = sameId(riff, "RF64") || sameId(riff, "BW64");
     if ((!sameId(riff, "RIFF") && !rf64) || !sameId(riff + 8, "WAVE")) return ADPCM_WAV_ERR_NOT_WAVE;
     info.container = rf64 ? ADPCM_WAV_CONTAINER_RF64 : ADPCM_WAV_CONTAINER_RIFF;
     in.consume(12);
 
-    bool haveFormat = false, haveDs64 = false;
+    bool haveFormat = false, haveDs64 = false, haveFactChunk = false;
     uint64_t ds64Data = 0, ds64Samples = 0;
-    bool haveFactChunk = false;
     uint32_t factValue = 0;
     for (;;) {
-        if ((err = in.fill(8)) != ADPCM_WAV_OK) return err;
-        if (in.ready() < 8) return haveFormat ? ADPCM_WAV_ERR_NO_DATA : ADPCM_WAV_ERR_NO_FMT;
+        if ((err = need(in, 8, haveFormat ? ADPCM_WAV_ERR_NO_DATA : ADPCM_WAV_ERR_NO_FMT)) != ADPCM_WAV_OK) return err;
         uint8_t head[8];
         std::memcpy(head, in.bytes(), 8);
         in.consume(8);
         const uint32_t size = readLe32(head + 4);
         const uint64_t body = in.position();
+        const bool sizeInDs64 = rf64 && size == 0xFFFFFFFFu;
 
         if (sameId(head, "data")) {
             if (!haveFormat) return ADPCM_WAV_ERR_FMT_AFTER_DATA;
             info.dataOffset = body;
-            uint64_t claimed = size;
-            if (rf64 && size == 0xFFFFFFFFu) {
-                if (!haveDs64) return ADPCM_WAV_ERR_DS64;
-                claimed = ds64Data;
-            }
+            if (sizeInDs64 && !haveDs64) return ADPCM_WAV_ERR_DS64;
+            const uint64_t claimed = sizeInDs64 ? ds64Data : size;
             // Streaming writers leave the size at 0 or 0xFFFFFFFF (RF64: 0 in ds64).
             facts.claimedBytes = (claimed == 0 || claimed == 0xFFFFFFFFu || claimed == kUnknown) ? kUnknown : claimed;
             info.dataBytesClaimed = facts.claimedBytes;
             if (haveFactChunk) {
-                uint64_t fact = factValue;
-                if (rf64 && factValue == 0xFFFFFFFFu && haveDs64) fact = ds64Samples;
+                const uint64_t fact = rf64 && factValue == 0xFFFFFFFFu && haveDs64 ? ds64Samples : factValue;
                 info.factFrames = fact;
                 // A zero count in a stream of unknown length is a streaming
                 // writer's placeholder, not a count.
-                facts.haveFact = !(fact == 0 && facts.claimedBytes == kUnknown);
+                facts.haveFact = fact != 0 || facts.claimedBytes != kUnknown;
             }
             return ADPCM_WAV_OK;
         }
-        if (rf64 && size == 0xFFFFFFFFu) return ADPCM_WAV_ERR_CHUNK_SIZE;
+        if (sizeInDs64) return ADPCM_WAV_ERR_CHUNK_SIZE;
         chunks.note(head, body, kUnknown);  // a chunk past the input's end would leave no data chunk
 
         if (sameId(head, "fmt ") && !haveFormat) {
             const uint32_t want = size < kFmtBytesRead ? size : kFmtBytesRead;
-            if ((err = in.fill(want)) != ADPCM_WAV_OK) return err;
-            if (in.ready() < want) return ADPCM_WAV_ERR_FMT_CUT;
-            uint8_t fmt[kFmtBytesRead];
-            std::memcpy(fmt, in.bytes(), want);
-            if ((err = parseFormat(fmt, want, size, info)) != ADPCM_WAV_OK) return err;
+            if ((err = need(in, want, ADPCM_WAV_ERR_FMT_CUT)) != ADPCM_WAV_OK) return err;
+            if ((err = parseFormat(in.bytes(), want, size, info)) != ADPCM_WAV_OK) return err;
             haveFormat = true;
         } else if (sameId(head, "fact") && size >= 4 && !haveFactChunk) {
-            if ((err = in.fill(4)) != ADPCM_WAV_OK) return err;
-            if (in.ready() < 4) return ADPCM_WAV_ERR_FACT_CUT;
+            if ((err = need(in, 4, ADPCM_WAV_ERR_FACT_CUT)) != ADPCM_WAV_OK) return err;
             factValue = readLe32(in.bytes());
             haveFactChunk = true;
         } else if (sameId(head, "ds64") && rf64 && !haveDs64) {
             // RIFF size, data size, sample count (64 bits each), then a table
             // of other chunks' sizes.
             if (size < 24) return ADPCM_WAV_ERR_DS64;
-            if ((err = in.fill(24)) != ADPCM_WAV_OK) return err;
-            if (in.ready() < 24) return ADPCM_WAV_ERR_DS64;
+            if ((err = need(in, 24, ADPCM_WAV_ERR_DS64)) != ADPCM_WAV_OK) return err;
             ds64Data = readLe64(in.bytes() + 8);
             ds64Samples = readLe64(in.bytes() + 16);
             haveDs64 = true;
         }
-        if ((err = in.skipTo(paddedEnd(body, size))) != ADPCM_WAV_OK) return err;
+        // The chunk is padded to an even length.
+        if ((err = in.skipTo(body + size + (size & 1))) != ADPCM_WAV_OK) return err;
     }
 }
 
@@ -1573,54 +1654,37 @@ namespace {
 // 64-bit integer, which malloc and new give everywhere.
 static_assert(alignof(ADPCM_WavReader) <= (alignof(void *) > kU64Align ? alignof(void *) : kU64Align));
 
-// The memory at `mem` as a reader not yet open, laid out by `plan`; null,
-// with the error, when the arguments (`argsOk`) or the memory will not do.
-// A refused open leaves no reader behind in memory that held one.
-ADPCM_WavReader *claim(void *mem, uint64_t memSize, bool argsOk, bool withWindow, MemoryPlan &plan, int32_t *error) {
+// Opens a reader in `mem`: of the bytes `data` (`size` of them) when
+// `fromMemory`, else through the callbacks `io`. A refused open leaves no
+// reader behind in memory that held one; one refused before the header is
+// read (the arguments, the memory) leaves `info` as it is.
+ADPCM_WavReader *open(void *mem, uint64_t memSize, const ADPCM_WavIO *io, const void *data, size_t size,
+                      bool fromMemory, ADPCM_WavInfo *info, int32_t *error) {
+    const bool argsOk = fromMemory ? data != nullptr || size == 0 : io != nullptr && io->read != nullptr;
+    MemoryPlan plan{};
     int32_t err = ADPCM_WAV_ERR_ARGUMENT;
-    ADPCM_WavReader *r = nullptr;
+    auto *r = static_cast<ADPCM_WavReader *>(mem);
     if (mem != nullptr && reinterpret_cast<uintptr_t>(mem) % alignof(ADPCM_WavReader) == 0) {
-        r = static_cast<ADPCM_WavReader *>(mem);
         if (memSize >= sizeof r->magic) r->magic = 0;
-        err = !argsOk                              ? ADPCM_WAV_ERR_ARGUMENT
-              : planFor(memSize, withWindow, plan) ? ADPCM_WAV_OK
-                                                   : ADPCM_WAV_ERR_MEMORY;
+        err = !argsOk                               ? ADPCM_WAV_ERR_ARGUMENT
+              : planFor(memSize, !fromMemory, plan) ? ADPCM_WAV_OK
+                                                    : ADPCM_WAV_ERR_MEMORY;
     }
-    if (err != ADPCM_WAV_OK) {
-        if (error != nullptr) *error = err;
-        return nullptr;
+    if (err == ADPCM_WAV_OK) {
+        r->stageOffset = plan.stageOffset;
+        r->stageSamples = plan.stageSamples;
+        static const uint8_t kNothing = 0;
+        const auto inputAt =
+            static_cast<uint32_t>(reinterpret_cast<unsigned char *>(&r->input) - reinterpret_cast<unsigned char *>(r));
+        if (fromMemory)
+            r->input.openMemory(data != nullptr ? static_cast<const uint8_t *>(data) : &kNothing, size);
+        else
+            r->input.openCallbacks(*io, plan.windowOffset - inputAt, plan.windowBytes);
+        err = openReader(*r);
+        if (info != nullptr) *info = r->info;
     }
-    r->stageOffset = plan.stageOffset;
-    r->stageSamples = plan.stageSamples;
-    return r;
-}
-
-ADPCM_WavReader *finishOpen(ADPCM_WavReader *r, ADPCM_WavInfo *info, int32_t *error) {
-    const int32_t err = openReader(*r);
-    if (info != nullptr) *info = r->info;
     if (error != nullptr) *error = err;
     return err == ADPCM_WAV_OK ? r : nullptr;
-}
-
-ADPCM_WavReader *openCallbacks(void *mem, uint64_t memSize, const ADPCM_WavIO *io, ADPCM_WavInfo *info,
-                               int32_t *error) {
-    MemoryPlan plan{};
-    ADPCM_WavReader *r = claim(mem, memSize, io != nullptr && io->read != nullptr, true, plan, error);
-    if (r == nullptr) return nullptr;
-    const auto inputAt =
-        static_cast<uint32_t>(reinterpret_cast<unsigned char *>(&r->input) - reinterpret_cast<unsigned char *>(r));
-    r->input.openCallbacks(*io, plan.windowOffset - inputAt, plan.windowBytes);
-    return finishOpen(r, info, error);
-}
-
-ADPCM_WavReader *openMemory(void *mem, uint64_t memSize, const void *data, size_t size, ADPCM_WavInfo *info,
-                            int32_t *error) {
-    MemoryPlan plan{};
-    ADPCM_WavReader *r = claim(mem, memSize, data != nullptr || size == 0, false, plan, error);
-    if (r == nullptr) return nullptr;
-    static const uint8_t kNothing = 0;
-    r->input.openMemory(data != nullptr ? static_cast<const uint8_t *>(data) : &kNothing, size);
-    return finishOpen(r, info, error);
 }
 
 bool isOpen(const ADPCM_WavReader *r) { return r != nullptr && r->magic == kReaderMagic; }
@@ -1628,11 +1692,10 @@ bool isOpen(const ADPCM_WavReader *r) { return r != nullptr && r->magic == kRead
 // Both reads: the error tells about this call, so one that an earlier call
 // left (a seek past the end) must not make a read that stops at the end
 // look failed.
-template <class Sample>
-size_t readChecked(ADPCM_WavReader *r, Sample *out, size_t frames) {
+size_t readChecked(ADPCM_WavReader *r, Samples out, size_t frames) {
     if (!isOpen(r)) return 0;
     r->lastError = ADPCM_WAV_OK;
-    if (out == nullptr && frames != 0) {
+    if (out.s16 == nullptr && out.f32 == nullptr && frames != 0) {
         r->lastError = ADPCM_WAV_ERR_ARGUMENT;
         return 0;
     }
@@ -1648,22 +1711,22 @@ ADPCM_WAV_API uint32_t ADPCM_WavGetReaderSize(void) { return readerSizeFor(0); }
 ADPCM_WAV_API uint32_t ADPCM_WavGetReaderSizeFor(uint32_t windowBytes) { return readerSizeFor(windowBytes); }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpen(void *mem, const ADPCM_WavIO *io, ADPCM_WavInfo *info, int32_t *error) {
-    return openCallbacks(mem, readerSizeFor(0), io, info, error);
+    return open(mem, readerSizeFor(0), io, nullptr, 0, false, info, error);
 }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenIn(void *mem, uint32_t memSize, const ADPCM_WavIO *io, ADPCM_WavInfo *info,
                                                int32_t *error) {
-    return openCallbacks(mem, memSize, io, info, error);
+    return open(mem, memSize, io, nullptr, 0, false, info, error);
 }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenMemory(void *mem, const void *data, size_t size, ADPCM_WavInfo *info,
                                                    int32_t *error) {
-    return openMemory(mem, readerSizeFor(0), data, size, info, error);
+    return open(mem, readerSizeFor(0), nullptr, data, size, true, info, error);
 }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenMemoryIn(void *mem, uint32_t memSize, const void *data, size_t size,
                                                      ADPCM_WavInfo *info, int32_t *error) {
-    return openMemory(mem, memSize, data, size, info, error);
+    return open(mem, memSize, nullptr, data, size, true, info, error);
 }
 
 ADPCM_WAV_API int32_t ADPCM_WavGetInfo(const ADPCM_WavReader *r, ADPCM_WavInfo *info) {
@@ -1673,11 +1736,11 @@ ADPCM_WAV_API int32_t ADPCM_WavGetInfo(const ADPCM_WavReader *r, ADPCM_WavInfo *
 }
 
 ADPCM_WAV_API size_t ADPCM_WavReadFrames(ADPCM_WavReader *r, int16_t *out, size_t frames) {
-    return readChecked(r, out, frames);
+    return readChecked(r, {out, nullptr}, frames);
 }
 
 ADPCM_WAV_API size_t ADPCM_WavReadFramesF32(ADPCM_WavReader *r, float *out, size_t frames) {
-    return readChecked(r, out, frames);
+    return readChecked(r, {nullptr, out}, frames);
 }
 
 ADPCM_WAV_API int32_t ADPCM_WavSeekFrame(ADPCM_WavReader *r, uint64_t frame) {
@@ -1711,24 +1774,30 @@ namespace {
 
 constexpr uint64_t roundUp(uint64_t n, uint64_t to) { return (n + to - 1) / to * to; }
 
-constexpr uint64_t kRecordBytes = roundUp(sizeof(ADPCM_WavReader), 16);
+constexpr uint32_t kRecordBytes = static_cast<uint32_t>(roundUp(sizeof(ADPCM_WavReader), 16));
 
 // The stage grows with the window, a sample for each byte of the window
 // beyond the smallest stage, up to the default stage: in a few KiB it then
 // holds a lane group of the usual block sizes, which the decoder's vector
 // code decodes side by side.
-constexpr uint64_t stageSamplesFor(uint64_t windowBytes) {
-    const uint64_t samples = windowBytes > kSmallestStageSamples ? (windowBytes - kSmallestStageSamples) / 2 * 2 : 0;
+constexpr uint32_t stageSamplesFor(uint32_t windowBytes) {
+    const uint32_t samples = windowBytes > kSmallestStageSamples ? (windowBytes - kSmallestStageSamples) / 2 * 2 : 0;
     return samples < kSmallestStageSamples  ? kSmallestStageSamples
            : samples > kDefaultStageSamples ? kDefaultStageSamples
                                             : samples;
 }
 
-constexpr uint64_t totalFor(uint64_t windowBytes) {
-    return roundUp(kRecordBytes + 2 * stageSamplesFor(windowBytes) + windowBytes, 16);
+constexpr uint64_t totalFor(uint32_t windowBytes) {
+    return roundUp(uint64_t{windowBytes} + kRecordBytes + 2 * stageSamplesFor(windowBytes), 16);
 }
 
 static_assert(stageSamplesFor(kDefaultWindow) == kDefaultStageSamples);
+// The smallest window with the default stage; from there on the total
+// grows by the window alone.
+constexpr uint32_t kFullStageWindow = kSmallestStageSamples + kDefaultStageSamples;
+static_assert(stageSamplesFor(kFullStageWindow) == kDefaultStageSamples &&
+              stageSamplesFor(kFullStageWindow - 1) < kDefaultStageSamples);
+static_assert(kRecordBytes % 16 == 0 && totalFor(kFullStageWindow) < UINT32_MAX / 2);
 static_assert(totalFor(kSmallestWindow) <= 2048, "the smallest reader fits 2 KiB");
 // A memory input needs no window: the header's promise.
 static_assert(totalFor(kSmallestWindow) - kSmallestWindow == kRecordBytes + 2 * kSmallestStageSamples);
@@ -1738,36 +1807,44 @@ static_assert(kRecordBytes % 2 == 0);
 }  // namespace
 
 uint32_t readerSizeFor(uint32_t windowBytes) {
-    uint64_t window = windowBytes == 0 ? kDefaultWindow : windowBytes;
+    uint32_t window = windowBytes == 0 ? kDefaultWindow : windowBytes;
     if (window < kSmallestWindow) window = kSmallestWindow;
     const uint64_t total = totalFor(window);
     return total <= UINT32_MAX ? static_cast<uint32_t>(total) : 0;
 }
 
 bool planFor(uint64_t memSize, bool withWindow, MemoryPlan &plan) {
-    if (memSize > UINT32_MAX) memSize = UINT32_MAX;  // offsets within the reader are 32-bit
-    plan.stageOffset = static_cast<uint32_t>(kRecordBytes);
+    // Offsets within the reader are 32-bit.
+    const uint32_t mem = memSize > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(memSize);
+    plan.stageOffset = kRecordBytes;
     if (!withWindow) {
-        if (memSize < kRecordBytes + 2 * kSmallestStageSamples) return false;
-        uint64_t samples = (memSize - kRecordBytes) / 2 / 2 * 2;
+        if (mem < kRecordBytes + 2 * kSmallestStageSamples) return false;
+        uint32_t samples = (mem - kRecordBytes) / 2 / 2 * 2;
         if (samples > kDefaultStageSamples) samples = kDefaultStageSamples;
-        plan.stageSamples = static_cast<uint32_t>(samples);
+        plan.stageSamples = samples;
         plan.windowOffset = plan.windowBytes = 0;
         return true;
     }
-    if (memSize < totalFor(kSmallestWindow)) return false;
-    // The largest window whose reader fits.
-    uint64_t lo = kSmallestWindow, hi = memSize;
-    while (lo < hi) {
-        const uint64_t mid = lo + (hi - lo + 1) / 2;
-        if (totalFor(mid) <= memSize)
-            lo = mid;
-        else
-            hi = mid - 1;
+    if (mem < totalFor(kSmallestWindow)) return false;
+    // The largest window whose reader fits: beyond the window that fills
+    // the stage, all the rest of the memory; below it, by halving.
+    uint32_t window;
+    if (mem >= totalFor(kFullStageWindow)) {
+        window = (mem & ~15u) - kRecordBytes - 2 * kDefaultStageSamples;
+    } else {
+        uint32_t lo = kSmallestWindow, hi = kFullStageWindow;
+        while (lo < hi) {
+            const uint32_t mid = lo + (hi - lo + 1) / 2;
+            if (static_cast<uint32_t>(totalFor(mid)) <= mem)  // below 2^32 this far
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        window = lo;
     }
-    plan.stageSamples = static_cast<uint32_t>(stageSamplesFor(lo));
-    plan.windowOffset = static_cast<uint32_t>(kRecordBytes + 2 * plan.stageSamples);
-    plan.windowBytes = static_cast<uint32_t>(lo);
+    plan.stageSamples = stageSamplesFor(window);
+    plan.windowOffset = kRecordBytes + 2 * plan.stageSamples;
+    plan.windowBytes = window;
     return true;
 }
 
@@ -1776,6 +1853,8 @@ bool planFor(uint64_t memSize, bool withWindow, MemoryPlan &plan) {
 // Opening a reader: the header, the judgement of the format, the decoder's
 // set-up, what the frame count can be known to be, and the chunks after the
 // data.
+#include <cstring>
+
 #include "adpcmdec_vorn.h"
 
 namespace adpcmdec_wav {
@@ -1813,7 +1892,8 @@ bool hasFixedFrames(uint32_t tag) { return tag == kTagPcm || tag == kTagFloat ||
 
 // A reader smaller than the default one whose stage or window cannot hold
 // a lane group of this stream's blocks: it decodes what its window holds
-// straight to the caller instead (decode_step.cpp).
+// straight to the caller instead (decode_step.cpp). The compact build's
+// reader always does.
 bool isCompact(const ADPCM_WavReader &r) {
     const BlockLayout &l = r.layout;
     const uint64_t groupBlocks = kDirectChannelBlocks / r.info.channels;
@@ -1822,7 +1902,7 @@ bool isCompact(const ADPCM_WavReader &r) {
     const bool smaller = r.stageSamples < kDefaultStageSamples || !r.input.holds(kDefaultWindow);
     const bool groupFits =
         groupSamples <= r.stageSamples && groupBytes <= r.stageSamples / 2 && r.input.holds(groupBytes);
-    return smaller && !groupFits;
+    return ADPCMDEC_COMPACT || (smaller && !groupFits);
 }
 
 int32_t setUpDecoder(ADPCM_WavReader &r) {
@@ -1830,11 +1910,12 @@ int32_t setUpDecoder(ADPCM_WavReader &r) {
     if (ADPCM_GetDecBufferSize(4096, &outRoom, &stateSize) == 0 || stateSize > kDecoderRoom)
         return ADPCM_WAV_ERR_DECODER;
     const ADPCM_WavInfo &info = r.info;
-    // The decoder takes the extra data as 16-bit words in host order.
-    uint16_t words[ADPCM_WAV_EXTRA_KEPT / 2] = {};
+    // The decoder takes the extra data as 16-bit words in host order; the
+    // bytes after those kept are 0 (a lone last byte becomes a word of its
+    // own, which the decoder never reads).
+    uint16_t words[ADPCM_WAV_EXTRA_KEPT / 2];
+    for (uint32_t i = 0; i < ADPCM_WAV_EXTRA_KEPT / 2; ++i) words[i] = readLe16(info.extraData + 2 * i);
     const uint32_t bytes = info.extraSize < ADPCM_WAV_EXTRA_KEPT ? info.extraSize : ADPCM_WAV_EXTRA_KEPT;
-    for (uint32_t i = 0; i < bytes / 2; ++i) words[i] = readLe16(info.extraData + 2 * i);
-    if (bytes % 2 != 0) words[bytes / 2] = info.extraData[bytes - 1];  // a lone last byte the decoder never reads
     ADPCM_FormatInfo description{};
     description.formatTag = decoderTagOf(info.formatTag);
     description.channels = info.channels;
@@ -1850,25 +1931,11 @@ int32_t setUpDecoder(ADPCM_WavReader &r) {
 
 int32_t openReader(ADPCM_WavReader &r) {
     r.magic = 0;
-    r.lastError = ADPCM_WAV_OK;
-    r.info = ADPCM_WavInfo{};
+    auto *const cleared = reinterpret_cast<unsigned char *>(&r.lastError);
+    std::memset(cleared, 0, static_cast<size_t>(reinterpret_cast<unsigned char *>(&r.chunks) - cleared));
     ADPCM_WavInfo &info = r.info;
-    info.frames = kUnknown;
-    info.dataBytes = kUnknown;
-    info.dataBytesClaimed = kUnknown;
-    info.factFrames = kUnknown;
-    r.layout = BlockLayout{};
-    r.dataEnd = kUnknown;
-    r.framesExact = false;
-    r.factPending = false;
-    r.factTrims = false;
-    r.factBlock = 0;
-    r.endFrame = kUnknown;
-    r.decodedFrame = 0;
-    r.position = 0;
-    r.stageHead = r.stageTail = 0;
-    r.chunkCount = 0;
-    r.compact = false;
+    info.frames = info.dataBytes = info.dataBytesClaimed = info.factFrames = kUnknown;
+    r.dataEnd = r.endFrame = kUnknown;
 
     HeaderFacts facts;
     ChunkList chunks(r);
@@ -1886,8 +1953,10 @@ int32_t openReader(ADPCM_WavReader &r) {
     if (inputSize != kUnknown) {
         uint64_t held = inputSize > info.dataOffset ? inputSize - info.dataOffset : 0;
         if (held > room) held = room;
-        if (present != kUnknown && held < present) info.warnings |= ADPCM_WAV_WARN_CUT_SHORT;
-        if (present == kUnknown || held < present) present = held;
+        if (held < present) {
+            if (present != kUnknown) info.warnings |= ADPCM_WAV_WARN_CUT_SHORT;
+            present = held;
+        }
         r.framesExact = true;
     }
     if (facts.claimedBytes == kUnknown) info.warnings |= ADPCM_WAV_WARN_SIZE_UNKNOWN;
@@ -1916,15 +1985,14 @@ int32_t openReader(ADPCM_WavReader &r) {
             if (count.factIgnored) info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
             r.factTrims = facts.haveFact && !count.factIgnored;
             r.endFrame = count.frames;
+        } else if (info.factFrames > info.frames) {
+            // More than even the claimed data holds: ignored however much of
+            // it is there (info.frames is every block's, as the count said).
+            info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
+            r.endFrame = info.frames;
         }
     }
-    if (!r.framesExact && facts.haveFact && present != kUnknown && info.factFrames > layout.framesInData(present)) {
-        // More than even the claimed data holds: ignored however much of it
-        // is there.
-        info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
-        info.frames = layout.framesInData(present);
-        r.endFrame = info.frames;
-    } else if (!r.framesExact && facts.haveFact) {
+    if (!r.framesExact && facts.haveFact && r.endFrame == kUnknown) {
         // Whether the data holds what the header claims shows only when
         // reading gets there: the fact count is judged once reading reaches
         // the block it falls in (or the end), and until then the count above
@@ -1949,52 +2017,43 @@ int32_t openReader(ADPCM_WavReader &r) {
 }  // namespace adpcmdec_wav
 // ---- src/wavreader/reading.cpp ----
 // Reading frames: staged frames first, then decode steps until the request
-// is met or the stream ends. 16-bit requests take whole blocks straight from
-// the decoder; float ones convert from the stage.
+// is met or the stream ends. 16-bit requests take frames straight from the
+// decoder; float ones convert from the stage.
 #include <cstring>
 
 
 namespace adpcmdec_wav {
-namespace {
 
-void copyOut(int16_t *out, const int16_t *samples, size_t n) { std::memcpy(out, samples, n * sizeof(int16_t)); }
-
-// The scaling of libsndfile and soundfile; a power of two, so exact.
-void copyOut(float *out, const int16_t *samples, size_t n) {
-    for (size_t i = 0; i < n; ++i) out[i] = static_cast<float>(samples[i]) * (1.0f / 32768.0f);
-}
-
-int16_t *straightTo(int16_t *out) { return out; }
-int16_t *straightTo(float *) { return nullptr; }
-
-template <class Sample>
-size_t readAs(ADPCM_WavReader &r, Sample *out, size_t frames) {
+size_t readFrames(ADPCM_WavReader &r, Samples out, size_t frames) {
     const unsigned channels = r.info.channels;
     size_t done = 0;
     while (done < frames) {
+        const size_t at = done * channels;
         if (r.stageTail > r.stageHead) {
             size_t take = (r.stageTail - r.stageHead) / channels;
             if (take > frames - done) take = frames - done;
-            copyOut(out + done * channels, stageOf(r) + r.stageHead, take * channels);
-            r.stageHead += static_cast<uint32_t>(take * channels);
+            const int16_t *staged = stageOf(r) + r.stageHead;
+            const size_t n = take * channels;
+            if (out.f32 != nullptr) {
+                // The scaling of libsndfile and soundfile; a power of two, so exact.
+                for (size_t i = 0; i < n; ++i) out.f32[at + i] = static_cast<float>(staged[i]) * (1.0f / 32768.0f);
+            } else {
+                std::memcpy(out.s16 + at, staged, n * sizeof(int16_t));
+            }
+            r.stageHead += static_cast<uint32_t>(n);
             r.position += take;
             done += take;
             continue;
         }
         if (r.position >= r.endFrame) break;
         size_t direct = 0;
-        const Step step = decodeStep(r, straightTo(out + done * channels), frames - done, direct);
+        const Step step = decodeStep(r, out.f32 != nullptr ? nullptr : out.s16 + at, frames - done, direct);
         if (step != Step::Progress) break;
         r.position += direct;
         done += direct;
     }
     return done;
 }
-
-}  // namespace
-
-size_t readFrames(ADPCM_WavReader &r, int16_t *out, size_t frames) { return readAs(r, out, frames); }
-size_t readFrames(ADPCM_WavReader &r, float *out, size_t frames) { return readAs(r, out, frames); }
 
 }  // namespace adpcmdec_wav
 // ---- src/wavreader/seeking.cpp ----
@@ -2028,20 +2087,33 @@ uint64_t framesTheHeaderAllows(const ADPCM_WavReader &r) {
     return r.layout.framesInData(claimed < room ? claimed : room);
 }
 
-// Input that cannot seek, asked for a frame past an end that the header did
-// not show: it reads on to the end and stays there, as it does when it must
-// read on to find the end. Where it stops so does not depend on how far the
-// reader happened to look ahead before.
-int32_t toTheEnd(ADPCM_WavReader &r) {
-    while (!r.framesExact) {
+// Decodes on, dropping the frames, until frame `upTo` is decoded or the end
+// of the data shows. 0 or the input's error.
+int32_t decodeOn(ADPCM_WavReader &r, uint64_t upTo) {
+    while (!r.framesExact && r.decodedFrame <= upTo) {
         size_t direct = 0;
         const Step step = decodeStep(r, nullptr, 0, direct);
         if (step == Step::Failed) return r.lastError;
         if (step == Step::End) break;
     }
-    if (r.endFrame != kUnknown) r.position = r.endFrame;
+    return ADPCM_WAV_OK;
+}
+
+// A target past the end that input without a seek callback found: the
+// reader stays at the end.
+int32_t stopAtTheEnd(ADPCM_WavReader &r) {
+    r.position = r.endFrame;
     r.stageHead = r.stageTail = 0;
     return ADPCM_WAV_ERR_SEEK_PAST_END;
+}
+
+// Input that cannot seek, asked for a frame past an end that the header did
+// not show: it reads on to the end and stays there, as it does when it must
+// read on to find the end. Where it stops so does not depend on how far the
+// reader happened to look ahead before.
+int32_t toTheEnd(ADPCM_WavReader &r) {
+    const int32_t err = decodeOn(r, kUnknown);
+    return err != ADPCM_WAV_OK ? err : stopAtTheEnd(r);
 }
 
 // The refusals that need no move of the input: a target past the end, or
@@ -2053,8 +2125,7 @@ int32_t refusal(ADPCM_WavReader &r, uint64_t target) {
         if (err != ADPCM_WAV_OK) return err;
     }
     if (target > framesTheHeaderAllows(r)) return ADPCM_WAV_ERR_SEEK_PAST_END;
-    if (r.endFrame != kUnknown && target > r.endFrame)
-        return r.input.canSeek() ? ADPCM_WAV_ERR_SEEK_PAST_END : toTheEnd(r);
+    if (target > r.endFrame) return r.input.canSeek() ? ADPCM_WAV_ERR_SEEK_PAST_END : toTheEnd(r);
     // Without a seek callback only forward: even where the bytes happen to
     // be at hand, so that what works does not depend on buffering.
     if (!r.input.canSeek() && target < r.position) return ADPCM_WAV_ERR_SEEK_BACKWARD;
@@ -2068,18 +2139,9 @@ int32_t refusal(ADPCM_WavReader &r, uint64_t target) {
 // target past it leaves the reader at the end.
 int32_t confirmTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek) {
     if (r.framesExact || r.input.canSeek()) return checkTarget(r, target, landedBySeek);
-    while (!r.framesExact && r.decodedFrame <= target) {
-        size_t direct = 0;
-        const Step step = decodeStep(r, nullptr, 0, direct);
-        if (step == Step::Failed) return r.lastError;
-        if (step == Step::End) break;
-    }
-    if (r.endFrame != kUnknown && target > r.endFrame) {
-        r.position = r.endFrame;
-        r.stageHead = r.stageTail = 0;
-        return ADPCM_WAV_ERR_SEEK_PAST_END;
-    }
-    return ADPCM_WAV_OK;
+    const int32_t err = decodeOn(r, target);
+    if (err != ADPCM_WAV_OK) return err;
+    return target > r.endFrame ? stopAtTheEnd(r) : ADPCM_WAV_OK;
 }
 
 // Frames already staged, or later in the block the decoder is in: decode on

@@ -11,6 +11,8 @@
 #   js      emscripten, node and npm, chromium: the npm package and its page
 #   bench   the benchmarks: Google Benchmark, the peers' libraries, valgrind
 #   docs    man, for the manual page
+#   mcu     the Cortex-M4 build and its emulated board: arm-none-eabi GCC,
+#           newlib, the C++ headers for it, qemu-system-arm
 # Without arguments: test. The build group is always included.
 set -euo pipefail
 declare -A group=(
@@ -30,6 +32,12 @@ declare -A group=(
   [bench]="libbenchmark-dev libavcodec-dev libsndfile1-dev pkg-config sox ffmpeg valgrind qemu-user
            g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu g++-s390x-linux-gnu"
   [docs]="man-db groff-base"
+  # The cortex-m4 preset: Debian's bare-metal compiler and C library (the
+  # C++ headers come with libstdc++-arm-none-eabi-newlib, only recommended
+  # by the compiler), the mps2-an386 board of qemu-system-arm, and python3
+  # for the code-size report (the host's build of the test program needs
+  # the build group's g++).
+  [mcu]="gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib qemu-system-arm python3"
 )
 packages=()
 declare -A seen=()

@@ -10,7 +10,9 @@
 # differential tests compared every back-end the target has with the
 # reference walker (all suites on armhf also on a processor without NEON),
 # and that adpcmdec run on the target writes the same WAVE files as on the
-# build machine (x86-64, whose own tests run in scripts/test.sh).
+# build machine (x86-64, whose own tests run in scripts/test.sh). armhf is
+# built a second time in the decoder's compact form (ADPCMDEC_COMPACT=ON,
+# the cortex-m4 preset's), whose suites must pass the same way.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -91,20 +93,22 @@ run_suites() {
   done
 }
 
-for target in i386 aarch64 armhf armhf-neon s390x; do
-  build="build/cross-$target"
-  echo "--- $target"
-  quiet cmake --preset "$target" -B "$build"
+for spec in i386 aarch64 armhf armhf-neon s390x armhf:compact; do
+  target=${spec%%:*} variant=${spec#*:}
+  [ "$variant" = "$spec" ] && variant=""
+  build="build/cross-$target${variant:+-$variant}"
+  echo "--- $target${variant:+ ($variant)}"
+  quiet cmake --preset "$target" -B "$build" ${variant:+-DADPCMDEC_COMPACT=ON}
   quiet cmake --build "$build" -j "$jobs"
   cmake -DCTEST=ctest -DBUILD="$build" -P tests/check_timeouts.cmake | sed 's/^-- /  /'
   emulator=$(cmake -DTOOLCHAIN="cmake/toolchains/$target.cmake" -P "$work/emulator.cmake" 2>&1)
   echo "  built whole with warnings as errors: $(file -bL "$build/src/libadpcmdec_vorn.so" | cut -d, -f1-2)"
   echo "  runs through: $emulator"
 
-  run_suites "$target" "${expected_units[$target]}"
+  run_suites "$target${variant:+ ($variant)}" "${expected_units[$target]}"
   # Debian's armhf baseline has no NEON: set-up asks the processor, and on
   # one without NEON (qemu's Cortex-R5F) the NEON code must stay unused.
-  [ "$target" = armhf ] && QEMU_CPU=cortex-r5f run_suites "$target on a processor without NEON" portable
+  [ "$spec" = armhf ] && QEMU_CPU=cortex-r5f run_suites "$target on a processor without NEON" portable
 
   for s in "${samples[@]}"; do
     name=$(basename "$s")

@@ -25,8 +25,9 @@
 
 #include "engine/branch_hints.h"
 #include "engine/channel_states.h"
+#include "engine/compact_build.h"
 #include "engine/saturate.h"
-#include "imaadpcm/dvi_diff_table.h"
+#include "imaadpcm/dvi_decode_nibble.h"
 #include "imaadpcm/dvi_tables.h"
 
 namespace adpcmdec_vorn {
@@ -45,8 +46,8 @@ struct DviChain {
           sample(ch.sample) {}
     void to(DviADPCM_ChannelState &ch) const { ch = {index, sample}; }
 
-    [[gnu::always_inline]] int16_t step(std::size_t code) {
-        const int32_t difference = DviADPCM_DiffTable[16 * static_cast<std::size_t>(clamped) + code];
+    ADPCMDEC_STEP int16_t step(std::size_t code) {
+        const int32_t difference = dviDifferenceAt(clamped, static_cast<unsigned>(code));
         index = clamped + DviADPCM_IndexTable[code];
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
         const int32_t bound = ~(index >> 31) & kDviMaxIndex;
@@ -81,6 +82,7 @@ inline void dviStereoInOrder(DviADPCM_ChannelState &leftRecord, DviADPCM_Channel
         // place, they overwrite the unit's own last bytes.
         uint8_t unit[8];
         std::memcpy(unit, in, sizeof unit);
+        ADPCMDEC_UNROLL_UNIT
         for (unsigned b = 0; b < 4; ++b) {
             const uint8_t l = unit[b], r = unit[4 + b];
             out[4 * b] = left.step(l & 15u);

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "engine/channel_states.h"
+#include "engine/compact_build.h"
 #include "engine/dec_state.h"
 #include "engine/format_layout.h"
 #include "engine/stream_bytes.h"
@@ -109,7 +110,7 @@ struct DviStereoLayout : LayoutFraming<Format::imaAdpcm, 2> {
 
 private:
     static void decodeChannel(DviADPCM_ChannelState &ch, const uint8_t *codes, int16_t *slots) {
-#pragma GCC unroll 4
+        ADPCMDEC_UNROLL_UNIT
         for (unsigned b = 0; b < 4; ++b) {
             slots[14 - 4 * b] = DviADPCM_DecodeNibble(ch, lowNibble(codes[b]));
             slots[12 - 4 * b] = DviADPCM_DecodeNibble(ch, highNibble(codes[b]));

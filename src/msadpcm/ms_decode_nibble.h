@@ -5,12 +5,13 @@
 #include <cstdint>
 
 #include "engine/channel_states.h"
+#include "engine/compact_build.h"
 #include "engine/saturate.h"
 #include "msadpcm/ms_tables.h"
 
 namespace adpcmdec_vorn {
 
-[[gnu::always_inline]] inline int16_t MSADPCM_DecodeNibble(MSADPCM_ChannelState &ch, unsigned code) {
+ADPCMDEC_STEP inline int16_t MSADPCM_DecodeNibble(MSADPCM_ChannelState &ch, unsigned code) {
     const int32_t signedCode = static_cast<int32_t>(code ^ 8u) - 8;  // -8..7
     // Each product fits 32 bits, but their sum may not (two products of
     // -32768 * -32768 make 2^31): the sum wraps like 32-bit hardware, then

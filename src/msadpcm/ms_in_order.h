@@ -29,6 +29,7 @@
 
 #include "engine/branch_hints.h"
 #include "engine/channel_states.h"
+#include "engine/compact_build.h"
 #include "engine/saturate.h"
 #include "msadpcm/ms_decode_nibble.h"
 #include "msadpcm/ms_tables.h"
@@ -69,13 +70,13 @@ inline constexpr std::array<int64_t, 512> kMsByteFactors = [] {
     return t;
 }();
 
-[[gnu::always_inline]] inline MsCodeOperand msHighCode(unsigned byte) {
+ADPCMDEC_STEP inline MsCodeOperand msHighCode(unsigned byte) {
     if constexpr (kMsWideSteps)
         return static_cast<MsCodeOperand>(kMsByteFactors[byte]);
     else
         return static_cast<MsCodeOperand>(byte >> 4);
 }
-[[gnu::always_inline]] inline MsCodeOperand msLowCode(unsigned byte) {
+ADPCMDEC_STEP inline MsCodeOperand msLowCode(unsigned byte) {
     if constexpr (kMsWideSteps)
         return static_cast<MsCodeOperand>(kMsByteFactors[256 + byte]);
     else
@@ -125,7 +126,7 @@ inline constexpr MsDeltaForm kMsStereoDeltaForm =
     kMsWideSteps ? MsDeltaForm::fewestInstructions : MsDeltaForm::shortestChain;
 
 template <MsDeltaForm form>
-[[gnu::always_inline]] inline MsDeltaStep msDeltaStep(MsDelta delta, MsCodeOperand code) {
+ADPCMDEC_STEP inline MsDeltaStep msDeltaStep(MsDelta delta, MsCodeOperand code) {
     uint32_t product;
     int32_t scaledStep;
     if constexpr (kMsWideSteps) {
@@ -148,11 +149,11 @@ template <MsDeltaForm form>
 }
 
 // The saturated value of an unsaturated sample x.
-[[gnu::always_inline]] inline bool fitsInt16(int32_t x) { return static_cast<uint32_t>(x) + 32768u <= 0xFFFFu; }
-[[gnu::always_inline]] inline int32_t saturatedOutside(int32_t x) { return (x >> 31) ^ 0x7FFF; }
+ADPCMDEC_STEP inline bool fitsInt16(int32_t x) { return static_cast<uint32_t>(x) + 32768u <= 0xFFFFu; }
+ADPCMDEC_STEP inline int32_t saturatedOutside(int32_t x) { return (x >> 31) ^ 0x7FFF; }
 
 // The folded step of a stereo channel: returns the new sample.
-[[gnu::always_inline]] inline int32_t msFoldedStep(MsChain &c, MsCodeOperand code) {
+ADPCMDEC_STEP inline int32_t msFoldedStep(MsChain &c, MsCodeOperand code) {
     const MsDeltaStep d = msDeltaStep<kMsStereoDeltaForm>(c.delta, code);
     const uint32_t sum = static_cast<uint32_t>(c.sample1 * c.coef1) +
                          (static_cast<uint32_t>(c.sample2 * c.coef2) + static_cast<uint32_t>(d.scaledStep));

@@ -2,7 +2,9 @@
 // A stream's block layout as the reader counts with it: the decoder's framing
 // of its format and channels (framing/block_framing.h) with the block size.
 // It gives the frames in any number of data bytes and refuses block sizes
-// that never end.
+// that never end. The counts called from several places are kept out of
+// line (noinline): on 32-bit targets each inline copy of their 64-bit
+// arithmetic costs more code than the call.
 #pragma once
 
 #include <cstdint>
@@ -21,26 +23,27 @@ struct BlockLayout {
 
     // Frames the decoder yields from the first `bytes` bytes of a block:
     // whole header and whole units only.
-    constexpr uint64_t framesIn(uint64_t bytes) const {
+    constexpr uint32_t framesIn(uint32_t bytes) const {
         if (bytes < headerBytes) return 0;
         return headerFrames + (bytes - headerBytes) / unitBytes * unitFrames;
     }
     // Frames of `bytes` bytes of block-aligned data, the last block possibly
     // cut short.
-    constexpr uint64_t framesInData(uint64_t bytes) const {
-        return bytes / blockAlign * framesPerBlock + framesIn(bytes % blockAlign);
+    [[gnu::noinline]] constexpr uint64_t framesInData(uint64_t bytes) const {
+        return bytes / blockAlign * framesPerBlock + framesIn(static_cast<uint32_t>(bytes % blockAlign));
     }
 };
 
 // The layout for a supported format and channel count, or false when the
 // decoder does not take them or `blockAlign` is not a header followed by at
 // least one whole data unit (the decoder would never see such a block end).
-constexpr bool blockLayoutFor(uint32_t formatTag, uint16_t channels, uint16_t blockAlign, BlockLayout &out) {
+[[gnu::noinline]] constexpr bool blockLayoutFor(uint32_t formatTag, uint16_t channels, uint16_t blockAlign,
+                                                BlockLayout &out) {
     const adpcmdec_vorn::BlockFraming *f = adpcmdec_vorn::framingOf(formatTag, channels);
     out = BlockLayout{};
     if (f == nullptr || !f->isWellFormed(blockAlign)) return false;
-    out = {f->headerBytes, f->headerFrames, f->unitBytes,
-           f->unitFrames,  blockAlign,      static_cast<uint32_t>(f->framesIn(blockAlign))};
+    out = {f->headerBytes, f->headerFrames, f->unitBytes, f->unitFrames, blockAlign, 0};
+    out.framesPerBlock = out.framesIn(blockAlign);
     return true;
 }
 

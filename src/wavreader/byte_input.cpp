@@ -11,35 +11,33 @@ constexpr size_t kReadChunk = 16384;
 }  // namespace
 
 void ByteInput::openMemory(const uint8_t *data, size_t size) {
+    openCallbacks(ADPCM_WavIO{}, 0, 0);
     memory_ = data;
-    memSize_ = size;
-    io_ = ADPCM_WavIO{};
-    pos_ = 0;
-    head_ = tail_ = 0;
-    bufferOffset_ = capacity_ = 0;
+    tail_ = size;
     ended_ = true;
-    unplaced_ = false;
 }
 
 void ByteInput::openCallbacks(const ADPCM_WavIO &io, uint32_t bufferOffset, uint32_t capacity) {
     memory_ = nullptr;
-    memSize_ = 0;
     io_ = io;
-    pos_ = 0;
-    head_ = tail_ = 0;
+    emptyAt(0);
     bufferOffset_ = bufferOffset;
     capacity_ = capacity;
-    ended_ = false;
     unplaced_ = false;
 }
 
 uint64_t ByteInput::totalSize() const {
-    if (isMemory()) return memSize_;
+    if (isMemory()) return tail_;
     return io_.size != nullptr ? io_.size(io_.user) : kUnknown;
 }
 
+size_t ByteInput::ready(uint64_t end) const {
+    const size_t have = tail_ - head_;
+    const uint64_t room = end > pos_ ? end - pos_ : 0;
+    return have < room ? have : static_cast<size_t>(room);
+}
+
 int32_t ByteInput::fill(size_t want, uint64_t end) {
-    if (isMemory()) return ADPCM_WAV_OK;
     if (want > capacity_) want = capacity_;
     if (unplaced_) {
         if (io_.seek(io_.user, pos_) != 0) return ADPCM_WAV_ERR_SEEK;
@@ -48,7 +46,7 @@ int32_t ByteInput::fill(size_t want, uint64_t end) {
     uint8_t *const buf = buffer();
     while (tail_ - head_ < want && !ended_) {
         const uint64_t bufferedEnd = pos_ + (tail_ - head_);
-        if (end != kUnknown && bufferedEnd >= end) break;
+        if (bufferedEnd >= end) break;
         if (capacity_ - tail_ < want - (tail_ - head_) || tail_ == capacity_) {
             std::memmove(buf, buf + head_, tail_ - head_);
             tail_ -= head_;
@@ -59,11 +57,11 @@ int32_t ByteInput::fill(size_t want, uint64_t end) {
         const size_t missing = want - (tail_ - head_);
         size_t n = capacity_ - tail_;
         if (n > kReadChunk && missing <= kReadChunk) n = kReadChunk;
-        if (end != kUnknown && end - bufferedEnd < n) n = static_cast<size_t>(end - bufferedEnd);
+        if (end - bufferedEnd < n) n = static_cast<size_t>(end - bufferedEnd);
         const size_t got = io_.read(io_.user, buf + tail_, n);
         if (got == static_cast<size_t>(-1) || got > n) return ADPCM_WAV_ERR_READ;
         if (got == 0) ended_ = true;
-        tail_ += static_cast<uint32_t>(got);
+        tail_ += got;
     }
     return ADPCM_WAV_OK;
 }
@@ -90,42 +88,45 @@ int32_t ByteInput::lookAhead(uint64_t want, uint64_t end, uint64_t &have) {
     if (back != ADPCM_WAV_OK) {
         // Still at `start` as far as the reader is concerned: the next fill
         // seeks there first.
-        pos_ = start;
-        head_ = tail_ = 0;
-        ended_ = false;
+        emptyAt(start);
         unplaced_ = true;
     }
     return err != ADPCM_WAV_OK ? err : back;
 }
 
-int32_t ByteInput::seekCallback(uint64_t offset) {
-    if (io_.seek(io_.user, offset) != 0) return ADPCM_WAV_ERR_SEEK;
+void ByteInput::emptyAt(uint64_t offset) {
     pos_ = offset;
     head_ = tail_ = 0;
     ended_ = false;
+}
+
+int32_t ByteInput::seekCallback(uint64_t offset) {
+    if (io_.seek(io_.user, offset) != 0) return ADPCM_WAV_ERR_SEEK;
+    emptyAt(offset);
     unplaced_ = false;
     return ADPCM_WAV_OK;
 }
 
 int32_t ByteInput::skipTo(uint64_t offset) {
     if (offset <= pos_) return ADPCM_WAV_OK;
-    if (isMemory()) {
-        pos_ = offset;
-        return ADPCM_WAV_OK;
-    }
     if (offset - pos_ <= tail_ - head_) {
         consume(static_cast<size_t>(offset - pos_));
         return ADPCM_WAV_OK;
     }
+    if (isMemory()) {
+        // Past the end of the memory: nothing there.
+        pos_ = offset;
+        head_ = tail_;
+        return ADPCM_WAV_OK;
+    }
     if (io_.seek != nullptr) return seekCallback(offset);
-    consume(tail_ - head_);
-    head_ = tail_ = 0;
     while (pos_ < offset && !ended_) {
-        const int32_t err = fill(1, offset);
-        if (err != ADPCM_WAV_OK) return err;
         consume(tail_ - head_);
         head_ = tail_ = 0;
+        const int32_t err = fill(1, offset);
+        if (err != ADPCM_WAV_OK) return err;
     }
+    if (pos_ < offset) consume(tail_ - head_);
     return ADPCM_WAV_OK;
 }
 
@@ -133,12 +134,13 @@ int32_t ByteInput::moveTo(uint64_t offset) {
     if (offset >= pos_) return skipTo(offset);
     if (isMemory()) {
         pos_ = offset;
+        head_ = offset < tail_ ? static_cast<size_t>(offset) : tail_;
         return ADPCM_WAV_OK;
     }
     if (io_.seek == nullptr) return ADPCM_WAV_ERR_SEEK_BACKWARD;
     // Bytes already consumed but still in the buffer are reused.
     if (pos_ - offset <= head_) {
-        head_ -= static_cast<uint32_t>(pos_ - offset);
+        head_ -= static_cast<size_t>(pos_ - offset);
         pos_ = offset;
         return ADPCM_WAV_OK;
     }

@@ -14,6 +14,9 @@ namespace adpcmdec_wav {
 
 inline constexpr uint64_t kUnknown = UINT64_MAX;
 
+// The small members used all over the reader are kept out of line
+// (noinline): on 32-bit targets a call takes less code than their 64-bit
+// position arithmetic inline at every use.
 class ByteInput {
 public:
     void openMemory(const uint8_t *data, size_t size);
@@ -23,26 +26,22 @@ public:
     void openCallbacks(const ADPCM_WavIO &io, uint32_t bufferOffset, uint32_t capacity);
 
     bool isMemory() const { return memory_ != nullptr; }
-    bool canSeek() const { return memory_ != nullptr || io_.seek != nullptr; }
+    [[gnu::noinline]] bool canSeek() const { return memory_ != nullptr || io_.seek != nullptr; }
     // Whether reading ahead cannot wait on bytes still to come: memory, or
     // callbacks that can seek and tell the size (a file, not a pipe).
-    bool readsAheadFreely() const { return isMemory() || (io_.seek != nullptr && io_.size != nullptr); }
+    bool readsAheadFreely() const { return memory_ != nullptr || (io_.seek != nullptr && io_.size != nullptr); }
     // Whether `n` bytes fit the window at once (memory holds everything).
-    bool holds(uint64_t n) const { return isMemory() || n <= capacity_; }
+    bool holds(uint64_t n) const { return memory_ != nullptr || n <= capacity_; }
     // Total bytes of the input, kUnknown when the caller cannot tell.
     uint64_t totalSize() const;
 
     // Input offset of the first byte of the window.
     uint64_t position() const { return pos_; }
     // Bytes in the window, not counting any at or after the offset `end`.
-    size_t ready(uint64_t end = kUnknown) const {
-        const uint64_t have = isMemory() ? (pos_ < memSize_ ? memSize_ - pos_ : 0) : tail_ - head_;
-        const uint64_t room = end > pos_ ? end - pos_ : 0;
-        return static_cast<size_t>(have < room ? have : room);
-    }
-    const uint8_t *bytes() const { return isMemory() ? memory_ + pos_ : buffer() + head_; }
+    size_t ready(uint64_t end = kUnknown) const;
+    [[gnu::noinline]] const uint8_t *bytes() const { return base() + head_; }
     // True once the input has nothing beyond the window.
-    bool atEnd() const { return isMemory() || ended_; }
+    bool atEnd() const { return ended_; }
 
     // Reads until at least `want` bytes (at most the window's capacity) are
     // in the window, the input ends, or `end` is reached. 0 or
@@ -54,9 +53,9 @@ public:
     // no more than fits the window. 0 or the input's error.
     int32_t lookAhead(uint64_t want, uint64_t end, uint64_t &have);
     // Drops `n` bytes of the window (n <= ready()).
-    void consume(size_t n) {
+    [[gnu::noinline]] void consume(size_t n) {
         pos_ += n;
-        if (!isMemory()) head_ += static_cast<uint32_t>(n);
+        head_ += n;
     }
     // Moves forward to `offset`: within the window, by the seek callback, or
     // by reading and dropping. On input that ends first, stops at its end
@@ -68,16 +67,21 @@ public:
 
 private:
     int32_t seekCallback(uint64_t offset);
+    void emptyAt(uint64_t offset);
+    const uint8_t *base() const {
+        return memory_ != nullptr ? memory_ : reinterpret_cast<const uint8_t *>(this) + bufferOffset_;
+    }
     uint8_t *buffer() { return reinterpret_cast<uint8_t *>(this) + bufferOffset_; }
-    const uint8_t *buffer() const { return reinterpret_cast<const uint8_t *>(this) + bufferOffset_; }
 
+    // A memory input is a window that holds the whole input, ended from the
+    // start: head_ is the position (at most the size) and tail_ the size.
+    // Through the callbacks the window is buffer()[head_, tail_).
     const uint8_t *memory_ = nullptr;
-    uint64_t memSize_ = 0;
     ADPCM_WavIO io_{};
     uint64_t pos_ = 0;
-    uint32_t head_ = 0, tail_ = 0;  // the window is buffer()[head_, tail_)
+    size_t head_ = 0, tail_ = 0;
     uint32_t bufferOffset_ = 0, capacity_ = 0;
-    bool ended_ = false;     // the read callback reported the end
+    bool ended_ = false;     // nothing beyond the window: a memory input, or the read callback reported the end
     bool unplaced_ = false;  // a seek back failed: the input is not at pos_ until a seek gets it there
 };
 

@@ -9,8 +9,8 @@ namespace {
 // Data bytes up to and including the last byte that frame `frame` needs.
 uint64_t bytesThrough(const BlockLayout &l, uint64_t frame) {
     const uint64_t block = frame / l.framesPerBlock;
-    const uint64_t within = frame % l.framesPerBlock;
-    uint64_t bytes = l.headerBytes;
+    const auto within = static_cast<uint32_t>(frame % l.framesPerBlock);
+    uint32_t bytes = l.headerBytes;
     if (within >= l.headerFrames) bytes += (within - l.headerFrames) / l.unitFrames * l.unitBytes + l.unitBytes;
     return block * l.blockAlign + bytes;
 }

@@ -3,6 +3,7 @@
 
 #include "adpcmdec_vorn.h"
 #include "data_end.h"
+#include "engine/compact_build.h"
 #include "fact_settling.h"
 #include "lane_group.h"
 
@@ -18,10 +19,16 @@ Step fail(ADPCM_WavReader &r, int32_t error) {
     return Step::Failed;
 }
 
+// The data ends at input offset `endOffset`.
+Step endAt(ADPCM_WavReader &r, uint64_t endOffset) {
+    learnDataEnd(r, endOffset);
+    return Step::End;
+}
+
 // The most data bytes, in whole headers and units, that yield no more than
 // `frames` frames.
 uint64_t dataBytesFor(const BlockLayout &l, uint64_t frames) {
-    const uint64_t rest = frames % l.framesPerBlock;
+    const auto rest = static_cast<uint32_t>(frames % l.framesPerBlock);
     uint64_t bytes = frames / l.framesPerBlock * l.blockAlign;
     if (rest >= l.headerFrames) bytes += l.headerBytes + (rest - l.headerFrames) / l.unitFrames * l.unitBytes;
     return bytes;
@@ -50,34 +57,36 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
         if (err != ADPCM_WAV_OK) return fail(r, err);
         ready = r.input.ready(feedEnd);
     }
-    if (ready == 0) {
-        learnDataEnd(r, r.input.position());
-        return Step::End;
-    }
+    if (ready == 0) return endAt(r, r.input.position());
     ADPCM_DecState *dec = decoderOf(r);
-    const uint64_t stageSamples = r.stageSamples;
-    const uint64_t frameBytes = 2u * info.channels;
-    const uint64_t blockFrames = r.layout.framesPerBlock;
-    const uint64_t blockAlign = r.layout.blockAlign;
-    const uint64_t intoBlock = (r.input.position() - info.dataOffset) % blockAlign;
-    auto capped = [&](uint64_t bytes) {
-        const uint64_t n = bytes < ready ? bytes : ready;
-        return static_cast<uint32_t>(n < kLargestCall ? n : kLargestCall);
-    };
+    const uint32_t stageSamples = r.stageSamples;
+    const uint32_t channels = info.channels;
+    const uint32_t frameBytes = 2 * channels;
+    const uint32_t blockFrames = r.layout.framesPerBlock;
+    const uint32_t blockAlign = r.layout.blockAlign;
+    const uint64_t at = r.input.position() - info.dataOffset;  // data bytes before the window
+    const auto intoBlock = static_cast<uint32_t>(at % blockAlign);
+    const uint32_t callLimit = ready < kLargestCall ? static_cast<uint32_t>(ready) : kLargestCall;
+    auto capped = [&](uint64_t bytes) { return bytes < callLimit ? static_cast<uint32_t>(bytes) : callLimit; };
+    // The frames a request takes straight from the decoder: what its room
+    // holds (within the decoder's 32-bit output size), up to the end.
+    uint32_t outFrames = kLargestCall / frameBytes;
+    if (want < outFrames) outFrames = static_cast<uint32_t>(want);
+    uint32_t room = outFrames;
+    if (r.endFrame - r.position < room) room = static_cast<uint32_t>(r.endFrame - r.position);
+    const bool straight = out != nullptr && r.decodedFrame == r.position;
 
     // A compact reader's stage holds little: whatever the window holds that
-    // fits the request goes straight to the caller, from any unit on.
-    if (out != nullptr && r.compact && r.decodedFrame == r.position) {
-        uint64_t room = want;
-        if (room > kLargestCall / frameBytes) room = kLargestCall / frameBytes;
-        if (r.endFrame - r.position < room) room = r.endFrame - r.position;
-        const uint64_t at = r.input.position() - info.dataOffset;
+    // fits the request goes straight to the caller, from any unit on. The
+    // compact build's readers all do so, and leave out the lane groups
+    // below (code for vector back-ends that a microcontroller has not).
+    if (straight && (ADPCMDEC_COMPACT || r.compact)) {
         const uint64_t fit = dataBytesFor(r.layout, r.layout.framesInData(at) + room) - at;
-        auto outBytes = static_cast<uint32_t>(room * frameBytes);
+        uint32_t outBytes = room * frameBytes;
         const uint32_t used = fit > 0 ? ADPCM_Decode(dec, r.input.bytes(), capped(fit), out, &outBytes) : 0;
         if (used > 0) {
             r.input.consume(used);
-            direct = static_cast<size_t>(outBytes / frameBytes);
+            direct = outBytes / frameBytes;
             r.decodedFrame += direct;
             return Step::Progress;
         }
@@ -85,30 +94,26 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
 
     // Else whole blocks straight to the caller when the request holds enough
     // of them for the decoder's block-parallel code.
-    if (out != nullptr && !r.compact && r.decodedFrame == r.position && intoBlock == 0) {
-        uint64_t outFrames = want;
-        if (outFrames > kLargestCall / frameBytes) outFrames = kLargestCall / frameBytes;
-        uint64_t room = outFrames;
-        if (r.endFrame - r.position < room) room = r.endFrame - r.position;
+    if (straight && !(ADPCMDEC_COMPACT || r.compact) && intoBlock == 0) {
         uint64_t blocks = room / blockFrames;
         // The decoder takes no more input than a quarter of the output room
         // (in bytes) however few samples the input yields: offered the room
         // of the blocks' frames alone, it would stop inside the last block
         // and leave its rest to a call of its own, out of the vector code.
-        auto outBytes = static_cast<uint32_t>(outFrames * frameBytes);
+        uint32_t outBytes = outFrames * frameBytes;
         if (blocks > outBytes / 4 / blockAlign) blocks = outBytes / 4 / blockAlign;
-        const uint64_t groupBlocks = kDirectChannelBlocks / info.channels;
-        const bool large = blocks > 0 && blocks * blockFrames * info.channels >= stageSamples;
+        const uint64_t groupBlocks = kDirectChannelBlocks / channels;
+        const bool large = blocks > 0 && blocks * blockFrames * channels >= stageSamples;
         // Whole lane groups only: a part group costs the decoder as much as
         // a full one, and the blocks left over go to the stage in one.
         if (!large) blocks = blocks / groupBlocks * groupBlocks;
         if (large || blocks > 0) {
             const uint32_t used = ADPCM_Decode(dec, r.input.bytes(), capped(blocks * blockAlign), out, &outBytes);
-            const uint64_t produced = outBytes / frameBytes;
+            const uint32_t produced = outBytes / frameBytes;
             r.input.consume(used);
             r.decodedFrame += produced;
             if (used > 0 || produced > 0) {
-                direct = static_cast<size_t>(produced);
+                direct = produced;
                 return Step::Progress;
             }
         }
@@ -117,43 +122,40 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
     // Else to the stage: one lane group (as many whole blocks of it as the
     // stage holds), or the rest of the block the decoder is in, so that the
     // next call starts on a block.
-    uint64_t feed = kLargestCall;
+    uint32_t feed = kLargestCall;
     if (intoBlock != 0) {
         feed = blockAlign - intoBlock;
-    } else if (blockFrames * info.channels <= stageSamples && blockAlign <= stageSamples / 2) {
-        uint64_t blocks = stageSamples / (blockFrames * info.channels);
+    } else if (blockFrames * channels <= stageSamples && blockAlign <= stageSamples / 2) {
+        uint32_t blocks = stageSamples / (blockFrames * channels);
         if (blocks > stageSamples / 2 / blockAlign) blocks = stageSamples / 2 / blockAlign;  // a quarter of the room
-        if (blocks * info.channels > kDirectChannelBlocks) blocks = kDirectChannelBlocks / info.channels;
+        if (blocks * channels > kDirectChannelBlocks) blocks = kDirectChannelBlocks / channels;
         feed = blocks * blockAlign;
     }
-    auto outBytes = static_cast<uint32_t>(stageSamples * 2);
+    uint32_t outBytes = stageSamples * 2;
     const uint32_t used = ADPCM_Decode(dec, r.input.bytes(), capped(feed), stageOf(r), &outBytes);
-    const uint64_t produced = outBytes / frameBytes;
+    const uint32_t produced = outBytes / frameBytes;
     r.input.consume(used);
     if (used == 0 && produced == 0) {
         // What is left is an incomplete header or unit: more input, or the end.
-        if (atDataEnd(r, ready)) {
-            learnDataEnd(r, r.input.position() + ready);
-            return Step::End;
-        }
+        const uint64_t end = r.input.position() + ready;
+        if (atDataEnd(r, ready)) return endAt(r, end);
         const int32_t err = r.input.fill(ready + 1, feedEnd);
         if (err != ADPCM_WAV_OK) return fail(r, err);
-        if (r.input.ready(feedEnd) == ready) {
-            learnDataEnd(r, r.input.position() + ready);
-            return Step::End;
-        }
+        if (r.input.ready(feedEnd) == ready) return endAt(r, end);
         return Step::Progress;
     }
-    uint64_t first = 0, last = produced;
+    // The frames before the position (a seek's target inside the block) and
+    // at or after the end (a fact count's trim) stay out.
+    uint32_t first = 0, last = produced;
     if (r.decodedFrame < r.position)
-        first = r.position - r.decodedFrame < produced ? r.position - r.decodedFrame : produced;
-    if (r.endFrame != kUnknown && r.decodedFrame + last > r.endFrame)
-        last = r.endFrame > r.decodedFrame ? r.endFrame - r.decodedFrame : 0;
+        first = r.position - r.decodedFrame < produced ? static_cast<uint32_t>(r.position - r.decodedFrame) : produced;
+    if (r.decodedFrame + produced > r.endFrame)
+        last = r.endFrame > r.decodedFrame ? static_cast<uint32_t>(r.endFrame - r.decodedFrame) : 0;
     r.decodedFrame += produced;
     r.stageHead = r.stageTail = 0;
     if (last > first) {
-        r.stageHead = static_cast<uint32_t>(first * info.channels);
-        r.stageTail = static_cast<uint32_t>(last * info.channels);
+        r.stageHead = first * channels;
+        r.stageTail = last * channels;
     }
     return Step::Progress;
 }

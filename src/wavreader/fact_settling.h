@@ -11,7 +11,7 @@
 namespace adpcmdec_wav {
 
 // Input offset of the block the pending fact count falls in.
-inline uint64_t factBlockStart(const ADPCM_WavReader &r) {
+[[gnu::noinline]] inline uint64_t factBlockStart(const ADPCM_WavReader &r) {
     return r.info.dataOffset + r.factBlock * r.layout.blockAlign;
 }
 

@@ -18,11 +18,16 @@ constexpr uint32_t kExtensibleBytes = 22;  // union word, channel mask, sub-form
 // this fixed tail (the KSDATAFORMAT_SUBTYPE base).
 constexpr uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
-void keepExtra(ADPCM_WavInfo &info, const uint8_t *bytes, uint32_t kept, uint32_t found) {
-    info.extraSize = found;
+// The extra data as the decoder sees it: `leadBytes` of `lead` (the union
+// word of one WAVE_FORMAT_EXTENSIBLE layout, below), then what was kept of
+// `found` bytes; the rest of info.extraData is 0.
+void keepExtra(ADPCM_WavInfo &info, const uint8_t *lead, uint32_t leadBytes, const uint8_t *bytes, uint32_t kept,
+               uint32_t found) {
+    info.extraSize = leadBytes + found;
     std::memset(info.extraData, 0, sizeof info.extraData);
-    const uint32_t n = kept < ADPCM_WAV_EXTRA_KEPT ? kept : ADPCM_WAV_EXTRA_KEPT;
-    if (n > 0) std::memcpy(info.extraData, bytes, n);
+    std::memcpy(info.extraData, lead, leadBytes);
+    if (kept > ADPCM_WAV_EXTRA_KEPT - leadBytes) kept = ADPCM_WAV_EXTRA_KEPT - leadBytes;
+    std::memcpy(info.extraData + leadBytes, bytes, kept);
 }
 
 // Which of the two WAVE_FORMAT_EXTENSIBLE layouts a file uses. Both put the
@@ -40,17 +45,15 @@ void keepExtra(ADPCM_WavInfo &info, const uint8_t *bytes, uint32_t kept, uint32_
 bool isFfmpegLayout(const ADPCM_WavInfo &info, uint16_t unionWord, const uint8_t *after, uint32_t afterKept,
                     uint32_t afterFound) {
     const bool ms = info.formatTag == kTagMsAdpcm;
-    if (afterFound < (ms ? 4u : 2u) || afterKept < (ms ? 4u : 2u)) return false;
+    const uint32_t leading = ms ? 4 : 2;
+    if (afterFound < leading || afterKept < leading) return false;
     if (ms && afterFound < 4u + 4u * readLe16(after + 2)) return false;
-    const uint16_t perBlock = readLe16(after);
-    uint32_t expected = 0;
-    if (info.channels == 1 || info.channels == 2) {
-        BlockLayout layout{};
-        if (blockLayoutFor(decoderTagOf(info.formatTag), info.channels, info.blockAlign, layout))
-            expected = layout.framesPerBlock;
-    }
+    BlockLayout layout{};
+    const uint32_t expected = blockLayoutFor(decoderTagOf(info.formatTag), info.channels, info.blockAlign, layout)
+                                  ? layout.framesPerBlock
+                                  : 0;
     if (expected != 0 && unionWord == expected) return false;
-    return (expected != 0 && perBlock == expected) || unionWord == info.bitsPerSample;
+    return (expected != 0 && readLe16(after) == expected) || unionWord == info.bitsPerSample;
 }
 
 int32_t parseFormat(const uint8_t *body, uint32_t kept, uint32_t size, ADPCM_WavInfo &info) {
@@ -69,7 +72,7 @@ int32_t parseFormat(const uint8_t *body, uint32_t kept, uint32_t size, ADPCM_Wav
     const uint8_t *extra = body + 18;
     const uint32_t extraKept = kept > 18 ? (kept - 18 < cbSize ? kept - 18 : cbSize) : 0;
     if (info.fileFormatTag != kTagExtensible) {
-        keepExtra(info, extra, extraKept, cbSize);
+        keepExtra(info, extra, 0, extra, extraKept, cbSize);
         return ADPCM_WAV_OK;
     }
     if (cbSize < kExtensibleBytes) return ADPCM_WAV_ERR_EXTENSIBLE_SHORT;
@@ -77,101 +80,86 @@ int32_t parseFormat(const uint8_t *body, uint32_t kept, uint32_t size, ADPCM_Wav
     if (std::memcmp(guid + 2, kGuidTail, sizeof kGuidTail) != 0) return ADPCM_WAV_ERR_EXTENSIBLE_GUID;
     info.formatTag = readLe16(guid);
     info.channelMask = readLe32(extra + 2);
-    const uint16_t unionWord = readLe16(extra);
     const uint8_t *after = extra + kExtensibleBytes;
     const uint32_t afterKept = extraKept - kExtensibleBytes;
     const uint32_t afterFound = cbSize - kExtensibleBytes;
-    if (isFfmpegLayout(info, unionWord, after, afterKept, afterFound)) {
-        keepExtra(info, after, afterKept, afterFound);
-        return ADPCM_WAV_OK;
-    }
-    // The decoder's view: the union word as samples per block, then what
-    // follows the GUID.
-    uint8_t joined[ADPCM_WAV_EXTRA_KEPT];
-    joined[0] = extra[0];
-    joined[1] = extra[1];
-    const uint32_t tail = afterKept < ADPCM_WAV_EXTRA_KEPT - 2 ? afterKept : ADPCM_WAV_EXTRA_KEPT - 2;
-    if (tail > 0) std::memcpy(joined + 2, after, tail);
-    keepExtra(info, joined, 2 + tail, 2 + afterFound);
+    // ffmpeg's layout: what follows the GUID; the other one: the union word
+    // as samples per block, then what follows the GUID.
+    const uint32_t lead = isFfmpegLayout(info, readLe16(extra), after, afterKept, afterFound) ? 0 : 2;
+    keepExtra(info, extra, lead, after, afterKept, afterFound);
     return ADPCM_WAV_OK;
 }
 
-// The chunk is padded to an even length.
-uint64_t paddedEnd(uint64_t bodyStart, uint64_t size) { return bodyStart + size + (size & 1); }
+// Reads `n` bytes into the window: `shortError` when the input ends first.
+int32_t need(ByteInput &in, uint32_t n, int32_t shortError) {
+    const int32_t err = in.fill(n);
+    if (err != ADPCM_WAV_OK) return err;
+    return in.ready() < n ? shortError : ADPCM_WAV_OK;
+}
 
 }  // namespace
 
 int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, ChunkList &chunks) {
-    int32_t err = in.fill(12);
+    int32_t err = need(in, 12, ADPCM_WAV_ERR_NOT_WAVE);
     if (err != ADPCM_WAV_OK) return err;
-    if (in.ready() < 12) return ADPCM_WAV_ERR_NOT_WAVE;
     const uint8_t *riff = in.bytes();
     const bool rf64 = sameId(riff, "RF64") || sameId(riff, "BW64");
     if ((!sameId(riff, "RIFF") && !rf64) || !sameId(riff + 8, "WAVE")) return ADPCM_WAV_ERR_NOT_WAVE;
     info.container = rf64 ? ADPCM_WAV_CONTAINER_RF64 : ADPCM_WAV_CONTAINER_RIFF;
     in.consume(12);
 
-    bool haveFormat = false, haveDs64 = false;
+    bool haveFormat = false, haveDs64 = false, haveFactChunk = false;
     uint64_t ds64Data = 0, ds64Samples = 0;
-    bool haveFactChunk = false;
     uint32_t factValue = 0;
     for (;;) {
-        if ((err = in.fill(8)) != ADPCM_WAV_OK) return err;
-        if (in.ready() < 8) return haveFormat ? ADPCM_WAV_ERR_NO_DATA : ADPCM_WAV_ERR_NO_FMT;
+        if ((err = need(in, 8, haveFormat ? ADPCM_WAV_ERR_NO_DATA : ADPCM_WAV_ERR_NO_FMT)) != ADPCM_WAV_OK) return err;
         uint8_t head[8];
         std::memcpy(head, in.bytes(), 8);
         in.consume(8);
         const uint32_t size = readLe32(head + 4);
         const uint64_t body = in.position();
+        const bool sizeInDs64 = rf64 && size == 0xFFFFFFFFu;
 
         if (sameId(head, "data")) {
             if (!haveFormat) return ADPCM_WAV_ERR_FMT_AFTER_DATA;
             info.dataOffset = body;
-            uint64_t claimed = size;
-            if (rf64 && size == 0xFFFFFFFFu) {
-                if (!haveDs64) return ADPCM_WAV_ERR_DS64;
-                claimed = ds64Data;
-            }
+            if (sizeInDs64 && !haveDs64) return ADPCM_WAV_ERR_DS64;
+            const uint64_t claimed = sizeInDs64 ? ds64Data : size;
             // Streaming writers leave the size at 0 or 0xFFFFFFFF (RF64: 0 in ds64).
             facts.claimedBytes = (claimed == 0 || claimed == 0xFFFFFFFFu || claimed == kUnknown) ? kUnknown : claimed;
             info.dataBytesClaimed = facts.claimedBytes;
             if (haveFactChunk) {
-                uint64_t fact = factValue;
-                if (rf64 && factValue == 0xFFFFFFFFu && haveDs64) fact = ds64Samples;
+                const uint64_t fact = rf64 && factValue == 0xFFFFFFFFu && haveDs64 ? ds64Samples : factValue;
                 info.factFrames = fact;
                 // A zero count in a stream of unknown length is a streaming
                 // writer's placeholder, not a count.
-                facts.haveFact = !(fact == 0 && facts.claimedBytes == kUnknown);
+                facts.haveFact = fact != 0 || facts.claimedBytes != kUnknown;
             }
             return ADPCM_WAV_OK;
         }
-        if (rf64 && size == 0xFFFFFFFFu) return ADPCM_WAV_ERR_CHUNK_SIZE;
+        if (sizeInDs64) return ADPCM_WAV_ERR_CHUNK_SIZE;
         chunks.note(head, body, kUnknown);  // a chunk past the input's end would leave no data chunk
 
         if (sameId(head, "fmt ") && !haveFormat) {
             const uint32_t want = size < kFmtBytesRead ? size : kFmtBytesRead;
-            if ((err = in.fill(want)) != ADPCM_WAV_OK) return err;
-            if (in.ready() < want) return ADPCM_WAV_ERR_FMT_CUT;
-            uint8_t fmt[kFmtBytesRead];
-            std::memcpy(fmt, in.bytes(), want);
-            if ((err = parseFormat(fmt, want, size, info)) != ADPCM_WAV_OK) return err;
+            if ((err = need(in, want, ADPCM_WAV_ERR_FMT_CUT)) != ADPCM_WAV_OK) return err;
+            if ((err = parseFormat(in.bytes(), want, size, info)) != ADPCM_WAV_OK) return err;
             haveFormat = true;
         } else if (sameId(head, "fact") && size >= 4 && !haveFactChunk) {
-            if ((err = in.fill(4)) != ADPCM_WAV_OK) return err;
-            if (in.ready() < 4) return ADPCM_WAV_ERR_FACT_CUT;
+            if ((err = need(in, 4, ADPCM_WAV_ERR_FACT_CUT)) != ADPCM_WAV_OK) return err;
             factValue = readLe32(in.bytes());
             haveFactChunk = true;
         } else if (sameId(head, "ds64") && rf64 && !haveDs64) {
             // RIFF size, data size, sample count (64 bits each), then a table
             // of other chunks' sizes.
             if (size < 24) return ADPCM_WAV_ERR_DS64;
-            if ((err = in.fill(24)) != ADPCM_WAV_OK) return err;
-            if (in.ready() < 24) return ADPCM_WAV_ERR_DS64;
+            if ((err = need(in, 24, ADPCM_WAV_ERR_DS64)) != ADPCM_WAV_OK) return err;
             ds64Data = readLe64(in.bytes() + 8);
             ds64Samples = readLe64(in.bytes() + 16);
             haveDs64 = true;
         }
-        if ((err = in.skipTo(paddedEnd(body, size))) != ADPCM_WAV_OK) return err;
+        // The chunk is padded to an even length.
+        if ((err = in.skipTo(body + size + (size & 1))) != ADPCM_WAV_OK) return err;
     }
 }
 

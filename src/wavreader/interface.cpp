@@ -42,54 +42,37 @@ namespace {
 // 64-bit integer, which malloc and new give everywhere.
 static_assert(alignof(ADPCM_WavReader) <= (alignof(void *) > kU64Align ? alignof(void *) : kU64Align));
 
-// The memory at `mem` as a reader not yet open, laid out by `plan`; null,
-// with the error, when the arguments (`argsOk`) or the memory will not do.
-// A refused open leaves no reader behind in memory that held one.
-ADPCM_WavReader *claim(void *mem, uint64_t memSize, bool argsOk, bool withWindow, MemoryPlan &plan, int32_t *error) {
+// Opens a reader in `mem`: of the bytes `data` (`size` of them) when
+// `fromMemory`, else through the callbacks `io`. A refused open leaves no
+// reader behind in memory that held one; one refused before the header is
+// read (the arguments, the memory) leaves `info` as it is.
+ADPCM_WavReader *open(void *mem, uint64_t memSize, const ADPCM_WavIO *io, const void *data, size_t size,
+                      bool fromMemory, ADPCM_WavInfo *info, int32_t *error) {
+    const bool argsOk = fromMemory ? data != nullptr || size == 0 : io != nullptr && io->read != nullptr;
+    MemoryPlan plan{};
     int32_t err = ADPCM_WAV_ERR_ARGUMENT;
-    ADPCM_WavReader *r = nullptr;
+    auto *r = static_cast<ADPCM_WavReader *>(mem);
     if (mem != nullptr && reinterpret_cast<uintptr_t>(mem) % alignof(ADPCM_WavReader) == 0) {
-        r = static_cast<ADPCM_WavReader *>(mem);
         if (memSize >= sizeof r->magic) r->magic = 0;
-        err = !argsOk                              ? ADPCM_WAV_ERR_ARGUMENT
-              : planFor(memSize, withWindow, plan) ? ADPCM_WAV_OK
-                                                   : ADPCM_WAV_ERR_MEMORY;
+        err = !argsOk                               ? ADPCM_WAV_ERR_ARGUMENT
+              : planFor(memSize, !fromMemory, plan) ? ADPCM_WAV_OK
+                                                    : ADPCM_WAV_ERR_MEMORY;
     }
-    if (err != ADPCM_WAV_OK) {
-        if (error != nullptr) *error = err;
-        return nullptr;
+    if (err == ADPCM_WAV_OK) {
+        r->stageOffset = plan.stageOffset;
+        r->stageSamples = plan.stageSamples;
+        static const uint8_t kNothing = 0;
+        const auto inputAt =
+            static_cast<uint32_t>(reinterpret_cast<unsigned char *>(&r->input) - reinterpret_cast<unsigned char *>(r));
+        if (fromMemory)
+            r->input.openMemory(data != nullptr ? static_cast<const uint8_t *>(data) : &kNothing, size);
+        else
+            r->input.openCallbacks(*io, plan.windowOffset - inputAt, plan.windowBytes);
+        err = openReader(*r);
+        if (info != nullptr) *info = r->info;
     }
-    r->stageOffset = plan.stageOffset;
-    r->stageSamples = plan.stageSamples;
-    return r;
-}
-
-ADPCM_WavReader *finishOpen(ADPCM_WavReader *r, ADPCM_WavInfo *info, int32_t *error) {
-    const int32_t err = openReader(*r);
-    if (info != nullptr) *info = r->info;
     if (error != nullptr) *error = err;
     return err == ADPCM_WAV_OK ? r : nullptr;
-}
-
-ADPCM_WavReader *openCallbacks(void *mem, uint64_t memSize, const ADPCM_WavIO *io, ADPCM_WavInfo *info,
-                               int32_t *error) {
-    MemoryPlan plan{};
-    ADPCM_WavReader *r = claim(mem, memSize, io != nullptr && io->read != nullptr, true, plan, error);
-    if (r == nullptr) return nullptr;
-    const auto inputAt =
-        static_cast<uint32_t>(reinterpret_cast<unsigned char *>(&r->input) - reinterpret_cast<unsigned char *>(r));
-    r->input.openCallbacks(*io, plan.windowOffset - inputAt, plan.windowBytes);
-    return finishOpen(r, info, error);
-}
-
-ADPCM_WavReader *openMemory(void *mem, uint64_t memSize, const void *data, size_t size, ADPCM_WavInfo *info,
-                            int32_t *error) {
-    MemoryPlan plan{};
-    ADPCM_WavReader *r = claim(mem, memSize, data != nullptr || size == 0, false, plan, error);
-    if (r == nullptr) return nullptr;
-    static const uint8_t kNothing = 0;
-    r->input.openMemory(data != nullptr ? static_cast<const uint8_t *>(data) : &kNothing, size);
-    return finishOpen(r, info, error);
 }
 
 bool isOpen(const ADPCM_WavReader *r) { return r != nullptr && r->magic == kReaderMagic; }
@@ -97,11 +80,10 @@ bool isOpen(const ADPCM_WavReader *r) { return r != nullptr && r->magic == kRead
 // Both reads: the error tells about this call, so one that an earlier call
 // left (a seek past the end) must not make a read that stops at the end
 // look failed.
-template <class Sample>
-size_t readChecked(ADPCM_WavReader *r, Sample *out, size_t frames) {
+size_t readChecked(ADPCM_WavReader *r, Samples out, size_t frames) {
     if (!isOpen(r)) return 0;
     r->lastError = ADPCM_WAV_OK;
-    if (out == nullptr && frames != 0) {
+    if (out.s16 == nullptr && out.f32 == nullptr && frames != 0) {
         r->lastError = ADPCM_WAV_ERR_ARGUMENT;
         return 0;
     }
@@ -117,22 +99,22 @@ ADPCM_WAV_API uint32_t ADPCM_WavGetReaderSize(void) { return readerSizeFor(0); }
 ADPCM_WAV_API uint32_t ADPCM_WavGetReaderSizeFor(uint32_t windowBytes) { return readerSizeFor(windowBytes); }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpen(void *mem, const ADPCM_WavIO *io, ADPCM_WavInfo *info, int32_t *error) {
-    return openCallbacks(mem, readerSizeFor(0), io, info, error);
+    return open(mem, readerSizeFor(0), io, nullptr, 0, false, info, error);
 }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenIn(void *mem, uint32_t memSize, const ADPCM_WavIO *io, ADPCM_WavInfo *info,
                                                int32_t *error) {
-    return openCallbacks(mem, memSize, io, info, error);
+    return open(mem, memSize, io, nullptr, 0, false, info, error);
 }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenMemory(void *mem, const void *data, size_t size, ADPCM_WavInfo *info,
                                                    int32_t *error) {
-    return openMemory(mem, readerSizeFor(0), data, size, info, error);
+    return open(mem, readerSizeFor(0), nullptr, data, size, true, info, error);
 }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenMemoryIn(void *mem, uint32_t memSize, const void *data, size_t size,
                                                      ADPCM_WavInfo *info, int32_t *error) {
-    return openMemory(mem, memSize, data, size, info, error);
+    return open(mem, memSize, nullptr, data, size, true, info, error);
 }
 
 ADPCM_WAV_API int32_t ADPCM_WavGetInfo(const ADPCM_WavReader *r, ADPCM_WavInfo *info) {
@@ -142,11 +124,11 @@ ADPCM_WAV_API int32_t ADPCM_WavGetInfo(const ADPCM_WavReader *r, ADPCM_WavInfo *
 }
 
 ADPCM_WAV_API size_t ADPCM_WavReadFrames(ADPCM_WavReader *r, int16_t *out, size_t frames) {
-    return readChecked(r, out, frames);
+    return readChecked(r, {out, nullptr}, frames);
 }
 
 ADPCM_WAV_API size_t ADPCM_WavReadFramesF32(ADPCM_WavReader *r, float *out, size_t frames) {
-    return readChecked(r, out, frames);
+    return readChecked(r, {nullptr, out}, frames);
 }
 
 ADPCM_WAV_API int32_t ADPCM_WavSeekFrame(ADPCM_WavReader *r, uint64_t frame) {

@@ -8,24 +8,30 @@ namespace {
 
 constexpr uint64_t roundUp(uint64_t n, uint64_t to) { return (n + to - 1) / to * to; }
 
-constexpr uint64_t kRecordBytes = roundUp(sizeof(ADPCM_WavReader), 16);
+constexpr uint32_t kRecordBytes = static_cast<uint32_t>(roundUp(sizeof(ADPCM_WavReader), 16));
 
 // The stage grows with the window, a sample for each byte of the window
 // beyond the smallest stage, up to the default stage: in a few KiB it then
 // holds a lane group of the usual block sizes, which the decoder's vector
 // code decodes side by side.
-constexpr uint64_t stageSamplesFor(uint64_t windowBytes) {
-    const uint64_t samples = windowBytes > kSmallestStageSamples ? (windowBytes - kSmallestStageSamples) / 2 * 2 : 0;
+constexpr uint32_t stageSamplesFor(uint32_t windowBytes) {
+    const uint32_t samples = windowBytes > kSmallestStageSamples ? (windowBytes - kSmallestStageSamples) / 2 * 2 : 0;
     return samples < kSmallestStageSamples  ? kSmallestStageSamples
            : samples > kDefaultStageSamples ? kDefaultStageSamples
                                             : samples;
 }
 
-constexpr uint64_t totalFor(uint64_t windowBytes) {
-    return roundUp(kRecordBytes + 2 * stageSamplesFor(windowBytes) + windowBytes, 16);
+constexpr uint64_t totalFor(uint32_t windowBytes) {
+    return roundUp(uint64_t{windowBytes} + kRecordBytes + 2 * stageSamplesFor(windowBytes), 16);
 }
 
 static_assert(stageSamplesFor(kDefaultWindow) == kDefaultStageSamples);
+// The smallest window with the default stage; from there on the total
+// grows by the window alone.
+constexpr uint32_t kFullStageWindow = kSmallestStageSamples + kDefaultStageSamples;
+static_assert(stageSamplesFor(kFullStageWindow) == kDefaultStageSamples &&
+              stageSamplesFor(kFullStageWindow - 1) < kDefaultStageSamples);
+static_assert(kRecordBytes % 16 == 0 && totalFor(kFullStageWindow) < UINT32_MAX / 2);
 static_assert(totalFor(kSmallestWindow) <= 2048, "the smallest reader fits 2 KiB");
 // A memory input needs no window: the header's promise.
 static_assert(totalFor(kSmallestWindow) - kSmallestWindow == kRecordBytes + 2 * kSmallestStageSamples);
@@ -35,36 +41,44 @@ static_assert(kRecordBytes % 2 == 0);
 }  // namespace
 
 uint32_t readerSizeFor(uint32_t windowBytes) {
-    uint64_t window = windowBytes == 0 ? kDefaultWindow : windowBytes;
+    uint32_t window = windowBytes == 0 ? kDefaultWindow : windowBytes;
     if (window < kSmallestWindow) window = kSmallestWindow;
     const uint64_t total = totalFor(window);
     return total <= UINT32_MAX ? static_cast<uint32_t>(total) : 0;
 }
 
 bool planFor(uint64_t memSize, bool withWindow, MemoryPlan &plan) {
-    if (memSize > UINT32_MAX) memSize = UINT32_MAX;  // offsets within the reader are 32-bit
-    plan.stageOffset = static_cast<uint32_t>(kRecordBytes);
+    // Offsets within the reader are 32-bit.
+    const uint32_t mem = memSize > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(memSize);
+    plan.stageOffset = kRecordBytes;
     if (!withWindow) {
-        if (memSize < kRecordBytes + 2 * kSmallestStageSamples) return false;
-        uint64_t samples = (memSize - kRecordBytes) / 2 / 2 * 2;
+        if (mem < kRecordBytes + 2 * kSmallestStageSamples) return false;
+        uint32_t samples = (mem - kRecordBytes) / 2 / 2 * 2;
         if (samples > kDefaultStageSamples) samples = kDefaultStageSamples;
-        plan.stageSamples = static_cast<uint32_t>(samples);
+        plan.stageSamples = samples;
         plan.windowOffset = plan.windowBytes = 0;
         return true;
     }
-    if (memSize < totalFor(kSmallestWindow)) return false;
-    // The largest window whose reader fits.
-    uint64_t lo = kSmallestWindow, hi = memSize;
-    while (lo < hi) {
-        const uint64_t mid = lo + (hi - lo + 1) / 2;
-        if (totalFor(mid) <= memSize)
-            lo = mid;
-        else
-            hi = mid - 1;
+    if (mem < totalFor(kSmallestWindow)) return false;
+    // The largest window whose reader fits: beyond the window that fills
+    // the stage, all the rest of the memory; below it, by halving.
+    uint32_t window;
+    if (mem >= totalFor(kFullStageWindow)) {
+        window = (mem & ~15u) - kRecordBytes - 2 * kDefaultStageSamples;
+    } else {
+        uint32_t lo = kSmallestWindow, hi = kFullStageWindow;
+        while (lo < hi) {
+            const uint32_t mid = lo + (hi - lo + 1) / 2;
+            if (static_cast<uint32_t>(totalFor(mid)) <= mem)  // below 2^32 this far
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        window = lo;
     }
-    plan.stageSamples = static_cast<uint32_t>(stageSamplesFor(lo));
-    plan.windowOffset = static_cast<uint32_t>(kRecordBytes + 2 * plan.stageSamples);
-    plan.windowBytes = static_cast<uint32_t>(lo);
+    plan.stageSamples = stageSamplesFor(window);
+    plan.windowOffset = kRecordBytes + 2 * plan.stageSamples;
+    plan.windowBytes = window;
     return true;
 }
 

@@ -2,8 +2,11 @@
 // Opening a reader: the header, the judgement of the format, the decoder's
 // set-up, what the frame count can be known to be, and the chunks after the
 // data.
+#include <cstring>
+
 #include "adpcmdec_vorn.h"
 #include "chunk_list.h"
+#include "engine/compact_build.h"
 #include "fact_rule.h"
 #include "header_reader.h"
 #include "lane_group.h"
@@ -46,7 +49,8 @@ bool hasFixedFrames(uint32_t tag) { return tag == kTagPcm || tag == kTagFloat ||
 
 // A reader smaller than the default one whose stage or window cannot hold
 // a lane group of this stream's blocks: it decodes what its window holds
-// straight to the caller instead (decode_step.cpp).
+// straight to the caller instead (decode_step.cpp). The compact build's
+// reader always does.
 bool isCompact(const ADPCM_WavReader &r) {
     const BlockLayout &l = r.layout;
     const uint64_t groupBlocks = kDirectChannelBlocks / r.info.channels;
@@ -55,7 +59,7 @@ bool isCompact(const ADPCM_WavReader &r) {
     const bool smaller = r.stageSamples < kDefaultStageSamples || !r.input.holds(kDefaultWindow);
     const bool groupFits =
         groupSamples <= r.stageSamples && groupBytes <= r.stageSamples / 2 && r.input.holds(groupBytes);
-    return smaller && !groupFits;
+    return ADPCMDEC_COMPACT || (smaller && !groupFits);
 }
 
 int32_t setUpDecoder(ADPCM_WavReader &r) {
@@ -63,11 +67,12 @@ int32_t setUpDecoder(ADPCM_WavReader &r) {
     if (ADPCM_GetDecBufferSize(4096, &outRoom, &stateSize) == 0 || stateSize > kDecoderRoom)
         return ADPCM_WAV_ERR_DECODER;
     const ADPCM_WavInfo &info = r.info;
-    // The decoder takes the extra data as 16-bit words in host order.
-    uint16_t words[ADPCM_WAV_EXTRA_KEPT / 2] = {};
+    // The decoder takes the extra data as 16-bit words in host order; the
+    // bytes after those kept are 0 (a lone last byte becomes a word of its
+    // own, which the decoder never reads).
+    uint16_t words[ADPCM_WAV_EXTRA_KEPT / 2];
+    for (uint32_t i = 0; i < ADPCM_WAV_EXTRA_KEPT / 2; ++i) words[i] = readLe16(info.extraData + 2 * i);
     const uint32_t bytes = info.extraSize < ADPCM_WAV_EXTRA_KEPT ? info.extraSize : ADPCM_WAV_EXTRA_KEPT;
-    for (uint32_t i = 0; i < bytes / 2; ++i) words[i] = readLe16(info.extraData + 2 * i);
-    if (bytes % 2 != 0) words[bytes / 2] = info.extraData[bytes - 1];  // a lone last byte the decoder never reads
     ADPCM_FormatInfo description{};
     description.formatTag = decoderTagOf(info.formatTag);
     description.channels = info.channels;
@@ -83,25 +88,11 @@ int32_t setUpDecoder(ADPCM_WavReader &r) {
 
 int32_t openReader(ADPCM_WavReader &r) {
     r.magic = 0;
-    r.lastError = ADPCM_WAV_OK;
-    r.info = ADPCM_WavInfo{};
+    auto *const cleared = reinterpret_cast<unsigned char *>(&r.lastError);
+    std::memset(cleared, 0, static_cast<size_t>(reinterpret_cast<unsigned char *>(&r.chunks) - cleared));
     ADPCM_WavInfo &info = r.info;
-    info.frames = kUnknown;
-    info.dataBytes = kUnknown;
-    info.dataBytesClaimed = kUnknown;
-    info.factFrames = kUnknown;
-    r.layout = BlockLayout{};
-    r.dataEnd = kUnknown;
-    r.framesExact = false;
-    r.factPending = false;
-    r.factTrims = false;
-    r.factBlock = 0;
-    r.endFrame = kUnknown;
-    r.decodedFrame = 0;
-    r.position = 0;
-    r.stageHead = r.stageTail = 0;
-    r.chunkCount = 0;
-    r.compact = false;
+    info.frames = info.dataBytes = info.dataBytesClaimed = info.factFrames = kUnknown;
+    r.dataEnd = r.endFrame = kUnknown;
 
     HeaderFacts facts;
     ChunkList chunks(r);
@@ -119,8 +110,10 @@ int32_t openReader(ADPCM_WavReader &r) {
     if (inputSize != kUnknown) {
         uint64_t held = inputSize > info.dataOffset ? inputSize - info.dataOffset : 0;
         if (held > room) held = room;
-        if (present != kUnknown && held < present) info.warnings |= ADPCM_WAV_WARN_CUT_SHORT;
-        if (present == kUnknown || held < present) present = held;
+        if (held < present) {
+            if (present != kUnknown) info.warnings |= ADPCM_WAV_WARN_CUT_SHORT;
+            present = held;
+        }
         r.framesExact = true;
     }
     if (facts.claimedBytes == kUnknown) info.warnings |= ADPCM_WAV_WARN_SIZE_UNKNOWN;
@@ -149,15 +142,14 @@ int32_t openReader(ADPCM_WavReader &r) {
             if (count.factIgnored) info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
             r.factTrims = facts.haveFact && !count.factIgnored;
             r.endFrame = count.frames;
+        } else if (info.factFrames > info.frames) {
+            // More than even the claimed data holds: ignored however much of
+            // it is there (info.frames is every block's, as the count said).
+            info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
+            r.endFrame = info.frames;
         }
     }
-    if (!r.framesExact && facts.haveFact && present != kUnknown && info.factFrames > layout.framesInData(present)) {
-        // More than even the claimed data holds: ignored however much of it
-        // is there.
-        info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
-        info.frames = layout.framesInData(present);
-        r.endFrame = info.frames;
-    } else if (!r.framesExact && facts.haveFact) {
+    if (!r.framesExact && facts.haveFact && r.endFrame == kUnknown) {
         // Whether the data holds what the header claims shows only when
         // reading gets there: the fact count is judged once reading reaches
         // the block it falls in (or the end), and until then the count above

@@ -32,21 +32,23 @@ struct ChunkEntry {
 
 struct ADPCM_WavReader {
     uint32_t magic;
+    uint32_t stageOffset;   // the stage, in bytes from the start of this record
+    uint32_t stageSamples;  // its capacity
+    // From here to `chunks` the open starts from zeros (openReader).
     int32_t lastError;
     ADPCM_WavInfo info;
     adpcmdec_wav::BlockLayout layout;
-    uint64_t dataEnd;               // input offset after the last data byte to read; kUnknown: to the end of the input
-    bool framesExact;               // info.frames and info.dataBytes are final
-    bool factPending;               // the fact rule waits for the end of the data to show
-    bool factTrims;                 // endFrame comes from the fact count
-    bool compact;                   // the stage or the window cannot hold a lane group of this stream's blocks
+    uint64_t dataEnd;  // input offset after the last data byte to read; kUnknown: to the end of the input
+    bool framesExact;  // info.frames and info.dataBytes are final
+    bool factPending;  // the fact rule waits for the end of the data to show
+    bool factTrims;    // endFrame comes from the fact count
+    bool compact;  // the stage or the window cannot hold a lane group of this stream's blocks (always in the compact
+                   // build)
     uint64_t factBlock;             // pending: the block the fact count falls in
     uint64_t endFrame;              // no frame at or after it is handed out; kUnknown while not known
     uint64_t decodedFrame;          // the frame the decoder's next sample belongs to
     uint64_t position;              // the frame the next read hands out
     uint32_t stageHead, stageTail;  // staged samples: stage[stageHead, stageTail) start at `position`
-    uint32_t stageOffset;           // the stage, in bytes from the start of this record
-    uint32_t stageSamples;          // its capacity
     uint32_t chunkCount;
     adpcmdec_wav::ChunkEntry chunks[ADPCM_WAV_CHUNKS_LISTED];
     alignas(void *) unsigned char decoder[adpcmdec_wav::kDecoderRoom];  // the decoder asks pointer alignment
@@ -64,9 +66,14 @@ inline int16_t *stageOf(ADPCM_WavReader &r) {
 
 // Reads the header through r.input (already opened) and sets up the rest.
 int32_t openReader(ADPCM_WavReader &r);
-// reading.cpp: frames as 16-bit samples, or as floats (samples / 32768).
-size_t readFrames(ADPCM_WavReader &r, int16_t *out, size_t frames);
-size_t readFrames(ADPCM_WavReader &r, float *out, size_t frames);
+// Where a read puts its frames: 16-bit samples, or floats (samples / 32768)
+// when f32 is set.
+struct Samples {
+    int16_t *s16;
+    float *f32;
+};
+// reading.cpp
+size_t readFrames(ADPCM_WavReader &r, Samples out, size_t frames);
 // seeking.cpp; sets r.lastError.
 int32_t seekFrame(ADPCM_WavReader &r, uint64_t frame);
 

@@ -33,20 +33,33 @@ uint64_t framesTheHeaderAllows(const ADPCM_WavReader &r) {
     return r.layout.framesInData(claimed < room ? claimed : room);
 }
 
-// Input that cannot seek, asked for a frame past an end that the header did
-// not show: it reads on to the end and stays there, as it does when it must
-// read on to find the end. Where it stops so does not depend on how far the
-// reader happened to look ahead before.
-int32_t toTheEnd(ADPCM_WavReader &r) {
-    while (!r.framesExact) {
+// Decodes on, dropping the frames, until frame `upTo` is decoded or the end
+// of the data shows. 0 or the input's error.
+int32_t decodeOn(ADPCM_WavReader &r, uint64_t upTo) {
+    while (!r.framesExact && r.decodedFrame <= upTo) {
         size_t direct = 0;
         const Step step = decodeStep(r, nullptr, 0, direct);
         if (step == Step::Failed) return r.lastError;
         if (step == Step::End) break;
     }
-    if (r.endFrame != kUnknown) r.position = r.endFrame;
+    return ADPCM_WAV_OK;
+}
+
+// A target past the end that input without a seek callback found: the
+// reader stays at the end.
+int32_t stopAtTheEnd(ADPCM_WavReader &r) {
+    r.position = r.endFrame;
     r.stageHead = r.stageTail = 0;
     return ADPCM_WAV_ERR_SEEK_PAST_END;
+}
+
+// Input that cannot seek, asked for a frame past an end that the header did
+// not show: it reads on to the end and stays there, as it does when it must
+// read on to find the end. Where it stops so does not depend on how far the
+// reader happened to look ahead before.
+int32_t toTheEnd(ADPCM_WavReader &r) {
+    const int32_t err = decodeOn(r, kUnknown);
+    return err != ADPCM_WAV_OK ? err : stopAtTheEnd(r);
 }
 
 // The refusals that need no move of the input: a target past the end, or
@@ -58,8 +71,7 @@ int32_t refusal(ADPCM_WavReader &r, uint64_t target) {
         if (err != ADPCM_WAV_OK) return err;
     }
     if (target > framesTheHeaderAllows(r)) return ADPCM_WAV_ERR_SEEK_PAST_END;
-    if (r.endFrame != kUnknown && target > r.endFrame)
-        return r.input.canSeek() ? ADPCM_WAV_ERR_SEEK_PAST_END : toTheEnd(r);
+    if (target > r.endFrame) return r.input.canSeek() ? ADPCM_WAV_ERR_SEEK_PAST_END : toTheEnd(r);
     // Without a seek callback only forward: even where the bytes happen to
     // be at hand, so that what works does not depend on buffering.
     if (!r.input.canSeek() && target < r.position) return ADPCM_WAV_ERR_SEEK_BACKWARD;
@@ -73,18 +85,9 @@ int32_t refusal(ADPCM_WavReader &r, uint64_t target) {
 // target past it leaves the reader at the end.
 int32_t confirmTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek) {
     if (r.framesExact || r.input.canSeek()) return checkTarget(r, target, landedBySeek);
-    while (!r.framesExact && r.decodedFrame <= target) {
-        size_t direct = 0;
-        const Step step = decodeStep(r, nullptr, 0, direct);
-        if (step == Step::Failed) return r.lastError;
-        if (step == Step::End) break;
-    }
-    if (r.endFrame != kUnknown && target > r.endFrame) {
-        r.position = r.endFrame;
-        r.stageHead = r.stageTail = 0;
-        return ADPCM_WAV_ERR_SEEK_PAST_END;
-    }
-    return ADPCM_WAV_OK;
+    const int32_t err = decodeOn(r, target);
+    if (err != ADPCM_WAV_OK) return err;
+    return target > r.endFrame ? stopAtTheEnd(r) : ADPCM_WAV_OK;
 }
 
 // Frames already staged, or later in the block the decoder is in: decode on
