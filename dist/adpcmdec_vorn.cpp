@@ -446,10 +446,13 @@ enum CpuFeature : uint32_t {
     kCpuAvx2 = 1u << 1,    // AVX2, and an OS that saves the YMM registers
     kCpuNeon = 1u << 2,    // ARM Advanced SIMD
     kCpuAvx512 = 1u << 3,  // AVX-512 F, BW and VL, and an OS that saves the opmask and ZMM registers
+    // AMD Zen 5 and later (family 1Ah): simple vector integer operations
+    // take two cycles, so a lane group waits on its serial chain.
+    kCpuSlowVectorChains = 1u << 4,
 };
 
 // The rows' ids, in table order: the value set-up records in the state.
-enum class BackEnd : uint8_t { avx512, avx2, sse41, neon, neonNarrow, portable };
+enum class BackEnd : uint8_t { avx512, avx2Lockstep, avx2, sse41, neon, neonNarrow, portable };
 inline constexpr std::size_t kBackEndCount = static_cast<std::size_t>(BackEnd::portable) + 1;
 
 struct LaneShape {
@@ -469,34 +472,58 @@ struct BackEndRow {
     constexpr const LaneShape &shape(Format f) const { return f == Format::msAdpcm ? ms : ima; }
 };
 
-// Thresholds, as measured (bench/'s blocks_N calls; under qemu,
-// bench/qemu-instructions-per-sample.sh):
-// - AVX2: a part group costs a whole one, so a call's rest of at most four
-//   channel-blocks decodes faster in 128-bit lanes; five to seven still
-//   decode faster in one part group than in a 128-bit group and a portable
-//   block. (Not done: two AVX2 groups in lockstep, sixteen channel-blocks,
-//   reached only 0.75 to 0.96 times the throughput of one group at a time
-//   for both formats: the two groups' state and constants do not fit the
-//   sixteen registers.)
-// - SSE4.1: one mono block alone decodes faster by the portable code, whose
-//   serial step is shorter than a lane's; from two channel-blocks on the
-//   lanes win.
+// Thresholds, as measured (calls of exactly N whole blocks, each back-end
+// forced, on AMD EPYC Zen 5; under qemu, bench/qemu-instructions-per-sample.sh).
+// A part group costs a whole one; its spare lanes repeat the last block.
+// - AVX2 in lockstep (Microsoft ADPCM): sixteen channel-blocks decode at
+//   1.27 to 1.37 times the throughput of one AVX2 group at a time. Its
+//   serial step (pmaddwd, shift, add, pack, unpack) takes 11.6 cycles
+//   where simple vector operations take two, so one group waits on its
+//   chain and a second one fills the wait. A part group of 10 to 15
+//   channel-blocks beats an AVX2 group and its rest by 1.2 to 1.3 times; at
+//   9 the two tie. Set-up chooses it from CPUID (AMD family 1Ah and later,
+//   kCpuSlowVectorChains): on processors with one-cycle vector operations
+//   (Zen 3) two groups reached only 0.75 to 0.96 times the throughput of
+//   one, since their state and constants do not fit the sixteen registers
+//   and the chain no longer leaves a wait to fill. IMA's lanes wait on
+//   their lookups, not on a chain, and keep to the AVX2 row.
+// - AVX2: a call's rest of at most four channel-blocks decodes as fast in
+//   128-bit lanes (within 4 % either way for Microsoft ADPCM; IMA runs two
+//   groups of the 128-bit lanes, so half-filled it does twice the work);
+//   five to seven decode 1.5 to 2 times faster in one part group than in a
+//   128-bit group and its rest.
+// - SSE4.1 (the call-shape grid, bench/call_shape_grid.cpp, on calls of one
+//   stereo or two mono blocks): both formats from three channel-blocks on.
+//   Microsoft ADPCM: one stereo block in the lanes runs at 0.85 to 0.86
+//   times the in-order stereo code (two interleaved scalar chains,
+//   msStereoInOrder), and two mono blocks at 1.03 to 1.06 times one mono
+//   block after the other, where the in-order pair of mono blocks side by
+//   side (msMonoPairInOrder) runs at 1.15 to 1.18 times. IMA: one stereo
+//   block runs at 0.93 to 0.95 times, two mono blocks at 0.89 to 0.93 times
+//   the in-order code, whose chain is four cycles a step. Three
+//   channel-blocks are 1.5 times the work of two in a part group of the
+//   same cost (not measured apart: the grid's calls hold powers of two of
+//   blocks). More interleaved scalar chains do not pay: a scalar step is
+//   about 20 instructions to a lane's 5, so from two chains on they are
+//   bound by the work, not the chain. The WebAssembly build runs this row.
 // - NEON: eight channel-blocks a group (IMA in eight 16-bit lanes, Microsoft
 //   ADPCM in two groups of four 32-bit lanes in lockstep on aarch64; 32-bit
 //   ARM has the registers for one group only). The narrow row is one group
-//   of four 32-bit lanes for Microsoft ADPCM, half the work of two; IMA's
-//   lanes fill one register, so it has no narrower form. The 32-bit lanes
-//   take fewer instructions per sample than the portable code from two
-//   channel-blocks on; the IMA lanes on aarch64 from three, on 32-bit ARM,
-//   which looks the difference up by scalar loads (too few registers for
-//   the byte tables), from four.
+//   of four 32-bit lanes, for IMA too, each lane's index chain in a core
+//   register. Instructions per output sample under qemu (aarch64 / armhf):
+//   two channel-blocks in the narrow lanes take 9.6 / 12.6 (Microsoft
+//   ADPCM) and 13.7 / 16.7 (IMA), the in-order code 23.6 / 27.1 and
+//   20.2 / 18.3, so the narrow row takes them from two on. IMA through a
+//   4 KiB host buffer with 2048-byte stereo blocks (four channel-blocks a
+//   call) takes 6.5 / 7.6 in the narrow lanes, where the eight 16-bit lanes
+//   took 12.4 / 13.0 half empty; the eight take IMA from five on. Every
+//   layout through a 4 KiB buffer: at most 6.5 (aarch64) and 7.6 (armhf).
 #if defined(__aarch64__)
 inline constexpr LaneShape kNeonMsLanes = {8, 5};
-inline constexpr uint8_t kNeonImaMinChannelBlocks = 3;
 #else
 inline constexpr LaneShape kNeonMsLanes = {4, 2};
-inline constexpr uint8_t kNeonImaMinChannelBlocks = 4;
 #endif
+inline constexpr uint8_t kNeonImaMinChannelBlocks = 5;
 
 // AVX-512: Microsoft ADPCM in sixteen 32-bit lanes (the x86 kernel in
 // 512-bit registers), IMA ADPCM in thirty-two 16-bit lanes that look the
@@ -509,19 +536,23 @@ inline constexpr uint8_t kNeonImaMinChannelBlocks = 4;
 // rest (1.3 to 2.8 times as fast); IMA ADPCM's part group is 1.04 to 1.3
 // times as fast as the AVX2 row from five channel-blocks on, 0.6 to 0.7
 // times below that.
+// Its sixteen Microsoft ADPCM lanes are the AVX2 lockstep's two groups in
+// one register, so its narrower row is plain AVX2: the lockstep row serves
+// processors with slow vector chains and no AVX-512.
 inline constexpr LaneShape kAvx512MsLanes = {16, 9};
 inline constexpr LaneShape kAvx512ImaLanes = {32, 5};
 inline constexpr uint32_t kCpuAvx512Row = kCpuAvx512 | kCpuAvx2 | kCpuSse41;
 
 // clang-format off
 inline constexpr BackEndRow kBackEnds[] = {
-    // id                 name           built                      needs                  ms            ima                               narrower
-    {BackEnd::avx512,     "avx512",      ADPCMDEC_HAVE_AVX512_PATHS, kCpuAvx512Row,       kAvx512MsLanes, kAvx512ImaLanes,                BackEnd::avx2},
-    {BackEnd::avx2,       "avx2",        ADPCMDEC_HAVE_AVX2_PATHS,  kCpuAvx2 | kCpuSse41,  {8, 5},       {8, 5},                           BackEnd::sse41},
-    {BackEnd::sse41,      "sse4.1",      ADPCMDEC_HAVE_SSE41_PATHS, kCpuSse41,             {4, 2},       {4, 2},                           BackEnd::portable},
-    {BackEnd::neon,       "neon",        ADPCMDEC_HAVE_NEON_PATHS,  kCpuNeon,              kNeonMsLanes, {8, kNeonImaMinChannelBlocks},   BackEnd::neonNarrow},
-    {BackEnd::neonNarrow, "neon-narrow", ADPCMDEC_HAVE_NEON_PATHS,  kCpuNeon,              {4, 2},       {0, 0},                           BackEnd::portable},
-    {BackEnd::portable,   "portable",    true,                      0,                     {0, 0},       {0, 0},                           BackEnd::portable},
+    // id                   name             built                       needs                                          ms              ima                            narrower
+    {BackEnd::avx512,       "avx512",        ADPCMDEC_HAVE_AVX512_PATHS, kCpuAvx512Row,                                 kAvx512MsLanes, kAvx512ImaLanes,               BackEnd::avx2},
+    {BackEnd::avx2Lockstep, "avx2-lockstep", ADPCMDEC_HAVE_AVX2_PATHS,   kCpuAvx2 | kCpuSse41 | kCpuSlowVectorChains,   {16, 10},       {0, 0},                        BackEnd::avx2},
+    {BackEnd::avx2,         "avx2",          ADPCMDEC_HAVE_AVX2_PATHS,   kCpuAvx2 | kCpuSse41,                          {8, 5},         {8, 5},                        BackEnd::sse41},
+    {BackEnd::sse41,        "sse4.1",        ADPCMDEC_HAVE_SSE41_PATHS,  kCpuSse41,                                     {4, 3},         {4, 3},                        BackEnd::portable},
+    {BackEnd::neon,         "neon",          ADPCMDEC_HAVE_NEON_PATHS,   kCpuNeon,                                      kNeonMsLanes,   {8, kNeonImaMinChannelBlocks}, BackEnd::neonNarrow},
+    {BackEnd::neonNarrow,   "neon-narrow",   ADPCMDEC_HAVE_NEON_PATHS,   kCpuNeon,                                      {4, 2},         {4, 2},                        BackEnd::portable},
+    {BackEnd::portable,     "portable",      true,                       0,                                             {0, 0},         {0, 0},                        BackEnd::portable},
 };
 // clang-format on
 
@@ -543,6 +574,8 @@ inline constexpr uint32_t kWidestLaneGroup = widestLaneGroup(Format::msAdpcm) > 
 
 static_assert(widestLaneGroup(Format::msAdpcm) % 2 == 0 && widestLaneGroup(Format::imaAdpcm) % 2 == 0);
 static_assert(kWidestLaneGroup >= 2);
+// The public header's full-speed input holds a widest group of mono blocks.
+static_assert(ADPCM_FULL_SPEED_BLOCKS >= kWidestLaneGroup, "raise ADPCM_FULL_SPEED_BLOCKS (adpcmdec_vorn.h)");
 
 namespace back_end_checks {
 constexpr bool complete() {
@@ -687,6 +720,20 @@ uint32_t savedStateComponents(unsigned leaf1Ecx) {
 constexpr uint32_t kYmmState = 0x6u;
 constexpr uint32_t kZmmState = 0xE0u;
 
+// Whether this is an AMD processor of family 1Ah (Zen 5) or later, whose
+// simple vector integer operations take two cycles. CPUID's vendor string
+// and its base family plus extended family (leaf 1, EAX bits 8-11 and
+// 20-27).
+bool hasSlowVectorChains() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(0, &eax, &ebx, &ecx, &edx) == 0) return false;
+    const bool amd = ebx == 0x68747541u && edx == 0x69746E65u && ecx == 0x444D4163u;  // "AuthenticAMD"
+    if (!amd || __get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+    const unsigned baseFamily = (eax >> 8) & 0xFu;
+    const unsigned family = baseFamily == 0xFu ? baseFamily + ((eax >> 20) & 0xFFu) : baseFamily;
+    return family >= 0x1Au;
+}
+
 }  // namespace
 
 uint32_t detectCpuFeatures() {
@@ -705,6 +752,7 @@ uint32_t detectCpuFeatures() {
     // bits alone do not make the code safe to run.
     constexpr unsigned kAvx512Bits = bit_AVX512F | bit_AVX512BW | bit_AVX512VL;
     if ((leaf7Ebx & kAvx512Bits) == kAvx512Bits && (saved & kZmmState) == kZmmState) features |= kCpuAvx512;
+    if (hasSlowVectorChains()) features |= kCpuSlowVectorChains;
     return features;
 }
 #elif ADPCMDEC_HAVE_NEON_PATHS && ADPCMDEC_NEON_ASKED_AT_SETUP
@@ -1481,6 +1529,290 @@ inline void msStartChannel(const ADPCM_DecState &st, MSADPCM_ChannelState &ch, u
 }
 
 }  // namespace adpcmdec_vorn
+// ---- src/msadpcm/ms_in_order.h ----
+// Microsoft ADPCM data bytes of one block in order, with the channel state
+// in registers: what decodes a call that holds no whole block, the rest of
+// a block around whole ones, and what the lanes leave of each block. Its
+// speed is that of the step's serial chain, so the step is written to keep
+// that chain short (MSADPCM_DecodeNibble, ms_decode_nibble.h, is the plain
+// form and gives the same samples).
+//
+// Two rewritings of the step, each exact:
+// - The code's step is added before the shift: ((sum >> 8) + e * delta) ==
+//   (sum + (e * delta << 8)) >> 8 for the floor shift, as long as neither
+//   sum wraps at 32 bits. With |coef1| + |coef2| below 61440 neither can
+//   (32768 * 61440 + 8 * 65535 * 256 < 2^31); every built-in pair is far
+//   below, and a block with a larger custom pair takes the plain step.
+// - With 64-bit registers one multiply gives both products of the delta:
+//   delta * (adapt + e * 2^40) holds delta * adapt (below 2^26) in its low
+//   32 bits and e * delta * 2^8 from bit 32 on.
+// Mono has one chain, so its step also multiplies the next prediction's
+// sample before saturating it: sat(x) * coef1 is x * coef1 when x fits 16
+// bits and one of two constants of the block otherwise, chosen after the
+// multiply. Stereo has two chains to overlap and is bound by the work of a
+// step, so it keeps the step with the fewer instructions.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+// ---- src/engine/branch_hints.h ----
+// Hints for the compiler about conditions on a decoding step's serial chain.
+
+// A condition whose outcome follows the data, not a pattern (a saturation
+// in loud passages, the delta's floor in quiet ones): compiled as a
+// conditional move rather than a branch that would mispredict.
+#if defined(__clang__)
+#define ADPCMDEC_UNPREDICTABLE(c) __builtin_unpredictable(c)
+#elif defined(__GNUC__)
+#define ADPCMDEC_UNPREDICTABLE(c) __builtin_expect_with_probability(!!(c), 1, 0.5)
+#else
+#define ADPCMDEC_UNPREDICTABLE(c) (c)
+#endif
+
+// A condition that real streams almost never meet.
+#if defined(__GNUC__) || defined(__clang__)
+#define ADPCMDEC_RARELY(c) __builtin_expect(!!(c), 0)
+#else
+#define ADPCMDEC_RARELY(c) (c)
+#endif
+
+namespace adpcmdec_vorn {
+
+struct MsCodeStep {
+    int64_t factors;     // adapt + e * 2^40, for one multiply by the delta
+    int32_t signedCode;  // e, -8..7
+    uint32_t adapt;      // MSADPCM_AdaptTable[code]
+};
+
+inline constexpr std::array<MsCodeStep, 16> kMsCodeSteps = [] {
+    std::array<MsCodeStep, 16> t{};
+    for (unsigned code = 0; code < 16; ++code) {
+        const auto adapt = static_cast<uint16_t>(MSADPCM_AdaptTable[code]);
+        const int32_t e = static_cast<int32_t>(code ^ 8u) - 8;
+        t[code] = {static_cast<int64_t>(adapt) + static_cast<int64_t>(e) * (int64_t{1} << 40), e, adapt};
+    }
+    return t;
+}();
+static_assert(kMsCodeSteps[8].factors == 768 - (int64_t{8} << 40));
+
+// Where registers are 64 bits wide a step is given its code's factors,
+// looked up by the whole data byte (the high code's at [byte], the low
+// one's at [256 + byte]), which spares taking the byte apart; elsewhere
+// the code itself.
+inline constexpr bool kMsWideSteps = sizeof(void *) >= 8;
+using MsCodeOperand = std::conditional_t<kMsWideSteps, int64_t, unsigned>;
+using MsDelta = std::conditional_t<kMsWideSteps, uint64_t, uint32_t>;  // below 2^16
+
+inline constexpr std::array<int64_t, 512> kMsByteFactors = [] {
+    std::array<int64_t, 512> t{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        t[byte] = kMsCodeSteps[byte >> 4].factors;
+        t[256 + byte] = kMsCodeSteps[byte & 15u].factors;
+    }
+    return t;
+}();
+
+ADPCMDEC_STEP inline MsCodeOperand msHighCode(unsigned byte) {
+    if constexpr (kMsWideSteps)
+        return static_cast<MsCodeOperand>(kMsByteFactors[byte]);
+    else
+        return static_cast<MsCodeOperand>(byte >> 4);
+}
+ADPCMDEC_STEP inline MsCodeOperand msLowCode(unsigned byte) {
+    if constexpr (kMsWideSteps)
+        return static_cast<MsCodeOperand>(kMsByteFactors[256 + byte]);
+    else
+        return static_cast<MsCodeOperand>(byte & 15u);
+}
+
+// The largest |coef1| + |coef2| of the folded step (above).
+inline constexpr int32_t kMsFoldedCoefLimit = 61440;
+static_assert(int64_t{32768} * kMsFoldedCoefLimit + int64_t{8} * 65535 * 256 < (int64_t{1} << 31));
+
+inline bool msStepFolds(const MSADPCM_ChannelState &ch) {
+    const int32_t c1 = ch.coef1, c2 = ch.coef2;
+    return (c1 < 0 ? -c1 : c1) + (c2 < 0 ? -c2 : c2) < kMsFoldedCoefLimit;
+}
+
+// One channel's state as the folded steps keep it.
+struct MsChain {
+    int32_t sample1, sample2, coef1, coef2;
+    MsDelta delta;
+
+    explicit MsChain(const MSADPCM_ChannelState &ch)
+        : sample1(ch.sample1), sample2(ch.sample2), coef1(ch.coef1), coef2(ch.coef2), delta(ch.delta) {}
+    void to(MSADPCM_ChannelState &ch) const {
+        ch.sample1 = static_cast<int16_t>(sample1);
+        ch.sample2 = static_cast<int16_t>(sample2);
+        ch.delta = static_cast<uint16_t>(delta);
+    }
+};
+
+// e * delta * 256 and the delta that follows the code.
+struct MsDeltaStep {
+    int32_t scaledStep;
+    MsDelta nextDelta;
+};
+
+// The floor of 16 comes before the cut to 16 bits (a product that reaches
+// 65536 << 8 stores 0). Two exact forms: testing the product (product >> 8
+// < 16 exactly when product < 4096) beside the shift and cut is the
+// shorter chain, for mono's one chain; raising what is below 16 after the
+// shift and cutting after that is one instruction fewer, for stereo, whose
+// two chains are bound by the work.
+enum class MsDeltaForm { shortestChain, fewestInstructions };
+
+// 32-bit ARM counts fewer instructions in the stereo step with the
+// shorter chain's form.
+inline constexpr MsDeltaForm kMsStereoDeltaForm =
+    kMsWideSteps ? MsDeltaForm::fewestInstructions : MsDeltaForm::shortestChain;
+
+template <MsDeltaForm form>
+ADPCMDEC_STEP inline MsDeltaStep msDeltaStep(MsDelta delta, MsCodeOperand code) {
+    uint32_t product;
+    int32_t scaledStep;
+    if constexpr (kMsWideSteps) {
+        const int64_t both = static_cast<int64_t>(delta) * code;
+        product = static_cast<uint32_t>(both);
+        scaledStep = static_cast<int32_t>(both >> 32);
+    } else {
+        const MsCodeStep &c = kMsCodeSteps[static_cast<std::size_t>(code)];
+        product = static_cast<uint32_t>(delta) * c.adapt;
+        scaledStep = static_cast<int32_t>(static_cast<uint32_t>(c.signedCode * static_cast<int32_t>(delta)) << 8);
+    }
+    if constexpr (form == MsDeltaForm::shortestChain) {
+        const uint32_t cut = static_cast<uint16_t>(product >> 8);
+        return {scaledStep, ADPCMDEC_UNPREDICTABLE(product >= 4096u) ? MsDelta{cut} : MsDelta{16}};
+    } else {
+        const uint32_t floored = product >> 8;
+        const uint32_t next = ADPCMDEC_UNPREDICTABLE(floored < 16u) ? 16u : floored;
+        return {scaledStep, static_cast<MsDelta>(next & 0xFFFFu)};
+    }
+}
+
+// The saturated value of an unsaturated sample x.
+ADPCMDEC_STEP inline bool fitsInt16(int32_t x) { return static_cast<uint32_t>(x) + 32768u <= 0xFFFFu; }
+ADPCMDEC_STEP inline int32_t saturatedOutside(int32_t x) { return (x >> 31) ^ 0x7FFF; }
+
+// The folded step of a stereo channel: returns the new sample.
+ADPCMDEC_STEP inline int32_t msFoldedStep(MsChain &c, MsCodeOperand code) {
+    const MsDeltaStep d = msDeltaStep<kMsStereoDeltaForm>(c.delta, code);
+    const uint32_t sum = static_cast<uint32_t>(c.sample1 * c.coef1) +
+                         (static_cast<uint32_t>(c.sample2 * c.coef2) + static_cast<uint32_t>(d.scaledStep));
+    const int32_t x = static_cast<int32_t>(sum) >> 8;
+    const int32_t s = ADPCMDEC_UNPREDICTABLE(fitsInt16(x)) ? x : saturatedOutside(x);
+    c.delta = d.nextDelta;
+    c.sample2 = c.sample1;
+    c.sample1 = s;
+    return s;
+}
+
+// n data bytes of a mono block, two samples each, high nibble first.
+inline void msMonoInOrder(MSADPCM_ChannelState &record, const uint8_t *in, uint32_t n, int16_t *out) {
+    if (!msStepFolds(record)) {
+        MSADPCM_ChannelState ch = record;
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t byte = in[i];
+            out[2 * i] = MSADPCM_DecodeNibble(ch, byte >> 4);
+            out[2 * i + 1] = MSADPCM_DecodeNibble(ch, byte & 15u);
+        }
+        record = ch;
+        return;
+    }
+    const MsChain start(record);
+    const int32_t c1 = start.coef1, c2 = start.coef2;
+    // sat(x) * coef1 for the x beyond either end.
+    const int32_t highProduct = 32767 * c1, lowMinusHigh = -32768 * c1 - highProduct;
+    int32_t s1c1 = start.sample1 * c1;  // the next step's sample1 * coef1
+    int32_t s2 = start.sample2, s1 = start.sample1;
+    MsDelta delta = start.delta;
+    auto step = [&](MsCodeOperand code) {
+        const MsDeltaStep d = msDeltaStep<MsDeltaForm::shortestChain>(delta, code);
+        delta = d.nextDelta;
+        const uint32_t sum =
+            static_cast<uint32_t>(s1c1) + (static_cast<uint32_t>(s2 * c2) + static_cast<uint32_t>(d.scaledStep));
+        const int32_t x = static_cast<int32_t>(sum) >> 8;
+        const bool fits = fitsInt16(x);
+        const auto product = static_cast<int32_t>(static_cast<uint32_t>(x) * static_cast<uint32_t>(c1));
+        const int32_t outside = highProduct + ((x >> 31) & lowMinusHigh);
+        s1c1 = ADPCMDEC_UNPREDICTABLE(fits) ? product : outside;
+        s2 = s1;
+        s1 = ADPCMDEC_UNPREDICTABLE(fits) ? x : saturatedOutside(x);
+        return static_cast<int16_t>(s1);
+    };
+    for (const uint8_t *end = in + n; in != end; ++in, out += 2) {
+        const unsigned byte = *in;
+        out[0] = step(msHighCode(byte));
+        out[1] = step(msLowCode(byte));
+    }
+    record.sample1 = static_cast<int16_t>(s1);
+    record.sample2 = static_cast<int16_t>(s2);
+    record.delta = static_cast<uint16_t>(delta);
+}
+
+// n data bytes of each of two mono blocks, their chains side by side as a
+// stereo block's two channels are: what two blocks that no lane group takes
+// decode with. 32-bit registers do not hold both chains, so there the
+// blocks decode one after the other.
+inline void msMonoPairInOrder(MSADPCM_ChannelState &firstRecord, MSADPCM_ChannelState &secondRecord,
+                              const uint8_t *first, const uint8_t *second, uint32_t n, int16_t *firstOut,
+                              int16_t *secondOut) {
+    if (!kMsWideSteps || !msStepFolds(firstRecord) || !msStepFolds(secondRecord)) {
+        msMonoInOrder(firstRecord, first, n, firstOut);
+        msMonoInOrder(secondRecord, second, n, secondOut);
+        return;
+    }
+    MsChain a(firstRecord), b(secondRecord);
+    for (uint32_t i = 0; i < n; ++i) {
+        const unsigned x = first[i], y = second[i];
+        firstOut[2 * i] = static_cast<int16_t>(msFoldedStep(a, msHighCode(x)));
+        secondOut[2 * i] = static_cast<int16_t>(msFoldedStep(b, msHighCode(y)));
+        firstOut[2 * i + 1] = static_cast<int16_t>(msFoldedStep(a, msLowCode(x)));
+        secondOut[2 * i + 1] = static_cast<int16_t>(msFoldedStep(b, msLowCode(y)));
+    }
+    a.to(firstRecord);
+    b.to(secondRecord);
+}
+
+// n data bytes of a stereo block, a left (high nibble) and a right sample
+// each: both channels in one step.
+inline void msStereoInOrder(MSADPCM_ChannelState &leftRecord, MSADPCM_ChannelState &rightRecord, const uint8_t *in,
+                            uint32_t n, int16_t *out) {
+    if (!msStepFolds(leftRecord) || !msStepFolds(rightRecord)) {
+        MSADPCM_ChannelState left = leftRecord, right = rightRecord;
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t byte = in[i];
+            out[2 * i] = MSADPCM_DecodeNibble(left, byte >> 4);
+            out[2 * i + 1] = MSADPCM_DecodeNibble(right, byte & 15u);
+        }
+        leftRecord = left;
+        rightRecord = right;
+        return;
+    }
+    MsChain left(leftRecord), right(rightRecord);
+    // The loop's form is the one each register width counts fewer
+    // instructions of (aarch64 and x86-64: moving pointers; 32-bit ARM: an
+    // index).
+    if constexpr (kMsWideSteps) {
+        for (const uint8_t *end = in + n; in != end; ++in, out += 2) {
+            const unsigned byte = *in;
+            out[0] = static_cast<int16_t>(msFoldedStep(left, msHighCode(byte)));
+            out[1] = static_cast<int16_t>(msFoldedStep(right, msLowCode(byte)));
+        }
+    } else {
+        for (uint32_t i = 0; i < n; ++i) {
+            const unsigned byte = in[i];
+            out[2 * i] = static_cast<int16_t>(msFoldedStep(left, msHighCode(byte)));
+            out[2 * i + 1] = static_cast<int16_t>(msFoldedStep(right, msLowCode(byte)));
+        }
+    }
+    left.to(leftRecord);
+    right.to(rightRecord);
+}
+
+}  // namespace adpcmdec_vorn
 
 namespace adpcmdec_vorn {
 
@@ -1543,14 +1875,21 @@ struct MsMonoLayout : LayoutFraming<Format::msAdpcm, 1> {
     }
 
     static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-        MSADPCM_ChannelState ch = st.ms[0];
-        // Each byte read once: the int16 stores could alias the input.
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint8_t byte = in[i];
-            out[2 * i] = MSADPCM_DecodeNibble(ch, highNibble(byte));
-            out[2 * i + 1] = MSADPCM_DecodeNibble(ch, lowNibble(byte));
-        }
-        st.ms[0] = ch;
+        msMonoInOrder(st.ms[0], in, n, out);
+    }
+
+    // Two whole blocks in order, their chains side by side; the channel
+    // record ends as the second block leaves it.
+    static void twoBlocks(ADPCM_DecState &st, const uint8_t *in, uint32_t blockAlign, int16_t *out) {
+        const uint32_t n = blockAlign - headerSize;
+        int16_t *const second = out + headerSamples + n * unitSamples;
+        header(st, in, st.stage);
+        writeStagedHeader<MsMonoLayout>(st, out);
+        MSADPCM_ChannelState first = st.ms[0];
+        header(st, in + blockAlign, st.stage);
+        writeStagedHeader<MsMonoLayout>(st, second);
+        msMonoPairInOrder(first, st.ms[0], in + headerSize, in + blockAlign + headerSize, n, out + headerSamples,
+                          second + headerSamples);
     }
 
     // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
@@ -1580,15 +1919,7 @@ struct MsStereoLayout : LayoutFraming<Format::msAdpcm, 2> {
     }
 
     static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-        MSADPCM_ChannelState left = st.ms[0];
-        MSADPCM_ChannelState right = st.ms[1];
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint8_t byte = in[i];
-            out[2 * i] = MSADPCM_DecodeNibble(left, highNibble(byte));
-            out[2 * i + 1] = MSADPCM_DecodeNibble(right, lowNibble(byte));
-        }
-        st.ms[0] = left;
-        st.ms[1] = right;
+        msStereoInOrder(st.ms[0], st.ms[1], in, n, out);
     }
 
     // Whole blocks in lanes: a lane a channel, both reading the same four
@@ -1853,6 +2184,97 @@ ADPCMDEC_STEP inline int16_t DviADPCM_DecodeNibble(DviADPCM_ChannelState &ch, un
 }
 
 }  // namespace adpcmdec_vorn
+// ---- src/imaadpcm/dvi_in_order.h ----
+// IMA ADPCM data of one block in order, with the channel state in
+// registers: what decodes a call that holds no whole block, the rest of a
+// block around whole ones, and what the lanes leave of each block.
+//
+// The step's serial chain runs through the step index: clamp it, add the
+// code's adjustment. Here the index is kept clamped, so that the chain is
+// the add and the clamp of its result, and the difference the code adds is
+// looked up beside it. Both ends of the clamp are one unsigned compare and
+// one conditional move, the bound it moves in (0 below, 88 above) taken
+// from the sign beside the compare: four cycles a step where a compare and
+// a move per end took five (1.35 to 1.4 times the speed on ffmpeg's
+// streams, AMD Zen 5). ARM's conditional instructions make the bound
+// itself conditional there, two instructions more a sample than a move
+// per end (counted under qemu), so other processors keep that form. The
+// samples are those of DviADPCM_DecodeNibble
+// (dvi_decode_nibble.h): clamping the stored index at its next use and
+// clamping it at once select the same steps.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+
+namespace adpcmdec_vorn {
+
+// One channel's state as the in-order steps keep it.
+struct DviChain {
+    int32_t clamped;  // the index within 0..88
+    int32_t index;    // as the record stores it: the last clamped index plus its adjustment
+    int32_t sample;
+
+    explicit DviChain(const DviADPCM_ChannelState &ch)
+        : clamped(ch.index < 0              ? 0
+                  : ch.index > kDviMaxIndex ? kDviMaxIndex
+                                            : ch.index),
+          index(ch.index),
+          sample(ch.sample) {}
+    void to(DviADPCM_ChannelState &ch) const { ch = {index, sample}; }
+
+    ADPCMDEC_STEP int16_t step(std::size_t code) {
+        const int32_t difference = dviDifferenceAt(clamped, static_cast<unsigned>(code));
+        index = clamped + DviADPCM_IndexTable[code];
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+        const int32_t bound = ~(index >> 31) & kDviMaxIndex;
+        clamped = ADPCMDEC_UNPREDICTABLE(static_cast<uint32_t>(index) > uint32_t{kDviMaxIndex}) ? bound : index;
+#else
+        clamped = ADPCMDEC_UNPREDICTABLE(index < 0) ? 0 : index;
+        if (ADPCMDEC_RARELY(clamped > kDviMaxIndex)) clamped = kDviMaxIndex;
+#endif
+        sample = saturateToInt16(sample + difference);
+        return static_cast<int16_t>(sample);
+    }
+};
+
+// n data bytes of a mono block, two samples each, low nibble first.
+inline void dviMonoInOrder(DviADPCM_ChannelState &record, const uint8_t *in, uint32_t n, int16_t *out) {
+    DviChain c(record);
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint8_t byte = in[i];
+        out[2 * i] = c.step(byte & 15u);
+        out[2 * i + 1] = c.step(byte >> 4u);
+    }
+    c.to(record);
+}
+
+// n stereo units (four bytes of left codes, then four of right, low nibble
+// first), sixteen interleaved samples each: both channels in one step.
+inline void dviStereoInOrder(DviADPCM_ChannelState &leftRecord, DviADPCM_ChannelState &rightRecord, const uint8_t *in,
+                             uint32_t n, int16_t *out) {
+    DviChain left(leftRecord), right(rightRecord);
+    for (uint32_t u = 0; u < n; ++u, in += 8, out += 16) {
+        // The unit read whole before its samples are written: decoding in
+        // place, they overwrite the unit's own last bytes.
+        uint8_t unit[8];
+        std::memcpy(unit, in, sizeof unit);
+        ADPCMDEC_UNROLL_UNIT
+        for (unsigned b = 0; b < 4; ++b) {
+            const uint8_t l = unit[b], r = unit[4 + b];
+            out[4 * b] = left.step(l & 15u);
+            out[4 * b + 1] = right.step(r & 15u);
+            out[4 * b + 2] = left.step(l >> 4u);
+            out[4 * b + 3] = right.step(r >> 4u);
+        }
+    }
+    left.to(leftRecord);
+    right.to(rightRecord);
+}
+
+}  // namespace adpcmdec_vorn
 
 namespace adpcmdec_vorn {
 
@@ -1902,14 +2324,7 @@ struct DviMonoLayout : LayoutFraming<Format::imaAdpcm, 1> {
     }
 
     static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-        DviADPCM_ChannelState ch = st.dvi[0];
-        // Each byte read once: the int16 stores could alias the input.
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint8_t byte = in[i];
-            out[2 * i] = DviADPCM_DecodeNibble(ch, lowNibble(byte));
-            out[2 * i + 1] = DviADPCM_DecodeNibble(ch, highNibble(byte));
-        }
-        st.dvi[0] = ch;
+        dviMonoInOrder(st.dvi[0], in, n, out);
     }
 
     // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
@@ -1938,22 +2353,7 @@ struct DviStereoLayout : LayoutFraming<Format::imaAdpcm, 2> {
     // Output k of a unit is slot 15 - k of the staged order: left samples at
     // even positions, right at odd ones.
     static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-        DviADPCM_ChannelState left = st.dvi[0];
-        DviADPCM_ChannelState right = st.dvi[1];
-        for (uint32_t u = 0; u < n; ++u, in += unitSize, out += unitSamples) {
-            // The unit read once: the int16 stores could alias the input.
-            uint8_t unit[unitSize];
-            std::memcpy(unit, in, unitSize);
-            ADPCMDEC_UNROLL_UNIT
-            for (unsigned b = 0; b < 4; ++b) {
-                out[4 * b] = DviADPCM_DecodeNibble(left, lowNibble(unit[b]));
-                out[4 * b + 1] = DviADPCM_DecodeNibble(right, lowNibble(unit[4 + b]));
-                out[4 * b + 2] = DviADPCM_DecodeNibble(left, highNibble(unit[b]));
-                out[4 * b + 3] = DviADPCM_DecodeNibble(right, highNibble(unit[4 + b]));
-            }
-        }
-        st.dvi[0] = left;
-        st.dvi[1] = right;
+        dviStereoInOrder(st.dvi[0], st.dvi[1], in, n, out);
     }
 
     // Whole blocks in lanes: a lane a channel, one unit (a word of codes for
@@ -2722,6 +3122,53 @@ template void laneGroups<BackEnd::ADPCMDEC_X86_TARGET, MsStereoLayout>(const Blo
 
 }  // namespace adpcmdec_vorn
 #endif
+
+#if ADPCMDEC_X86_BUILT
+namespace adpcmdec_vorn::avx2 {
+
+// Two groups of the eight lanes in lockstep: sixteen channel-blocks, whose
+// two serial chains overlap where one group would wait on its own.
+template <class Layout_>
+struct MsTwoGroups {
+    using Layout = Layout_;
+    using Group = MsKernel<Layout>;
+    static constexpr unsigned kHalf = Group::kLanes;
+    static constexpr unsigned kLanes = 2 * kHalf;
+    struct State {
+        MsRegisters low, high;
+    };
+    struct Words {
+        Vec::Reg low, high;
+    };
+
+    ADPCMDEC_LANE_FN static State load(const MSADPCM_ChannelState *ch) {
+        return {Group::load(ch), Group::load(ch + kHalf)};
+    }
+    ADPCMDEC_LANE_FN static void store(const State &v, MSADPCM_ChannelState *ch) {
+        Group::store(v.low, ch);
+        Group::store(v.high, ch + kHalf);
+    }
+    ADPCMDEC_LANE_FN static Words loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
+        return {Group::loadWords(in, at, step), Group::loadWords(in, at + kHalf, step)};
+    }
+    ADPCMDEC_LANE_FN static void decode(State &v, const Words &w, int16_t *const *out) {
+        Group::decode(v.low, w.low, out);
+        Group::decode(v.high, w.high, out + kHalf / Layout::Lanes::channels);
+    }
+};
+
+}  // namespace adpcmdec_vorn::avx2
+
+namespace adpcmdec_vorn {
+
+template <class Layout>
+struct LaneDriverOf<BackEnd::avx2Lockstep, Layout, Format::msAdpcm> : avx2::LaneDriver<avx2::MsTwoGroups<Layout>> {};
+template void laneGroups<BackEnd::avx2Lockstep, MsMonoLayout>(const BlockRun &);
+template void laneGroups<BackEnd::avx2Lockstep, MsStereoLayout>(const BlockRun &);
+
+}  // namespace adpcmdec_vorn
+#endif
+
 // and the end of the names.
 // ---- src/engine/x86/target_end.h ----
 // Ends the x86 kernel text of one target (sse41_begin.h, avx2_begin.h,
@@ -3797,7 +4244,13 @@ template void laneGroups<BackEnd::neonNarrow, MsStereoLayout>(const BlockRun &);
 // adds the difference's magnitude as an unsigned number with signed
 // saturation (suqadd); 32-bit ARM, with half the registers, looks up the
 // whole difference by scalar loads and saturates the sum from 32 bits.
+//
+// The narrow row's IMA lanes are four, for calls of a few channel-blocks (a
+// host's 4 KiB buffer holds four of 2048-byte stereo blocks), which the
+// eight 16-bit lanes would decode at the cost of eight.
 #include <array>
+#include <cstddef>
+#include <cstring>
 
 // Every other header comes first: what follows compiles for NEON,
 // ---- src/engine/neon/neon_begin.h ----
@@ -3820,6 +4273,16 @@ namespace adpcmdec_vorn {
 namespace neon {
 namespace {
 
+// The index adjustment computed in the lanes: 2, 4, 6, 8 by the low two
+// bits where bit 2 is set, else -1.
+constexpr bool adjustmentIsArithmetic() {
+    for (unsigned c = 0; c < 16; ++c) {
+        const int expected = (c & 4u) != 0 ? 2 * static_cast<int>(c & 3u) + 2 : -1;
+        if (DviADPCM_IndexTable[c] != expected) return false;
+    }
+    return true;
+}
+static_assert(adjustmentIsArithmetic());
 #if defined(__aarch64__)
 // The step table as two planes of bytes, low and high, for byte table
 // lookups, padded to 96 entries (a 64- and a 32-byte table); indices are
@@ -3835,17 +4298,6 @@ constexpr std::array<uint8_t, kPlaneBytes> stepPlane(unsigned shift) {
 }
 constexpr std::array<uint8_t, kPlaneBytes> kStepLow = stepPlane(0);
 constexpr std::array<uint8_t, kPlaneBytes> kStepHigh = stepPlane(8);
-
-// The index adjustment computed in the lanes: 2, 4, 6, 8 by the low two
-// bits where bit 2 is set, else -1.
-constexpr bool adjustmentIsArithmetic() {
-    for (unsigned c = 0; c < 16; ++c) {
-        const int expected = (c & 4u) != 0 ? 2 * static_cast<int>(c & 3u) + 2 : -1;
-        if (DviADPCM_IndexTable[c] != expected) return false;
-    }
-    return true;
-}
-static_assert(adjustmentIsArithmetic());
 
 // Steps up to entry 37 are below 256: the high plane is looked up from
 // entry 32 on, and an index below 32 falls outside that table and gives 0.
@@ -4110,10 +4562,182 @@ struct Driver<DviStereoLayout> {
     }
 };
 
+// The narrow row: four lanes (one block a lane, or a block's left and right
+// channels in neighbouring lanes). Each lane's index chain runs in a core
+// register: its code, the table row of its clamped index and two loads
+// (the difference, and the next row, clamped already) are four scalar
+// instructions, fewer than the byte-table step needs in a vector lane;
+// the samples add and saturate in four 32-bit vector lanes.
+namespace narrow {
+
+constexpr unsigned kLanes = 4;
+
+// 16 * the clamped index after code c at clamped index i, entry 16 * i + c
+// (beside DviADPCM_DiffTable's differences).
+constexpr std::array<uint16_t, 16 * (kDviMaxIndex + 1)> kNextRows = [] {
+    std::array<uint16_t, 16 * (kDviMaxIndex + 1)> t{};
+    for (int32_t i = 0; i <= kDviMaxIndex; ++i) {
+        for (unsigned c = 0; c < 16; ++c) {
+            const int32_t next = i + DviADPCM_IndexTable[c];
+            t[static_cast<std::size_t>(16 * i) + c] = static_cast<uint16_t>(16 * (next < 0              ? 0
+                                                                                  : next > kDviMaxIndex ? kDviMaxIndex
+                                                                                                        : next));
+        }
+    }
+    return t;
+}();
+static_assert(kNextRows[0] == 0 && kNextRows[16 * 88 + 7] == 16 * 88 && kNextRows[16 * 40 + 4] == 16 * 42);
+
+// The four lanes' state: in core registers the table row of each clamped
+// index and the entry of each lane's last step (for the record's unclamped
+// index); in a vector the samples.
+struct Lanes {
+    uint32_t row[kLanes];
+    uint32_t last[kLanes];
+    int32x4_t sample;
+
+    explicit Lanes(const DviADPCM_ChannelState (&ch)[kLanes]) {
+        int32_t samples[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) {
+            const int32_t i = ch[lane].index;
+            row[lane] = 16u * static_cast<uint32_t>(i < 0 ? 0 : i > kDviMaxIndex ? kDviMaxIndex : i);
+            last[lane] = UINT32_MAX;
+            samples[lane] = ch[lane].sample;
+        }
+        sample = vld1q_s32(samples);
+    }
+    void to(DviADPCM_ChannelState (&ch)[kLanes]) const {
+        int32_t samples[kLanes];
+        vst1q_s32(samples, sample);
+        for (unsigned lane = 0; lane < kLanes; ++lane) {
+            // The index as stored: the clamped one before the last code, plus
+            // that code's adjustment.
+            if (last[lane] != UINT32_MAX)
+                ch[lane].index = static_cast<int32_t>(last[lane] >> 4) + DviADPCM_IndexTable[last[lane] & 15u];
+            ch[lane].sample = samples[lane];
+        }
+    }
+
+    // The step for the code at bit `shift` of each lane's word.
+    template <unsigned shift>
+    [[gnu::always_inline]] int16x4_t step(const uint32_t (&word)[kLanes]) {
+        int32_t d[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) {
+            const uint32_t entry = row[lane] + ((word[lane] >> shift) & 15u);
+            d[lane] = DviADPCM_DiffTable[entry];
+            row[lane] = kNextRows[entry];
+            if constexpr (shift == 28) last[lane] = entry;
+        }
+#if defined(__aarch64__)
+        const int32x4_t diff =
+            vcombine_s32(vcreate_s32(static_cast<uint32_t>(d[0]) | uint64_t{static_cast<uint32_t>(d[1])} << 32),
+                         vcreate_s32(static_cast<uint32_t>(d[2]) | uint64_t{static_cast<uint32_t>(d[3])} << 32));
+#else
+        // Each difference straight into its lane: GCC builds the pairs of a
+        // vcreate through memory on 32-bit ARM.
+        int32x4_t diff = vdupq_n_s32(0);
+        diff = vsetq_lane_s32(d[0], diff, 0);
+        diff = vsetq_lane_s32(d[1], diff, 1);
+        diff = vsetq_lane_s32(d[2], diff, 2);
+        diff = vsetq_lane_s32(d[3], diff, 3);
+#endif
+        const int16x4_t s = vqmovn_s32(vaddq_s32(sample, diff));
+        sample = vmovl_s16(s);
+        return s;
+    }
+
+    // The eight steps of one 32-bit code word a lane, low nibble of each
+    // byte first, handed to `store` four at a time.
+    template <class Store>
+    [[gnu::always_inline]] void decodeWord(const uint32_t (&word)[kLanes], Store store) {
+        const int16x4_t s0 = step<0>(word), s1 = step<4>(word), s2 = step<8>(word), s3 = step<12>(word);
+        store(s0, s1, s2, s3, 0u);
+        const int16x4_t s4 = step<16>(word), s5 = step<20>(word), s6 = step<24>(word), s7 = step<28>(word);
+        store(s4, s5, s6, s7, 1u);
+    }
+};
+
+[[gnu::always_inline]] inline uint32_t wordAt(const uint8_t *p) {
+    uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+template <class Layout>
+struct Driver;
+
+// One block a lane: four steps of four lanes to four consecutive samples
+// of each block, by a transpose of 16-bit, then 32-bit elements.
+template <>
+struct Driver<DviMonoLayout> {
+    using Layout = DviMonoLayout;
+    static constexpr unsigned kLanes = narrow::kLanes;
+    static_assert(Layout::Lanes::wordBytes == 4);
+
+    static void run(DviADPCM_ChannelState (&ch)[kLanes], const uint8_t *in, const LaneOffsets<kLanes> &lo,
+                    uint32_t words, int16_t *(&to)[kLanes]) {
+        int16_t *out[kLanes];
+        const uint8_t *p[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) {
+            out[lane] = to[lane];
+            p[lane] = in + lo.at[lane];
+        }
+        Lanes v(ch);
+        for (uint32_t w = 0; w < words; ++w) {
+            const uint32_t word[kLanes] = {wordAt(p[0] + 4 * w), wordAt(p[1] + 4 * w), wordAt(p[2] + 4 * w),
+                                           wordAt(p[3] + 4 * w)};
+            v.decodeWord(word, [&](int16x4_t s0, int16x4_t s1, int16x4_t s2, int16x4_t s3, unsigned half) {
+                const int16x4x2_t t01 = vtrn_s16(s0, s1), t23 = vtrn_s16(s2, s3);
+                const int32x2x2_t even = vtrn_s32(vreinterpret_s32_s16(t01.val[0]), vreinterpret_s32_s16(t23.val[0]));
+                const int32x2x2_t odd = vtrn_s32(vreinterpret_s32_s16(t01.val[1]), vreinterpret_s32_s16(t23.val[1]));
+                const uint32_t at = 8 * w + 4 * half;
+                vst1_s16(out[0] + at, vreinterpret_s16_s32(even.val[0]));
+                vst1_s16(out[1] + at, vreinterpret_s16_s32(odd.val[0]));
+                vst1_s16(out[2] + at, vreinterpret_s16_s32(even.val[1]));
+                vst1_s16(out[3] + at, vreinterpret_s16_s32(odd.val[1]));
+            });
+        }
+        v.to(ch);
+    }
+};
+
+// A block's left and right channels in neighbouring lanes: after a step
+// each 32-bit element of the narrowed samples is one block's sample pair.
+template <>
+struct Driver<DviStereoLayout> {
+    using Layout = DviStereoLayout;
+    static constexpr unsigned kLanes = narrow::kLanes;
+    static_assert(Layout::Lanes::wordBytes == 8 && Layout::Lanes::wordStart(1) == Layout::Lanes::wordStart(0) + 4);
+
+    static void run(DviADPCM_ChannelState (&ch)[kLanes], const uint8_t *in, const LaneOffsets<kLanes> &lo,
+                    uint32_t words, int16_t *(&to)[kLanes / 2]) {
+        int16_t *out[kLanes / 2] = {to[0], to[1]};
+        const uint8_t *b0 = in + lo.at[0], *b1 = in + lo.at[2];
+        Lanes v(ch);
+        for (uint32_t w = 0; w < words; ++w) {
+            const uint32_t word[kLanes] = {wordAt(b0 + 8 * w), wordAt(b0 + 8 * w + 4), wordAt(b1 + 8 * w),
+                                           wordAt(b1 + 8 * w + 4)};
+            v.decodeWord(word, [&](int16x4_t s0, int16x4_t s1, int16x4_t s2, int16x4_t s3, unsigned half) {
+                const uint32x2x2_t t01 = vtrn_u32(vreinterpret_u32_s16(s0), vreinterpret_u32_s16(s1));
+                const uint32x2x2_t t23 = vtrn_u32(vreinterpret_u32_s16(s2), vreinterpret_u32_s16(s3));
+                const uint32_t at = 16 * w + 8 * half;
+                vst1q_s16(out[0] + at, vreinterpretq_s16_u32(vcombine_u32(t01.val[0], t23.val[0])));
+                vst1q_s16(out[1] + at, vreinterpretq_s16_u32(vcombine_u32(t01.val[1], t23.val[1])));
+            });
+        }
+        v.to(ch);
+    }
+};
+
+}  // namespace narrow
 }  // namespace neon
 
 template <class Layout>
 struct LaneDriverOf<BackEnd::neon, Layout, Format::imaAdpcm> : neon::Driver<Layout> {};
+template <class Layout>
+struct LaneDriverOf<BackEnd::neonNarrow, Layout, Format::imaAdpcm> : neon::narrow::Driver<Layout> {};
+template void laneGroups<BackEnd::neonNarrow, DviMonoLayout>(const BlockRun &);
+template void laneGroups<BackEnd::neonNarrow, DviStereoLayout>(const BlockRun &);
 template void laneGroups<BackEnd::neon, DviMonoLayout>(const BlockRun &);
 template void laneGroups<BackEnd::neon, DviStereoLayout>(const BlockRun &);
 
@@ -4208,19 +4832,6 @@ constexpr auto laneGroupEntries(std::index_sequence<I...>) {
 template <class Layout>
 inline constexpr auto kLaneGroups = laneGroupEntries<Layout>(std::make_index_sequence<kBackEndCount>{});
 
-// Whole blocks one after another, each read and written strictly in order.
-template <class Layout>
-void decodeBlocksInTurn(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    const uint32_t units = (blockAlign - Layout::headerSize) / Layout::unitSize;
-    for (uint32_t b = 0; b < n; ++b) {
-        Layout::header(st, in, st.stage);
-        out = writeStagedHeader<Layout>(st, out);
-        Layout::units(st, in + Layout::headerSize, units, out);
-        in += blockAlign;
-        out += units * Layout::unitSamples;
-    }
-}
-
 // Whether `samples` written from `out` leave the bytes [unread, unreadEnd)
 // as they are. A lane group writes the headers of all its blocks first and
 // then their data side by side, so unlike in-order decoding it may overwrite
@@ -4230,6 +4841,32 @@ inline bool clearOfUnread(const int16_t *out, uint32_t samples, const uint8_t *u
     const auto o = reinterpret_cast<uintptr_t>(out);
     const uintptr_t oEnd = o + 2u * uintptr_t{samples};
     return oEnd <= reinterpret_cast<uintptr_t>(unread) || reinterpret_cast<uintptr_t>(unreadEnd) <= o;
+}
+
+// Whole blocks one after another, with the channel state in registers. A
+// layout with a twoBlocks step (Microsoft ADPCM mono) decodes pairs of
+// blocks side by side with it, as long as their output stays clear of
+// unread input; else each block is read and written strictly in order.
+template <class Layout>
+void decodeBlocksInTurn(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out,
+                        const uint8_t *unreadEnd) {
+    const uint32_t units = (blockAlign - Layout::headerSize) / Layout::unitSize;
+    uint32_t b = 0;
+    if constexpr (requires { &Layout::twoBlocks; }) {
+        const uint32_t spb = blockSamples<Layout>(blockAlign);
+        for (; b + 2 <= n && clearOfUnread(out, 2 * spb, in, unreadEnd); b += 2) {
+            Layout::twoBlocks(st, in, blockAlign, out);
+            in += 2 * blockAlign;
+            out += 2 * spb;
+        }
+    }
+    for (; b < n; ++b) {
+        Layout::header(st, in, st.stage);
+        out = writeStagedHeader<Layout>(st, out);
+        Layout::units(st, in + Layout::headerSize, units, out);
+        in += blockAlign;
+        out += units * Layout::unitSamples;
+    }
 }
 
 // n whole well-formed blocks of blockAlign bytes at `in`, followed by
@@ -4260,7 +4897,7 @@ void decodeWholeBlocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16
         kLaneGroups<Layout>[static_cast<std::size_t>(plan.backEnd)]({st, at, plan.blocks, blockAlign, to});
         done += plan.blocks;
     }
-    decodeBlocksInTurn<Layout>(st, in + done * blockAlign, n - done, blockAlign, out + done * spb);
+    decodeBlocksInTurn<Layout>(st, in + done * blockAlign, n - done, blockAlign, out + done * spb, unreadEnd);
 }
 
 }  // namespace adpcmdec_vorn

@@ -89,6 +89,22 @@ ADPCM_API int32_t ADPCM_GetDecBufferSize(uint32_t inBufSize, uint32_t *outBufSiz
                                          uint32_t *stateSize);
 
 /*
+ * The input that decodes at full speed: a call that holds at least
+ * ADPCM_FULL_SPEED_BLOCKS whole blocks, from a block boundary. The decoder
+ * decodes whole blocks side by side in vector lanes (up to thirty-two
+ * channel-blocks at once); a call with fewer leaves lanes empty, and a block
+ * that does not fit a call decodes byte after byte. An input buffer of
+ * ADPCM_FULL_SPEED_INPUT(blockAlign) bytes (ADPCM_FULL_SPEED_BLOCKS blocks,
+ * a multiple of 4; 256 for blocks below 16 bytes) is a valid size for
+ * ADPCM_GetDecBufferSize, and a host that fills it and offers the unconsumed
+ * bytes again keeps every call on block boundaries. README.md tells what
+ * smaller buffers cost.
+ */
+#define ADPCM_FULL_SPEED_BLOCKS 32u
+#define ADPCM_FULL_SPEED_INPUT(blockAlign) \
+    ((uint32_t)(blockAlign) * ADPCM_FULL_SPEED_BLOCKS < 256u ? 256u : (uint32_t)(blockAlign) * ADPCM_FULL_SPEED_BLOCKS)
+
+/*
  * Validates the description, clears the state memory and sets up a decoder
  * in it. Returns the memory's own address, or null when the description is
  * refused (format, bits per sample, block align 0, channel count); a

@@ -37,6 +37,9 @@ public:
 
     bool isMemory() const { return memory_ != nullptr; }
     [[gnu::noinline]] bool canSeek() const { return memory_ != nullptr || io_.seek != nullptr; }
+    // Whether reading ahead cannot wait on bytes still to come: memory, or
+    // callbacks that can seek and tell the size (a file, not a pipe).
+    bool readsAheadFreely() const { return memory_ != nullptr || (io_.seek != nullptr && io_.size != nullptr); }
     // Whether `n` bytes fit the window at once (memory holds everything).
     bool holds(uint64_t n) const { return memory_ != nullptr || n <= capacity_; }
     // The most bytes the window holds at once (memory holds everything).
@@ -860,6 +863,7 @@ int32_t settleFact(ADPCM_WavReader &r);
 #include <cstdint>
 #include <initializer_list>
 
+#include "adpcmdec_vorn.h"
 // ---- src/engine/back_end_builds.h ----
 // Which back-ends this build compiles (the back-end table, back_ends.h, has
 // a row for each). Defining ADPCMDEC_HAVE_AVX512_PATHS, ..._AVX2_PATHS,
@@ -920,10 +924,13 @@ enum CpuFeature : uint32_t {
     kCpuAvx2 = 1u << 1,    // AVX2, and an OS that saves the YMM registers
     kCpuNeon = 1u << 2,    // ARM Advanced SIMD
     kCpuAvx512 = 1u << 3,  // AVX-512 F, BW and VL, and an OS that saves the opmask and ZMM registers
+    // AMD Zen 5 and later (family 1Ah): simple vector integer operations
+    // take two cycles, so a lane group waits on its serial chain.
+    kCpuSlowVectorChains = 1u << 4,
 };
 
 // The rows' ids, in table order: the value set-up records in the state.
-enum class BackEnd : uint8_t { avx512, avx2, sse41, neon, neonNarrow, portable };
+enum class BackEnd : uint8_t { avx512, avx2Lockstep, avx2, sse41, neon, neonNarrow, portable };
 inline constexpr std::size_t kBackEndCount = static_cast<std::size_t>(BackEnd::portable) + 1;
 
 struct LaneShape {
@@ -943,34 +950,58 @@ struct BackEndRow {
     constexpr const LaneShape &shape(Format f) const { return f == Format::msAdpcm ? ms : ima; }
 };
 
-// Thresholds, as measured (bench/'s blocks_N calls; under qemu,
-// bench/qemu-instructions-per-sample.sh):
-// - AVX2: a part group costs a whole one, so a call's rest of at most four
-//   channel-blocks decodes faster in 128-bit lanes; five to seven still
-//   decode faster in one part group than in a 128-bit group and a portable
-//   block. (Not done: two AVX2 groups in lockstep, sixteen channel-blocks,
-//   reached only 0.75 to 0.96 times the throughput of one group at a time
-//   for both formats: the two groups' state and constants do not fit the
-//   sixteen registers.)
-// - SSE4.1: one mono block alone decodes faster by the portable code, whose
-//   serial step is shorter than a lane's; from two channel-blocks on the
-//   lanes win.
+// Thresholds, as measured (calls of exactly N whole blocks, each back-end
+// forced, on AMD EPYC Zen 5; under qemu, bench/qemu-instructions-per-sample.sh).
+// A part group costs a whole one; its spare lanes repeat the last block.
+// - AVX2 in lockstep (Microsoft ADPCM): sixteen channel-blocks decode at
+//   1.27 to 1.37 times the throughput of one AVX2 group at a time. Its
+//   serial step (pmaddwd, shift, add, pack, unpack) takes 11.6 cycles
+//   where simple vector operations take two, so one group waits on its
+//   chain and a second one fills the wait. A part group of 10 to 15
+//   channel-blocks beats an AVX2 group and its rest by 1.2 to 1.3 times; at
+//   9 the two tie. Set-up chooses it from CPUID (AMD family 1Ah and later,
+//   kCpuSlowVectorChains): on processors with one-cycle vector operations
+//   (Zen 3) two groups reached only 0.75 to 0.96 times the throughput of
+//   one, since their state and constants do not fit the sixteen registers
+//   and the chain no longer leaves a wait to fill. IMA's lanes wait on
+//   their lookups, not on a chain, and keep to the AVX2 row.
+// - AVX2: a call's rest of at most four channel-blocks decodes as fast in
+//   128-bit lanes (within 4 % either way for Microsoft ADPCM; IMA runs two
+//   groups of the 128-bit lanes, so half-filled it does twice the work);
+//   five to seven decode 1.5 to 2 times faster in one part group than in a
+//   128-bit group and its rest.
+// - SSE4.1 (the call-shape grid, bench/call_shape_grid.cpp, on calls of one
+//   stereo or two mono blocks): both formats from three channel-blocks on.
+//   Microsoft ADPCM: one stereo block in the lanes runs at 0.85 to 0.86
+//   times the in-order stereo code (two interleaved scalar chains,
+//   msStereoInOrder), and two mono blocks at 1.03 to 1.06 times one mono
+//   block after the other, where the in-order pair of mono blocks side by
+//   side (msMonoPairInOrder) runs at 1.15 to 1.18 times. IMA: one stereo
+//   block runs at 0.93 to 0.95 times, two mono blocks at 0.89 to 0.93 times
+//   the in-order code, whose chain is four cycles a step. Three
+//   channel-blocks are 1.5 times the work of two in a part group of the
+//   same cost (not measured apart: the grid's calls hold powers of two of
+//   blocks). More interleaved scalar chains do not pay: a scalar step is
+//   about 20 instructions to a lane's 5, so from two chains on they are
+//   bound by the work, not the chain. The WebAssembly build runs this row.
 // - NEON: eight channel-blocks a group (IMA in eight 16-bit lanes, Microsoft
 //   ADPCM in two groups of four 32-bit lanes in lockstep on aarch64; 32-bit
 //   ARM has the registers for one group only). The narrow row is one group
-//   of four 32-bit lanes for Microsoft ADPCM, half the work of two; IMA's
-//   lanes fill one register, so it has no narrower form. The 32-bit lanes
-//   take fewer instructions per sample than the portable code from two
-//   channel-blocks on; the IMA lanes on aarch64 from three, on 32-bit ARM,
-//   which looks the difference up by scalar loads (too few registers for
-//   the byte tables), from four.
+//   of four 32-bit lanes, for IMA too, each lane's index chain in a core
+//   register. Instructions per output sample under qemu (aarch64 / armhf):
+//   two channel-blocks in the narrow lanes take 9.6 / 12.6 (Microsoft
+//   ADPCM) and 13.7 / 16.7 (IMA), the in-order code 23.6 / 27.1 and
+//   20.2 / 18.3, so the narrow row takes them from two on. IMA through a
+//   4 KiB host buffer with 2048-byte stereo blocks (four channel-blocks a
+//   call) takes 6.5 / 7.6 in the narrow lanes, where the eight 16-bit lanes
+//   took 12.4 / 13.0 half empty; the eight take IMA from five on. Every
+//   layout through a 4 KiB buffer: at most 6.5 (aarch64) and 7.6 (armhf).
 #if defined(__aarch64__)
 inline constexpr LaneShape kNeonMsLanes = {8, 5};
-inline constexpr uint8_t kNeonImaMinChannelBlocks = 3;
 #else
 inline constexpr LaneShape kNeonMsLanes = {4, 2};
-inline constexpr uint8_t kNeonImaMinChannelBlocks = 4;
 #endif
+inline constexpr uint8_t kNeonImaMinChannelBlocks = 5;
 
 // AVX-512: Microsoft ADPCM in sixteen 32-bit lanes (the x86 kernel in
 // 512-bit registers), IMA ADPCM in thirty-two 16-bit lanes that look the
@@ -983,19 +1014,23 @@ inline constexpr uint8_t kNeonImaMinChannelBlocks = 4;
 // rest (1.3 to 2.8 times as fast); IMA ADPCM's part group is 1.04 to 1.3
 // times as fast as the AVX2 row from five channel-blocks on, 0.6 to 0.7
 // times below that.
+// Its sixteen Microsoft ADPCM lanes are the AVX2 lockstep's two groups in
+// one register, so its narrower row is plain AVX2: the lockstep row serves
+// processors with slow vector chains and no AVX-512.
 inline constexpr LaneShape kAvx512MsLanes = {16, 9};
 inline constexpr LaneShape kAvx512ImaLanes = {32, 5};
 inline constexpr uint32_t kCpuAvx512Row = kCpuAvx512 | kCpuAvx2 | kCpuSse41;
 
 // clang-format off
 inline constexpr BackEndRow kBackEnds[] = {
-    // id                 name           built                      needs                  ms            ima                               narrower
-    {BackEnd::avx512,     "avx512",      ADPCMDEC_HAVE_AVX512_PATHS, kCpuAvx512Row,       kAvx512MsLanes, kAvx512ImaLanes,                BackEnd::avx2},
-    {BackEnd::avx2,       "avx2",        ADPCMDEC_HAVE_AVX2_PATHS,  kCpuAvx2 | kCpuSse41,  {8, 5},       {8, 5},                           BackEnd::sse41},
-    {BackEnd::sse41,      "sse4.1",      ADPCMDEC_HAVE_SSE41_PATHS, kCpuSse41,             {4, 2},       {4, 2},                           BackEnd::portable},
-    {BackEnd::neon,       "neon",        ADPCMDEC_HAVE_NEON_PATHS,  kCpuNeon,              kNeonMsLanes, {8, kNeonImaMinChannelBlocks},   BackEnd::neonNarrow},
-    {BackEnd::neonNarrow, "neon-narrow", ADPCMDEC_HAVE_NEON_PATHS,  kCpuNeon,              {4, 2},       {0, 0},                           BackEnd::portable},
-    {BackEnd::portable,   "portable",    true,                      0,                     {0, 0},       {0, 0},                           BackEnd::portable},
+    // id                   name             built                       needs                                          ms              ima                            narrower
+    {BackEnd::avx512,       "avx512",        ADPCMDEC_HAVE_AVX512_PATHS, kCpuAvx512Row,                                 kAvx512MsLanes, kAvx512ImaLanes,               BackEnd::avx2},
+    {BackEnd::avx2Lockstep, "avx2-lockstep", ADPCMDEC_HAVE_AVX2_PATHS,   kCpuAvx2 | kCpuSse41 | kCpuSlowVectorChains,   {16, 10},       {0, 0},                        BackEnd::avx2},
+    {BackEnd::avx2,         "avx2",          ADPCMDEC_HAVE_AVX2_PATHS,   kCpuAvx2 | kCpuSse41,                          {8, 5},         {8, 5},                        BackEnd::sse41},
+    {BackEnd::sse41,        "sse4.1",        ADPCMDEC_HAVE_SSE41_PATHS,  kCpuSse41,                                     {4, 3},         {4, 3},                        BackEnd::portable},
+    {BackEnd::neon,         "neon",          ADPCMDEC_HAVE_NEON_PATHS,   kCpuNeon,                                      kNeonMsLanes,   {8, kNeonImaMinChannelBlocks}, BackEnd::neonNarrow},
+    {BackEnd::neonNarrow,   "neon-narrow",   ADPCMDEC_HAVE_NEON_PATHS,   kCpuNeon,                                      {4, 2},         {4, 2},                        BackEnd::portable},
+    {BackEnd::portable,     "portable",      true,                       0,                                             {0, 0},         {0, 0},                        BackEnd::portable},
 };
 // clang-format on
 
@@ -1017,6 +1052,8 @@ inline constexpr uint32_t kWidestLaneGroup = widestLaneGroup(Format::msAdpcm) > 
 
 static_assert(widestLaneGroup(Format::msAdpcm) % 2 == 0 && widestLaneGroup(Format::imaAdpcm) % 2 == 0);
 static_assert(kWidestLaneGroup >= 2);
+// The public header's full-speed input holds a widest group of mono blocks.
+static_assert(ADPCM_FULL_SPEED_BLOCKS >= kWidestLaneGroup, "raise ADPCM_FULL_SPEED_BLOCKS (adpcmdec_vorn.h)");
 
 namespace back_end_checks {
 constexpr bool complete() {
@@ -1127,19 +1164,32 @@ constexpr uint64_t laneGroupBlocks(adpcmdec_vorn::Format format, uint64_t frames
     return kLeastGroupChannelBlocks / channels;
 }
 
-// The input window is topped up below this many bytes, or below a lane
-// group's blocks where they are more: little to move to the front of the
-// buffer before the next read.
+// The input window is topped up below this many bytes: little to move to
+// the front of the buffer before the next read.
 inline constexpr uint64_t kRefillBytes = 8192;
-constexpr uint64_t refillBytes(uint64_t groupBlocks, uint64_t blockAlign) {
-    return groupBlocks * blockAlign > kRefillBytes ? groupBlocks * blockAlign : kRefillBytes;
+// The most of a full-speed input that the default reader's window tops up.
+inline constexpr uint64_t kLargestRefill = 65536;
+
+// Bytes the window is topped up to, and never fewer than a lane group's
+// blocks. Input that cannot keep a read waiting (memory, or a file: it can
+// seek and tell its size) goes up to the decoder's full-speed input for the
+// stream's blocks (ADPCM_FULL_SPEED_INPUT), as far as kLargestRefill; a pipe
+// keeps to kRefillBytes, so that a live stream's samples come as its bytes
+// do.
+constexpr uint64_t refillBytes(uint64_t groupBlocks, uint64_t blockAlign, bool readsAheadFreely) {
+    uint64_t bytes = kRefillBytes;
+    if (readsAheadFreely) {
+        const uint64_t fullSpeed = ADPCM_FULL_SPEED_INPUT(blockAlign);
+        if (fullSpeed > bytes) bytes = fullSpeed < kLargestRefill ? fullSpeed : kLargestRefill;
+    }
+    return groupBlocks * blockAlign > bytes ? groupBlocks * blockAlign : bytes;
 }
 
 // Frames of a 16-bit request from a block boundary that the default reader
-// decodes straight into the caller's buffer, for a host that asks for whole
-// lane groups so (the Python binding): as many of the default reader's
-// groups as one top-up of its window holds; 0 where its stage holds no
-// group, and then requests of any size go through the stage alike.
+// of a file decodes straight into the caller's buffer, for a host that asks
+// for whole lane groups so (the Python binding): as many of the default
+// reader's groups as one top-up of its window holds; 0 where its stage holds
+// no group, and then requests of any size go through the stage alike.
 // `formatTag` as the file gives it (Xbox ADPCM is IMA ADPCM).
 constexpr uint64_t directRequestFrames(uint32_t formatTag, uint32_t channels, uint64_t blockAlign,
                                        uint64_t framesPerBlock) {
@@ -1150,7 +1200,7 @@ constexpr uint64_t directRequestFrames(uint32_t formatTag, uint32_t channels, ui
         laneGroupBlocks(format, framesPerBlock, channels, blockAlign, kDefaultStageSamples, kDefaultWindow);
     if (blocks == 0 || !groupFits(blocks, framesPerBlock, channels, blockAlign, kDefaultStageSamples, kDefaultWindow))
         return 0;
-    return refillBytes(blocks, blockAlign) / (blocks * blockAlign) * blocks * framesPerBlock;
+    return refillBytes(blocks, blockAlign, true) / (blocks * blockAlign) * blocks * framesPerBlock;
 }
 
 }  // namespace adpcmdec_wav
@@ -1198,8 +1248,9 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
         }
         if (!r.factPending) feedEnd = r.dataEnd;
     }
-    const auto refill = static_cast<size_t>(refillBytes(r.groupBlocks, r.layout.blockAlign));
     size_t ready = r.input.ready(feedEnd);
+    const auto refill =
+        static_cast<size_t>(refillBytes(r.groupBlocks, r.layout.blockAlign, r.input.readsAheadFreely()));
     if (ready < refill && !r.input.atEnd()) {
         const int32_t err = r.input.fill(refill, feedEnd);
         if (err != ADPCM_WAV_OK) return fail(r, err);

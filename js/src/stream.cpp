@@ -17,7 +17,12 @@ using adpcmdec_hosting::ChunkedDecoder;
 
 namespace {
 
-constexpr uint32_t kPiece = 16384;
+// New bytes per call: sixteen blocks of up to 2048 bytes, the sizes
+// encoders write. The module's widest lanes are the SSE4.1 row's four,
+// which that fills; the native decoder's full-speed input for such blocks
+// (ADPCM_FULL_SPEED_INPUT(2048), sized for its widest rows) would double
+// this static scratch for no gain.
+constexpr uint32_t kPiece = 16 * 2048;
 // What a piece and the held bytes decode to at most (outSamplesFor).
 constexpr uint32_t kOutSamples = 2 * (ChunkedDecoder::kHeldRoom + kPiece);
 

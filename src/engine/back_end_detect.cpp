@@ -31,6 +31,20 @@ uint32_t savedStateComponents(unsigned leaf1Ecx) {
 constexpr uint32_t kYmmState = 0x6u;
 constexpr uint32_t kZmmState = 0xE0u;
 
+// Whether this is an AMD processor of family 1Ah (Zen 5) or later, whose
+// simple vector integer operations take two cycles. CPUID's vendor string
+// and its base family plus extended family (leaf 1, EAX bits 8-11 and
+// 20-27).
+bool hasSlowVectorChains() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(0, &eax, &ebx, &ecx, &edx) == 0) return false;
+    const bool amd = ebx == 0x68747541u && edx == 0x69746E65u && ecx == 0x444D4163u;  // "AuthenticAMD"
+    if (!amd || __get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+    const unsigned baseFamily = (eax >> 8) & 0xFu;
+    const unsigned family = baseFamily == 0xFu ? baseFamily + ((eax >> 20) & 0xFFu) : baseFamily;
+    return family >= 0x1Au;
+}
+
 }  // namespace
 
 uint32_t detectCpuFeatures() {
@@ -49,6 +63,7 @@ uint32_t detectCpuFeatures() {
     // bits alone do not make the code safe to run.
     constexpr unsigned kAvx512Bits = bit_AVX512F | bit_AVX512BW | bit_AVX512VL;
     if ((leaf7Ebx & kAvx512Bits) == kAvx512Bits && (saved & kZmmState) == kZmmState) features |= kCpuAvx512;
+    if (hasSlowVectorChains()) features |= kCpuSlowVectorChains;
     return features;
 }
 #elif ADPCMDEC_HAVE_NEON_PATHS && ADPCMDEC_NEON_ASKED_AT_SETUP

@@ -70,19 +70,6 @@ constexpr auto laneGroupEntries(std::index_sequence<I...>) {
 template <class Layout>
 inline constexpr auto kLaneGroups = laneGroupEntries<Layout>(std::make_index_sequence<kBackEndCount>{});
 
-// Whole blocks one after another, each read and written strictly in order.
-template <class Layout>
-void decodeBlocksInTurn(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out) {
-    const uint32_t units = (blockAlign - Layout::headerSize) / Layout::unitSize;
-    for (uint32_t b = 0; b < n; ++b) {
-        Layout::header(st, in, st.stage);
-        out = writeStagedHeader<Layout>(st, out);
-        Layout::units(st, in + Layout::headerSize, units, out);
-        in += blockAlign;
-        out += units * Layout::unitSamples;
-    }
-}
-
 // Whether `samples` written from `out` leave the bytes [unread, unreadEnd)
 // as they are. A lane group writes the headers of all its blocks first and
 // then their data side by side, so unlike in-order decoding it may overwrite
@@ -92,6 +79,32 @@ inline bool clearOfUnread(const int16_t *out, uint32_t samples, const uint8_t *u
     const auto o = reinterpret_cast<uintptr_t>(out);
     const uintptr_t oEnd = o + 2u * uintptr_t{samples};
     return oEnd <= reinterpret_cast<uintptr_t>(unread) || reinterpret_cast<uintptr_t>(unreadEnd) <= o;
+}
+
+// Whole blocks one after another, with the channel state in registers. A
+// layout with a twoBlocks step (Microsoft ADPCM mono) decodes pairs of
+// blocks side by side with it, as long as their output stays clear of
+// unread input; else each block is read and written strictly in order.
+template <class Layout>
+void decodeBlocksInTurn(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16_t blockAlign, int16_t *out,
+                        const uint8_t *unreadEnd) {
+    const uint32_t units = (blockAlign - Layout::headerSize) / Layout::unitSize;
+    uint32_t b = 0;
+    if constexpr (requires { &Layout::twoBlocks; }) {
+        const uint32_t spb = blockSamples<Layout>(blockAlign);
+        for (; b + 2 <= n && clearOfUnread(out, 2 * spb, in, unreadEnd); b += 2) {
+            Layout::twoBlocks(st, in, blockAlign, out);
+            in += 2 * blockAlign;
+            out += 2 * spb;
+        }
+    }
+    for (; b < n; ++b) {
+        Layout::header(st, in, st.stage);
+        out = writeStagedHeader<Layout>(st, out);
+        Layout::units(st, in + Layout::headerSize, units, out);
+        in += blockAlign;
+        out += units * Layout::unitSamples;
+    }
 }
 
 // n whole well-formed blocks of blockAlign bytes at `in`, followed by
@@ -122,7 +135,7 @@ void decodeWholeBlocks(ADPCM_DecState &st, const uint8_t *in, uint32_t n, uint16
         kLaneGroups<Layout>[static_cast<std::size_t>(plan.backEnd)]({st, at, plan.blocks, blockAlign, to});
         done += plan.blocks;
     }
-    decodeBlocksInTurn<Layout>(st, in + done * blockAlign, n - done, blockAlign, out + done * spb);
+    decodeBlocksInTurn<Layout>(st, in + done * blockAlign, n - done, blockAlign, out + done * spb, unreadEnd);
 }
 
 }  // namespace adpcmdec_vorn

@@ -6,7 +6,13 @@
 // adds the difference's magnitude as an unsigned number with signed
 // saturation (suqadd); 32-bit ARM, with half the registers, looks up the
 // whole difference by scalar loads and saturates the sum from 32 bits.
+//
+// The narrow row's IMA lanes are four, for calls of a few channel-blocks (a
+// host's 4 KiB buffer holds four of 2048-byte stereo blocks), which the
+// eight 16-bit lanes would decode at the cost of eight.
 #include <array>
+#include <cstddef>
+#include <cstring>
 
 #include "engine/lane_groups.h"
 #include "imaadpcm/dvi_diff_table.h"
@@ -23,6 +29,16 @@ namespace adpcmdec_vorn {
 namespace neon {
 namespace {
 
+// The index adjustment computed in the lanes: 2, 4, 6, 8 by the low two
+// bits where bit 2 is set, else -1.
+constexpr bool adjustmentIsArithmetic() {
+    for (unsigned c = 0; c < 16; ++c) {
+        const int expected = (c & 4u) != 0 ? 2 * static_cast<int>(c & 3u) + 2 : -1;
+        if (DviADPCM_IndexTable[c] != expected) return false;
+    }
+    return true;
+}
+static_assert(adjustmentIsArithmetic());
 #if defined(__aarch64__)
 // The step table as two planes of bytes, low and high, for byte table
 // lookups, padded to 96 entries (a 64- and a 32-byte table); indices are
@@ -38,17 +54,6 @@ constexpr std::array<uint8_t, kPlaneBytes> stepPlane(unsigned shift) {
 }
 constexpr std::array<uint8_t, kPlaneBytes> kStepLow = stepPlane(0);
 constexpr std::array<uint8_t, kPlaneBytes> kStepHigh = stepPlane(8);
-
-// The index adjustment computed in the lanes: 2, 4, 6, 8 by the low two
-// bits where bit 2 is set, else -1.
-constexpr bool adjustmentIsArithmetic() {
-    for (unsigned c = 0; c < 16; ++c) {
-        const int expected = (c & 4u) != 0 ? 2 * static_cast<int>(c & 3u) + 2 : -1;
-        if (DviADPCM_IndexTable[c] != expected) return false;
-    }
-    return true;
-}
-static_assert(adjustmentIsArithmetic());
 
 // Steps up to entry 37 are below 256: the high plane is looked up from
 // entry 32 on, and an index below 32 falls outside that table and gives 0.
@@ -313,10 +318,182 @@ struct Driver<DviStereoLayout> {
     }
 };
 
+// The narrow row: four lanes (one block a lane, or a block's left and right
+// channels in neighbouring lanes). Each lane's index chain runs in a core
+// register: its code, the table row of its clamped index and two loads
+// (the difference, and the next row, clamped already) are four scalar
+// instructions, fewer than the byte-table step needs in a vector lane;
+// the samples add and saturate in four 32-bit vector lanes.
+namespace narrow {
+
+constexpr unsigned kLanes = 4;
+
+// 16 * the clamped index after code c at clamped index i, entry 16 * i + c
+// (beside DviADPCM_DiffTable's differences).
+constexpr std::array<uint16_t, 16 * (kDviMaxIndex + 1)> kNextRows = [] {
+    std::array<uint16_t, 16 * (kDviMaxIndex + 1)> t{};
+    for (int32_t i = 0; i <= kDviMaxIndex; ++i) {
+        for (unsigned c = 0; c < 16; ++c) {
+            const int32_t next = i + DviADPCM_IndexTable[c];
+            t[static_cast<std::size_t>(16 * i) + c] = static_cast<uint16_t>(16 * (next < 0              ? 0
+                                                                                  : next > kDviMaxIndex ? kDviMaxIndex
+                                                                                                        : next));
+        }
+    }
+    return t;
+}();
+static_assert(kNextRows[0] == 0 && kNextRows[16 * 88 + 7] == 16 * 88 && kNextRows[16 * 40 + 4] == 16 * 42);
+
+// The four lanes' state: in core registers the table row of each clamped
+// index and the entry of each lane's last step (for the record's unclamped
+// index); in a vector the samples.
+struct Lanes {
+    uint32_t row[kLanes];
+    uint32_t last[kLanes];
+    int32x4_t sample;
+
+    explicit Lanes(const DviADPCM_ChannelState (&ch)[kLanes]) {
+        int32_t samples[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) {
+            const int32_t i = ch[lane].index;
+            row[lane] = 16u * static_cast<uint32_t>(i < 0 ? 0 : i > kDviMaxIndex ? kDviMaxIndex : i);
+            last[lane] = UINT32_MAX;
+            samples[lane] = ch[lane].sample;
+        }
+        sample = vld1q_s32(samples);
+    }
+    void to(DviADPCM_ChannelState (&ch)[kLanes]) const {
+        int32_t samples[kLanes];
+        vst1q_s32(samples, sample);
+        for (unsigned lane = 0; lane < kLanes; ++lane) {
+            // The index as stored: the clamped one before the last code, plus
+            // that code's adjustment.
+            if (last[lane] != UINT32_MAX)
+                ch[lane].index = static_cast<int32_t>(last[lane] >> 4) + DviADPCM_IndexTable[last[lane] & 15u];
+            ch[lane].sample = samples[lane];
+        }
+    }
+
+    // The step for the code at bit `shift` of each lane's word.
+    template <unsigned shift>
+    [[gnu::always_inline]] int16x4_t step(const uint32_t (&word)[kLanes]) {
+        int32_t d[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) {
+            const uint32_t entry = row[lane] + ((word[lane] >> shift) & 15u);
+            d[lane] = DviADPCM_DiffTable[entry];
+            row[lane] = kNextRows[entry];
+            if constexpr (shift == 28) last[lane] = entry;
+        }
+#if defined(__aarch64__)
+        const int32x4_t diff =
+            vcombine_s32(vcreate_s32(static_cast<uint32_t>(d[0]) | uint64_t{static_cast<uint32_t>(d[1])} << 32),
+                         vcreate_s32(static_cast<uint32_t>(d[2]) | uint64_t{static_cast<uint32_t>(d[3])} << 32));
+#else
+        // Each difference straight into its lane: GCC builds the pairs of a
+        // vcreate through memory on 32-bit ARM.
+        int32x4_t diff = vdupq_n_s32(0);
+        diff = vsetq_lane_s32(d[0], diff, 0);
+        diff = vsetq_lane_s32(d[1], diff, 1);
+        diff = vsetq_lane_s32(d[2], diff, 2);
+        diff = vsetq_lane_s32(d[3], diff, 3);
+#endif
+        const int16x4_t s = vqmovn_s32(vaddq_s32(sample, diff));
+        sample = vmovl_s16(s);
+        return s;
+    }
+
+    // The eight steps of one 32-bit code word a lane, low nibble of each
+    // byte first, handed to `store` four at a time.
+    template <class Store>
+    [[gnu::always_inline]] void decodeWord(const uint32_t (&word)[kLanes], Store store) {
+        const int16x4_t s0 = step<0>(word), s1 = step<4>(word), s2 = step<8>(word), s3 = step<12>(word);
+        store(s0, s1, s2, s3, 0u);
+        const int16x4_t s4 = step<16>(word), s5 = step<20>(word), s6 = step<24>(word), s7 = step<28>(word);
+        store(s4, s5, s6, s7, 1u);
+    }
+};
+
+[[gnu::always_inline]] inline uint32_t wordAt(const uint8_t *p) {
+    uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+template <class Layout>
+struct Driver;
+
+// One block a lane: four steps of four lanes to four consecutive samples
+// of each block, by a transpose of 16-bit, then 32-bit elements.
+template <>
+struct Driver<DviMonoLayout> {
+    using Layout = DviMonoLayout;
+    static constexpr unsigned kLanes = narrow::kLanes;
+    static_assert(Layout::Lanes::wordBytes == 4);
+
+    static void run(DviADPCM_ChannelState (&ch)[kLanes], const uint8_t *in, const LaneOffsets<kLanes> &lo,
+                    uint32_t words, int16_t *(&to)[kLanes]) {
+        int16_t *out[kLanes];
+        const uint8_t *p[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) {
+            out[lane] = to[lane];
+            p[lane] = in + lo.at[lane];
+        }
+        Lanes v(ch);
+        for (uint32_t w = 0; w < words; ++w) {
+            const uint32_t word[kLanes] = {wordAt(p[0] + 4 * w), wordAt(p[1] + 4 * w), wordAt(p[2] + 4 * w),
+                                           wordAt(p[3] + 4 * w)};
+            v.decodeWord(word, [&](int16x4_t s0, int16x4_t s1, int16x4_t s2, int16x4_t s3, unsigned half) {
+                const int16x4x2_t t01 = vtrn_s16(s0, s1), t23 = vtrn_s16(s2, s3);
+                const int32x2x2_t even = vtrn_s32(vreinterpret_s32_s16(t01.val[0]), vreinterpret_s32_s16(t23.val[0]));
+                const int32x2x2_t odd = vtrn_s32(vreinterpret_s32_s16(t01.val[1]), vreinterpret_s32_s16(t23.val[1]));
+                const uint32_t at = 8 * w + 4 * half;
+                vst1_s16(out[0] + at, vreinterpret_s16_s32(even.val[0]));
+                vst1_s16(out[1] + at, vreinterpret_s16_s32(odd.val[0]));
+                vst1_s16(out[2] + at, vreinterpret_s16_s32(even.val[1]));
+                vst1_s16(out[3] + at, vreinterpret_s16_s32(odd.val[1]));
+            });
+        }
+        v.to(ch);
+    }
+};
+
+// A block's left and right channels in neighbouring lanes: after a step
+// each 32-bit element of the narrowed samples is one block's sample pair.
+template <>
+struct Driver<DviStereoLayout> {
+    using Layout = DviStereoLayout;
+    static constexpr unsigned kLanes = narrow::kLanes;
+    static_assert(Layout::Lanes::wordBytes == 8 && Layout::Lanes::wordStart(1) == Layout::Lanes::wordStart(0) + 4);
+
+    static void run(DviADPCM_ChannelState (&ch)[kLanes], const uint8_t *in, const LaneOffsets<kLanes> &lo,
+                    uint32_t words, int16_t *(&to)[kLanes / 2]) {
+        int16_t *out[kLanes / 2] = {to[0], to[1]};
+        const uint8_t *b0 = in + lo.at[0], *b1 = in + lo.at[2];
+        Lanes v(ch);
+        for (uint32_t w = 0; w < words; ++w) {
+            const uint32_t word[kLanes] = {wordAt(b0 + 8 * w), wordAt(b0 + 8 * w + 4), wordAt(b1 + 8 * w),
+                                           wordAt(b1 + 8 * w + 4)};
+            v.decodeWord(word, [&](int16x4_t s0, int16x4_t s1, int16x4_t s2, int16x4_t s3, unsigned half) {
+                const uint32x2x2_t t01 = vtrn_u32(vreinterpret_u32_s16(s0), vreinterpret_u32_s16(s1));
+                const uint32x2x2_t t23 = vtrn_u32(vreinterpret_u32_s16(s2), vreinterpret_u32_s16(s3));
+                const uint32_t at = 16 * w + 8 * half;
+                vst1q_s16(out[0] + at, vreinterpretq_s16_u32(vcombine_u32(t01.val[0], t23.val[0])));
+                vst1q_s16(out[1] + at, vreinterpretq_s16_u32(vcombine_u32(t01.val[1], t23.val[1])));
+            });
+        }
+        v.to(ch);
+    }
+};
+
+}  // namespace narrow
 }  // namespace neon
 
 template <class Layout>
 struct LaneDriverOf<BackEnd::neon, Layout, Format::imaAdpcm> : neon::Driver<Layout> {};
+template <class Layout>
+struct LaneDriverOf<BackEnd::neonNarrow, Layout, Format::imaAdpcm> : neon::narrow::Driver<Layout> {};
+template void laneGroups<BackEnd::neonNarrow, DviMonoLayout>(const BlockRun &);
+template void laneGroups<BackEnd::neonNarrow, DviStereoLayout>(const BlockRun &);
 template void laneGroups<BackEnd::neon, DviMonoLayout>(const BlockRun &);
 template void laneGroups<BackEnd::neon, DviStereoLayout>(const BlockRun &);
 

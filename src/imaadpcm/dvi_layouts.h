@@ -18,6 +18,7 @@
 #include "engine/stream_bytes.h"
 #include "framing/block_framing.h"
 #include "imaadpcm/dvi_decode_nibble.h"
+#include "imaadpcm/dvi_in_order.h"
 
 namespace adpcmdec_vorn {
 
@@ -67,14 +68,7 @@ struct DviMonoLayout : LayoutFraming<Format::imaAdpcm, 1> {
     }
 
     static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-        DviADPCM_ChannelState ch = st.dvi[0];
-        // Each byte read once: the int16 stores could alias the input.
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint8_t byte = in[i];
-            out[2 * i] = DviADPCM_DecodeNibble(ch, lowNibble(byte));
-            out[2 * i + 1] = DviADPCM_DecodeNibble(ch, highNibble(byte));
-        }
-        st.dvi[0] = ch;
+        dviMonoInOrder(st.dvi[0], in, n, out);
     }
 
     // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
@@ -103,22 +97,7 @@ struct DviStereoLayout : LayoutFraming<Format::imaAdpcm, 2> {
     // Output k of a unit is slot 15 - k of the staged order: left samples at
     // even positions, right at odd ones.
     static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-        DviADPCM_ChannelState left = st.dvi[0];
-        DviADPCM_ChannelState right = st.dvi[1];
-        for (uint32_t u = 0; u < n; ++u, in += unitSize, out += unitSamples) {
-            // The unit read once: the int16 stores could alias the input.
-            uint8_t unit[unitSize];
-            std::memcpy(unit, in, unitSize);
-            ADPCMDEC_UNROLL_UNIT
-            for (unsigned b = 0; b < 4; ++b) {
-                out[4 * b] = DviADPCM_DecodeNibble(left, lowNibble(unit[b]));
-                out[4 * b + 1] = DviADPCM_DecodeNibble(right, lowNibble(unit[4 + b]));
-                out[4 * b + 2] = DviADPCM_DecodeNibble(left, highNibble(unit[b]));
-                out[4 * b + 3] = DviADPCM_DecodeNibble(right, highNibble(unit[4 + b]));
-            }
-        }
-        st.dvi[0] = left;
-        st.dvi[1] = right;
+        dviStereoInOrder(st.dvi[0], st.dvi[1], in, n, out);
     }
 
     // Whole blocks in lanes: a lane a channel, one unit (a word of codes for

@@ -17,6 +17,7 @@
 #include "framing/block_framing.h"
 #include "msadpcm/ms_decode_nibble.h"
 #include "msadpcm/ms_header.h"
+#include "msadpcm/ms_in_order.h"
 
 namespace adpcmdec_vorn {
 
@@ -79,14 +80,21 @@ struct MsMonoLayout : LayoutFraming<Format::msAdpcm, 1> {
     }
 
     static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-        MSADPCM_ChannelState ch = st.ms[0];
-        // Each byte read once: the int16 stores could alias the input.
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint8_t byte = in[i];
-            out[2 * i] = MSADPCM_DecodeNibble(ch, highNibble(byte));
-            out[2 * i + 1] = MSADPCM_DecodeNibble(ch, lowNibble(byte));
-        }
-        st.ms[0] = ch;
+        msMonoInOrder(st.ms[0], in, n, out);
+    }
+
+    // Two whole blocks in order, their chains side by side; the channel
+    // record ends as the second block leaves it.
+    static void twoBlocks(ADPCM_DecState &st, const uint8_t *in, uint32_t blockAlign, int16_t *out) {
+        const uint32_t n = blockAlign - headerSize;
+        int16_t *const second = out + headerSamples + n * unitSamples;
+        header(st, in, st.stage);
+        writeStagedHeader<MsMonoLayout>(st, out);
+        MSADPCM_ChannelState first = st.ms[0];
+        header(st, in + blockAlign, st.stage);
+        writeStagedHeader<MsMonoLayout>(st, second);
+        msMonoPairInOrder(first, st.ms[0], in + headerSize, in + blockAlign + headerSize, n, out + headerSamples,
+                          second + headerSamples);
     }
 
     // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
@@ -116,15 +124,7 @@ struct MsStereoLayout : LayoutFraming<Format::msAdpcm, 2> {
     }
 
     static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
-        MSADPCM_ChannelState left = st.ms[0];
-        MSADPCM_ChannelState right = st.ms[1];
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint8_t byte = in[i];
-            out[2 * i] = MSADPCM_DecodeNibble(left, highNibble(byte));
-            out[2 * i + 1] = MSADPCM_DecodeNibble(right, lowNibble(byte));
-        }
-        st.ms[0] = left;
-        st.ms[1] = right;
+        msStereoInOrder(st.ms[0], st.ms[1], in, n, out);
     }
 
     // Whole blocks in lanes: a lane a channel, both reading the same four

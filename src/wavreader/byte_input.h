@@ -27,6 +27,9 @@ public:
 
     bool isMemory() const { return memory_ != nullptr; }
     [[gnu::noinline]] bool canSeek() const { return memory_ != nullptr || io_.seek != nullptr; }
+    // Whether reading ahead cannot wait on bytes still to come: memory, or
+    // callbacks that can seek and tell the size (a file, not a pipe).
+    bool readsAheadFreely() const { return memory_ != nullptr || (io_.seek != nullptr && io_.size != nullptr); }
     // Whether `n` bytes fit the window at once (memory holds everything).
     bool holds(uint64_t n) const { return memory_ != nullptr || n <= capacity_; }
     // The most bytes the window holds at once (memory holds everything).

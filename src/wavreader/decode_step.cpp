@@ -50,8 +50,9 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
         }
         if (!r.factPending) feedEnd = r.dataEnd;
     }
-    const auto refill = static_cast<size_t>(refillBytes(r.groupBlocks, r.layout.blockAlign));
     size_t ready = r.input.ready(feedEnd);
+    const auto refill =
+        static_cast<size_t>(refillBytes(r.groupBlocks, r.layout.blockAlign, r.input.readsAheadFreely()));
     if (ready < refill && !r.input.atEnd()) {
         const int32_t err = r.input.fill(refill, feedEnd);
         if (err != ADPCM_WAV_OK) return fail(r, err);

@@ -46,19 +46,32 @@ constexpr uint64_t laneGroupBlocks(adpcmdec_vorn::Format format, uint64_t frames
     return kLeastGroupChannelBlocks / channels;
 }
 
-// The input window is topped up below this many bytes, or below a lane
-// group's blocks where they are more: little to move to the front of the
-// buffer before the next read.
+// The input window is topped up below this many bytes: little to move to
+// the front of the buffer before the next read.
 inline constexpr uint64_t kRefillBytes = 8192;
-constexpr uint64_t refillBytes(uint64_t groupBlocks, uint64_t blockAlign) {
-    return groupBlocks * blockAlign > kRefillBytes ? groupBlocks * blockAlign : kRefillBytes;
+// The most of a full-speed input that the default reader's window tops up.
+inline constexpr uint64_t kLargestRefill = 65536;
+
+// Bytes the window is topped up to, and never fewer than a lane group's
+// blocks. Input that cannot keep a read waiting (memory, or a file: it can
+// seek and tell its size) goes up to the decoder's full-speed input for the
+// stream's blocks (ADPCM_FULL_SPEED_INPUT), as far as kLargestRefill; a pipe
+// keeps to kRefillBytes, so that a live stream's samples come as its bytes
+// do.
+constexpr uint64_t refillBytes(uint64_t groupBlocks, uint64_t blockAlign, bool readsAheadFreely) {
+    uint64_t bytes = kRefillBytes;
+    if (readsAheadFreely) {
+        const uint64_t fullSpeed = ADPCM_FULL_SPEED_INPUT(blockAlign);
+        if (fullSpeed > bytes) bytes = fullSpeed < kLargestRefill ? fullSpeed : kLargestRefill;
+    }
+    return groupBlocks * blockAlign > bytes ? groupBlocks * blockAlign : bytes;
 }
 
 // Frames of a 16-bit request from a block boundary that the default reader
-// decodes straight into the caller's buffer, for a host that asks for whole
-// lane groups so (the Python binding): as many of the default reader's
-// groups as one top-up of its window holds; 0 where its stage holds no
-// group, and then requests of any size go through the stage alike.
+// of a file decodes straight into the caller's buffer, for a host that asks
+// for whole lane groups so (the Python binding): as many of the default
+// reader's groups as one top-up of its window holds; 0 where its stage holds
+// no group, and then requests of any size go through the stage alike.
 // `formatTag` as the file gives it (Xbox ADPCM is IMA ADPCM).
 constexpr uint64_t directRequestFrames(uint32_t formatTag, uint32_t channels, uint64_t blockAlign,
                                        uint64_t framesPerBlock) {
@@ -69,7 +82,7 @@ constexpr uint64_t directRequestFrames(uint32_t formatTag, uint32_t channels, ui
         laneGroupBlocks(format, framesPerBlock, channels, blockAlign, kDefaultStageSamples, kDefaultWindow);
     if (blocks == 0 || !groupFits(blocks, framesPerBlock, channels, blockAlign, kDefaultStageSamples, kDefaultWindow))
         return 0;
-    return refillBytes(blocks, blockAlign) / (blocks * blockAlign) * blocks * framesPerBlock;
+    return refillBytes(blocks, blockAlign, true) / (blocks * blockAlign) * blocks * framesPerBlock;
 }
 
 }  // namespace adpcmdec_wav

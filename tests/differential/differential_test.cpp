@@ -40,10 +40,13 @@ const LayoutCase kLayouts[] = {
 const uint16_t kBlockAligns[] = {1,  4,  7,  8,   9,   12,  14,  15,   16,   17,   24,
                                  36, 37, 64, 100, 256, 257, 512, 1024, 2048, 4096, 4104};
 
-// Extra data with custom pairs for predictors 7..9, so that random headers
-// select built-in, custom and unfilled pairs.
-const std::vector<uint16_t> kMsExtra = {500, 10,  256,    0,   512,    0xFF00, 0,      0,      192, 64,     240,
-                                        0,   460, 0xFF30, 392, 0xFF18, 300,    0xFF9C, 0xFFFB, 7,   0x8000, 0x8000};
+// Extra data with custom pairs for predictors 7..10, so that random headers
+// select built-in, custom and unfilled pairs: pair 9 makes the prediction
+// sum wrap at 32 bits, pair 10 comes as close to that as a sum that cannot
+// wrap with the code's step added (|coef1| + |coef2| = 61439).
+const std::vector<uint16_t> kMsExtra = {500, 11,     256,    0, 512,    0xFF00, 0,      0,
+                                        192, 64,     240,    0, 460,    0xFF30, 392,    0xFF18,
+                                        300, 0xFF9C, 0xFFFB, 7, 0x8000, 0x8000, 0x7800, 0x8801};
 
 // Random bytes, with the block headers' predictor bytes mostly small so that
 // the built-in and custom pairs dominate, as in real streams.
@@ -215,6 +218,39 @@ TEST_P(Differential, FlushesAndForeignBlockPositionsMatchTheReference) {
                         ADPCM_FlushDecoder(d.reference.state());
                     }
                     return 1 + rng() % 3000;
+                },
+                [](uint32_t offered) { return 4 * offered; });
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// Every count of whole blocks a call can hold, up to two of the widest lane
+// groups and a rest: each count takes its own path at the dispatch point
+// (in order, a part group of some row, whole groups and a rest on narrower
+// rows), and each must give the reference's samples and state. Calls start
+// inside a block too, so that the whole blocks follow the rest of one.
+TEST_P(Differential, EveryCountOfWholeBlocksMatchesTheReference) {
+    const LayoutCase &l = GetParam().layout;
+    const char *backEnd = GetParam().backEnd;
+    const uint32_t most = 2 * adpcmdec_vorn::kWidestLaneGroup + 1;
+    for (const uint16_t align : {uint16_t{64}, uint16_t{520}}) {
+        const std::vector<uint8_t> stream = randomStream(l, align, std::size_t{most} * (most + 1) * align, align);
+        for (const std::size_t lead : {std::size_t{0}, std::size_t{align} / 2 + 8}) {
+            SCOPED_TRACE(testing::Message() << "blockAlign " << align << ", first call of " << lead << " bytes");
+            Decoders d(l, align, backEnd);
+            uint32_t count = 1;
+            bool first = lead != 0;
+            feedBoth(
+                d, stream,
+                [&]() -> std::size_t {
+                    if (first) {
+                        first = false;
+                        return lead;
+                    }
+                    const std::size_t n = std::size_t{count} * align + (lead != 0 ? align - lead : 0);
+                    count = count % most + 1;
+                    return n;
                 },
                 [](uint32_t offered) { return 4 * offered; });
             if (HasFailure()) return;

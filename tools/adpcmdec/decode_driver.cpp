@@ -5,12 +5,23 @@
 #include <deque>
 #include <vector>
 
+#include "adpcmdec_vorn.h"
 #include "byte_order.h"
 
 namespace adpcmdec_tool {
 namespace {
 
-constexpr std::size_t kFramesPerRead = 4096;
+// Frames per read: the decoder's full-speed input (ADPCM_FULL_SPEED_BLOCKS
+// whole blocks), which the reader decodes straight into the buffer; at
+// least 4096, and no more than 2^17 (the reader's 64 KiB window decodes to
+// at most that many samples a call).
+std::size_t framesPerRead(const ADPCM_WavReader *reader) {
+    ADPCM_WavInfo info{};
+    std::size_t frames = 4096;
+    if (ADPCM_WavGetInfo(reader, &info) == ADPCM_WAV_OK)
+        frames = std::clamp<std::size_t>(std::size_t{ADPCM_FULL_SPEED_BLOCKS} * info.framesPerBlock, 4096, 1u << 17);
+    return frames;
+}
 
 }  // namespace
 
@@ -144,11 +155,12 @@ DecodeResult decodeStream(ADPCM_WavReader *reader, unsigned channels, const Deco
     TailWindow window(range, channels, sink);
     DirectSink direct(channels, sink);
     const bool tail = range.countsFromEnd();
-    std::vector<int16_t> pcm(kFramesPerRead * channels);
+    const std::size_t perRead = framesPerRead(reader);
+    std::vector<int16_t> pcm(perRead * channels);
     uint64_t left = tail ? UINT64_MAX : range.frameCount.value_or(UINT64_MAX);
     uint64_t position = range.startFrame;
     while (left > 0) {
-        const std::size_t want = left < kFramesPerRead ? static_cast<std::size_t>(left) : kFramesPerRead;
+        const std::size_t want = left < perRead ? static_cast<std::size_t>(left) : perRead;
         const std::size_t got = ADPCM_WavReadFrames(reader, pcm.data(), want);
         if (got > 0) {
             samplesToLittleEndian(pcm.data(), got * channels);
