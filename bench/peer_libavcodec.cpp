@@ -16,11 +16,13 @@ void appendFrame(const AVFrame *frame, int channels, std::vector<int16_t> &out) 
     if (av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame->format))) {
         for (int ch = 0; ch < channels; ++ch) {
             const auto *plane = reinterpret_cast<const int16_t *>(frame->extended_data[ch]);
-            for (std::size_t i = 0; i < n; ++i) out[at + i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(ch)] = plane[i];
+            for (std::size_t i = 0; i < n; ++i)
+                out[at + i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(ch)] = plane[i];
         }
     } else {
         const auto *samples = reinterpret_cast<const int16_t *>(frame->extended_data[0]);
-        std::copy(samples, samples + n * static_cast<std::size_t>(channels), out.begin() + static_cast<std::ptrdiff_t>(at));
+        std::copy(samples, samples + n * static_cast<std::size_t>(channels),
+                  out.begin() + static_cast<std::ptrdiff_t>(at));
     }
 }
 

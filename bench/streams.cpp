@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "streams.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "adpcmdec_wav.h"
 
@@ -84,7 +85,8 @@ bool loadStream(const StreamKind &kind, const std::string &dir, unsigned seconds
         return false;
     }
     const auto dataStart = static_cast<std::ptrdiff_t>(wave.dataOffset);
-    out.data.assign(out.file.begin() + dataStart, out.file.begin() + dataStart + static_cast<std::ptrdiff_t>(wave.dataBytes));
+    out.data.assign(out.file.begin() + dataStart,
+                    out.file.begin() + dataStart + static_cast<std::ptrdiff_t>(wave.dataBytes));
 
     out.kind = kind;
     out.blockAlign = wave.blockAlign;

@@ -15,8 +15,8 @@ struct StreamKind {
     const char *name;  // ms_mono, ms_stereo, ima_mono, ima_stereo, ...
     uint16_t formatTag;
     uint16_t channels;
-    const char *soxEncoding;   // sox's encoder with its own block size, or
-    const char *ffmpegCodec;   // ffmpeg's with blockSize
+    const char *soxEncoding;  // sox's encoder with its own block size, or
+    const char *ffmpegCodec;  // ffmpeg's with blockSize
     unsigned blockSize;
 };
 
@@ -24,12 +24,9 @@ struct StreamKind {
 // and 512-byte IMA blocks at 44.1 kHz; ffmpeg adds the other stereo size of
 // each variant (its IMA default at 44.1 kHz is 2048-byte stereo blocks).
 inline constexpr StreamKind kStreamKinds[] = {
-    {"ms_mono", 0x0002, 1, "ms-adpcm", nullptr, 0},
-    {"ms_stereo", 0x0002, 2, "ms-adpcm", nullptr, 0},
-    {"ms_st512", 0x0002, 2, nullptr, "adpcm_ms", 512},
-    {"ima_mono", 0x0011, 1, "ima-adpcm", nullptr, 0},
-    {"ima_stereo", 0x0011, 2, "ima-adpcm", nullptr, 0},
-    {"ima_st2048", 0x0011, 2, nullptr, "adpcm_ima_wav", 2048},
+    {"ms_mono", 0x0002, 1, "ms-adpcm", nullptr, 0},     {"ms_stereo", 0x0002, 2, "ms-adpcm", nullptr, 0},
+    {"ms_st512", 0x0002, 2, nullptr, "adpcm_ms", 512},  {"ima_mono", 0x0011, 1, "ima-adpcm", nullptr, 0},
+    {"ima_stereo", 0x0011, 2, "ima-adpcm", nullptr, 0}, {"ima_st2048", 0x0011, 2, nullptr, "adpcm_ima_wav", 2048},
 };
 
 struct Stream {

@@ -116,12 +116,12 @@ typedef struct ADPCM_WavIO {
 
 /* Bits of ADPCM_WavInfo.warnings: the file is read, but is not quite what
  * its header says. */
-#define ADPCM_WAV_WARN_CUT_SHORT 0x01u         /* the input ends before the data chunk's claimed size */
-#define ADPCM_WAV_WARN_FACT_IGNORED 0x02u      /* the fact count does not fall inside the last block */
-#define ADPCM_WAV_WARN_SIZE_UNKNOWN 0x04u      /* data size 0 or 0xFFFFFFFF: the data runs to the end */
-#define ADPCM_WAV_WARN_PARTIAL_BLOCK 0x08u     /* the data ends inside a block */
-#define ADPCM_WAV_WARN_FRAMES_PER_BLOCK 0x10u  /* the declared samples per block differ from the block align's */
-#define ADPCM_WAV_WARN_CHUNKS_LEFT_OUT 0x20u   /* more chunks than ADPCM_WAV_CHUNKS_LISTED: the first ones are listed */
+#define ADPCM_WAV_WARN_CUT_SHORT 0x01u        /* the input ends before the data chunk's claimed size */
+#define ADPCM_WAV_WARN_FACT_IGNORED 0x02u     /* the fact count does not fall inside the last block */
+#define ADPCM_WAV_WARN_SIZE_UNKNOWN 0x04u     /* data size 0 or 0xFFFFFFFF: the data runs to the end */
+#define ADPCM_WAV_WARN_PARTIAL_BLOCK 0x08u    /* the data ends inside a block */
+#define ADPCM_WAV_WARN_FRAMES_PER_BLOCK 0x10u /* the declared samples per block differ from the block align's */
+#define ADPCM_WAV_WARN_CHUNKS_LEFT_OUT 0x20u  /* more chunks than ADPCM_WAV_CHUNKS_LISTED: the first ones are listed */
 
 /* ADPCM_WavInfo.container */
 #define ADPCM_WAV_CONTAINER_RIFF 0u
@@ -134,7 +134,7 @@ typedef struct ADPCM_WavIO {
 /* What the reader found. Fields the description does not give are 0, counts
  * that are not known are UINT64_MAX. */
 typedef struct ADPCM_WavInfo {
-    uint32_t formatTag;      /* 2, 0x11 or 0x69, also when the file wraps it in WAVE_FORMAT_EXTENSIBLE */
+    uint32_t formatTag; /* 2, 0x11 or 0x69, also when the file wraps it in WAVE_FORMAT_EXTENSIBLE */
     uint16_t channels;
     uint32_t sampleRate;
     uint16_t blockAlign;
@@ -144,45 +144,45 @@ typedef struct ADPCM_WavInfo {
     uint64_t dataBytes;      /* data bytes present (claimed, or to the end of the input); UINT64_MAX when unknown */
     uint32_t warnings;       /* ADPCM_WAV_WARN_* bits */
     uint16_t bitsPerSample;
-    uint16_t fileFormatTag;  /* the tag as written in the fmt chunk: 0xFFFE for WAVE_FORMAT_EXTENSIBLE */
-    uint32_t container;      /* ADPCM_WAV_CONTAINER_RIFF or ADPCM_WAV_CONTAINER_RF64 */
-    uint32_t channelMask;    /* WAVE_FORMAT_EXTENSIBLE's speaker mask; 0 otherwise */
+    uint16_t fileFormatTag;          /* the tag as written in the fmt chunk: 0xFFFE for WAVE_FORMAT_EXTENSIBLE */
+    uint32_t container;              /* ADPCM_WAV_CONTAINER_RIFF or ADPCM_WAV_CONTAINER_RF64 */
+    uint32_t channelMask;            /* WAVE_FORMAT_EXTENSIBLE's speaker mask; 0 otherwise */
     uint32_t declaredFramesPerBlock; /* word 0 of the extra data (samples per block; Xbox ADPCM: 64, the
                                         codes per channel, for 65 frames), 0 when absent */
     uint32_t coefficientPairs;       /* Microsoft ADPCM: word 1 of the extra data, 0 when absent */
-    uint64_t factFrames;       /* the fact sample count as found (ds64's for RF64); UINT64_MAX when none */
-    uint64_t dataBytesClaimed; /* the data size the header gives; UINT64_MAX for 0 or 0xFFFFFFFF */
-    uint32_t extraSize;        /* bytes of extra data as found (the decoder's view, see the container rules) */
+    uint64_t factFrames;             /* the fact sample count as found (ds64's for RF64); UINT64_MAX when none */
+    uint64_t dataBytesClaimed;       /* the data size the header gives; UINT64_MAX for 0 or 0xFFFFFFFF */
+    uint32_t extraSize;              /* bytes of extra data as found (the decoder's view, see the container rules) */
     uint8_t extraData[ADPCM_WAV_EXTRA_KEPT]; /* its first bytes, little-endian as in the file */
 } ADPCM_WavInfo;
 
 /* Error codes. ADPCM_WavErrorText gives each a static English text. */
 #define ADPCM_WAV_OK 0
-#define ADPCM_WAV_ERR_ARGUMENT 1            /* null pointer, memory not aligned, no read callback */
-#define ADPCM_WAV_ERR_READ 2                /* the read callback reported an error */
-#define ADPCM_WAV_ERR_SEEK 3                /* the seek callback failed */
-#define ADPCM_WAV_ERR_NOT_WAVE 4            /* not a RIFF (or RF64) WAVE file */
-#define ADPCM_WAV_ERR_NO_FMT 5              /* the input ends before a fmt chunk */
-#define ADPCM_WAV_ERR_FMT_AFTER_DATA 6      /* the data chunk comes before any fmt chunk */
-#define ADPCM_WAV_ERR_NO_DATA 7             /* the input ends before a data chunk */
-#define ADPCM_WAV_ERR_FMT_SHORT 8           /* fmt chunk below 16 bytes */
-#define ADPCM_WAV_ERR_FMT_CUT 9             /* the input ends inside the fmt chunk */
-#define ADPCM_WAV_ERR_FACT_CUT 10           /* the input ends inside the fact chunk */
-#define ADPCM_WAV_ERR_DS64 11               /* RF64 without a usable ds64 chunk first */
-#define ADPCM_WAV_ERR_EXTENSIBLE_SHORT 12   /* WAVE_FORMAT_EXTENSIBLE without its 22 bytes */
-#define ADPCM_WAV_ERR_EXTENSIBLE_GUID 13    /* WAVE_FORMAT_EXTENSIBLE with a sub-format GUID of another family */
-#define ADPCM_WAV_ERR_FORMAT 14             /* a format other than the ADPCMs above (info.formatTag names it) */
-#define ADPCM_WAV_ERR_BITS 15               /* bits per sample other than 4 */
-#define ADPCM_WAV_ERR_CHANNELS 16           /* other than 1 or 2 channels */
-#define ADPCM_WAV_ERR_BLOCK_ALIGN_ZERO 17   /* block align 0 */
-#define ADPCM_WAV_ERR_BLOCK_ALIGN 18        /* block align is not a block header and whole data units */
-#define ADPCM_WAV_ERR_SAMPLE_RATE_ZERO 19   /* sample rate 0 */
-#define ADPCM_WAV_ERR_DECODER 20            /* libadpcmdec_vorn refused the description */
-#define ADPCM_WAV_ERR_SEEK_BACKWARD 21      /* a backward seek on input without a seek callback */
-#define ADPCM_WAV_ERR_SEEK_PAST_END 22      /* a seek beyond the last frame */
-#define ADPCM_WAV_ERR_CHUNK_SIZE 23         /* an RF64 chunk before the data whose size only a ds64 table gives */
-#define ADPCM_WAV_ERR_MEMORY 24             /* too little memory for a reader, or for this stream's blocks (below) */
-#define ADPCM_WAV_ERR_XBOX_BLOCK_ALIGN 25   /* Xbox ADPCM whose block align is not 36 bytes per channel */
+#define ADPCM_WAV_ERR_ARGUMENT 1          /* null pointer, memory not aligned, no read callback */
+#define ADPCM_WAV_ERR_READ 2              /* the read callback reported an error */
+#define ADPCM_WAV_ERR_SEEK 3              /* the seek callback failed */
+#define ADPCM_WAV_ERR_NOT_WAVE 4          /* not a RIFF (or RF64) WAVE file */
+#define ADPCM_WAV_ERR_NO_FMT 5            /* the input ends before a fmt chunk */
+#define ADPCM_WAV_ERR_FMT_AFTER_DATA 6    /* the data chunk comes before any fmt chunk */
+#define ADPCM_WAV_ERR_NO_DATA 7           /* the input ends before a data chunk */
+#define ADPCM_WAV_ERR_FMT_SHORT 8         /* fmt chunk below 16 bytes */
+#define ADPCM_WAV_ERR_FMT_CUT 9           /* the input ends inside the fmt chunk */
+#define ADPCM_WAV_ERR_FACT_CUT 10         /* the input ends inside the fact chunk */
+#define ADPCM_WAV_ERR_DS64 11             /* RF64 without a usable ds64 chunk first */
+#define ADPCM_WAV_ERR_EXTENSIBLE_SHORT 12 /* WAVE_FORMAT_EXTENSIBLE without its 22 bytes */
+#define ADPCM_WAV_ERR_EXTENSIBLE_GUID 13  /* WAVE_FORMAT_EXTENSIBLE with a sub-format GUID of another family */
+#define ADPCM_WAV_ERR_FORMAT 14           /* a format other than the ADPCMs above (info.formatTag names it) */
+#define ADPCM_WAV_ERR_BITS 15             /* bits per sample other than 4 */
+#define ADPCM_WAV_ERR_CHANNELS 16         /* other than 1 or 2 channels */
+#define ADPCM_WAV_ERR_BLOCK_ALIGN_ZERO 17 /* block align 0 */
+#define ADPCM_WAV_ERR_BLOCK_ALIGN 18      /* block align is not a block header and whole data units */
+#define ADPCM_WAV_ERR_SAMPLE_RATE_ZERO 19 /* sample rate 0 */
+#define ADPCM_WAV_ERR_DECODER 20          /* libadpcmdec_vorn refused the description */
+#define ADPCM_WAV_ERR_SEEK_BACKWARD 21    /* a backward seek on input without a seek callback */
+#define ADPCM_WAV_ERR_SEEK_PAST_END 22    /* a seek beyond the last frame */
+#define ADPCM_WAV_ERR_CHUNK_SIZE 23       /* an RF64 chunk before the data whose size only a ds64 table gives */
+#define ADPCM_WAV_ERR_MEMORY 24           /* too little memory for a reader, or for this stream's blocks (below) */
+#define ADPCM_WAV_ERR_XBOX_BLOCK_ALIGN 25 /* Xbox ADPCM whose block align is not 36 bytes per channel */
 
 /* Bytes of caller memory the default reader needs; a multiple of 16. */
 ADPCM_WAV_API uint32_t ADPCM_WavGetReaderSize(void);
@@ -227,13 +227,12 @@ ADPCM_WAV_API uint32_t ADPCM_WavGetReaderSizeFor(uint32_t windowBytes);
  * A host can describe such a file with it. After other refusals the fields of
  * `info` are unspecified.
  */
-ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpen(void *mem, const ADPCM_WavIO *io, ADPCM_WavInfo *info,
-                                             int32_t *error);
+ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpen(void *mem, const ADPCM_WavIO *io, ADPCM_WavInfo *info, int32_t *error);
 
 /* The same over `size` bytes of memory holding the whole file; the reader
  * reads them in place (they must stay valid) and never past `size`. */
-ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenMemory(void *mem, const void *data, size_t size,
-                                                   ADPCM_WavInfo *info, int32_t *error);
+ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenMemory(void *mem, const void *data, size_t size, ADPCM_WavInfo *info,
+                                                   int32_t *error);
 
 /*
  * ADPCM_WavOpen and ADPCM_WavOpenMemory in `memSize` bytes of memory at
@@ -242,8 +241,8 @@ ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenMemory(void *mem, const void *data, 
  * gives what it has to its stage of decoded samples. Less than the smallest
  * reader is refused with ADPCM_WAV_ERR_MEMORY before anything is read.
  */
-ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenIn(void *mem, uint32_t memSize, const ADPCM_WavIO *io,
-                                               ADPCM_WavInfo *info, int32_t *error);
+ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenIn(void *mem, uint32_t memSize, const ADPCM_WavIO *io, ADPCM_WavInfo *info,
+                                               int32_t *error);
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenMemoryIn(void *mem, uint32_t memSize, const void *data, size_t size,
                                                      ADPCM_WavInfo *info, int32_t *error);
 

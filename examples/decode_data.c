@@ -40,7 +40,8 @@ int main(int argc, char **argv) {
 
     /* The host owns every buffer. */
     ADPCM_GetDecBufferSize(sizeof inbuf, &out_room, &state_size); /* 16384 and 156 */
-    state_mem = malloc(state_size); /* malloc'd memory is aligned for a pointer */
+    /* malloc'd memory is aligned for a pointer, which the state needs. */
+    state_mem = malloc(state_size);
     pcm = malloc(out_room);
     if (state_mem == NULL || pcm == NULL) return 3;
 

@@ -63,7 +63,8 @@ inline bool parseDecodeInput(const uint8_t *data, std::size_t size, DecodeInput 
     in.rawFormatTag = static_cast<uint32_t>(u16(4)) | static_cast<uint32_t>(u16(6)) << 16;
     in.rawChannels = u16(8);
     in.rawBitsPerSample = u16(10);
-    const std::size_t length = data[12] | static_cast<std::size_t>(data[13]) << 8 | static_cast<std::size_t>(data[14]) << 16;
+    const std::size_t length =
+        data[12] | static_cast<std::size_t>(data[13]) << 8 | static_cast<std::size_t>(data[14]) << 16;
     const uint8_t step = data[15];
     const std::size_t n = data[16];
     std::size_t at = kFixed;

@@ -257,7 +257,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         inB.pos = 0;
         smallest = ADPCM_WavOpenIn(block.bytes, static_cast<uint32_t>(block.size), &ioB, nullptr, &error);
     }
-    if (byDefault == nullptr || smallest == nullptr) broken("a reader size refuses what the default opened", static_cast<uint64_t>(error));
+    if (byDefault == nullptr || smallest == nullptr)
+        broken("a reader size refuses what the default opened", static_cast<uint64_t>(error));
     exercise({byDefault, smallest}, info, ref, how != 0, small, true);
     readRest({byDefault, smallest}, info, ref);
     return 0;

@@ -85,8 +85,7 @@ ADPCM_API uint32_t ADPCM_GetDecVersion(void);
  * every input byte (4 * inBufSize) and the state size (156), and returns 1.
  * Otherwise returns 0 and writes neither.
  */
-ADPCM_API int32_t ADPCM_GetDecBufferSize(uint32_t inBufSize, uint32_t *outBufSize,
-                                         uint32_t *stateSize);
+ADPCM_API int32_t ADPCM_GetDecBufferSize(uint32_t inBufSize, uint32_t *outBufSize, uint32_t *stateSize);
 
 /*
  * The input that decodes at full speed: a call that holds at least
@@ -95,14 +94,14 @@ ADPCM_API int32_t ADPCM_GetDecBufferSize(uint32_t inBufSize, uint32_t *outBufSiz
  * channel-blocks at once); a call with fewer leaves lanes empty, and a block
  * that does not fit a call decodes byte after byte. An input buffer of
  * ADPCM_FULL_SPEED_INPUT(blockAlign) bytes (ADPCM_FULL_SPEED_BLOCKS blocks,
- * a multiple of 4; 256 for blocks below 16 bytes) is a valid size for
+ * a multiple of 4; 256 for blocks below 8 bytes) is a valid size for
  * ADPCM_GetDecBufferSize, and a host that fills it and offers the unconsumed
  * bytes again keeps every call on block boundaries. README.md tells what
  * smaller buffers cost.
  */
 #define ADPCM_FULL_SPEED_BLOCKS 32u
 #define ADPCM_FULL_SPEED_INPUT(blockAlign) \
-    ((uint32_t)(blockAlign) * ADPCM_FULL_SPEED_BLOCKS < 256u ? 256u : (uint32_t)(blockAlign) * ADPCM_FULL_SPEED_BLOCKS)
+    (ADPCM_FULL_SPEED_BLOCKS * (uint32_t)(blockAlign) < 256u ? 256u : ADPCM_FULL_SPEED_BLOCKS * (uint32_t)(blockAlign))
 
 /*
  * Validates the description, clears the state memory and sets up a decoder
@@ -126,8 +125,8 @@ ADPCM_API ADPCM_DecState *ADPCM_InitDecoder(void *stateMem, const ADPCM_FormatIn
  * only input already consumed. The result is the same as with separate
  * buffers. Other overlaps are not allowed.
  */
-ADPCM_API uint32_t ADPCM_Decode(ADPCM_DecState *state, const uint8_t *in, uint32_t inSize,
-                                int16_t *out, uint32_t *outSize);
+ADPCM_API uint32_t ADPCM_Decode(ADPCM_DecState *state, const uint8_t *in, uint32_t inSize, int16_t *out,
+                                uint32_t *outSize);
 
 /* After a seek: the next byte offered is read as the start of a block. */
 ADPCM_API void ADPCM_FlushDecoder(ADPCM_DecState *state);

@@ -45,22 +45,40 @@ struct Framing {
 TEST(BlockWalker, ConsumesWholeHeadersAndUnitsOnly) {
     const Framing cases[] = {
         // IMA mono, 4-byte header, 1-byte units.
-        {0x11, 1, 256, 0, 0, 0, 0}, {0x11, 1, 256, 3, 0, 0, 0}, {0x11, 1, 256, 4, 4, 1, 4},
-        {0x11, 1, 256, 5, 5, 3, 5}, {0x11, 1, 256, 10, 10, 13, 10},
+        {0x11, 1, 256, 0, 0, 0, 0},
+        {0x11, 1, 256, 3, 0, 0, 0},
+        {0x11, 1, 256, 4, 4, 1, 4},
+        {0x11, 1, 256, 5, 5, 3, 5},
+        {0x11, 1, 256, 10, 10, 13, 10},
         // IMA stereo, 8-byte header, 8-byte units.
-        {0x11, 2, 512, 7, 0, 0, 0}, {0x11, 2, 512, 8, 8, 2, 8}, {0x11, 2, 512, 9, 8, 2, 8},
-        {0x11, 2, 512, 15, 8, 2, 8}, {0x11, 2, 512, 16, 16, 18, 16}, {0x11, 2, 512, 17, 16, 18, 16},
-        {0x11, 2, 512, 23, 16, 18, 16}, {0x11, 2, 512, 24, 24, 34, 24},
+        {0x11, 2, 512, 7, 0, 0, 0},
+        {0x11, 2, 512, 8, 8, 2, 8},
+        {0x11, 2, 512, 9, 8, 2, 8},
+        {0x11, 2, 512, 15, 8, 2, 8},
+        {0x11, 2, 512, 16, 16, 18, 16},
+        {0x11, 2, 512, 17, 16, 18, 16},
+        {0x11, 2, 512, 23, 16, 18, 16},
+        {0x11, 2, 512, 24, 24, 34, 24},
         // Microsoft mono, 7-byte header.
-        {0x02, 1, 256, 6, 0, 0, 0}, {0x02, 1, 256, 7, 7, 2, 7}, {0x02, 1, 256, 8, 8, 4, 8},
+        {0x02, 1, 256, 6, 0, 0, 0},
+        {0x02, 1, 256, 7, 7, 2, 7},
+        {0x02, 1, 256, 8, 8, 4, 8},
         {0x02, 1, 256, 20, 20, 28, 20},
         // Microsoft stereo, 14-byte header.
-        {0x02, 2, 512, 13, 0, 0, 0}, {0x02, 2, 512, 14, 14, 4, 14}, {0x02, 2, 512, 15, 15, 6, 15},
+        {0x02, 2, 512, 13, 0, 0, 0},
+        {0x02, 2, 512, 14, 14, 4, 14},
+        {0x02, 2, 512, 15, 15, 6, 15},
         {0x02, 2, 512, 20, 20, 16, 20},
         // Block ends.
-        {0x11, 2, 24, 40, 40, 52, 16}, {0x02, 1, 8, 16, 16, 8, 0}, {0x11, 1, 5, 10, 10, 6, 0},
-        {0x02, 2, 15, 44, 44, 16, 14}, {0x11, 1, 256, 256, 256, 505, 0}, {0x11, 1, 256, 259, 256, 505, 0},
-        {0x11, 1, 256, 260, 260, 506, 4}, {0x02, 1, 256, 256, 256, 500, 0}, {0x02, 2, 512, 512, 512, 1000, 0},
+        {0x11, 2, 24, 40, 40, 52, 16},
+        {0x02, 1, 8, 16, 16, 8, 0},
+        {0x11, 1, 5, 10, 10, 6, 0},
+        {0x02, 2, 15, 44, 44, 16, 14},
+        {0x11, 1, 256, 256, 256, 505, 0},
+        {0x11, 1, 256, 259, 256, 505, 0},
+        {0x11, 1, 256, 260, 260, 506, 4},
+        {0x02, 1, 256, 256, 256, 500, 0},
+        {0x02, 2, 512, 512, 512, 1000, 0},
         {0x11, 2, 512, 512, 512, 1010, 0},
     };
     for (const Framing &c : cases) {
@@ -109,15 +127,15 @@ TEST(BlockWalker, MalformedBlockAlignWrapsThePositionAfter64KiB) {
         const ADPCM_FormatInfo info = describe(l.tag, l.channels, align);
         ASSERT_NE(ADPCM_InitDecoder(m.mem(), &info), nullptr);
         const auto stream = randomBytes(65536 + l.headerSize, 7);
-        const CallResult r = decodeOnce(m.state(), std::vector<uint8_t>(stream.begin(), stream.end() - 1),
-                                        4 * 65536 + 64);
+        const CallResult r =
+            decodeOnce(m.state(), std::vector<uint8_t>(stream.begin(), stream.end() - 1), 4 * 65536 + 64);
         EXPECT_EQ(r.used, 65536u);  // one header's worth short of a second block
         EXPECT_EQ(m.state()->blockPos, 0);
         const uint32_t unitSamples = unit == 8 ? 16 : 2;
         const uint32_t headerSamples = l.tag == 0x11 ? l.channels : 2 * l.channels;
         EXPECT_EQ(r.samples.size(), headerSamples + (65536 - l.headerSize) / unit * unitSamples);
-        const CallResult next = decodeOnce(m.state(), std::vector<uint8_t>(stream.end() - l.headerSize, stream.end()),
-                                           4 * l.headerSize);
+        const CallResult next =
+            decodeOnce(m.state(), std::vector<uint8_t>(stream.end() - l.headerSize, stream.end()), 4 * l.headerSize);
         EXPECT_EQ(next.used, l.headerSize);
         EXPECT_EQ(m.state()->blockPos, l.headerSize);
     }
@@ -200,8 +218,8 @@ TEST_P(SplitInvariance, SmallOutputRoomsGiveTheSameResult) {
         for (;;) {
             std::vector<int16_t> out(room / 2);
             uint32_t outSize = room;
-            const uint32_t used = ADPCM_Decode(m.state(), stream_.data() + pos, static_cast<uint32_t>(stream_.size() - pos),
-                                               out.data(), &outSize);
+            const uint32_t used = ADPCM_Decode(m.state(), stream_.data() + pos,
+                                               static_cast<uint32_t>(stream_.size() - pos), out.data(), &outSize);
             ASSERT_LE(outSize, room);
             all.insert(all.end(), out.begin(), out.begin() + outSize / 2);
             pos += used;
@@ -211,9 +229,9 @@ TEST_P(SplitInvariance, SmallOutputRoomsGiveTheSameResult) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllLayouts, SplitInvariance,
-    ::testing::Combine(::testing::ValuesIn(kLayouts), ::testing::Values<uint16_t>(16, 40, 256)),
-    [](const ::testing::TestParamInfo<std::tuple<Layout, uint16_t>> &info) {
-        return std::string(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(AllLayouts, SplitInvariance,
+                         ::testing::Combine(::testing::ValuesIn(kLayouts), ::testing::Values<uint16_t>(16, 40, 256)),
+                         [](const ::testing::TestParamInfo<std::tuple<Layout, uint16_t>> &info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::to_string(std::get<1>(info.param));
+                         });

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 /* The public header as a C99 host sees it: compile, link, decode a header. */
-#include "adpcmdec_vorn.h"
-
 #include <stddef.h>
 #include <stdio.h>
+
+#include "adpcmdec_vorn.h"
 
 static union {
     void *align;

@@ -20,11 +20,9 @@ TEST(SizeQuery, AcceptsMultiplesOfFourFrom256) {
         uint32_t out;
     };
     const Case cases[] = {
-        {0, 0, 0},           {4, 0, 0},
-        {255, 0, 0},         {256, 1, 1024},
-        {258, 0, 0},         {260, 1, 1040},
-        {4096, 1, 16384},    {(1u << 30) - 4, 1, 0xFFFFFFF0u},
-        {1u << 30, 0, 0},    {0xFFFFFFFCu, 0, 0},
+        {0, 0, 0},        {4, 0, 0},           {255, 0, 0},      {256, 1, 1024},
+        {258, 0, 0},      {260, 1, 1040},      {4096, 1, 16384}, {(1u << 30) - 4, 1, 0xFFFFFFF0u},
+        {1u << 30, 0, 0}, {0xFFFFFFFCu, 0, 0},
     };
     for (const Case &c : cases) {
         uint32_t out = 77, state = 77;
@@ -109,8 +107,8 @@ TEST(SetUp, ClearsTheStateAndRecordsTheDescription) {
 }
 
 TEST(SetUp, TwiceOnTheSameMemoryGivesIdenticalStates) {
-    const std::vector<uint16_t> extra{500, 9, 256, 0, 512, 0xFF00, 0, 0, 192, 64, 240, 0, 460, 0xFF30, 392, 0xFF18,
-                                      300, 0xFF9C, 0xFFFB, 7};
+    const std::vector<uint16_t> extra{500, 9, 256, 0,      512, 0xFF00, 0,   0,      192,    64,
+                                      240, 0, 460, 0xFF30, 392, 0xFF18, 300, 0xFF9C, 0xFFFB, 7};
     const ADPCM_FormatInfo info = describe(0x02, 2, 512, &extra);
     StateMemory a, b;
     ASSERT_NE(ADPCM_InitDecoder(a.mem(), &info), nullptr);
@@ -153,7 +151,7 @@ struct ExtraCase {
 std::vector<uint16_t> msExtraWithPairs(unsigned numCoef, unsigned pairsPresent) {
     std::vector<uint16_t> w{1012, static_cast<uint16_t>(numCoef)};
     for (unsigned j = 0; j < pairsPresent; ++j) {
-        w.push_back(static_cast<uint16_t>(1000 + j));                       // first coefficient
+        w.push_back(static_cast<uint16_t>(1000 + j));                        // first coefficient
         w.push_back(static_cast<uint16_t>(static_cast<int16_t>(-100 - j)));  // second, negative
     }
     return w;
@@ -193,8 +191,8 @@ TEST(SetUp, ReadsExtraData) {
         EXPECT_EQ(st.samplesPerBlock, c.samplesPerBlock) << c.what;
         EXPECT_EQ(st.numCoef, c.numCoef) << c.what;
         for (unsigned slot = 0; slot < 10; ++slot) {
-            const std::array<int16_t, 2> want = slot < c.customPairs.size() ? c.customPairs[slot]
-                                                                           : std::array<int16_t, 2>{0, 0};
+            const std::array<int16_t, 2> want =
+                slot < c.customPairs.size() ? c.customPairs[slot] : std::array<int16_t, 2>{0, 0};
             EXPECT_EQ(st.customCoef[slot][0], want[0]) << c.what << " slot " << slot;
             EXPECT_EQ(st.customCoef[slot][1], want[1]) << c.what << " slot " << slot;
         }
@@ -226,8 +224,8 @@ TEST(DecodeCall, LimitsInputToAQuarterOfTheRoom) {
         uint32_t written;
     };
     const Case cases[] = {
-        {0x02, 1, 0, 0, 0},  {0x02, 1, 3, 0, 0},  {0x02, 1, 24, 0, 0},  {0x02, 1, 28, 7, 4},
-        {0x02, 1, 40, 10, 16}, {0x11, 1, 3, 0, 0}, {0x11, 1, 40, 10, 26}, {0x11, 2, 40, 8, 4},
+        {0x02, 1, 0, 0, 0},    {0x02, 1, 3, 0, 0},  {0x02, 1, 24, 0, 0},   {0x02, 1, 28, 7, 4},
+        {0x02, 1, 40, 10, 16}, {0x11, 1, 3, 0, 0},  {0x11, 1, 40, 10, 26}, {0x11, 2, 40, 8, 4},
         {0x11, 2, 64, 16, 36}, {0x02, 2, 55, 0, 0}, {0x02, 2, 56, 14, 8},
     };
     for (const Case &c : cases) {

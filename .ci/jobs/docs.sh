@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 # What the documented commands need beyond what they install themselves.
 bash scripts/install-deps.sh test bench docs pkgconf clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix \
-  binutils-mingw-w64-x86-64 wine64 git
+  binutils-mingw-w64-x86-64 wine64 git clang-format
 
 work=$(mktemp -d)
 export WINEPREFIX="$work/wine" WINEDEBUG=-all

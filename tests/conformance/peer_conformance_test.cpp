@@ -38,10 +38,14 @@ struct Case {
 
 std::string encoderName(Encoder e) {
     switch (e) {
-    case Encoder::SoxIma: return "SoxIma";
-    case Encoder::SoxMs: return "SoxMs";
-    case Encoder::FfmpegIma: return "FfmpegIma";
-    case Encoder::FfmpegMs: return "FfmpegMs";
+        case Encoder::SoxIma:
+            return "SoxIma";
+        case Encoder::SoxMs:
+            return "SoxMs";
+        case Encoder::FfmpegIma:
+            return "FfmpegIma";
+        case Encoder::FfmpegMs:
+            return "FfmpegMs";
     }
     return "";
 }
@@ -59,7 +63,7 @@ void PrintTo(const Case &c, std::ostream *os) { *os << caseName(c); }
 std::vector<Case> allCases() {
     const char *signals[] = {"silence", "square", "chirp", "noise", "clicks", "speech"};
     // ffmpeg block sizes (powers of two from 32 to 8192), each at its own rate.
-    const std::pair<int, int> ffmpegBlocks[] = {{32, 8000},   {64, 11025},  {256, 22050},
+    const std::pair<int, int> ffmpegBlocks[] = {{32, 8000},    {64, 11025},   {256, 22050},
                                                 {1024, 44100}, {4096, 48000}, {8192, 44100}};
     std::vector<Case> cases;
     for (const char *signal : signals) {
@@ -134,8 +138,8 @@ fs::path signalFile(const Case &c, const ScratchDir &dir) {
     const std::string key = c.signal == "clicks" ? "clicks, 997 apart, v1" : signalRecipe(c, "OUT", "VOICE");
     char hash[17];
     std::snprintf(hash, sizeof hash, "%016zx", std::hash<std::string>{}(key));
-    const fs::path target = kWorkDir / (c.signal + "-" + std::to_string(c.channels) + "-" + std::to_string(c.rate) + "-" +
-                                        hash + ".wav");
+    const fs::path target =
+        kWorkDir / (c.signal + "-" + std::to_string(c.channels) + "-" + std::to_string(c.rate) + "-" + hash + ".wav");
     if (fs::exists(target)) return target;
     if (c.signal == "clicks")
         writeBytes(tmp, clicksWave(c.rate, c.channels));
@@ -159,7 +163,8 @@ Encoded inspect(const Bytes &file) {
     Encoded e;
     std::size_t pos = 12;
     while (pos + 8 <= file.size()) {
-        const std::string id(file.begin() + static_cast<std::ptrdiff_t>(pos), file.begin() + static_cast<std::ptrdiff_t>(pos + 4));
+        const std::string id(file.begin() + static_cast<std::ptrdiff_t>(pos),
+                             file.begin() + static_cast<std::ptrdiff_t>(pos + 4));
         const uint32_t size = getLe32(&file[pos + 4]);
         const uint8_t *body = &file[pos + 8];
         if (id == "fmt ") {
@@ -196,14 +201,18 @@ TEST_P(PeerConformance, SameSamplesAsSox) {
     const std::string ffmpeg = quote(kFfmpeg) + " -nostdin -v error -y -i " + quote(signal.string()) + " -c:a ";
     const std::string block = " -block_size " + std::to_string(c.blockSize);
     switch (c.encoder) {
-    case Encoder::SoxIma: runOrFail(dir, quote(kSox) + " -D " + quote(signal.string()) + " -e ima-adpcm " + quote(enc)); break;
-    case Encoder::SoxMs: runOrFail(dir, quote(kSox) + " -D " + quote(signal.string()) + " -e ms-adpcm " + quote(enc)); break;
-    case Encoder::FfmpegIma:
-    case Encoder::FfmpegMs: {
-        const std::string codec = c.encoder == Encoder::FfmpegIma ? "adpcm_ima_wav" : "adpcm_ms";
-        runOrFail(dir, ffmpeg + codec + block + (c.piped ? " -f wav - | cat > " : " ") + quote(enc));
-        break;
-    }
+        case Encoder::SoxIma:
+            runOrFail(dir, quote(kSox) + " -D " + quote(signal.string()) + " -e ima-adpcm " + quote(enc));
+            break;
+        case Encoder::SoxMs:
+            runOrFail(dir, quote(kSox) + " -D " + quote(signal.string()) + " -e ms-adpcm " + quote(enc));
+            break;
+        case Encoder::FfmpegIma:
+        case Encoder::FfmpegMs: {
+            const std::string codec = c.encoder == Encoder::FfmpegIma ? "adpcm_ima_wav" : "adpcm_ms";
+            runOrFail(dir, ffmpeg + codec + block + (c.piped ? " -f wav - | cat > " : " ") + quote(enc));
+            break;
+        }
     }
     ASSERT_FALSE(HasFatalFailure());
 

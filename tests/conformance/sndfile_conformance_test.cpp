@@ -31,7 +31,8 @@ struct Layout {
 Layout readLayout(const Bytes &file) {
     Layout l;
     for (std::size_t pos = 12; pos + 8 <= file.size();) {
-        const std::string id(file.begin() + static_cast<std::ptrdiff_t>(pos), file.begin() + static_cast<std::ptrdiff_t>(pos + 4));
+        const std::string id(file.begin() + static_cast<std::ptrdiff_t>(pos),
+                             file.begin() + static_cast<std::ptrdiff_t>(pos + 4));
         const uint32_t size = getLe32(&file[pos + 4]);
         const uint8_t *body = &file[pos + 8];
         if (id == "fmt ") {
@@ -113,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(Libsndfile, Sndfile,
                                            Case{"-ms-adpcm", 1, "2"}, Case{"-ms-adpcm", 2, "2"},
                                            Case{"-ms-adpcm", 1, "1.2345"}, Case{"-ms-adpcm", 2, "1.2345"}),
                          [](const ::testing::TestParamInfo<Case> &info) {
-                             std::string name = std::string(info.param.encoding + 1) + (info.param.channels == 1 ? "_mono_" : "_stereo_") + info.param.seconds;
+                             std::string name = std::string(info.param.encoding + 1) +
+                                                (info.param.channels == 1 ? "_mono_" : "_stereo_") + info.param.seconds;
                              for (char &ch : name)
                                  if (ch == '-' || ch == '.') ch = '_';
                              return name;

@@ -6,7 +6,6 @@
  * the samples. Exits 0 when everything matches.
  */
 #include <adpcmdec_vorn.h>
-
 #include <stddef.h>
 #include <stdio.h>
 #include <string.h>

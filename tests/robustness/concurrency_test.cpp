@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -62,8 +62,10 @@ TEST(Concurrency, InstancesOnManyThreadsDecodeExactlyAsOnOne) {
     for (unsigned i = 0; i < kThreads; ++i) {
         const Layout &l = kLayouts[i % std::size(kLayouts)];
         const uint16_t align = (i / std::size(kLayouts)) % 2 == 0 ? l.longBlock : l.shortBlock;
-        Job job{testing_support::describe(l.tag, l.channels, align), testing_support::randomBytes(12000 + 31 * i, 500 + i),
-                1 + 97 * (i % 5), {}};
+        Job job{testing_support::describe(l.tag, l.channels, align),
+                testing_support::randomBytes(12000 + 31 * i, 500 + i),
+                1 + 97 * (i % 5),
+                {}};
         Reference ref;
         decodeReference(job.info, job.stream, ref);
         job.expected = ref.samples;
@@ -96,8 +98,8 @@ TEST(Concurrency, InstancesOnManyThreadsDecodeExactlyAsOnOne) {
 // might keep one per file while decoding it on several threads.
 TEST(Concurrency, ASharedDescriptionIsOnlyRead) {
     constexpr unsigned kThreads = 8;
-    const std::vector<uint16_t> extra{1012, 9, 256, 0, 512, 0xFF00, 0, 0, 192, 64, 240, 0, 460, 0xFF30, 392, 0xFF18,
-                                      300, 0xFF9C, 0xFFFB, 7};
+    const std::vector<uint16_t> extra{1012, 9, 256, 0,      512, 0xFF00, 0,   0,      192,    64,
+                                      240,  0, 460, 0xFF30, 392, 0xFF18, 300, 0xFF9C, 0xFFFB, 7};
     const ADPCM_FormatInfo info = testing_support::describe(ADPCM_FORMAT_MSADPCM, 2, 1024, &extra);
     const ADPCM_FormatInfo before = info;
     const auto stream = testing_support::randomBytes(20000, 77);

@@ -53,7 +53,8 @@ TEST_P(GuardPages, InputEndingAtTheGuardIsDecodedAsAnywhereElse) {
                 ASSERT_NE(ADPCM_InitDecoder(m.mem(), &info), nullptr);
                 std::vector<int16_t> out(2 * n + 1);
                 uint32_t outSize = static_cast<uint32_t>(4 * n);
-                const uint32_t used = ADPCM_Decode(m.state(), in.data(), static_cast<uint32_t>(n), out.data(), &outSize);
+                const uint32_t used =
+                    ADPCM_Decode(m.state(), in.data(), static_cast<uint32_t>(n), out.data(), &outSize);
                 ASSERT_EQ(used, ref.used) << "align " << align << " n " << n;
                 out.resize(outSize / 2);
                 ASSERT_EQ(out, ref.samples) << "align " << align << " n " << n;
@@ -209,8 +210,8 @@ TEST(GuardPagesSetUp, ExtraDataEndingAtTheGuardIsReadNoFurther) {
     }
     for (const Case &c : cases)
         for (GuardAt at : {GuardAt::End, GuardAt::Start}) {
-            SCOPED_TRACE(testing::Message() << "tag " << c.tag << " numCoef " << c.numCoef << " extraSize "
-                                            << c.extraSize);
+            SCOPED_TRACE(testing::Message()
+                         << "tag " << c.tag << " numCoef " << c.numCoef << " extraSize " << c.extraSize);
             // Words: samples per block, numCoef, then pairs 1000+j, -100-j.
             std::vector<unsigned char> words(4 + 4 * 20);
             auto put = [&](std::size_t at16, int v) {

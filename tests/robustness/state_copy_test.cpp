@@ -20,8 +20,8 @@ class StateCopy : public ::testing::TestWithParam<Layout> {};
 TEST_P(StateCopy, ACopyDecodesOnAsTheOriginal) {
     const Layout &l = GetParam();
     for (uint16_t align : {l.shortBlock, l.longBlock}) {
-        const std::vector<uint16_t> extra{1012, 9, 256, 0, 512, 0xFF00, 0, 0, 192, 64, 240, 0, 460, 0xFF30, 392, 0xFF18,
-                                          300, 0xFF9C, 0xFFFB, 7};
+        const std::vector<uint16_t> extra{1012, 9, 256, 0,      512, 0xFF00, 0,   0,      192,    64,
+                                          240,  0, 460, 0xFF30, 392, 0xFF18, 300, 0xFF9C, 0xFFFB, 7};
         const ADPCM_FormatInfo info = testing_support::describe(l.tag, l.channels, align, &extra);
         const auto stream = testing_support::randomBytes(3u * align + 11, align + l.tag);
         Reference ref;
@@ -33,7 +33,8 @@ TEST_P(StateCopy, ACopyDecodesOnAsTheOriginal) {
             ADPCM_DecState *a = ADPCM_InitDecoder(original.mem(), &info);
             ASSERT_NE(a, nullptr);
             const std::vector<uint8_t> head(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut));
-            const testing_support::CallResult first = testing_support::decodeOnce(a, head, static_cast<uint32_t>(4 * cut));
+            const testing_support::CallResult first =
+                testing_support::decodeOnce(a, head, static_cast<uint32_t>(4 * cut));
             const std::vector<uint8_t> rest(stream.begin() + static_cast<std::ptrdiff_t>(first.used), stream.end());
 
             // The copy lives at another address, and in the middle of a

@@ -31,7 +31,8 @@ Bytes extensible(uint16_t sub, bool standardGuid = true, std::size_t cbSize = 22
     putLe16(f.extra, 505);
     putLe32(f.extra, 4);
     putLe16(f.extra, sub);
-    const uint8_t tail[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, standardGuid ? uint8_t{0x71} : uint8_t{0x72}};
+    const uint8_t tail[14] = {0, 0, 0,    0, 0x10, 0,    0x80,
+                              0, 0, 0xAA, 0, 0x38, 0x9B, standardGuid ? uint8_t{0x71} : uint8_t{0x72}};
     f.extra.insert(f.extra.end(), tail, tail + 14);
     f.extra.resize(cbSize);
     return withFmt(f);
@@ -65,10 +66,12 @@ TEST(Refusals, EachHasItsCodeAndText) {
         {"text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'}, ADPCM_WAV_ERR_NOT_WAVE, nullptr},
         {"avi", riffNoWave, ADPCM_WAV_ERR_NOT_WAVE, nullptr},
         {"rifx", rifx, ADPCM_WAV_ERR_NOT_WAVE, nullptr},
-        {"only the RIFF header", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, ADPCM_WAV_ERR_NO_FMT, "no fmt chunk"},
+        {"only the RIFF header", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, ADPCM_WAV_ERR_NO_FMT,
+         "no fmt chunk"},
         {"data before fmt", riffWave({{"data", Bytes(8, 0), std::nullopt}, fmtChunk({})}), ADPCM_WAV_ERR_FMT_AFTER_DATA,
          "no fmt chunk before the data chunk"},
-        {"no data", riffWave({fmtChunk({}), {"LIST", Bytes(6, 0), std::nullopt}}), ADPCM_WAV_ERR_NO_DATA, "no data chunk"},
+        {"no data", riffWave({fmtChunk({}), {"LIST", Bytes(6, 0), std::nullopt}}), ADPCM_WAV_ERR_NO_DATA,
+         "no data chunk"},
         {"fmt cut", cutFmt, ADPCM_WAV_ERR_FMT_CUT, "fmt chunk is cut short"},
         {"fmt short", riffWave({{"fmt ", Bytes(14, 0), std::nullopt}, {"data", Bytes(8, 0), std::nullopt}}),
          ADPCM_WAV_ERR_FMT_SHORT, "fmt chunk is too short"},
@@ -83,7 +86,8 @@ TEST(Refusals, EachHasItsCodeAndText) {
          "format not supported (only Microsoft ADPCM and IMA ADPCM)"},
         {"extensible pcm", extensible(1), ADPCM_WAV_ERR_FORMAT, nullptr},
         {"bits 3", withFmt(fmtWith(0x11, 1, 256, 3)), ADPCM_WAV_ERR_BITS, "bits per sample not supported (only 4)"},
-        {"channels 6", withFmt(fmtWith(2, 6, 1536, 4)), ADPCM_WAV_ERR_CHANNELS, "channel count not supported (only 1 or 2)"},
+        {"channels 6", withFmt(fmtWith(2, 6, 1536, 4)), ADPCM_WAV_ERR_CHANNELS,
+         "channel count not supported (only 1 or 2)"},
         {"channels 0", withFmt(fmtWith(0x11, 0, 256, 4)), ADPCM_WAV_ERR_CHANNELS, nullptr},
         {"block align 0", withFmt(fmtWith(0x11, 1, 0, 4)), ADPCM_WAV_ERR_BLOCK_ALIGN_ZERO, "block align is 0"},
         {"rate 0", withFmt(fmtWith(0x11, 1, 256, 4, 0)), ADPCM_WAV_ERR_SAMPLE_RATE_ZERO, "sample rate is 0"},
@@ -112,7 +116,8 @@ TEST(Refusals, EachHasItsCodeAndText) {
 TEST(Refusals, AFormatItCannotDecodeIsStillDescribed) {
     // 16-bit stereo PCM, 1000 frames, behind a fact chunk and a LIST.
     FmtFields pcm = fmtWith(1, 2, 4, 16, 44100);
-    const Bytes file = riffWave({fmtChunk(pcm), {"LIST", Bytes(9, 0), std::nullopt}, {"data", Bytes(4000, 1), std::nullopt}});
+    const Bytes file =
+        riffWave({fmtChunk(pcm), {"LIST", Bytes(9, 0), std::nullopt}, {"data", Bytes(4000, 1), std::nullopt}});
     Reader r;
     ASSERT_FALSE(r.openMemory(file));
     EXPECT_EQ(r.error(), ADPCM_WAV_ERR_FORMAT);
@@ -149,8 +154,9 @@ TEST(Refusals, BadArguments) {
     EXPECT_EQ(ADPCM_WavOpenMemory(nullptr, file.data(), file.size(), nullptr, &error), nullptr);
     EXPECT_EQ(error, ADPCM_WAV_ERR_ARGUMENT);
     error = 0;
-    EXPECT_EQ(ADPCM_WavOpenMemory(reinterpret_cast<uint8_t *>(mem.data()) + 1, file.data(), file.size(), nullptr, &error),
-              nullptr);
+    EXPECT_EQ(
+        ADPCM_WavOpenMemory(reinterpret_cast<uint8_t *>(mem.data()) + 1, file.data(), file.size(), nullptr, &error),
+        nullptr);
     EXPECT_EQ(error, ADPCM_WAV_ERR_ARGUMENT);
     // Memory aligned for a pointer and a 64-bit integer, as the header asks,
     // and for nothing larger, is enough.

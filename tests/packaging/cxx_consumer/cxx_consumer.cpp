@@ -13,8 +13,8 @@ namespace {
 // 8-byte data unit (four bytes for each channel).
 const std::vector<uint8_t> kStream = {0x10, 0x00, 0x05, 0x00, 0x20, 0x00, 0x05, 0x00,
                                       0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77};
-const std::vector<int16_t> kExpected = {16,   32,   38,   54,   84,   100,  185,  201,  405,
-                                        421,  878,  894,  1898, 1914, 4083, 4099, 8767, 8783};
+const std::vector<int16_t> kExpected = {16,  32,  38,  54,   84,   100,  185,  201,  405,
+                                        421, 878, 894, 1898, 1914, 4083, 4099, 8767, 8783};
 
 }  // namespace
 

@@ -54,8 +54,8 @@ bool check(const char *path) {
         const uint64_t left = info.frames - at;
         if (got != (left < want ? left : want)) return std::fprintf(stderr, "%s: count\n", path), false;
         for (size_t i = 0; i < got * info.channels; ++i)
-            if (pcm[i] != full[at * info.channels + i]) return std::fprintf(stderr, "%s: frame %llu\n", path,
-                                                                              static_cast<unsigned long long>(at)), false;
+            if (pcm[i] != full[at * info.channels + i])
+                return std::fprintf(stderr, "%s: frame %llu\n", path, static_cast<unsigned long long>(at)), false;
     }
     std::fclose(f);
     std::printf("wav c++ consumer: %s: %llu frames ok\n", path, static_cast<unsigned long long>(info.frames));
