@@ -1295,6 +1295,38 @@ struct LaneDriver {
     }
 };
 
+// Two groups of one kernel side by side, as one group of twice the lanes
+// (the first kHalf lanes in the first group): where one group's step waits
+// on its serial chain or its lookups, the other group's fills the wait.
+template <class Group_>
+struct TwoGroups {
+    using Group = Group_;
+    using Layout = typename Group::Layout;
+    using Channel = typename Layout::Lanes::Channel;
+    static constexpr unsigned kHalf = Group::kLanes;
+    static constexpr unsigned kLanes = 2 * kHalf;
+    using Word = decltype(Group::loadWords(nullptr, nullptr, 0));
+    struct State {
+        typename Group::State low, high;
+    };
+    struct Words {
+        Word low, high;
+    };
+
+    ADPCMDEC_LANE_FN static State load(const Channel *ch) { return {Group::load(ch), Group::load(ch + kHalf)}; }
+    ADPCMDEC_LANE_FN static void store(const State &v, Channel *ch) {
+        Group::store(v.low, ch);
+        Group::store(v.high, ch + kHalf);
+    }
+    ADPCMDEC_LANE_FN static Words loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
+        return {Group::loadWords(in, at, step), Group::loadWords(in, at + kHalf, step)};
+    }
+    ADPCMDEC_LANE_FN static void decode(State &v, const Words &w, int16_t *const *out) {
+        Group::decode(v.low, w.low, out);
+        Group::decode(v.high, w.high, out + kHalf / Layout::Lanes::channels);
+    }
+};
+
 }  // namespace adpcmdec_vorn::ADPCMDEC_X86_TARGET
 #endif
 // and the end of the target's names.
@@ -2976,6 +3008,38 @@ struct LaneDriver {
     }
 };
 
+// Two groups of one kernel side by side, as one group of twice the lanes
+// (the first kHalf lanes in the first group): where one group's step waits
+// on its serial chain or its lookups, the other group's fills the wait.
+template <class Group_>
+struct TwoGroups {
+    using Group = Group_;
+    using Layout = typename Group::Layout;
+    using Channel = typename Layout::Lanes::Channel;
+    static constexpr unsigned kHalf = Group::kLanes;
+    static constexpr unsigned kLanes = 2 * kHalf;
+    using Word = decltype(Group::loadWords(nullptr, nullptr, 0));
+    struct State {
+        typename Group::State low, high;
+    };
+    struct Words {
+        Word low, high;
+    };
+
+    ADPCMDEC_LANE_FN static State load(const Channel *ch) { return {Group::load(ch), Group::load(ch + kHalf)}; }
+    ADPCMDEC_LANE_FN static void store(const State &v, Channel *ch) {
+        Group::store(v.low, ch);
+        Group::store(v.high, ch + kHalf);
+    }
+    ADPCMDEC_LANE_FN static Words loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
+        return {Group::loadWords(in, at, step), Group::loadWords(in, at + kHalf, step)};
+    }
+    ADPCMDEC_LANE_FN static void decode(State &v, const Words &w, int16_t *const *out) {
+        Group::decode(v.low, w.low, out);
+        Group::decode(v.high, w.high, out + kHalf / Layout::Lanes::channels);
+    }
+};
+
 }  // namespace adpcmdec_vorn::ADPCMDEC_X86_TARGET
 #endif
 // and the end of the target's names.
@@ -3128,34 +3192,8 @@ namespace adpcmdec_vorn::avx2 {
 
 // Two groups of the eight lanes in lockstep: sixteen channel-blocks, whose
 // two serial chains overlap where one group would wait on its own.
-template <class Layout_>
-struct MsTwoGroups {
-    using Layout = Layout_;
-    using Group = MsKernel<Layout>;
-    static constexpr unsigned kHalf = Group::kLanes;
-    static constexpr unsigned kLanes = 2 * kHalf;
-    struct State {
-        MsRegisters low, high;
-    };
-    struct Words {
-        Vec::Reg low, high;
-    };
-
-    ADPCMDEC_LANE_FN static State load(const MSADPCM_ChannelState *ch) {
-        return {Group::load(ch), Group::load(ch + kHalf)};
-    }
-    ADPCMDEC_LANE_FN static void store(const State &v, MSADPCM_ChannelState *ch) {
-        Group::store(v.low, ch);
-        Group::store(v.high, ch + kHalf);
-    }
-    ADPCMDEC_LANE_FN static Words loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
-        return {Group::loadWords(in, at, step), Group::loadWords(in, at + kHalf, step)};
-    }
-    ADPCMDEC_LANE_FN static void decode(State &v, const Words &w, int16_t *const *out) {
-        Group::decode(v.low, w.low, out);
-        Group::decode(v.high, w.high, out + kHalf / Layout::Lanes::channels);
-    }
-};
+template <class Layout>
+using MsTwoGroups = TwoGroups<MsKernel<Layout>>;
 
 }  // namespace adpcmdec_vorn::avx2
 
@@ -3467,6 +3505,38 @@ struct LaneDriver {
     }
 };
 
+// Two groups of one kernel side by side, as one group of twice the lanes
+// (the first kHalf lanes in the first group): where one group's step waits
+// on its serial chain or its lookups, the other group's fills the wait.
+template <class Group_>
+struct TwoGroups {
+    using Group = Group_;
+    using Layout = typename Group::Layout;
+    using Channel = typename Layout::Lanes::Channel;
+    static constexpr unsigned kHalf = Group::kLanes;
+    static constexpr unsigned kLanes = 2 * kHalf;
+    using Word = decltype(Group::loadWords(nullptr, nullptr, 0));
+    struct State {
+        typename Group::State low, high;
+    };
+    struct Words {
+        Word low, high;
+    };
+
+    ADPCMDEC_LANE_FN static State load(const Channel *ch) { return {Group::load(ch), Group::load(ch + kHalf)}; }
+    ADPCMDEC_LANE_FN static void store(const State &v, Channel *ch) {
+        Group::store(v.low, ch);
+        Group::store(v.high, ch + kHalf);
+    }
+    ADPCMDEC_LANE_FN static Words loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
+        return {Group::loadWords(in, at, step), Group::loadWords(in, at + kHalf, step)};
+    }
+    ADPCMDEC_LANE_FN static void decode(State &v, const Words &w, int16_t *const *out) {
+        Group::decode(v.low, w.low, out);
+        Group::decode(v.high, w.high, out + kHalf / Layout::Lanes::channels);
+    }
+};
+
 }  // namespace adpcmdec_vorn::ADPCMDEC_X86_TARGET
 #endif
 // and the end of the target's names.
@@ -3652,33 +3722,8 @@ struct LaneDriverOf<BackEnd::sse41, Layout, Format::imaAdpcm> : sse41::LaneDrive
 #if ADPCMDEC_X86_BUILT
 namespace adpcmdec_vorn::avx2 {
 
-template <class Layout_>
-struct DviTwoGroups {
-    using Layout = Layout_;
-    using Group = sse41::DviKernel<Layout>;
-    using Channel = DviADPCM_ChannelState;
-    static constexpr unsigned kHalf = Group::kLanes;
-    static constexpr unsigned kLanes = 2 * kHalf;
-    struct State {
-        typename Group::State low, high;
-    };
-    struct Words {
-        sse41::Vec::Reg low, high;
-    };
-
-    ADPCMDEC_LANE_FN static State load(const Channel *ch) { return {Group::load(ch), Group::load(ch + kHalf)}; }
-    ADPCMDEC_LANE_FN static void store(const State &v, Channel *ch) {
-        Group::store(v.low, ch);
-        Group::store(v.high, ch + kHalf);
-    }
-    ADPCMDEC_LANE_FN static Words loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
-        return {Group::loadWords(in, at, step), Group::loadWords(in, at + kHalf, step)};
-    }
-    ADPCMDEC_LANE_FN static void decode(State &v, const Words &w, int16_t *const *out) {
-        Group::decode(v.low, w.low, out);
-        Group::decode(v.high, w.high, out + kHalf / Layout::Lanes::channels);
-    }
-};
+template <class Layout>
+using DviTwoGroups = TwoGroups<sse41::DviKernel<Layout>>;
 
 }  // namespace adpcmdec_vorn::avx2
 

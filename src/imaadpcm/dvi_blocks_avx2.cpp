@@ -9,33 +9,8 @@
 #if ADPCMDEC_X86_BUILT
 namespace adpcmdec_vorn::avx2 {
 
-template <class Layout_>
-struct DviTwoGroups {
-    using Layout = Layout_;
-    using Group = sse41::DviKernel<Layout>;
-    using Channel = DviADPCM_ChannelState;
-    static constexpr unsigned kHalf = Group::kLanes;
-    static constexpr unsigned kLanes = 2 * kHalf;
-    struct State {
-        typename Group::State low, high;
-    };
-    struct Words {
-        sse41::Vec::Reg low, high;
-    };
-
-    ADPCMDEC_LANE_FN static State load(const Channel *ch) { return {Group::load(ch), Group::load(ch + kHalf)}; }
-    ADPCMDEC_LANE_FN static void store(const State &v, Channel *ch) {
-        Group::store(v.low, ch);
-        Group::store(v.high, ch + kHalf);
-    }
-    ADPCMDEC_LANE_FN static Words loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
-        return {Group::loadWords(in, at, step), Group::loadWords(in, at + kHalf, step)};
-    }
-    ADPCMDEC_LANE_FN static void decode(State &v, const Words &w, int16_t *const *out) {
-        Group::decode(v.low, w.low, out);
-        Group::decode(v.high, w.high, out + kHalf / Layout::Lanes::channels);
-    }
-};
+template <class Layout>
+using DviTwoGroups = TwoGroups<sse41::DviKernel<Layout>>;
 
 }  // namespace adpcmdec_vorn::avx2
 

@@ -15,34 +15,8 @@ namespace adpcmdec_vorn::avx2 {
 
 // Two groups of the eight lanes in lockstep: sixteen channel-blocks, whose
 // two serial chains overlap where one group would wait on its own.
-template <class Layout_>
-struct MsTwoGroups {
-    using Layout = Layout_;
-    using Group = MsKernel<Layout>;
-    static constexpr unsigned kHalf = Group::kLanes;
-    static constexpr unsigned kLanes = 2 * kHalf;
-    struct State {
-        MsRegisters low, high;
-    };
-    struct Words {
-        Vec::Reg low, high;
-    };
-
-    ADPCMDEC_LANE_FN static State load(const MSADPCM_ChannelState *ch) {
-        return {Group::load(ch), Group::load(ch + kHalf)};
-    }
-    ADPCMDEC_LANE_FN static void store(const State &v, MSADPCM_ChannelState *ch) {
-        Group::store(v.low, ch);
-        Group::store(v.high, ch + kHalf);
-    }
-    ADPCMDEC_LANE_FN static Words loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
-        return {Group::loadWords(in, at, step), Group::loadWords(in, at + kHalf, step)};
-    }
-    ADPCMDEC_LANE_FN static void decode(State &v, const Words &w, int16_t *const *out) {
-        Group::decode(v.low, w.low, out);
-        Group::decode(v.high, w.high, out + kHalf / Layout::Lanes::channels);
-    }
-};
+template <class Layout>
+using MsTwoGroups = TwoGroups<MsKernel<Layout>>;
 
 }  // namespace adpcmdec_vorn::avx2
 

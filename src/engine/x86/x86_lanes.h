@@ -170,5 +170,37 @@ struct LaneDriver {
     }
 };
 
+// Two groups of one kernel side by side, as one group of twice the lanes
+// (the first kHalf lanes in the first group): where one group's step waits
+// on its serial chain or its lookups, the other group's fills the wait.
+template <class Group_>
+struct TwoGroups {
+    using Group = Group_;
+    using Layout = typename Group::Layout;
+    using Channel = typename Layout::Lanes::Channel;
+    static constexpr unsigned kHalf = Group::kLanes;
+    static constexpr unsigned kLanes = 2 * kHalf;
+    using Word = decltype(Group::loadWords(nullptr, nullptr, 0));
+    struct State {
+        typename Group::State low, high;
+    };
+    struct Words {
+        Word low, high;
+    };
+
+    ADPCMDEC_LANE_FN static State load(const Channel *ch) { return {Group::load(ch), Group::load(ch + kHalf)}; }
+    ADPCMDEC_LANE_FN static void store(const State &v, Channel *ch) {
+        Group::store(v.low, ch);
+        Group::store(v.high, ch + kHalf);
+    }
+    ADPCMDEC_LANE_FN static Words loadWords(const uint8_t *in, const uint32_t *at, uint32_t step) {
+        return {Group::loadWords(in, at, step), Group::loadWords(in, at + kHalf, step)};
+    }
+    ADPCMDEC_LANE_FN static void decode(State &v, const Words &w, int16_t *const *out) {
+        Group::decode(v.low, w.low, out);
+        Group::decode(v.high, w.high, out + kHalf / Layout::Lanes::channels);
+    }
+};
+
 }  // namespace adpcmdec_vorn::ADPCMDEC_X86_TARGET
 #endif
