@@ -31,7 +31,8 @@ async function main() {
   const how = await init();
   const whole = decodeWav(new Uint8Array(await (await fetch('./sample.wav')).arrayBuffer()));
   const pieces = [];
-  const reader = (await fetch('./sample.wav')).body.pipeThrough(new WavStream()).getReader();
+  // A URL of its own: the cached body of the first fetch would come at once.
+  const reader = (await fetch('./sample.wav?streamed')).body.pipeThrough(new WavStream()).getReader();
   for (let r; !(r = await reader.read()).done; ) pieces.push(r.value);
   const streamed = new Int16Array(pieces.reduce((n, p) => n + p.length, 0));
   pieces.reduce((at, p) => (streamed.set(p, at), at + p.length), 0);
@@ -131,7 +132,7 @@ for (const name of Object.keys(bundlers)) {
     // from fetch comes in many chunks.
     const files = folderServer(out).listeners('request')[0];
     const server = createServer((request, response) => {
-      if (request.url !== '/sample.wav') return files(request, response);
+      if (request.url.split('?')[0] !== '/sample.wav') return files(request, response);
       const body = readFileSync(join(out, 'sample.wav'));
       response.writeHead(200, { 'content-type': 'audio/wav', 'content-length': body.length });
       let at = 0;
@@ -150,7 +151,7 @@ for (const name of Object.keys(bundlers)) {
     tab.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
     tab.on('console', (m) => m.type() === 'error' && problems.push(`console error: ${m.text()}`));
     tab.on('response', (r) => r.status() >= 400 && problems.push(`HTTP ${r.status()}: ${r.url()}`));
-    tab.on('requestfailed', (r) => problems.push(`request failed: ${r.url()}`));
+    tab.on('requestfailed', (r) => problems.push(`request failed: ${r.url()} (${r.failure()?.errorText})`));
     try {
       await tab.goto(`http://127.0.0.1:${server.address().port}/`);
       await tab.evaluate((n) => { document.querySelector('#bundler').textContent = `adpcmdec bundled by ${n}`; }, name);

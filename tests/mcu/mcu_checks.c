@@ -263,10 +263,10 @@ static ADPCM_WavIO source_io(Source *s) {
 
 /* ---- the ways of reading ---- */
 
-/* Reader memory: the smallest reader, and the default one (about 100 KiB),
-   8-byte aligned as a reader needs. */
+/* Reader memory: the smallest reader, and the default one (about 130 KiB;
+   checked before use), 8-byte aligned as a reader needs. */
 static uint64_t small_mem[2048 / 8];
-static uint64_t default_mem[(100 * 1024 + 4096) / 8];
+static uint64_t default_mem[(136 * 1024) / 8];
 
 typedef struct {
     uint64_t frames;
@@ -436,6 +436,10 @@ static void check_stream(Source *s) {
     {
         ADPCM_WavIO io = source_io(s);
         ADPCM_WavInfo info2;
+        if (ADPCM_WavGetReaderSize() > sizeof default_mem) {
+            fail(s->name, "the default reader outgrew its memory here");
+            return;
+        }
         r = ADPCM_WavOpenIn(default_mem, ADPCM_WavGetReaderSize(), &io, &info2, &err);
         big = r != NULL ? read_all(r, info.channels, 4096) : small;
         if (r == NULL || big.frames != small.frames || big.hash != small.hash)
