@@ -19,10 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#ifndef ADPCMDEC_TOOL_SANITIZED
-#define ADPCMDEC_TOOL_SANITIZED 0
-#endif
-
 // The warning lines of a run, without the name of the input they are about.
 std::vector<std::string> warnings(const std::string &err) {
     std::vector<std::string> lines;
@@ -48,7 +44,7 @@ class CutInput : public Tool {
 protected:
     // Under a sanitizer or wine each run costs many times more: every
     // fourth (eighth) cut point still covers each part of a block.
-    static constexpr std::size_t kStride = kToolOnWindows ? 8 : ADPCMDEC_TOOL_SANITIZED ? 4 : 1;
+    static constexpr std::size_t kStride = kToolOnWindows ? 8 : kToolSanitized ? 4 : 1;
 
     static Bytes cutFile(const Layout &l, const Stream &s, std::size_t dataBytes) {
         std::vector<Chunk> chunks = {fmtChunk(s.fmt)};

@@ -23,13 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#ifndef ADPCMDEC_TOOL_SANITIZED
-#define ADPCMDEC_TOOL_SANITIZED 0
-#endif
 // Under a sanitizer a run takes several times as long; fewer rounds keep the
 // sanitizer job's time in bounds and still cover every moment of a run.
-constexpr int kBatchRounds = ADPCMDEC_TOOL_SANITIZED ? 40 : 200;
-constexpr int kSingleRounds = ADPCMDEC_TOOL_SANITIZED ? 30 : 100;
+constexpr int kBatchRounds = kToolSanitized ? 40 : 200;
+constexpr int kSingleRounds = kToolSanitized ? 30 : 100;
 
 class FaultInjection : public Tool {
 protected:

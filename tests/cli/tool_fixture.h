@@ -25,6 +25,12 @@ inline const std::string kTool = ADPCMDEC_EXE;
 #define ADPCMDEC_TOOL_IS_WINDOWS 0
 #endif
 inline constexpr bool kToolOnWindows = ADPCMDEC_TOOL_IS_WINDOWS != 0;
+// Whether the tool under test was built with a sanitizer (tests/cli/CMakeLists.txt
+// says so), which makes each of its runs several times as long.
+#ifndef ADPCMDEC_TOOL_SANITIZED
+#define ADPCMDEC_TOOL_SANITIZED 0
+#endif
+inline constexpr bool kToolSanitized = ADPCMDEC_TOOL_SANITIZED != 0;
 
 // The whole stream decoded by the library in one call: what the tool must
 // write before any trimming.
