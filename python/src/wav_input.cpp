@@ -123,7 +123,16 @@ class FileObjectInput final : public WavInput {
 public:
     explicit FileObjectInput(py::handle file) : file_(py::reinterpret_borrow<py::object>(file)) {
         read_ = file_.attr("read");
-        if (py::hasattr(file_, "readinto")) readinto_ = file_.attr("readinto");
+        // readinto1 (buffered files, BytesIO) makes at most one read of the
+        // raw stream. readinto loops over several, and when a signal handler
+        // raises in a later one (Ctrl+C while a pipe blocks) the bytes the
+        // earlier ones copied into our buffer are lost with the exception.
+        if (py::hasattr(file_, "readinto1")) {
+            readinto_ = file_.attr("readinto1");
+            readintoName_ = "readinto1()";
+        } else if (py::hasattr(file_, "readinto")) {
+            readinto_ = file_.attr("readinto");
+        }
         bool seekable = false;
         if (py::hasattr(file_, "seekable") && py::hasattr(file_, "seek") && py::hasattr(file_, "tell")) {
             const int says = PyObject_IsTrue(file_.attr("seekable")().ptr());
@@ -213,10 +222,11 @@ private:
             // The object must not keep a way into our buffer.
             view.attr("release")();
             if (got.is_none()) throw py::value_error("the file object is non-blocking and has no data ready");
-            const uint64_t count = countResult(got, "readinto()");
+            const uint64_t count = countResult(got, readintoName_);
             if (count > n)
-                throw py::value_error("the file object's readinto() returned " + std::to_string(count) +
-                                      ", more bytes than asked for (" + std::to_string(n) + ")");
+                throw py::value_error(std::string("the file object's ") + readintoName_ + " returned " +
+                                      std::to_string(count) + ", more bytes than asked for (" + std::to_string(n) +
+                                      ")");
             return static_cast<size_t>(count);
         }
         py::object got = read_(py::int_(n));
@@ -246,6 +256,7 @@ private:
     }
 
     py::object file_, read_, readinto_, seek_;
+    const char *readintoName_ = "readinto()";
     uint64_t base_ = 0;
     uint64_t size_ = UINT64_MAX;
     std::unique_ptr<py::error_already_set> pending_;

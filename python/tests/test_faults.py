@@ -323,6 +323,54 @@ def test_ctrl_c_stops_a_long_read_and_tell_is_what_was_handed_out(as_file_object
 
 
 @pytest.mark.skipif(threading.current_thread() is not threading.main_thread(), reason="signals go to the main thread")
+class DropsBytesOnInterrupt(io.BufferedIOBase):
+    """A pipe behind a buffered reader, as CPython's BufferedReader behaves
+    when Ctrl+C comes during a blocking read: readinto() loops over raw
+    reads, and an exception in a later one loses what the earlier ones had
+    already copied into the caller's buffer. readinto1() makes one raw read."""
+
+    def __init__(self, data):
+        self._f = io.BytesIO(data)
+        self._loops = 0
+
+    def readable(self):
+        return True
+
+    def seekable(self):
+        return False
+
+    def readinto1(self, b):
+        return self._f.readinto(memoryview(b)[:4096])
+
+    def readinto(self, b):
+        self._loops += 1
+        if self._loops == 3:
+            self._f.readinto(memoryview(b)[:100])
+            raise KeyboardInterrupt
+        return self._f.readinto(b)
+
+    def read(self, n=-1):
+        return self._f.read(n)
+
+
+def test_a_buffered_file_object_is_read_one_raw_read_at_a_time(wav_file):
+    data = wav_file("ms_stereo_sox").read_bytes()
+    expected, _ = adpcmdec.read(data)
+    got = []
+    with adpcmdec.open(DropsBytesOnInterrupt(data)) as r:
+        while True:
+            try:
+                part = r.read(1000)
+            except KeyboardInterrupt:
+                continue
+            if len(part) == 0:
+                break
+            got.append(part)
+    got = np.concatenate(got)
+    assert got.shape == expected.shape  # no bytes lost to the interrupt
+    np.testing.assert_array_equal(got, expected)
+
+
 def test_ctrl_c_stops_opening_a_fifo_nobody_writes(tmp_path):
     fifo = tmp_path / "silent.fifo"
     os.mkfifo(fifo)
