@@ -3188,19 +3188,13 @@ template void laneGroups<BackEnd::ADPCMDEC_X86_TARGET, MsStereoLayout>(const Blo
 #endif
 
 #if ADPCMDEC_X86_BUILT
-namespace adpcmdec_vorn::avx2 {
+namespace adpcmdec_vorn {
 
 // Two groups of the eight lanes in lockstep: sixteen channel-blocks, whose
 // two serial chains overlap where one group would wait on its own.
 template <class Layout>
-using MsTwoGroups = TwoGroups<MsKernel<Layout>>;
-
-}  // namespace adpcmdec_vorn::avx2
-
-namespace adpcmdec_vorn {
-
-template <class Layout>
-struct LaneDriverOf<BackEnd::avx2Lockstep, Layout, Format::msAdpcm> : avx2::LaneDriver<avx2::MsTwoGroups<Layout>> {};
+struct LaneDriverOf<BackEnd::avx2Lockstep, Layout, Format::msAdpcm>
+    : avx2::LaneDriver<avx2::TwoGroups<avx2::MsKernel<Layout>>> {};
 template void laneGroups<BackEnd::avx2Lockstep, MsMonoLayout>(const BlockRun &);
 template void laneGroups<BackEnd::avx2Lockstep, MsStereoLayout>(const BlockRun &);
 
@@ -3695,7 +3689,7 @@ struct LaneDriverOf<BackEnd::sse41, Layout, Format::imaAdpcm> : sse41::LaneDrive
 #pragma GCC diagnostic pop
 #undef ADPCMDEC_X86_DIAGNOSTICS_PUSHED
 #endif
-// The two groups for AVX2, in the target's names:
+// Whether this build has the AVX2 code, in the target's names:
 // ---- src/engine/x86/avx2_begin.h ----
 // Names the AVX2 target for the x86 kernel text that follows, up to
 // target_end.h: its namespace and back-end (avx2), its register (__m256i)
@@ -3720,17 +3714,11 @@ struct LaneDriverOf<BackEnd::sse41, Layout, Format::imaAdpcm> : sse41::LaneDrive
 #define ADPCMDEC_X86_SI(op) _mm256_##op##_si256
 
 #if ADPCMDEC_X86_BUILT
-namespace adpcmdec_vorn::avx2 {
-
-template <class Layout>
-using DviTwoGroups = TwoGroups<sse41::DviKernel<Layout>>;
-
-}  // namespace adpcmdec_vorn::avx2
-
 namespace adpcmdec_vorn {
 
 template <class Layout>
-struct LaneDriverOf<BackEnd::avx2, Layout, Format::imaAdpcm> : avx2::LaneDriver<avx2::DviTwoGroups<Layout>> {};
+struct LaneDriverOf<BackEnd::avx2, Layout, Format::imaAdpcm>
+    : avx2::LaneDriver<avx2::TwoGroups<sse41::DviKernel<Layout>>> {};
 template void laneGroups<BackEnd::avx2, DviMonoLayout>(const BlockRun &);
 template void laneGroups<BackEnd::avx2, DviStereoLayout>(const BlockRun &);
 

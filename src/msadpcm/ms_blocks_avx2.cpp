@@ -11,19 +11,13 @@
 #include "msadpcm/ms_lanes_x86.h"
 
 #if ADPCMDEC_X86_BUILT
-namespace adpcmdec_vorn::avx2 {
+namespace adpcmdec_vorn {
 
 // Two groups of the eight lanes in lockstep: sixteen channel-blocks, whose
 // two serial chains overlap where one group would wait on its own.
 template <class Layout>
-using MsTwoGroups = TwoGroups<MsKernel<Layout>>;
-
-}  // namespace adpcmdec_vorn::avx2
-
-namespace adpcmdec_vorn {
-
-template <class Layout>
-struct LaneDriverOf<BackEnd::avx2Lockstep, Layout, Format::msAdpcm> : avx2::LaneDriver<avx2::MsTwoGroups<Layout>> {};
+struct LaneDriverOf<BackEnd::avx2Lockstep, Layout, Format::msAdpcm>
+    : avx2::LaneDriver<avx2::TwoGroups<avx2::MsKernel<Layout>>> {};
 template void laneGroups<BackEnd::avx2Lockstep, MsMonoLayout>(const BlockRun &);
 template void laneGroups<BackEnd::avx2Lockstep, MsStereoLayout>(const BlockRun &);
 
