@@ -74,6 +74,12 @@ struct Decoders {
 };
 
 // The observable state after a call: everything but the staging slots.
+bool sameState(const ADPCM_DecState &a, const ADPCM_DecState &b) {
+    return a.usedBytes == b.usedBytes && a.outSamples == b.outSamples && a.blockPos == b.blockPos &&
+           a.pending == b.pending && std::memcmp(a.dvi, b.dvi, sizeof a.dvi) == 0 &&
+           std::memcmp(a.ms, b.ms, sizeof a.ms) == 0;
+}
+
 void expectSameState(const ADPCM_DecState &a, const ADPCM_DecState &b) {
     EXPECT_EQ(a.usedBytes, b.usedBytes);
     EXPECT_EQ(a.outSamples, b.outSamples);
@@ -88,23 +94,32 @@ void expectSameState(const ADPCM_DecState &a, const ADPCM_DecState &b) {
 template <class PieceFn, class RoomFn>
 void feedBoth(Decoders &d, const std::vector<uint8_t> &stream, PieceFn piece, RoomFn room) {
     std::size_t consumed = 0, offeredEnd = 0;
+    std::vector<int16_t> outFast, outRef;
     for (int call = 0; consumed < stream.size(); ++call) {
         offeredEnd = std::min(stream.size(), std::max(offeredEnd, consumed) + piece());
         const auto offered = static_cast<uint32_t>(offeredEnd - consumed);
         uint32_t roomBytes = room(offered);
-        std::vector<int16_t> outFast(roomBytes / 2 + 8, 0x1234), outRef(roomBytes / 2 + 8, 0x1234);
+        outFast.assign(roomBytes / 2 + 8, 0x1234);
+        outRef.assign(roomBytes / 2 + 8, 0x1234);
         uint32_t sizeFast = roomBytes, sizeRef = roomBytes;
         const uint32_t usedFast =
             ADPCM_Decode(d.fast.state(), stream.data() + consumed, offered, outFast.data(), &sizeFast);
         const uint32_t usedRef = differential::referenceDecode(d.reference.state(), stream.data() + consumed, offered,
                                                                outRef.data(), &sizeRef);
-        SCOPED_TRACE(testing::Message() << "call " << call << " at byte " << consumed << ", offered " << offered
-                                        << ", room " << roomBytes);
-        ASSERT_EQ(usedFast, usedRef);
-        ASSERT_EQ(sizeFast, sizeRef);
-        ASSERT_EQ(outFast, outRef);  // the samples and the untouched slots after them
-        expectSameState(*d.fast.state(), *d.reference.state());
-        if (::testing::Test::HasFailure()) return;
+        // Where the call stands, formatted only for a failure: a trace
+        // formatted on every call would take most of the test's time.
+        auto where = [&] {
+            return testing::Message() << "call " << call << " at byte " << consumed << ", offered " << offered
+                                      << ", room " << roomBytes;
+        };
+        ASSERT_EQ(usedFast, usedRef) << where();
+        ASSERT_EQ(sizeFast, sizeRef) << where();
+        ASSERT_EQ(outFast, outRef) << where();  // the samples and the untouched slots after them
+        if (!sameState(*d.fast.state(), *d.reference.state())) {
+            SCOPED_TRACE(where());
+            expectSameState(*d.fast.state(), *d.reference.state());
+            return;
+        }
         consumed += usedFast;
         if (offeredEnd == stream.size() && usedFast == 0) break;
     }
