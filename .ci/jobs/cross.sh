@@ -8,8 +8,8 @@
 # unit, differential, robustness, WAVE reader and hosting tests and the header and
 # export checks, under the target's loader or qemu-user. It checks that the
 # differential tests compared every back-end the target has with the
-# reference walker (all suites on armhf also on a processor without NEON,
-# the differential tests of x86-64 also on one without AVX-512), and that
+# reference walker (on armhf and on x86-64 also on a processor without NEON
+# or AVX-512), and that
 # adpcmdec run on the target writes the same WAVE files as on the
 # build machine (x86-64, whose own tests run in scripts/test.sh). armhf is
 # built a second time in the decoder's compact form (ADPCMDEC_COMPACT=ON,
@@ -125,7 +125,16 @@ for spec in i386 aarch64 armhf armhf-neon s390x armhf:compact; do
   run_suites "$target${variant:+ ($variant)}" "${expected_units[$target]}"
   # Debian's armhf baseline has no NEON: set-up asks the processor, and on
   # one without NEON (qemu's Cortex-R5F) the NEON code must stay unused.
-  [ "$spec" = armhf ] && QEMU_CPU=cortex-r5f run_suites "$target on a processor without NEON" portable
+  # The differential tests show which back-ends set-up let run; the other
+  # suites run no code that depends on the answer.
+  if [ "$spec" = armhf ]; then
+    # shellcheck disable=SC2086
+    QEMU_CPU=cortex-r5f $emulator "$build/tests/differential/adpcmdec_differential_tests" >"$work/r5f.log" 2>&1 ||
+      { cat "$work/r5f.log"; fail "armhf without NEON: differential tests"; }
+    units=$(sed -n 's/.*\[       OK \] .*_on_\([a-z0-9_]*\) .*/\1/p' "$work/r5f.log" | awk '!seen[$0]++' | tr '\n' ' ')
+    [ "$units" = "portable " ] || fail "armhf without NEON: differential tests ran back-ends '$units'"
+    echo "  $(sed -n 's/.*\[  PASSED  \] \([0-9]*\) tests\?\./\1/p' "$work/r5f.log") differential tests passed on a processor without NEON (Cortex-R5F): back-ends compared: portable"
+  fi
 
   for s in "${samples[@]}"; do
     name=$(basename "$s")
