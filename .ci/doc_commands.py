@@ -102,7 +102,7 @@ def documented(root):
 
 
 def read_table(path):
-    """The table's entries in order: [label, run, expect, skip, why]."""
+    """The table's entries in order: [label, run, expect, skip, why, by, as]."""
     entries = []
     for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
         if not line.strip() or line.lstrip().startswith("#"):
@@ -110,14 +110,14 @@ def read_table(path):
         if not line.startswith(" "):
             key, _, rest = line.partition(": ")
             if key == "job":
-                entries.append(["job: " + rest, rest, None, None, None])
+                entries.append(["job: " + rest, rest, None, None, None, None, None])
             elif key in MARKDOWN or key == MAN_PAGE:
-                entries.append([line, rest, None, None, None])
+                entries.append([line, rest, None, None, None, None, None])
             else:
                 sys.exit(f"{path}:{number}: not FILE: COMMAND or job: SHELL")
             continue
         field, _, value = line.strip().partition(": ")
-        slot = {"run": 1, "expect": 2, "skip": 3, "why": 4}.get(field)
+        slot = {"run": 1, "expect": 2, "skip": 3, "why": 4, "by": 5, "as": 6}.get(field)
         if slot is None or not entries:
             sys.exit(f"{path}:{number}: unknown line {line.strip()!r}")
         if slot == 2 and entries[-1][2]:
@@ -132,17 +132,28 @@ def plan(table, root):
     found = documented(root)
     problems = [f"documented but not in {table}: {c}" for c in dict.fromkeys(found) if c not in listed]
     problems += [f"in {table} but in no document: {c}" for c in sorted(listed - set(found))]
-    for label, run, _, skip, why in entries:
+    for label, run, _, skip, why, by, written in entries:
         if run != label.partition(": ")[2] and not label.startswith("job: ") and not why:
             problems.append(f"{table}: '{label}' runs something else without a why: line")
+        if by and not why:
+            problems.append(f"{table}: '{label}' is run by {by} without a why: line")
+        if written and not by:
+            problems.append(f"{table}: '{label}' has an as: line without a by: line")
     if problems:
         for p in problems:
             print(f"echo {shlex.quote('docs: ' + p)}")
         print("exit 1")
         return
-    for label, run, expect, skip, why in entries:
+    for label, run, expect, skip, why, by, written in entries:
         if skip:
             print(f"skipped {shlex.quote(label)} {shlex.quote(skip)}")
+        elif by:
+            # Another part of CI runs it: the job checks that that file does.
+            # By default it stands there as written (a fixed string); as: gives
+            # an extended regular expression for a command that file spells
+            # with its own variables.
+            match = f"-E {shlex.quote(written)}" if written else f"-F {shlex.quote(run)}"
+            print(f"run_by {shlex.quote(label)} {shlex.quote(by)} {match} {shlex.quote(why)}")
         else:
             print(f"step {shlex.quote(label)} {shlex.quote(run)} {shlex.quote(expect or '')}")
 

@@ -13,7 +13,9 @@ cmake --build build/test -j "$jobs"
 cmake -DCTEST=ctest -DBUILD=build/test -P tests/check_timeouts.cmake
 log=build/test/ctest-output.log
 status=0
-ctest --test-dir build/test --output-on-failure -j "$jobs" 2>&1 | tee "$log" || status=$?
+# The README's own commands for this preset, with at most as many tests at
+# once as this machine has cores.
+ctest --preset test -j "$jobs" 2>&1 | tee "$log" || status=$?
 
 echo "--- the test runners inside CTest tests, by their own summaries"
 awk '

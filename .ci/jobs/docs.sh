@@ -5,19 +5,18 @@
 # and the manual page tell a reader to run (set-up, build, test, install,
 # consume, bench, the page), in one shell, in the order of the table
 # .ci/docs-commands.txt, each of which must succeed (and show what the table
-# expects). .ci/doc_commands.py finds the commands in the documents; the job
-# fails when the documents and the table differ, naming the entry to add,
-# change or remove. Ends with each command's time.
+# expects). A command that another part of CI already runs as written (the
+# test suite, the cross and Windows builds, fuzzing) is checked to be there
+# instead of run twice. .ci/doc_commands.py finds the commands in the
+# documents; the job fails when the documents and the table differ, naming
+# the entry to add, change or remove. Ends with each command's time.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 # What the documented commands need beyond what they install themselves.
-bash scripts/install-deps.sh test bench docs pkgconf clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix \
-  binutils-mingw-w64-x86-64 wine64 git clang-format
+bash scripts/install-deps.sh test bench docs pkgconf clang libclang-rt-14-dev git clang-format
 
 work=$(mktemp -d)
-export WINEPREFIX="$work/wine" WINEDEBUG=-all
-wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-trap '"$wineserver" -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+trap 'rm -rf "$work"' EXIT
 CLONE="$work/clone" SCRATCH="$work/scratch" PREFIX="$work/prefix"
 export CLONE SCRATCH PREFIX
 git clone -q "$PWD" "$CLONE"
@@ -33,13 +32,6 @@ if [ "$(id -u)" -eq 0 ] && ! command -v sudo >/dev/null 2>&1; then
   chmod +x "$work/bin/sudo"
 fi
 export PATH="$PREFIX/bin:$work/bin:$PATH"
-# A wine server for the whole job (as .ci/jobs/windows.sh keeps one), and a
-# prefix set up before ctest runs a program under wine: wine's background
-# services, started by the first program, would hold ctest's output pipe.
-mkdir -p "$WINEPREFIX"
-"$wineserver" -p
-"$(command -v wine || echo /usr/lib/wine/wine64)" cmd.exe /c exit >/dev/null 2>&1
-
 logs="$work/logs"
 mkdir -p "$logs"
 times=()
@@ -76,6 +68,19 @@ step() {  # label, command, expected output
   tail -n 2 "$logs/$n.log" | cut -c1-160 | sed 's/^/    | /'
 }
 skipped() { times+=("$(printf '%7s    %s (%s)' "-" "$1" "$2")"); echo "skipped: $1 ($2)"; }
+# A command another part of CI runs as written (label, file, grep mode and
+# pattern, why): that file must be one CI runs, and must have it.
+run_by() {
+  local label=$1 file=$2 mode=$3 pattern=$4 why=$5
+  case "$file" in
+    .ci/jobs/*.sh) ;;
+    .ci/run) ;;
+    *) grep -qF "bash $file" .ci/run || { echo "FAIL: $label: $file is not run by .ci/run"; exit 1; } ;;
+  esac
+  grep -q "$mode" -- "$pattern" "$file" || { echo "FAIL: $label: $file does not run it (no line matching: $pattern)"; exit 1; }
+  times+=("$(printf '%7s    %s (run by %s: %s)' "-" "$label" "$file" "$why")")
+  echo "run by $file: $label"
+}
 
 python3 "$CLONE/.ci/doc_commands.py" --plan "$CLONE/.ci/docs-commands.txt" "$CLONE" >"$work/plan.sh"
 start=$(date +%s)
