@@ -11,9 +11,9 @@
 # reference walker (on armhf and on x86-64 also on a processor without NEON
 # or AVX-512), and that
 # adpcmdec run on the target writes the same WAVE files as on the
-# build machine (x86-64, whose own tests run in scripts/test.sh). armhf is
-# built a second time in the decoder's compact form (ADPCMDEC_COMPACT=ON,
-# the cortex-m4 preset's), whose suites must pass the same way.
+# build machine (x86-64, whose own tests run in scripts/test.sh). The
+# compact form (ADPCMDEC_COMPACT=ON) is the microcontroller job's: its
+# suites natively on x86-64, its code in Thumb on the Cortex-M4 board.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -110,24 +110,22 @@ run_suites() {
   done
 }
 
-for spec in i386 aarch64 armhf armhf-neon s390x armhf:compact; do
-  target=${spec%%:*} variant=${spec#*:}
-  [ "$variant" = "$spec" ] && variant=""
-  build="build/cross-$target${variant:+-$variant}"
-  echo "--- $target${variant:+ ($variant)}"
-  quiet cmake --preset "$target" -B "$build" ${variant:+-DADPCMDEC_COMPACT=ON}
+for target in i386 aarch64 armhf armhf-neon s390x; do
+  build="build/cross-$target"
+  echo "--- $target"
+  quiet cmake --preset "$target" -B "$build"
   quiet cmake --build "$build" -j "$jobs"
   cmake -DCTEST=ctest -DBUILD="$build" -P tests/check_timeouts.cmake | sed 's/^-- /  /'
   emulator=$(cmake -DTOOLCHAIN="cmake/toolchains/$target.cmake" -P "$work/emulator.cmake" 2>&1)
   echo "  built whole with warnings as errors: $(file -bL "$build/src/libadpcmdec_vorn.so" | cut -d, -f1-2)"
   echo "  runs through: $emulator"
 
-  run_suites "$target${variant:+ ($variant)}" "${expected_units[$target]}"
+  run_suites "$target" "${expected_units[$target]}"
   # Debian's armhf baseline has no NEON: set-up asks the processor, and on
   # one without NEON (qemu's Cortex-R5F) the NEON code must stay unused.
   # The differential tests show which back-ends set-up let run; the other
   # suites run no code that depends on the answer.
-  if [ "$spec" = armhf ]; then
+  if [ "$target" = armhf ]; then
     # shellcheck disable=SC2086
     QEMU_CPU=cortex-r5f $emulator "$build/tests/differential/adpcmdec_differential_tests" >"$work/r5f.log" 2>&1 ||
       { cat "$work/r5f.log"; fail "armhf without NEON: differential tests"; }
