@@ -19,3 +19,13 @@
 #else
 #define ADPCMDEC_RARELY(c) (c)
 #endif
+
+// Where GNU-style inline assembly is at hand (x86-64 and aarch64), an empty
+// asm statement that the compiler must assume changes `v`: it keeps a rare
+// branch a branch (its body cannot become conditional moves on the chain)
+// and keeps a sum formed where it stands, off the chain it is added to.
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__aarch64__))
+#define ADPCMDEC_OPAQUE(v) __asm__("" : "+r"(v))
+#else
+#define ADPCMDEC_OPAQUE(v) ((void)0)
+#endif

@@ -2,11 +2,12 @@
 // Microsoft ADPCM data bytes of one block in order, with the channel state
 // in registers: what decodes a call that holds no whole block, the rest of
 // a block around whole ones, and what the lanes leave of each block. Its
-// speed is that of the step's serial chain, so the step is written to keep
-// that chain short (MSADPCM_DecodeNibble, ms_decode_nibble.h, is the plain
-// form and gives the same samples).
+// speed is that of the step's serial chain and, with two chains side by
+// side, of its instruction count, so the step is written to keep both low
+// (MSADPCM_DecodeNibble, ms_decode_nibble.h, is the plain form and gives the
+// same samples).
 //
-// Two rewritings of the step, each exact:
+// Rewritings of the step, each exact:
 // - The code's step is added before the shift: ((sum >> 8) + e * delta) ==
 //   (sum + (e * delta << 8)) >> 8 for the floor shift, as long as neither
 //   sum wraps at 32 bits. With |coef1| + |coef2| below 61440 neither can
@@ -15,17 +16,17 @@
 // - With 64-bit registers one multiply gives both products of the delta:
 //   delta * (adapt + e * 2^40) holds delta * adapt (below 2^26) in its low
 //   32 bits and e * delta * 2^8 from bit 32 on.
-// Mono has one chain, so its step also multiplies the next prediction's
-// sample before saturating it: sat(x) * coef1 is x * coef1 when x fits 16
-// bits and one of two constants of the block otherwise, chosen after the
-// multiply. Stereo has two chains to overlap and is bound by the work of a
-// step, so it keeps the step with the fewer instructions.
+// - With 64-bit registers one multiply also gives the prediction (the wide
+//   step below), and the serial chain is that multiply, an add and a shift.
+// - 32-bit registers: the code's factors are looked up by the code, and
+//   mono multiplies the next prediction's sample before saturating it:
+//   sat(x) * coef1 is x * coef1 when x fits 16 bits and one of two constants
+//   of the block otherwise, chosen after the multiply.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
 #include "engine/branch_hints.h"
 #include "engine/channel_states.h"
@@ -53,35 +54,8 @@ inline constexpr std::array<MsCodeStep, 16> kMsCodeSteps = [] {
 }();
 static_assert(kMsCodeSteps[8].factors == 768 - (int64_t{8} << 40));
 
-// Where registers are 64 bits wide a step is given its code's factors,
-// looked up by the whole data byte (the high code's at [byte], the low
-// one's at [256 + byte]), which spares taking the byte apart; elsewhere
-// the code itself.
+// Which form of the step runs: the wide step where registers are 64 bits.
 inline constexpr bool kMsWideSteps = sizeof(void *) >= 8;
-using MsCodeOperand = std::conditional_t<kMsWideSteps, int64_t, unsigned>;
-using MsDelta = std::conditional_t<kMsWideSteps, uint64_t, uint32_t>;  // below 2^16
-
-inline constexpr std::array<int64_t, 512> kMsByteFactors = [] {
-    std::array<int64_t, 512> t{};
-    for (unsigned byte = 0; byte < 256; ++byte) {
-        t[byte] = kMsCodeSteps[byte >> 4].factors;
-        t[256 + byte] = kMsCodeSteps[byte & 15u].factors;
-    }
-    return t;
-}();
-
-ADPCMDEC_STEP inline MsCodeOperand msHighCode(unsigned byte) {
-    if constexpr (kMsWideSteps)
-        return static_cast<MsCodeOperand>(kMsByteFactors[byte]);
-    else
-        return static_cast<MsCodeOperand>(byte >> 4);
-}
-ADPCMDEC_STEP inline MsCodeOperand msLowCode(unsigned byte) {
-    if constexpr (kMsWideSteps)
-        return static_cast<MsCodeOperand>(kMsByteFactors[256 + byte]);
-    else
-        return static_cast<MsCodeOperand>(byte & 15u);
-}
 
 // The largest |coef1| + |coef2| of the folded step (above).
 inline constexpr int32_t kMsFoldedCoefLimit = 61440;
@@ -92,10 +66,156 @@ inline bool msStepFolds(const MSADPCM_ChannelState &ch) {
     return (c1 < 0 ? -c1 : c1) + (c2 < 0 ? -c2 : c2) < kMsFoldedCoefLimit;
 }
 
-// One channel's state as the folded steps keep it.
+// ---- The wide step (64-bit registers) ----
+//
+// The code's factors are looked up by the whole data byte (the high code's
+// at [byte], the low one's at [256 + byte]), which spares taking the byte
+// apart.
+inline constexpr std::array<int64_t, 512> kMsByteFactors = [] {
+    std::array<int64_t, 512> t{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        t[byte] = kMsCodeSteps[byte >> 4].factors;
+        t[256 + byte] = kMsCodeSteps[byte & 15u].factors;
+    }
+    return t;
+}();
+
+// The prediction in one multiply: modulo 2^64, sample1 * (coef1 * 2^32 +
+// coef2) + sample2 * coef2 * 2^32 is (sample1 * coef1 + sample2 * coef2) *
+// 2^32 + sample1 * coef2. Adding the factors' product (delta * adapt below
+// bit 32, e * delta * 2^8 from it) and 2^31 - 1 keeps the low half within
+// [0, 2^32) (|sample1 * coef2| <= 2^30, delta * adapt < 2^26), so nothing
+// borrows from or carries into bit 32: bits 32 to 63 are the folded step's
+// 32-bit sum, and the arithmetic shift by 40 is its floor shift by 8. The
+// term of sample2 is formed a step ahead, so the chain from one sample to
+// the next is one multiply, one add and the shift.
+inline constexpr uint64_t kMsLowHalfBias = 0x7FFFFFFFu;
+static_assert((uint64_t{1} << 30) + uint64_t{65535} * 768 + kMsLowHalfBias < (uint64_t{1} << 32));
+static_assert(kMsLowHalfBias >= (uint64_t{1} << 30));
+
+// One channel's state as the wide step keeps it.
+struct MsWideChain {
+    uint64_t sample;     // sample1, sign-extended
+    uint64_t coefs;      // coef1 * 2^32 + coef2
+    uint64_t coef2High;  // coef2 * 2^32
+    uint64_t carried;    // sample2 * coef2 * 2^32 + the bias: what the next step adds
+    uint64_t delta;
+
+    explicit MsWideChain(const MSADPCM_ChannelState &ch)
+        : sample(static_cast<uint64_t>(int64_t{ch.sample1})),
+          coefs((static_cast<uint64_t>(int64_t{ch.coef1}) << 32) + static_cast<uint64_t>(int64_t{ch.coef2})),
+          coef2High(static_cast<uint64_t>(int64_t{ch.coef2}) << 32),
+          carried(static_cast<uint64_t>(int64_t{ch.sample2}) * coef2High + kMsLowHalfBias),
+          delta(ch.delta) {}
+    // sample2 is the sample written before the last one.
+    void to(MSADPCM_ChannelState &ch, int16_t sample2) const {
+        ch.sample1 = static_cast<int16_t>(sample);
+        ch.sample2 = sample2;
+        ch.delta = static_cast<uint16_t>(delta);
+    }
+};
+
+// The delta after a code from delta * adapt (below 2^26): the floor of 16
+// comes before the cut to 16 bits (a product that reaches 65536 << 8 stores
+// 0). The floor tests the product (product >> 8 < 16 exactly when product <
+// 4096) beside the shift, and only a product of 2^24 or more (a delta
+// beyond 21845, which real streams do not reach) needs the cut, so the
+// chain from one delta to the next is the multiply, the shift and a
+// conditional move. On x86-64 the floor is written as the conditional move
+// it must be: compilers turn the select into a branch for some loops, and
+// in quiet passages the floor comes and goes with the data.
+ADPCMDEC_STEP inline uint64_t msNextDelta(uint32_t product) {
+    uint64_t next = product >> 8;
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+    __asm__("cmpl $4096, %k[product]\n\tcmovb %[floor], %[next]"
+            : [next] "+r"(next)
+            : [product] "r"(product), [floor] "r"(uint64_t{16})
+            : "cc");
+#else
+    next = ADPCMDEC_UNPREDICTABLE(product >= 4096u) ? next : 16u;
+#endif
+    if (ADPCMDEC_RARELY(product >= (1u << 24))) {
+        ADPCMDEC_OPAQUE(next);
+        next &= 0xFFFFu;
+    }
+    return next;
+}
+
+// The wide step of one channel: returns the new sample. A sample beyond
+// 16 bits (clipping, rare in real streams) takes a branch.
+ADPCMDEC_STEP inline int16_t msWideStep(MsWideChain &c, int64_t factors) {
+    const uint64_t both = c.delta * static_cast<uint64_t>(factors);
+    c.delta = msNextDelta(static_cast<uint32_t>(both));
+    uint64_t addend = both + c.carried;
+    ADPCMDEC_OPAQUE(addend);
+    auto x = static_cast<int64_t>(c.sample * c.coefs + addend) >> 40;
+    if (ADPCMDEC_RARELY(static_cast<uint64_t>(x + 32768) > 0xFFFFu)) {
+        ADPCMDEC_OPAQUE(x);
+        x = (x >> 63) ^ 0x7FFF;
+    }
+    c.carried = c.sample * c.coef2High + kMsLowHalfBias;
+    c.sample = static_cast<uint64_t>(x);
+    return static_cast<int16_t>(x);
+}
+
+// Two chains side by side (stereo, or two mono blocks) are bound by the
+// work of a step rather than by its chain, and by the registers that hold
+// both states: each keeps its two samples in one register, sample2 * 2^32 +
+// sample1, which multiplies by coef1 * 2^32 + coef2 to the same sum.
+struct MsPackedChain {
+    uint64_t samples;  // sample2 * 2^32 + sample1, as a signed 64-bit number
+    uint64_t coefs;    // coef1 * 2^32 + coef2
+    uint64_t delta;
+
+    explicit MsPackedChain(const MSADPCM_ChannelState &ch)
+        : samples((static_cast<uint64_t>(int64_t{ch.sample2}) << 32) + static_cast<uint64_t>(int64_t{ch.sample1})),
+          coefs((static_cast<uint64_t>(int64_t{ch.coef1}) << 32) + static_cast<uint64_t>(int64_t{ch.coef2})),
+          delta(ch.delta) {}
+    // sample2 is the sample written before the last one.
+    void to(MSADPCM_ChannelState &ch, int16_t sample2) const {
+        ch.sample1 = static_cast<int16_t>(samples);
+        ch.sample2 = sample2;
+        ch.delta = static_cast<uint16_t>(delta);
+    }
+};
+
+ADPCMDEC_STEP inline int16_t msPackedStep(MsPackedChain &c, int64_t factors) {
+    const uint64_t both = c.delta * static_cast<uint64_t>(factors);
+    c.delta = msNextDelta(static_cast<uint32_t>(both));
+    auto x = static_cast<int64_t>(c.samples * c.coefs + both + kMsLowHalfBias) >> 40;
+    if (ADPCMDEC_RARELY(static_cast<uint64_t>(x + 32768) > 0xFFFFu)) {
+        ADPCMDEC_OPAQUE(x);
+        x = (x >> 63) ^ 0x7FFF;
+    }
+    c.samples = (c.samples << 32) + static_cast<uint64_t>(x);
+    return static_cast<int16_t>(x);
+}
+
+// ---- The 32-bit step ----
+
+// e * delta * 256 and the delta that follows the code (as msNextDelta).
+struct MsDeltaStep {
+    int32_t scaledStep;
+    uint32_t nextDelta;
+};
+
+ADPCMDEC_STEP inline MsDeltaStep msDeltaStep(uint32_t delta, unsigned code) {
+    const MsCodeStep &c = kMsCodeSteps[code];
+    const uint32_t product = delta * c.adapt;
+    const auto scaledStep =
+        static_cast<int32_t>(static_cast<uint32_t>(c.signedCode * static_cast<int32_t>(delta)) << 8);
+    const uint32_t cut = static_cast<uint16_t>(product >> 8);
+    return {scaledStep, ADPCMDEC_UNPREDICTABLE(product >= 4096u) ? cut : 16u};
+}
+
+// The saturated value of an unsaturated sample x.
+ADPCMDEC_STEP inline bool fitsInt16(int32_t x) { return static_cast<uint32_t>(x) + 32768u <= 0xFFFFu; }
+ADPCMDEC_STEP inline int32_t saturatedOutside(int32_t x) { return (x >> 31) ^ 0x7FFF; }
+
+// One channel's state as the 32-bit folded step keeps it.
 struct MsChain {
     int32_t sample1, sample2, coef1, coef2;
-    MsDelta delta;
+    uint32_t delta;
 
     explicit MsChain(const MSADPCM_ChannelState &ch)
         : sample1(ch.sample1), sample2(ch.sample2), coef1(ch.coef1), coef2(ch.coef2), delta(ch.delta) {}
@@ -106,55 +226,9 @@ struct MsChain {
     }
 };
 
-// e * delta * 256 and the delta that follows the code.
-struct MsDeltaStep {
-    int32_t scaledStep;
-    MsDelta nextDelta;
-};
-
-// The floor of 16 comes before the cut to 16 bits (a product that reaches
-// 65536 << 8 stores 0). Two exact forms: testing the product (product >> 8
-// < 16 exactly when product < 4096) beside the shift and cut is the
-// shorter chain, for mono's one chain; raising what is below 16 after the
-// shift and cutting after that is one instruction fewer, for stereo, whose
-// two chains are bound by the work.
-enum class MsDeltaForm { shortestChain, fewestInstructions };
-
-// 32-bit ARM counts fewer instructions in the stereo step with the
-// shorter chain's form.
-inline constexpr MsDeltaForm kMsStereoDeltaForm =
-    kMsWideSteps ? MsDeltaForm::fewestInstructions : MsDeltaForm::shortestChain;
-
-template <MsDeltaForm form>
-ADPCMDEC_STEP inline MsDeltaStep msDeltaStep(MsDelta delta, MsCodeOperand code) {
-    uint32_t product;
-    int32_t scaledStep;
-    if constexpr (kMsWideSteps) {
-        const int64_t both = static_cast<int64_t>(delta) * code;
-        product = static_cast<uint32_t>(both);
-        scaledStep = static_cast<int32_t>(both >> 32);
-    } else {
-        const MsCodeStep &c = kMsCodeSteps[static_cast<std::size_t>(code)];
-        product = static_cast<uint32_t>(delta) * c.adapt;
-        scaledStep = static_cast<int32_t>(static_cast<uint32_t>(c.signedCode * static_cast<int32_t>(delta)) << 8);
-    }
-    if constexpr (form == MsDeltaForm::shortestChain) {
-        const uint32_t cut = static_cast<uint16_t>(product >> 8);
-        return {scaledStep, ADPCMDEC_UNPREDICTABLE(product >= 4096u) ? MsDelta{cut} : MsDelta{16}};
-    } else {
-        const uint32_t floored = product >> 8;
-        const uint32_t next = ADPCMDEC_UNPREDICTABLE(floored < 16u) ? 16u : floored;
-        return {scaledStep, static_cast<MsDelta>(next & 0xFFFFu)};
-    }
-}
-
-// The saturated value of an unsaturated sample x.
-ADPCMDEC_STEP inline bool fitsInt16(int32_t x) { return static_cast<uint32_t>(x) + 32768u <= 0xFFFFu; }
-ADPCMDEC_STEP inline int32_t saturatedOutside(int32_t x) { return (x >> 31) ^ 0x7FFF; }
-
-// The folded step of a stereo channel: returns the new sample.
-ADPCMDEC_STEP inline int32_t msFoldedStep(MsChain &c, MsCodeOperand code) {
-    const MsDeltaStep d = msDeltaStep<kMsStereoDeltaForm>(c.delta, code);
+// The 32-bit folded step of a stereo channel: returns the new sample.
+ADPCMDEC_STEP inline int32_t msFoldedStep(MsChain &c, unsigned code) {
+    const MsDeltaStep d = msDeltaStep(c.delta, code);
     const uint32_t sum = static_cast<uint32_t>(c.sample1 * c.coef1) +
                          (static_cast<uint32_t>(c.sample2 * c.coef2) + static_cast<uint32_t>(d.scaledStep));
     const int32_t x = static_cast<int32_t>(sum) >> 8;
@@ -165,27 +239,18 @@ ADPCMDEC_STEP inline int32_t msFoldedStep(MsChain &c, MsCodeOperand code) {
     return s;
 }
 
-// n data bytes of a mono block, two samples each, high nibble first.
-inline void msMonoInOrder(MSADPCM_ChannelState &record, const uint8_t *in, uint32_t n, int16_t *out) {
-    if (!msStepFolds(record)) {
-        MSADPCM_ChannelState ch = record;
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint8_t byte = in[i];
-            out[2 * i] = MSADPCM_DecodeNibble(ch, byte >> 4);
-            out[2 * i + 1] = MSADPCM_DecodeNibble(ch, byte & 15u);
-        }
-        record = ch;
-        return;
-    }
+// The 32-bit mono step's one chain, with the next prediction's sample
+// multiplied before it is saturated (above).
+inline void msMonoFolded(MSADPCM_ChannelState &record, const uint8_t *in, uint32_t n, int16_t *out) {
     const MsChain start(record);
     const int32_t c1 = start.coef1, c2 = start.coef2;
     // sat(x) * coef1 for the x beyond either end.
     const int32_t highProduct = 32767 * c1, lowMinusHigh = -32768 * c1 - highProduct;
     int32_t s1c1 = start.sample1 * c1;  // the next step's sample1 * coef1
     int32_t s2 = start.sample2, s1 = start.sample1;
-    MsDelta delta = start.delta;
-    auto step = [&](MsCodeOperand code) {
-        const MsDeltaStep d = msDeltaStep<MsDeltaForm::shortestChain>(delta, code);
+    uint32_t delta = start.delta;
+    auto step = [&](unsigned code) {
+        const MsDeltaStep d = msDeltaStep(delta, code);
         delta = d.nextDelta;
         const uint32_t sum =
             static_cast<uint32_t>(s1c1) + (static_cast<uint32_t>(s2 * c2) + static_cast<uint32_t>(d.scaledStep));
@@ -200,12 +265,39 @@ inline void msMonoInOrder(MSADPCM_ChannelState &record, const uint8_t *in, uint3
     };
     for (const uint8_t *end = in + n; in != end; ++in, out += 2) {
         const unsigned byte = *in;
-        out[0] = step(msHighCode(byte));
-        out[1] = step(msLowCode(byte));
+        out[0] = step(byte >> 4);
+        out[1] = step(byte & 15u);
     }
     record.sample1 = static_cast<int16_t>(s1);
     record.sample2 = static_cast<int16_t>(s2);
     record.delta = static_cast<uint16_t>(delta);
+}
+
+// ---- The runs ----
+
+// n data bytes of a mono block, two samples each, high nibble first.
+inline void msMonoInOrder(MSADPCM_ChannelState &record, const uint8_t *in, uint32_t n, int16_t *out) {
+    if (!msStepFolds(record)) {
+        MSADPCM_ChannelState ch = record;
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t byte = in[i];
+            out[2 * i] = MSADPCM_DecodeNibble(ch, byte >> 4);
+            out[2 * i + 1] = MSADPCM_DecodeNibble(ch, byte & 15u);
+        }
+        record = ch;
+        return;
+    }
+    if constexpr (!kMsWideSteps) {
+        msMonoFolded(record, in, n, out);
+    } else if (n != 0) {
+        MsWideChain c(record);
+        for (const uint8_t *end = in + n; in != end; ++in, out += 2) {
+            const unsigned byte = *in;
+            out[0] = msWideStep(c, kMsByteFactors[byte]);
+            out[1] = msWideStep(c, kMsByteFactors[256 + byte]);
+        }
+        c.to(record, out[-2]);
+    }
 }
 
 // n data bytes of each of two mono blocks, their chains side by side as a
@@ -215,21 +307,21 @@ inline void msMonoInOrder(MSADPCM_ChannelState &record, const uint8_t *in, uint3
 inline void msMonoPairInOrder(MSADPCM_ChannelState &firstRecord, MSADPCM_ChannelState &secondRecord,
                               const uint8_t *first, const uint8_t *second, uint32_t n, int16_t *firstOut,
                               int16_t *secondOut) {
-    if (!kMsWideSteps || !msStepFolds(firstRecord) || !msStepFolds(secondRecord)) {
+    if (!kMsWideSteps || n == 0 || !msStepFolds(firstRecord) || !msStepFolds(secondRecord)) {
         msMonoInOrder(firstRecord, first, n, firstOut);
         msMonoInOrder(secondRecord, second, n, secondOut);
         return;
     }
-    MsChain a(firstRecord), b(secondRecord);
+    MsPackedChain a(firstRecord), b(secondRecord);
     for (uint32_t i = 0; i < n; ++i) {
         const unsigned x = first[i], y = second[i];
-        firstOut[2 * i] = static_cast<int16_t>(msFoldedStep(a, msHighCode(x)));
-        secondOut[2 * i] = static_cast<int16_t>(msFoldedStep(b, msHighCode(y)));
-        firstOut[2 * i + 1] = static_cast<int16_t>(msFoldedStep(a, msLowCode(x)));
-        secondOut[2 * i + 1] = static_cast<int16_t>(msFoldedStep(b, msLowCode(y)));
+        firstOut[2 * i] = msPackedStep(a, kMsByteFactors[x]);
+        secondOut[2 * i] = msPackedStep(b, kMsByteFactors[y]);
+        firstOut[2 * i + 1] = msPackedStep(a, kMsByteFactors[256 + x]);
+        secondOut[2 * i + 1] = msPackedStep(b, kMsByteFactors[256 + y]);
     }
-    a.to(firstRecord);
-    b.to(secondRecord);
+    a.to(firstRecord, firstOut[2 * n - 2]);
+    b.to(secondRecord, secondOut[2 * n - 2]);
 }
 
 // n data bytes of a stereo block, a left (high nibble) and a right sample
@@ -247,25 +339,29 @@ inline void msStereoInOrder(MSADPCM_ChannelState &leftRecord, MSADPCM_ChannelSta
         rightRecord = right;
         return;
     }
-    MsChain left(leftRecord), right(rightRecord);
-    // The loop's form is the one each register width counts fewer
-    // instructions of (aarch64 and x86-64: moving pointers; 32-bit ARM: an
-    // index).
     if constexpr (kMsWideSteps) {
+        if (n == 0) return;
+        // Before the last step each channel's sample1 is the one written a
+        // byte before, or the record's in a run of one byte.
+        const int16_t leftBefore = leftRecord.sample1, rightBefore = rightRecord.sample1;
+        MsPackedChain left(leftRecord), right(rightRecord);
         for (const uint8_t *end = in + n; in != end; ++in, out += 2) {
             const unsigned byte = *in;
-            out[0] = static_cast<int16_t>(msFoldedStep(left, msHighCode(byte)));
-            out[1] = static_cast<int16_t>(msFoldedStep(right, msLowCode(byte)));
+            out[0] = msPackedStep(left, kMsByteFactors[byte]);
+            out[1] = msPackedStep(right, kMsByteFactors[256 + byte]);
         }
+        left.to(leftRecord, n > 1 ? out[-4] : leftBefore);
+        right.to(rightRecord, n > 1 ? out[-3] : rightBefore);
     } else {
+        MsChain left(leftRecord), right(rightRecord);
         for (uint32_t i = 0; i < n; ++i) {
             const unsigned byte = in[i];
-            out[2 * i] = static_cast<int16_t>(msFoldedStep(left, msHighCode(byte)));
-            out[2 * i + 1] = static_cast<int16_t>(msFoldedStep(right, msLowCode(byte)));
+            out[2 * i] = static_cast<int16_t>(msFoldedStep(left, byte >> 4));
+            out[2 * i + 1] = static_cast<int16_t>(msFoldedStep(right, byte & 15u));
         }
+        left.to(leftRecord);
+        right.to(rightRecord);
     }
-    left.to(leftRecord);
-    right.to(rightRecord);
 }
 
 }  // namespace adpcmdec_vorn
