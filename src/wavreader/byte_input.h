@@ -78,13 +78,15 @@ private:
     // A memory input is a window that holds the whole input, ended from the
     // start: head_ is the position (at most the size) and tail_ the size.
     // Through the callbacks the window is buffer()[head_, tail_).
+    // (The flags first: near the start, a byte's load is the short form on
+    // Thumb-2.)
     const uint8_t *memory_ = nullptr;
+    bool ended_ = false;     // nothing beyond the window: a memory input, or the read callback reported the end
+    bool unplaced_ = false;  // a seek back failed: the input is not at pos_ until a seek gets it there
     ADPCM_WavIO io_{};
     uint64_t pos_ = 0;
     size_t head_ = 0, tail_ = 0;
     uint32_t bufferOffset_ = 0, capacity_ = 0;
-    bool ended_ = false;     // nothing beyond the window: a memory input, or the read callback reported the end
-    bool unplaced_ = false;  // a seek back failed: the input is not at pos_ until a seek gets it there
 };
 
 }  // namespace adpcmdec_wav

@@ -47,9 +47,7 @@ uint32_t readerSizeFor(uint32_t windowBytes) {
     return total <= UINT32_MAX ? static_cast<uint32_t>(total) : 0;
 }
 
-bool planFor(uint64_t memSize, bool withWindow, MemoryPlan &plan) {
-    // Offsets within the reader are 32-bit.
-    const uint32_t mem = memSize > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(memSize);
+bool planFor(uint32_t mem, bool withWindow, MemoryPlan &plan) {
     plan.stageOffset = kRecordBytes;
     if (!withWindow) {
         if (mem < kRecordBytes + 2 * kSmallestStageSamples) return false;
