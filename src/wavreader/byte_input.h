@@ -13,6 +13,12 @@
 namespace adpcmdec_wav {
 
 inline constexpr uint64_t kUnknown = UINT64_MAX;
+// Whether a count is kUnknown (known: the opposite), tested as the AND of
+// its halves: on 32-bit targets shorter code than a 64-bit comparison.
+constexpr bool isUnknown(uint64_t v) {
+    return (static_cast<uint32_t>(v) & static_cast<uint32_t>(v >> 32)) == UINT32_MAX;
+}
+constexpr bool isKnown(uint64_t v) { return !isUnknown(v); }
 
 // The small members used all over the reader are kept out of line
 // (noinline): on 32-bit targets a call takes less code than their 64-bit

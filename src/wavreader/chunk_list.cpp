@@ -28,7 +28,7 @@ void ChunkList::note(const uint8_t *head, uint64_t body, uint64_t inputSize) {
     std::memcpy(e.id, head, 4);
     e.offset = body;
     e.size = readLe32(head + 4);
-    if (inputSize != kUnknown && e.size > inputSize - body) e.size = static_cast<uint32_t>(inputSize - body);
+    if (isKnown(inputSize) && e.size > inputSize - body) e.size = static_cast<uint32_t>(inputSize - body);
 }
 
 int32_t listChunksFrom(ByteInput &in, uint64_t from, bool rf64, uint64_t inputSize, ChunkList &list) {

@@ -23,7 +23,7 @@ void learnDataEnd(ADPCM_WavReader &r, uint64_t endOffset) {
     const uint64_t present = endOffset - info.dataOffset;
     info.dataBytes = present;
     r.dataEnd = endOffset;
-    if (info.dataBytesClaimed != kUnknown && present < info.dataBytesClaimed) info.warnings |= ADPCM_WAV_WARN_CUT_SHORT;
+    if (isKnown(info.dataBytesClaimed) && present < info.dataBytesClaimed) info.warnings |= ADPCM_WAV_WARN_CUT_SHORT;
     if (present % r.layout.blockAlign != 0) info.warnings |= ADPCM_WAV_WARN_PARTIAL_BLOCK;
     uint64_t frames = r.layout.framesInData(present);
     if (r.factPending || r.factTrims) {

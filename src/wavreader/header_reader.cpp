@@ -126,14 +126,14 @@ int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, Chunk
             if (sizeInDs64 && !haveDs64) return ADPCM_WAV_ERR_DS64;
             const uint64_t claimed = sizeInDs64 ? ds64Data : size;
             // Streaming writers leave the size at 0 or 0xFFFFFFFF (RF64: 0 in ds64).
-            facts.claimedBytes = (claimed == 0 || claimed == 0xFFFFFFFFu || claimed == kUnknown) ? kUnknown : claimed;
+            facts.claimedBytes = (claimed == 0 || claimed == 0xFFFFFFFFu || isUnknown(claimed)) ? kUnknown : claimed;
             info.dataBytesClaimed = facts.claimedBytes;
             if (haveFactChunk) {
                 const uint64_t fact = rf64 && factValue == 0xFFFFFFFFu && haveDs64 ? ds64Samples : factValue;
                 info.factFrames = fact;
                 // A zero count in a stream of unknown length is a streaming
                 // writer's placeholder, not a count.
-                facts.haveFact = fact != 0 || facts.claimedBytes != kUnknown;
+                facts.haveFact = fact != 0 || isKnown(facts.claimedBytes);
             }
             return ADPCM_WAV_OK;
         }

@@ -112,26 +112,26 @@ int32_t openReader(ADPCM_WavReader &r) {
     // left there) is data to the end of whatever input there is.
     const uint64_t room = info.dataOffset < kLargestDataEnd ? kLargestDataEnd - info.dataOffset : 0;
     uint64_t present = facts.claimedBytes;
-    if (present != kUnknown && present > room) present = room;
+    if (isKnown(present) && present > room) present = room;
     const uint64_t inputSize = r.input.totalSize();
-    if (inputSize != kUnknown) {
+    if (isKnown(inputSize)) {
         uint64_t held = inputSize > info.dataOffset ? inputSize - info.dataOffset : 0;
         if (held > room) held = room;
         if (held < present) {
-            if (present != kUnknown) info.warnings |= ADPCM_WAV_WARN_CUT_SHORT;
+            if (isKnown(present)) info.warnings |= ADPCM_WAV_WARN_CUT_SHORT;
             present = held;
         }
         r.framesExact = true;
     }
-    if (facts.claimedBytes == kUnknown) info.warnings |= ADPCM_WAV_WARN_SIZE_UNKNOWN;
+    if (isUnknown(facts.claimedBytes)) info.warnings |= ADPCM_WAV_WARN_SIZE_UNKNOWN;
     info.dataBytes = present;
-    if (present != kUnknown) r.dataEnd = info.dataOffset + present;
+    if (isKnown(present)) r.dataEnd = info.dataOffset + present;
 
     if (info.extraSize >= 2) info.declaredFramesPerBlock = readLe16(info.extraData);
     if (info.formatTag == kTagMsAdpcm && info.extraSize >= 4) info.coefficientPairs = readLe16(info.extraData + 2);
 
     if ((err = judgeFormat(info, r.layout)) != ADPCM_WAV_OK) {
-        if (err == ADPCM_WAV_ERR_FORMAT && hasFixedFrames(info.formatTag) && info.blockAlign > 0 && present != kUnknown)
+        if (err == ADPCM_WAV_ERR_FORMAT && hasFixedFrames(info.formatTag) && info.blockAlign > 0 && isKnown(present))
             info.frames = present / info.blockAlign;
         return err;
     }
@@ -141,7 +141,7 @@ int32_t openReader(ADPCM_WavReader &r) {
     planLaneGroups(r);
     if (!declaredFramesAgree(info, layout.framesPerBlock)) info.warnings |= ADPCM_WAV_WARN_FRAMES_PER_BLOCK;
 
-    if (present != kUnknown) {
+    if (isKnown(present)) {
         if (present % layout.blockAlign != 0) info.warnings |= ADPCM_WAV_WARN_PARTIAL_BLOCK;
         const FrameCount count = countFrames(layout, present, facts.haveFact, info.factFrames);
         info.frames = count.frames;
@@ -156,7 +156,7 @@ int32_t openReader(ADPCM_WavReader &r) {
             r.endFrame = info.frames;
         }
     }
-    if (!r.framesExact && facts.haveFact && r.endFrame == kUnknown) {
+    if (!r.framesExact && facts.haveFact && isUnknown(r.endFrame)) {
         // Whether the data holds what the header claims shows only when
         // reading gets there: the fact count is judged once reading reaches
         // the block it falls in (or the end), and until then the count above
@@ -168,7 +168,7 @@ int32_t openReader(ADPCM_WavReader &r) {
         if (!r.input.canSeek() && !r.input.holds(uint64_t{layout.blockAlign} + layout.headerBytes))
             return ADPCM_WAV_ERR_MEMORY;
     }
-    if (r.input.canSeek() && present != kUnknown && present == facts.claimedBytes) {
+    if (r.input.canSeek() && isKnown(present) && present == facts.claimedBytes) {
         // The chunks after the data; a walk that fails ends the list there.
         listChunksFrom(r.input, info.dataOffset + present + (present & 1), info.container == ADPCM_WAV_CONTAINER_RF64,
                        inputSize, chunks);

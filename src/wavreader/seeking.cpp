@@ -134,7 +134,7 @@ int32_t settleFactOnTheWay(ADPCM_WavReader &r, uint64_t target) {
     else if (err == ADPCM_WAV_OK)
         learnDataEnd(r, r.input.position());  // input without a seek callback ended on the way
     if (err != ADPCM_WAV_OK) return err;
-    if (r.endFrame != kUnknown && target > r.endFrame) {
+    if (isKnown(r.endFrame) && target > r.endFrame) {
         if (!r.input.canSeek()) r.position = r.decodedFrame = r.endFrame;
         return ADPCM_WAV_ERR_SEEK_PAST_END;
     }
@@ -162,7 +162,7 @@ int32_t moveToTarget(ADPCM_WavReader &r, uint64_t target) {
     }
     r.position = target;
     err = confirmTarget(r, target, r.input.canSeek() && !r.input.isMemory());
-    if (err != ADPCM_WAV_OK && !r.input.canSeek() && r.endFrame != kUnknown) r.position = r.endFrame;
+    if (err != ADPCM_WAV_OK && !r.input.canSeek() && isKnown(r.endFrame)) r.position = r.endFrame;
     return err;
 }
 
