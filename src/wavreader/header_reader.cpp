@@ -90,19 +90,20 @@ int32_t parseFormat(const uint8_t *body, uint32_t kept, uint32_t size, ADPCM_Wav
     return ADPCM_WAV_OK;
 }
 
-// Reads `n` bytes into the window: `shortError` when the input ends first.
-int32_t need(ByteInput &in, uint32_t n, int32_t shortError) {
-    const int32_t err = in.fill(n);
-    if (err != ADPCM_WAV_OK) return err;
-    return in.ready() < n ? shortError : ADPCM_WAV_OK;
+// Reads `n` bytes into the window and gives them; null with `err` set
+// (`shortError` when the input ends first) when it cannot.
+const uint8_t *need(ByteInput &in, uint32_t n, int32_t shortError, int32_t &err) {
+    err = in.fill(n);
+    if (err == ADPCM_WAV_OK && in.ready() < n) err = shortError;
+    return err == ADPCM_WAV_OK ? in.bytes() : nullptr;
 }
 
 }  // namespace
 
 int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, ChunkList &chunks) {
-    int32_t err = need(in, 12, ADPCM_WAV_ERR_NOT_WAVE);
-    if (err != ADPCM_WAV_OK) return err;
-    const uint8_t *riff = in.bytes();
+    int32_t err;
+    const uint8_t *riff = need(in, 12, ADPCM_WAV_ERR_NOT_WAVE, err);
+    if (riff == nullptr) return err;
     const bool rf64 = sameId(riff, "RF64") || sameId(riff, "BW64");
     if ((!sameId(riff, "RIFF") && !rf64) || !sameId(riff + 8, "WAVE")) return ADPCM_WAV_ERR_NOT_WAVE;
     info.container = rf64 ? ADPCM_WAV_CONTAINER_RF64 : ADPCM_WAV_CONTAINER_RIFF;
@@ -112,9 +113,10 @@ int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, Chunk
     uint64_t ds64Data = 0, ds64Samples = 0;
     uint32_t factValue = 0;
     for (;;) {
-        if ((err = need(in, 8, haveFormat ? ADPCM_WAV_ERR_NO_DATA : ADPCM_WAV_ERR_NO_FMT)) != ADPCM_WAV_OK) return err;
+        const uint8_t *at = need(in, 8, haveFormat ? ADPCM_WAV_ERR_NO_DATA : ADPCM_WAV_ERR_NO_FMT, err);
+        if (at == nullptr) return err;
         uint8_t head[8];
-        std::memcpy(head, in.bytes(), 8);
+        std::memcpy(head, at, 8);
         in.consume(8);
         const uint32_t size = readLe32(head + 4);
         const uint64_t body = in.position();
@@ -142,20 +144,20 @@ int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, Chunk
 
         if (sameId(head, "fmt ") && !haveFormat) {
             const uint32_t want = size < kFmtBytesRead ? size : kFmtBytesRead;
-            if ((err = need(in, want, ADPCM_WAV_ERR_FMT_CUT)) != ADPCM_WAV_OK) return err;
-            if ((err = parseFormat(in.bytes(), want, size, info)) != ADPCM_WAV_OK) return err;
+            if ((at = need(in, want, ADPCM_WAV_ERR_FMT_CUT, err)) == nullptr) return err;
+            if ((err = parseFormat(at, want, size, info)) != ADPCM_WAV_OK) return err;
             haveFormat = true;
         } else if (sameId(head, "fact") && size >= 4 && !haveFactChunk) {
-            if ((err = need(in, 4, ADPCM_WAV_ERR_FACT_CUT)) != ADPCM_WAV_OK) return err;
-            factValue = readLe32(in.bytes());
+            if ((at = need(in, 4, ADPCM_WAV_ERR_FACT_CUT, err)) == nullptr) return err;
+            factValue = readLe32(at);
             haveFactChunk = true;
         } else if (sameId(head, "ds64") && rf64 && !haveDs64) {
             // RIFF size, data size, sample count (64 bits each), then a table
             // of other chunks' sizes.
             if (size < 24) return ADPCM_WAV_ERR_DS64;
-            if ((err = need(in, 24, ADPCM_WAV_ERR_DS64)) != ADPCM_WAV_OK) return err;
-            ds64Data = readLe64(in.bytes() + 8);
-            ds64Samples = readLe64(in.bytes() + 16);
+            if ((at = need(in, 24, ADPCM_WAV_ERR_DS64, err)) == nullptr) return err;
+            ds64Data = readLe64(at + 8);
+            ds64Samples = readLe64(at + 16);
             haveDs64 = true;
         }
         // The chunk is padded to an even length.
