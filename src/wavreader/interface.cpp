@@ -2,6 +2,7 @@
 // The exported functions of libadpcmdec_wav.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "adpcmdec_wav.h"
 #include "reader_memory.h"
@@ -151,7 +152,7 @@ ADPCM_WAV_API uint32_t ADPCM_WavChunkCount(const ADPCM_WavReader *r) { return is
 ADPCM_WAV_API int32_t ADPCM_WavChunkAt(const ADPCM_WavReader *r, uint32_t index, ADPCM_WavChunk *chunk) {
     if (!isOpen(r) || chunk == nullptr || index >= r->chunkCount) return ADPCM_WAV_ERR_ARGUMENT;
     const ChunkEntry &e = r->chunks[index];
-    for (int i = 0; i < 4; ++i) chunk->id[i] = static_cast<char>(e.id[i]);
+    std::memcpy(chunk->id, e.id, sizeof chunk->id);
     chunk->offset = e.offset;
     chunk->size = e.size;
     return ADPCM_WAV_OK;

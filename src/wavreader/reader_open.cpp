@@ -74,11 +74,16 @@ int32_t setUpDecoder(ADPCM_WavReader &r) {
     if (ADPCM_GetDecBufferSize(4096, &outRoom, &stateSize) == 0 || stateSize > kDecoderRoom)
         return ADPCM_WAV_ERR_DECODER;
     const ADPCM_WavInfo &info = r.info;
-    // The decoder takes the extra data as 16-bit words in host order; the
+    // The decoder takes the extra data as 16-bit words in host order (at any
+    // alignment), and reads no word that extraSize does not hold whole; the
     // bytes after those kept are 0 (a lone last byte becomes a word of its
     // own, which the decoder never reads).
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const uint8_t *const words = info.extraData;  // the file's words are the host's
+#else
     uint16_t words[ADPCM_WAV_EXTRA_KEPT / 2];
     for (uint32_t i = 0; i < ADPCM_WAV_EXTRA_KEPT / 2; ++i) words[i] = readLe16(info.extraData + 2 * i);
+#endif
     const uint32_t bytes = info.extraSize < ADPCM_WAV_EXTRA_KEPT ? info.extraSize : ADPCM_WAV_EXTRA_KEPT;
     ADPCM_FormatInfo description{};
     description.formatTag = decoderTagOf(info.formatTag);
@@ -87,7 +92,7 @@ int32_t setUpDecoder(ADPCM_WavReader &r) {
     description.blockAlign = info.blockAlign;
     description.bitsPerSample = info.bitsPerSample;
     description.extraSize = static_cast<uint16_t>(bytes);
-    description.extraData = bytes > 0 ? words : nullptr;
+    description.extraData = words;
     return ADPCM_InitDecoder(r.decoder, &description) != nullptr ? ADPCM_WAV_OK : ADPCM_WAV_ERR_DECODER;
 }
 
