@@ -48,7 +48,7 @@ bool isFfmpegLayout(const ADPCM_WavInfo &info, uint16_t unionWord, const uint8_t
     const uint32_t leading = ms ? 4 : 2;
     if (afterFound < leading || afterKept < leading) return false;
     if (ms && afterFound < 4u + 4u * readLe16(after + 2)) return false;
-    BlockLayout layout{};
+    BlockLayout layout;  // read only where blockLayoutFor sets it
     const uint32_t expected = blockLayoutFor(decoderTagOf(info.formatTag), info.channels, info.blockAlign, layout)
                                   ? layout.framesPerBlock
                                   : 0;
@@ -70,23 +70,25 @@ int32_t parseFormat(const uint8_t *body, uint32_t kept, uint32_t size, ADPCM_Wav
         if (cbSize > size - 18) cbSize = size - 18;
     }
     const uint8_t *extra = body + 18;
-    const uint32_t extraKept = kept > 18 ? (kept - 18 < cbSize ? kept - 18 : cbSize) : 0;
-    if (info.fileFormatTag != kTagExtensible) {
-        keepExtra(info, extra, 0, extra, extraKept, cbSize);
-        return ADPCM_WAV_OK;
+    // What the decoder gets: for a plain fmt chunk its extra data; for
+    // WAVE_FORMAT_EXTENSIBLE, in ffmpeg's layout, what follows the GUID, and
+    // in the other one the union word as samples per block, then what
+    // follows the GUID.
+    const uint8_t *keep = extra;
+    uint32_t extraKept = kept > 18 ? (kept - 18 < cbSize ? kept - 18 : cbSize) : 0;
+    uint32_t found = cbSize, lead = 0;
+    if (info.fileFormatTag == kTagExtensible) {
+        if (cbSize < kExtensibleBytes) return ADPCM_WAV_ERR_EXTENSIBLE_SHORT;
+        const uint8_t *guid = extra + 6;
+        if (std::memcmp(guid + 2, kGuidTail, sizeof kGuidTail) != 0) return ADPCM_WAV_ERR_EXTENSIBLE_GUID;
+        info.formatTag = readLe16(guid);
+        info.channelMask = readLe32(extra + 2);
+        keep = extra + kExtensibleBytes;
+        extraKept -= kExtensibleBytes;
+        found -= kExtensibleBytes;
+        lead = isFfmpegLayout(info, readLe16(extra), keep, extraKept, found) ? 0 : 2;
     }
-    if (cbSize < kExtensibleBytes) return ADPCM_WAV_ERR_EXTENSIBLE_SHORT;
-    const uint8_t *guid = extra + 6;
-    if (std::memcmp(guid + 2, kGuidTail, sizeof kGuidTail) != 0) return ADPCM_WAV_ERR_EXTENSIBLE_GUID;
-    info.formatTag = readLe16(guid);
-    info.channelMask = readLe32(extra + 2);
-    const uint8_t *after = extra + kExtensibleBytes;
-    const uint32_t afterKept = extraKept - kExtensibleBytes;
-    const uint32_t afterFound = cbSize - kExtensibleBytes;
-    // ffmpeg's layout: what follows the GUID; the other one: the union word
-    // as samples per block, then what follows the GUID.
-    const uint32_t lead = isFfmpegLayout(info, readLe16(extra), after, afterKept, afterFound) ? 0 : 2;
-    keepExtra(info, extra, lead, after, afterKept, afterFound);
+    keepExtra(info, extra, lead, keep, extraKept, found);
     return ADPCM_WAV_OK;
 }
 
