@@ -85,7 +85,7 @@ int32_t setUpDecoder(ADPCM_WavReader &r) {
     for (uint32_t i = 0; i < ADPCM_WAV_EXTRA_KEPT / 2; ++i) words[i] = readLe16(info.extraData + 2 * i);
 #endif
     const uint32_t bytes = info.extraSize < ADPCM_WAV_EXTRA_KEPT ? info.extraSize : ADPCM_WAV_EXTRA_KEPT;
-    ADPCM_FormatInfo description{};
+    ADPCM_FormatInfo description;  // every field set below
     description.formatTag = decoderTagOf(info.formatTag);
     description.channels = info.channels;
     description.sampleRate = info.sampleRate;
