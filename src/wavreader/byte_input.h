@@ -55,6 +55,10 @@ public:
     // in the window, the input ends, or `end` is reached. 0 or
     // ADPCM_WAV_ERR_READ.
     int32_t fill(size_t want, uint64_t end = kUnknown);
+    // Reads `n` bytes (at most the window's capacity) into the window and
+    // gives them; null with `err` set (`shortError` when the input ends
+    // first) when it cannot.
+    const uint8_t *need(uint32_t n, int32_t shortError, int32_t &err);
     // How many bytes the input holds from position() on, up to `want` and
     // not past `end`: from the window where they fit, else by reading on and
     // coming back through the seek callback. Input that cannot seek counts

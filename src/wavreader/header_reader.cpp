@@ -92,19 +92,11 @@ int32_t parseFormat(const uint8_t *body, uint32_t kept, uint32_t size, ADPCM_Wav
     return ADPCM_WAV_OK;
 }
 
-// Reads `n` bytes into the window and gives them; null with `err` set
-// (`shortError` when the input ends first) when it cannot.
-const uint8_t *need(ByteInput &in, uint32_t n, int32_t shortError, int32_t &err) {
-    err = in.fill(n);
-    if (err == ADPCM_WAV_OK && in.ready() < n) err = shortError;
-    return err == ADPCM_WAV_OK ? in.bytes() : nullptr;
-}
-
 }  // namespace
 
 int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, ChunkList &chunks) {
     int32_t err;
-    const uint8_t *riff = need(in, 12, ADPCM_WAV_ERR_NOT_WAVE, err);
+    const uint8_t *riff = in.need(12, ADPCM_WAV_ERR_NOT_WAVE, err);
     if (riff == nullptr) return err;
     const bool rf64 = sameId(riff, "RF64") || sameId(riff, "BW64");
     if ((!sameId(riff, "RIFF") && !rf64) || !sameId(riff + 8, "WAVE")) return ADPCM_WAV_ERR_NOT_WAVE;
@@ -115,7 +107,7 @@ int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, Chunk
     uint64_t ds64Data = 0, ds64Samples = 0;
     uint32_t factValue = 0;
     for (;;) {
-        const uint8_t *at = need(in, 8, haveFormat ? ADPCM_WAV_ERR_NO_DATA : ADPCM_WAV_ERR_NO_FMT, err);
+        const uint8_t *at = in.need(8, haveFormat ? ADPCM_WAV_ERR_NO_DATA : ADPCM_WAV_ERR_NO_FMT, err);
         if (at == nullptr) return err;
         uint8_t head[8];
         std::memcpy(head, at, 8);
@@ -146,18 +138,18 @@ int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, Chunk
 
         if (sameId(head, "fmt ") && !haveFormat) {
             const uint32_t want = size < kFmtBytesRead ? size : kFmtBytesRead;
-            if ((at = need(in, want, ADPCM_WAV_ERR_FMT_CUT, err)) == nullptr) return err;
+            if ((at = in.need(want, ADPCM_WAV_ERR_FMT_CUT, err)) == nullptr) return err;
             if ((err = parseFormat(at, want, size, info)) != ADPCM_WAV_OK) return err;
             haveFormat = true;
         } else if (sameId(head, "fact") && size >= 4 && !haveFactChunk) {
-            if ((at = need(in, 4, ADPCM_WAV_ERR_FACT_CUT, err)) == nullptr) return err;
+            if ((at = in.need(4, ADPCM_WAV_ERR_FACT_CUT, err)) == nullptr) return err;
             factValue = readLe32(at);
             haveFactChunk = true;
         } else if (sameId(head, "ds64") && rf64 && !haveDs64) {
             // RIFF size, data size, sample count (64 bits each), then a table
             // of other chunks' sizes.
             if (size < 24) return ADPCM_WAV_ERR_DS64;
-            if ((at = need(in, 24, ADPCM_WAV_ERR_DS64, err)) == nullptr) return err;
+            if ((at = in.need(24, ADPCM_WAV_ERR_DS64, err)) == nullptr) return err;
             ds64Data = readLe64(at + 8);
             ds64Samples = readLe64(at + 16);
             haveDs64 = true;
