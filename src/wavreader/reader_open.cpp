@@ -21,7 +21,9 @@ namespace {
 constexpr uint32_t kXboxBlockBytes = 36;
 
 // The decoder's own refusals, asked one by one so that each has its reason.
-int32_t judgeFormat(const ADPCM_WavInfo &info, BlockLayout &layout) {
+// Out of line, it leaves the open's registers alone (less code on 32-bit
+// targets).
+[[gnu::noinline]] int32_t judgeFormat(const ADPCM_WavInfo &info, BlockLayout &layout) {
     const uint32_t tag = decoderTagOf(info.formatTag);
     if (tag != kTagMsAdpcm && tag != kTagImaAdpcm) return ADPCM_WAV_ERR_FORMAT;
     if (info.bitsPerSample != 4) return ADPCM_WAV_ERR_BITS;
