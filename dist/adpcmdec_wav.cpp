@@ -23,6 +23,12 @@
 namespace adpcmdec_wav {
 
 inline constexpr uint64_t kUnknown = UINT64_MAX;
+// Whether a count is kUnknown (known: the opposite), tested as the AND of
+// its halves: on 32-bit targets shorter code than a 64-bit comparison.
+constexpr bool isUnknown(uint64_t v) {
+    return (static_cast<uint32_t>(v) & static_cast<uint32_t>(v >> 32)) == UINT32_MAX;
+}
+constexpr bool isKnown(uint64_t v) { return !isUnknown(v); }
 
 // The small members used all over the reader are kept out of line
 // (noinline): on 32-bit targets a call takes less code than their 64-bit
@@ -59,6 +65,10 @@ public:
     // in the window, the input ends, or `end` is reached. 0 or
     // ADPCM_WAV_ERR_READ.
     int32_t fill(size_t want, uint64_t end = kUnknown);
+    // Reads `n` bytes (at most the window's capacity) into the window and
+    // gives them; null with `err` set (`shortError` when the input ends
+    // first) when it cannot.
+    const uint8_t *need(uint32_t n, int32_t shortError, int32_t &err);
     // How many bytes the input holds from position() on, up to `want` and
     // not past `end`: from the window where they fit, else by reading on and
     // coming back through the seek callback. Input that cannot seek counts
@@ -88,13 +98,15 @@ private:
     // A memory input is a window that holds the whole input, ended from the
     // start: head_ is the position (at most the size) and tail_ the size.
     // Through the callbacks the window is buffer()[head_, tail_).
+    // (The flags first: near the start, a byte's load is the short form on
+    // Thumb-2.)
     const uint8_t *memory_ = nullptr;
+    bool ended_ = false;     // nothing beyond the window: a memory input, or the read callback reported the end
+    bool unplaced_ = false;  // a seek back failed: the input is not at pos_ until a seek gets it there
     ADPCM_WavIO io_{};
     uint64_t pos_ = 0;
     size_t head_ = 0, tail_ = 0;
     uint32_t bufferOffset_ = 0, capacity_ = 0;
-    bool ended_ = false;     // nothing beyond the window: a memory input, or the read callback reported the end
-    bool unplaced_ = false;  // a seek back failed: the input is not at pos_ until a seek gets it there
 };
 
 }  // namespace adpcmdec_wav
@@ -162,6 +174,16 @@ int32_t ByteInput::fill(size_t want, uint64_t end) {
         tail_ += got;
     }
     return ADPCM_WAV_OK;
+}
+
+const uint8_t *ByteInput::need(uint32_t n, int32_t shortError, int32_t &err) {
+    err = fill(n);
+    if (err != ADPCM_WAV_OK) return nullptr;
+    if (ready() < n) {
+        err = shortError;
+        return nullptr;
+    }
+    return bytes();
 }
 
 int32_t ByteInput::lookAhead(uint64_t want, uint64_t end, uint64_t &have) {
@@ -399,13 +421,12 @@ struct BlockLayout {
     }
 };
 
-// The layout for a supported format and channel count, or false when the
-// decoder does not take them or `blockAlign` is not a header followed by at
+// The layout for a supported format and channel count, or false (`out` as
+// it was) when the decoder does not take them or `blockAlign` is not a header followed by at
 // least one whole data unit (the decoder would never see such a block end).
 [[gnu::noinline]] constexpr bool blockLayoutFor(uint32_t formatTag, uint16_t channels, uint16_t blockAlign,
                                                 BlockLayout &out) {
     const adpcmdec_vorn::BlockFraming *f = adpcmdec_vorn::framingOf(formatTag, channels);
-    out = BlockLayout{};
     if (f == nullptr || !f->isWellFormed(blockAlign)) return false;
     out = {f->headerBytes, f->headerFrames, f->unitBytes, f->unitFrames, blockAlign, 0};
     out.framesPerBlock = out.framesIn(blockAlign);
@@ -434,29 +455,32 @@ struct ChunkEntry {
 }  // namespace adpcmdec_wav
 
 struct ADPCM_WavReader {
+    // The fields used most come first: on Thumb-2 (microcontrollers) a load
+    // or store of a byte within 32 bytes of the record's start, or of a word
+    // within 124, is an instruction of half the size.
     uint32_t magic;
-    uint32_t stageOffset;   // the stage, in bytes from the start of this record
-    uint32_t stageSamples;  // its capacity
-    // From here to `chunks` the open starts from zeros (openReader).
-    int32_t lastError;
-    ADPCM_WavInfo info;
-    adpcmdec_wav::BlockLayout layout;
-    uint64_t dataEnd;  // input offset after the last data byte to read; kUnknown: to the end of the input
+    // From here to `stageOffset` the open starts from zeros (openReader).
     bool framesExact;  // info.frames and info.dataBytes are final
     bool factPending;  // the fact rule waits for the end of the data to show
     bool factTrims;    // endFrame comes from the fact count
     bool compact;  // the stage or the window cannot hold a lane group of this stream's blocks (always in the compact
                    // build)
-    uint32_t groupBlocks;           // blocks of the lane group the reader decodes at once (lane_group.h)
-    uint64_t factBlock;             // pending: the block the fact count falls in
-    uint64_t endFrame;              // no frame at or after it is handed out; kUnknown while not known
-    uint64_t decodedFrame;          // the frame the decoder's next sample belongs to
-    uint64_t position;              // the frame the next read hands out
+    int32_t lastError;
     uint32_t stageHead, stageTail;  // staged samples: stage[stageHead, stageTail) start at `position`
+    uint32_t groupBlocks;           // blocks of the lane group the reader decodes at once (lane_group.h)
     uint32_t chunkCount;
+    adpcmdec_wav::BlockLayout layout;
+    ADPCM_WavInfo info;
+    uint64_t dataEnd;       // input offset after the last data byte to read; kUnknown: to the end of the input
+    uint64_t factBlock;     // pending: the block the fact count falls in
+    uint64_t endFrame;      // no frame at or after it is handed out; kUnknown while not known
+    uint64_t decodedFrame;  // the frame the decoder's next sample belongs to
+    uint64_t position;      // the frame the next read hands out
+    uint32_t stageOffset;   // the stage, in bytes from the start of this record
+    uint32_t stageSamples;  // its capacity
+    adpcmdec_wav::ByteInput input;
     adpcmdec_wav::ChunkEntry chunks[ADPCM_WAV_CHUNKS_LISTED];
     alignas(void *) unsigned char decoder[adpcmdec_wav::kDecoderRoom];  // the decoder asks pointer alignment
-    adpcmdec_wav::ByteInput input;
 };
 
 struct ADPCM_DecState;
@@ -572,15 +596,16 @@ void ChunkList::note(const uint8_t *head, uint64_t body, uint64_t inputSize) {
     std::memcpy(e.id, head, 4);
     e.offset = body;
     e.size = readLe32(head + 4);
-    if (inputSize != kUnknown && e.size > inputSize - body) e.size = static_cast<uint32_t>(inputSize - body);
+    if (isKnown(inputSize) && e.size > inputSize - body) e.size = static_cast<uint32_t>(inputSize - body);
 }
 
 int32_t listChunksFrom(ByteInput &in, uint64_t from, bool rf64, uint64_t inputSize, ChunkList &list) {
     int32_t err = in.moveTo(from);
     while (err == ADPCM_WAV_OK && in.position() == from) {
-        if ((err = in.fill(8)) != ADPCM_WAV_OK || in.ready() < 8) break;
+        const uint8_t *at = in.need(8, ADPCM_WAV_OK, err);  // the end of the input ends the list
+        if (at == nullptr) break;
         uint8_t head[8];
-        std::memcpy(head, in.bytes(), 8);
+        std::memcpy(head, at, 8);
         const uint32_t size = readLe32(head + 4);
         if (!looksLikeId(head) || (rf64 && size == 0xFFFFFFFFu)) break;
         in.consume(8);
@@ -610,7 +635,7 @@ void learnDataEnd(ADPCM_WavReader &r, uint64_t endOffset);
 
 // Whether the `ready` bytes in the window reach the end of the data.
 inline bool atDataEnd(const ADPCM_WavReader &r, size_t ready) {
-    return r.input.atEnd() || (r.dataEnd != kUnknown && r.input.position() + ready >= r.dataEnd);
+    return r.input.atEnd() || (isKnown(r.dataEnd) && r.input.position() + ready >= r.dataEnd);
 }
 
 // With the input moved to `offset` (past the first data byte) and no byte
@@ -697,18 +722,15 @@ void learnDataEnd(ADPCM_WavReader &r, uint64_t endOffset) {
     const uint64_t present = endOffset - info.dataOffset;
     info.dataBytes = present;
     r.dataEnd = endOffset;
-    if (info.dataBytesClaimed != kUnknown && present < info.dataBytesClaimed) info.warnings |= ADPCM_WAV_WARN_CUT_SHORT;
+    if (isKnown(info.dataBytesClaimed) && present < info.dataBytesClaimed) info.warnings |= ADPCM_WAV_WARN_CUT_SHORT;
     if (present % r.layout.blockAlign != 0) info.warnings |= ADPCM_WAV_WARN_PARTIAL_BLOCK;
-    uint64_t frames = r.layout.framesInData(present);
-    if (r.factPending || r.factTrims) {
-        const FrameCount count = countFrames(r.layout, present, true, info.factFrames);
-        if (count.factIgnored) info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
-        r.factTrims = !count.factIgnored;
-        frames = count.frames;
-    }
+    const bool fact = r.factPending || r.factTrims;
+    const FrameCount count = countFrames(r.layout, present, fact, info.factFrames);
+    if (count.factIgnored) info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
+    r.factTrims = fact && !count.factIgnored;
     r.factPending = false;
-    info.frames = frames;
-    r.endFrame = frames;
+    info.frames = count.frames;
+    r.endFrame = count.frames;
     r.framesExact = true;
 }
 
@@ -1126,7 +1148,7 @@ uint32_t readerSizeFor(uint32_t windowBytes);
 // The largest stage and window that `memSize` bytes hold (`withWindow`
 // false: a memory input, all of it for the stage). False when they hold
 // less than the smallest reader.
-bool planFor(uint64_t memSize, bool withWindow, MemoryPlan &plan);
+bool planFor(uint32_t memSize, bool withWindow, MemoryPlan &plan);
 
 }  // namespace adpcmdec_wav
 
@@ -1223,11 +1245,14 @@ Step endAt(ADPCM_WavReader &r, uint64_t endOffset) {
     return Step::End;
 }
 
-// The most data bytes, in whole headers and units, that yield no more than
-// `frames` frames.
-uint64_t dataBytesFor(const BlockLayout &l, uint64_t frames) {
-    const auto rest = static_cast<uint32_t>(frames % l.framesPerBlock);
-    uint64_t bytes = frames / l.framesPerBlock * l.blockAlign;
+// The most data bytes from a block's start, in whole headers and units, that
+// yield no more than `frames` frames. Within 32 bits for what one call asks:
+// a block's frames and a call's (kLargestCall / 4 bytes of output) at most,
+// and blocks of no more than five bytes a frame.
+static_assert(uint64_t{5} * (kLargestCall / 2 + 2 * 65535) <= UINT32_MAX);
+uint32_t dataBytesFor(const BlockLayout &l, uint32_t frames) {
+    const uint32_t rest = frames % l.framesPerBlock;
+    uint32_t bytes = frames / l.framesPerBlock * l.blockAlign;
     if (rest >= l.headerFrames) bytes += l.headerBytes + (rest - l.headerFrames) / l.unitFrames * l.unitBytes;
     return bytes;
 }
@@ -1280,7 +1305,9 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
     // compact build's readers all do so, and leave out the lane groups
     // below (code for vector back-ends that a microcontroller has not).
     if (straight && (ADPCMDEC_COMPACT || r.compact)) {
-        const uint64_t fit = dataBytesFor(r.layout, r.layout.framesInData(at) + room) - at;
+        // The bytes from the window's start that yield no more than `room`
+        // frames, counted from the start of the block it is in.
+        const uint64_t fit = uint64_t{dataBytesFor(r.layout, r.layout.framesIn(intoBlock) + room)} - intoBlock;
         uint32_t outBytes = room * frameBytes;
         const uint32_t used = fit > 0 ? ADPCM_Decode(dec, r.input.bytes(), capped(fit), out, &outBytes) : 0;
         if (used > 0) {
@@ -1362,6 +1389,8 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
 }  // namespace adpcmdec_wav
 // ---- src/wavreader/error_texts.cpp ----
 // The words for each error code.
+#include <cstdint>
+
 // ---- src/wavreader/packed_texts.h ----
 // Texts one after another in one array, each ended by its NUL, the last by
 // the array's own: a walk over them costs less code than a table of
@@ -1380,8 +1409,9 @@ constexpr unsigned packedTextCount(const char (&packed)[N]) {
     return n;
 }
 
-// The text that `index` others come before.
-inline const char *packedTextAt(const char *packed, unsigned index) {
+// The text that `index` others come before. One copy serves all packed
+// texts (noinline).
+[[gnu::noinline]] inline const char *packedTextAt(const char *packed, unsigned index) {
     for (; index > 0; --index)
         while (*packed++ != '\0') {
         }
@@ -1392,7 +1422,7 @@ inline const char *packedTextAt(const char *packed, unsigned index) {
 
 namespace {
 
-// In the order of the codes (packed_texts.h).
+// In the order of the codes (packed_texts.h), then the text of any other.
 constexpr char kTexts[] =
     "no error\0"
     "invalid argument (a null pointer, memory not aligned for a pointer, or no read callback)\0"
@@ -1419,15 +1449,18 @@ constexpr char kTexts[] =
     "the frame lies beyond the end of the stream\0"
     "a chunk before the data whose size only a ds64 table gives\0"
     "too little memory for the reader (or, where the input can neither seek nor tell its size, for one block)\0"
-    "Xbox ADPCM with a block align other than 36 bytes per channel";
+    "Xbox ADPCM with a block align other than 36 bytes per channel\0"
+    "unknown error";
 
-static_assert(adpcmdec_wav::packedTextCount(kTexts) == ADPCM_WAV_ERR_XBOX_BLOCK_ALIGN + 1, "one text per error code");
+static_assert(adpcmdec_wav::packedTextCount(kTexts) == ADPCM_WAV_ERR_XBOX_BLOCK_ALIGN + 2,
+              "one text per error code, and one for others");
 
 }  // namespace
 
 extern "C" ADPCM_WAV_API const char *ADPCM_WavErrorText(int32_t error) {
-    if (error < 0 || error > ADPCM_WAV_ERR_XBOX_BLOCK_ALIGN) return "unknown error";
-    return adpcmdec_wav::packedTextAt(kTexts, static_cast<unsigned>(error));
+    auto index = static_cast<uint32_t>(error);
+    if (index > ADPCM_WAV_ERR_XBOX_BLOCK_ALIGN) index = ADPCM_WAV_ERR_XBOX_BLOCK_ALIGN + 1;
+    return adpcmdec_wav::packedTextAt(kTexts, index);
 }
 // ---- src/wavreader/fact_settling.cpp ----
 
@@ -1571,7 +1604,7 @@ bool isFfmpegLayout(const ADPCM_WavInfo &info, uint16_t unionWord, const uint8_t
     const uint32_t leading = ms ? 4 : 2;
     if (afterFound < leading || afterKept < leading) return false;
     if (ms && afterFound < 4u + 4u * readLe16(after + 2)) return false;
-    BlockLayout layout{};
+    BlockLayout layout;  // read only where blockLayoutFor sets it
     const uint32_t expected = blockLayoutFor(decoderTagOf(info.formatTag), info.channels, info.blockAlign, layout)
                                   ? layout.framesPerBlock
                                   : 0;
@@ -1593,39 +1626,34 @@ int32_t parseFormat(const uint8_t *body, uint32_t kept, uint32_t size, ADPCM_Wav
         if (cbSize > size - 18) cbSize = size - 18;
     }
     const uint8_t *extra = body + 18;
-    const uint32_t extraKept = kept > 18 ? (kept - 18 < cbSize ? kept - 18 : cbSize) : 0;
-    if (info.fileFormatTag != kTagExtensible) {
-        keepExtra(info, extra, 0, extra, extraKept, cbSize);
-        return ADPCM_WAV_OK;
+    // What the decoder gets: for a plain fmt chunk its extra data; for
+    // WAVE_FORMAT_EXTENSIBLE, in ffmpeg's layout, what follows the GUID, and
+    // in the other one the union word as samples per block, then what
+    // follows the GUID.
+    const uint8_t *keep = extra;
+    uint32_t extraKept = kept > 18 ? (kept - 18 < cbSize ? kept - 18 : cbSize) : 0;
+    uint32_t found = cbSize, lead = 0;
+    if (info.fileFormatTag == kTagExtensible) {
+        if (cbSize < kExtensibleBytes) return ADPCM_WAV_ERR_EXTENSIBLE_SHORT;
+        const uint8_t *guid = extra + 6;
+        if (std::memcmp(guid + 2, kGuidTail, sizeof kGuidTail) != 0) return ADPCM_WAV_ERR_EXTENSIBLE_GUID;
+        info.formatTag = readLe16(guid);
+        info.channelMask = readLe32(extra + 2);
+        keep = extra + kExtensibleBytes;
+        extraKept -= kExtensibleBytes;
+        found -= kExtensibleBytes;
+        lead = isFfmpegLayout(info, readLe16(extra), keep, extraKept, found) ? 0 : 2;
     }
-    if (cbSize < kExtensibleBytes) return ADPCM_WAV_ERR_EXTENSIBLE_SHORT;
-    const uint8_t *guid = extra + 6;
-    if (std::memcmp(guid + 2, kGuidTail, sizeof kGuidTail) != 0) return ADPCM_WAV_ERR_EXTENSIBLE_GUID;
-    info.formatTag = readLe16(guid);
-    info.channelMask = readLe32(extra + 2);
-    const uint8_t *after = extra + kExtensibleBytes;
-    const uint32_t afterKept = extraKept - kExtensibleBytes;
-    const uint32_t afterFound = cbSize - kExtensibleBytes;
-    // ffmpeg's layout: what follows the GUID; the other one: the union word
-    // as samples per block, then what follows the GUID.
-    const uint32_t lead = isFfmpegLayout(info, readLe16(extra), after, afterKept, afterFound) ? 0 : 2;
-    keepExtra(info, extra, lead, after, afterKept, afterFound);
+    keepExtra(info, extra, lead, keep, extraKept, found);
     return ADPCM_WAV_OK;
-}
-
-// Reads `n` bytes into the window: `shortError` when the input ends first.
-int32_t need(ByteInput &in, uint32_t n, int32_t shortError) {
-    const int32_t err = in.fill(n);
-    if (err != ADPCM_WAV_OK) return err;
-    return in.ready() < n ? shortError : ADPCM_WAV_OK;
 }
 
 }  // namespace
 
 int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, ChunkList &chunks) {
-    int32_t err = need(in, 12, ADPCM_WAV_ERR_NOT_WAVE);
-    if (err != ADPCM_WAV_OK) return err;
-    const uint8_t *riff = in.bytes();
+    int32_t err;
+    const uint8_t *riff = in.need(12, ADPCM_WAV_ERR_NOT_WAVE, err);
+    if (riff == nullptr) return err;
     const bool rf64 = sameId(riff, "RF64") || sameId(riff, "BW64");
     if ((!sameId(riff, "RIFF") && !rf64) || !sameId(riff + 8, "WAVE")) return ADPCM_WAV_ERR_NOT_WAVE;
     info.container = rf64 ? ADPCM_WAV_CONTAINER_RF64 : ADPCM_WAV_CONTAINER_RIFF;
@@ -1635,9 +1663,10 @@ int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, Chunk
     uint64_t ds64Data = 0, ds64Samples = 0;
     uint32_t factValue = 0;
     for (;;) {
-        if ((err = need(in, 8, haveFormat ? ADPCM_WAV_ERR_NO_DATA : ADPCM_WAV_ERR_NO_FMT)) != ADPCM_WAV_OK) return err;
+        const uint8_t *at = in.need(8, haveFormat ? ADPCM_WAV_ERR_NO_DATA : ADPCM_WAV_ERR_NO_FMT, err);
+        if (at == nullptr) return err;
         uint8_t head[8];
-        std::memcpy(head, in.bytes(), 8);
+        std::memcpy(head, at, 8);
         in.consume(8);
         const uint32_t size = readLe32(head + 4);
         const uint64_t body = in.position();
@@ -1649,14 +1678,14 @@ int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, Chunk
             if (sizeInDs64 && !haveDs64) return ADPCM_WAV_ERR_DS64;
             const uint64_t claimed = sizeInDs64 ? ds64Data : size;
             // Streaming writers leave the size at 0 or 0xFFFFFFFF (RF64: 0 in ds64).
-            facts.claimedBytes = (claimed == 0 || claimed == 0xFFFFFFFFu || claimed == kUnknown) ? kUnknown : claimed;
+            facts.claimedBytes = (claimed == 0 || claimed == 0xFFFFFFFFu || isUnknown(claimed)) ? kUnknown : claimed;
             info.dataBytesClaimed = facts.claimedBytes;
             if (haveFactChunk) {
                 const uint64_t fact = rf64 && factValue == 0xFFFFFFFFu && haveDs64 ? ds64Samples : factValue;
                 info.factFrames = fact;
                 // A zero count in a stream of unknown length is a streaming
                 // writer's placeholder, not a count.
-                facts.haveFact = fact != 0 || facts.claimedBytes != kUnknown;
+                facts.haveFact = fact != 0 || isKnown(facts.claimedBytes);
             }
             return ADPCM_WAV_OK;
         }
@@ -1665,20 +1694,20 @@ int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, Chunk
 
         if (sameId(head, "fmt ") && !haveFormat) {
             const uint32_t want = size < kFmtBytesRead ? size : kFmtBytesRead;
-            if ((err = need(in, want, ADPCM_WAV_ERR_FMT_CUT)) != ADPCM_WAV_OK) return err;
-            if ((err = parseFormat(in.bytes(), want, size, info)) != ADPCM_WAV_OK) return err;
+            if ((at = in.need(want, ADPCM_WAV_ERR_FMT_CUT, err)) == nullptr) return err;
+            if ((err = parseFormat(at, want, size, info)) != ADPCM_WAV_OK) return err;
             haveFormat = true;
         } else if (sameId(head, "fact") && size >= 4 && !haveFactChunk) {
-            if ((err = need(in, 4, ADPCM_WAV_ERR_FACT_CUT)) != ADPCM_WAV_OK) return err;
-            factValue = readLe32(in.bytes());
+            if ((at = in.need(4, ADPCM_WAV_ERR_FACT_CUT, err)) == nullptr) return err;
+            factValue = readLe32(at);
             haveFactChunk = true;
         } else if (sameId(head, "ds64") && rf64 && !haveDs64) {
             // RIFF size, data size, sample count (64 bits each), then a table
             // of other chunks' sizes.
             if (size < 24) return ADPCM_WAV_ERR_DS64;
-            if ((err = need(in, 24, ADPCM_WAV_ERR_DS64)) != ADPCM_WAV_OK) return err;
-            ds64Data = readLe64(in.bytes() + 8);
-            ds64Samples = readLe64(in.bytes() + 16);
+            if ((at = in.need(24, ADPCM_WAV_ERR_DS64, err)) == nullptr) return err;
+            ds64Data = readLe64(at + 8);
+            ds64Samples = readLe64(at + 16);
             haveDs64 = true;
         }
         // The chunk is padded to an even length.
@@ -1691,6 +1720,7 @@ int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, Chunk
 // The exported functions of libadpcmdec_wav.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 
 using namespace adpcmdec_wav;
@@ -1728,13 +1758,14 @@ namespace {
 // 64-bit integer, which malloc and new give everywhere.
 static_assert(alignof(ADPCM_WavReader) <= (alignof(void *) > kU64Align ? alignof(void *) : kU64Align));
 
-// Opens a reader in `mem`: of the bytes `data` (`size` of them) when
-// `fromMemory`, else through the callbacks `io`. A refused open leaves no
-// reader behind in memory that held one; one refused before the header is
-// read (the arguments, the memory) leaves `info` as it is.
-ADPCM_WavReader *open(void *mem, uint64_t memSize, const ADPCM_WavIO *io, const void *data, size_t size,
-                      bool fromMemory, ADPCM_WavInfo *info, int32_t *error) {
-    const bool argsOk = fromMemory ? data != nullptr || size == 0 : io != nullptr && io->read != nullptr;
+// Opens a reader in `mem`: of the bytes `data` (`size` of them) when `io` is
+// null, else through the callbacks `io`. A refused open leaves no reader
+// behind in memory that held one; one refused before the header is read
+// (the arguments, the memory) leaves `info` as it is.
+ADPCM_WavReader *open(void *mem, uint32_t memSize, const ADPCM_WavIO *io, const void *data, size_t size,
+                      ADPCM_WavInfo *info, int32_t *error) {
+    const bool fromMemory = io == nullptr;
+    const bool argsOk = fromMemory ? data != nullptr || size == 0 : io->read != nullptr;
     MemoryPlan plan{};
     int32_t err = ADPCM_WAV_ERR_ARGUMENT;
     auto *r = static_cast<ADPCM_WavReader *>(mem);
@@ -1761,12 +1792,15 @@ ADPCM_WavReader *open(void *mem, uint64_t memSize, const ADPCM_WavIO *io, const 
     return err == ADPCM_WAV_OK ? r : nullptr;
 }
 
+// What a null `io` of the callback opens stands for: no read callback.
+constexpr ADPCM_WavIO kNoCallbacks{};
+
 bool isOpen(const ADPCM_WavReader *r) { return r != nullptr && r->magic == kReaderMagic; }
 
 // Both reads: the error tells about this call, so one that an earlier call
 // left (a seek past the end) must not make a read that stops at the end
-// look failed.
-size_t readChecked(ADPCM_WavReader *r, Samples out, size_t frames) {
+// look failed. Out of line: each read is then only the call.
+[[gnu::noinline]] size_t readChecked(ADPCM_WavReader *r, Samples out, size_t frames) {
     if (!isOpen(r)) return 0;
     r->lastError = ADPCM_WAV_OK;
     if (out.s16 == nullptr && out.f32 == nullptr && frames != 0) {
@@ -1785,22 +1819,22 @@ ADPCM_WAV_API uint32_t ADPCM_WavGetReaderSize(void) { return readerSizeFor(0); }
 ADPCM_WAV_API uint32_t ADPCM_WavGetReaderSizeFor(uint32_t windowBytes) { return readerSizeFor(windowBytes); }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpen(void *mem, const ADPCM_WavIO *io, ADPCM_WavInfo *info, int32_t *error) {
-    return open(mem, readerSizeFor(0), io, nullptr, 0, false, info, error);
+    return ADPCM_WavOpenIn(mem, readerSizeFor(0), io, info, error);
 }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenIn(void *mem, uint32_t memSize, const ADPCM_WavIO *io, ADPCM_WavInfo *info,
                                                int32_t *error) {
-    return open(mem, memSize, io, nullptr, 0, false, info, error);
+    return open(mem, memSize, io != nullptr ? io : &kNoCallbacks, nullptr, 0, info, error);
 }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenMemory(void *mem, const void *data, size_t size, ADPCM_WavInfo *info,
                                                    int32_t *error) {
-    return open(mem, readerSizeFor(0), nullptr, data, size, true, info, error);
+    return ADPCM_WavOpenMemoryIn(mem, readerSizeFor(0), data, size, info, error);
 }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenMemoryIn(void *mem, uint32_t memSize, const void *data, size_t size,
                                                      ADPCM_WavInfo *info, int32_t *error) {
-    return open(mem, memSize, nullptr, data, size, true, info, error);
+    return open(mem, memSize, nullptr, data, size, info, error);
 }
 
 ADPCM_WAV_API int32_t ADPCM_WavGetInfo(const ADPCM_WavReader *r, ADPCM_WavInfo *info) {
@@ -1833,7 +1867,7 @@ ADPCM_WAV_API uint32_t ADPCM_WavChunkCount(const ADPCM_WavReader *r) { return is
 ADPCM_WAV_API int32_t ADPCM_WavChunkAt(const ADPCM_WavReader *r, uint32_t index, ADPCM_WavChunk *chunk) {
     if (!isOpen(r) || chunk == nullptr || index >= r->chunkCount) return ADPCM_WAV_ERR_ARGUMENT;
     const ChunkEntry &e = r->chunks[index];
-    for (int i = 0; i < 4; ++i) chunk->id[i] = static_cast<char>(e.id[i]);
+    std::memcpy(chunk->id, e.id, sizeof chunk->id);
     chunk->offset = e.offset;
     chunk->size = e.size;
     return ADPCM_WAV_OK;
@@ -1865,6 +1899,20 @@ constexpr uint64_t totalFor(uint32_t windowBytes) {
     return roundUp(uint64_t{windowBytes} + kRecordBytes + 2 * stageSamplesFor(windowBytes), 16);
 }
 
+// Below kFullStageWindow (and from kSmallestWindow on) the window and its
+// stage take w + 2 * ((w - 64) & ~1) bytes: 3w - 128 for an even window, 3w
+// - 130 for an odd one, rising with w. A reader fits in memory of `mem`
+// bytes when they take no more than `room` = mem rounded down to 16, less
+// the record; the largest such window is the larger of the largest even and
+// the largest odd one.
+constexpr uint32_t largestWindowBelowFullStage(uint32_t room) {
+    static_assert(kSmallestStageSamples == 64);
+    const uint32_t even = (room + 128) / 3 & ~1u;
+    uint32_t odd = (room + 130) / 3;
+    if (odd % 2 == 0) --odd;
+    return even > odd ? even : odd;
+}
+
 static_assert(stageSamplesFor(kDefaultWindow) == kDefaultStageSamples);
 // The smallest window with the default stage; from there on the total
 // grows by the window alone.
@@ -1872,6 +1920,31 @@ constexpr uint32_t kFullStageWindow = kSmallestStageSamples + kDefaultStageSampl
 static_assert(stageSamplesFor(kFullStageWindow) == kDefaultStageSamples &&
               stageSamplesFor(kFullStageWindow - 1) < kDefaultStageSamples);
 static_assert(kRecordBytes % 16 == 0 && totalFor(kFullStageWindow) < UINT32_MAX / 2);
+// The solved window is the largest that fits, in memory of each size from
+// the smallest reader's to the full stage's (the sizes where it changes and
+// the ones just below), checked in parts that each stay within a compiler's
+// limit of steps in one constant evaluation.
+constexpr bool solvedWindowsFit(uint32_t part) {
+    constexpr uint32_t kPart = 2048;
+    const uint32_t from = kSmallestWindow + part * kPart;
+    for (uint32_t w = from; w < from + kPart && w < kFullStageWindow; ++w) {
+        const uint64_t sizes[] = {totalFor(w), totalFor(w + 1) - 1};
+        for (const uint64_t mem : sizes) {
+            const uint32_t found = largestWindowBelowFullStage(static_cast<uint32_t>(mem) / 16 * 16 - kRecordBytes);
+            if (found < kSmallestWindow || totalFor(found) > mem || totalFor(found + 1) <= mem) return false;
+        }
+    }
+    return true;
+}
+static_assert((kFullStageWindow - kSmallestWindow + 2047) / 2048 == 16);
+static_assert(solvedWindowsFit(0) && solvedWindowsFit(1));
+static_assert(solvedWindowsFit(2) && solvedWindowsFit(3));
+static_assert(solvedWindowsFit(4) && solvedWindowsFit(5));
+static_assert(solvedWindowsFit(6) && solvedWindowsFit(7));
+static_assert(solvedWindowsFit(8) && solvedWindowsFit(9));
+static_assert(solvedWindowsFit(10) && solvedWindowsFit(11));
+static_assert(solvedWindowsFit(12) && solvedWindowsFit(13));
+static_assert(solvedWindowsFit(14) && solvedWindowsFit(15));
 static_assert(totalFor(kSmallestWindow) <= 2048, "the smallest reader fits 2 KiB");
 // A memory input needs no window: the header's promise.
 static_assert(totalFor(kSmallestWindow) - kSmallestWindow == kRecordBytes + 2 * kSmallestStageSamples);
@@ -1887,9 +1960,7 @@ uint32_t readerSizeFor(uint32_t windowBytes) {
     return total <= UINT32_MAX ? static_cast<uint32_t>(total) : 0;
 }
 
-bool planFor(uint64_t memSize, bool withWindow, MemoryPlan &plan) {
-    // Offsets within the reader are 32-bit.
-    const uint32_t mem = memSize > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(memSize);
+bool planFor(uint32_t mem, bool withWindow, MemoryPlan &plan) {
     plan.stageOffset = kRecordBytes;
     if (!withWindow) {
         if (mem < kRecordBytes + 2 * kSmallestStageSamples) return false;
@@ -1901,20 +1972,13 @@ bool planFor(uint64_t memSize, bool withWindow, MemoryPlan &plan) {
     }
     if (mem < totalFor(kSmallestWindow)) return false;
     // The largest window whose reader fits: beyond the window that fills
-    // the stage, all the rest of the memory; below it, by halving.
+    // the stage, all the rest of the memory; below it, solved for.
+    const uint32_t room = (mem & ~15u) - kRecordBytes;
     uint32_t window;
     if (mem >= totalFor(kFullStageWindow)) {
-        window = (mem & ~15u) - kRecordBytes - 2 * kDefaultStageSamples;
+        window = room - 2 * kDefaultStageSamples;
     } else {
-        uint32_t lo = kSmallestWindow, hi = kFullStageWindow;
-        while (lo < hi) {
-            const uint32_t mid = lo + (hi - lo + 1) / 2;
-            if (static_cast<uint32_t>(totalFor(mid)) <= mem)  // below 2^32 this far
-                lo = mid;
-            else
-                hi = mid - 1;
-        }
-        window = lo;
+        window = largestWindowBelowFullStage(room);
     }
     plan.stageSamples = stageSamplesFor(window);
     plan.windowOffset = kRecordBytes + 2 * plan.stageSamples;
@@ -1938,7 +2002,9 @@ namespace {
 constexpr uint32_t kXboxBlockBytes = 36;
 
 // The decoder's own refusals, asked one by one so that each has its reason.
-int32_t judgeFormat(const ADPCM_WavInfo &info, BlockLayout &layout) {
+// Out of line, it leaves the open's registers alone (less code on 32-bit
+// targets).
+[[gnu::noinline]] int32_t judgeFormat(const ADPCM_WavInfo &info, BlockLayout &layout) {
     const uint32_t tag = decoderTagOf(info.formatTag);
     if (tag != kTagMsAdpcm && tag != kTagImaAdpcm) return ADPCM_WAV_ERR_FORMAT;
     if (info.bitsPerSample != 4) return ADPCM_WAV_ERR_BITS;
@@ -1991,20 +2057,25 @@ int32_t setUpDecoder(ADPCM_WavReader &r) {
     if (ADPCM_GetDecBufferSize(4096, &outRoom, &stateSize) == 0 || stateSize > kDecoderRoom)
         return ADPCM_WAV_ERR_DECODER;
     const ADPCM_WavInfo &info = r.info;
-    // The decoder takes the extra data as 16-bit words in host order; the
+    // The decoder takes the extra data as 16-bit words in host order (at any
+    // alignment), and reads no word that extraSize does not hold whole; the
     // bytes after those kept are 0 (a lone last byte becomes a word of its
     // own, which the decoder never reads).
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const uint8_t *const words = info.extraData;  // the file's words are the host's
+#else
     uint16_t words[ADPCM_WAV_EXTRA_KEPT / 2];
     for (uint32_t i = 0; i < ADPCM_WAV_EXTRA_KEPT / 2; ++i) words[i] = readLe16(info.extraData + 2 * i);
+#endif
     const uint32_t bytes = info.extraSize < ADPCM_WAV_EXTRA_KEPT ? info.extraSize : ADPCM_WAV_EXTRA_KEPT;
-    ADPCM_FormatInfo description{};
+    ADPCM_FormatInfo description;  // every field set below
     description.formatTag = decoderTagOf(info.formatTag);
     description.channels = info.channels;
     description.sampleRate = info.sampleRate;
     description.blockAlign = info.blockAlign;
     description.bitsPerSample = info.bitsPerSample;
     description.extraSize = static_cast<uint16_t>(bytes);
-    description.extraData = bytes > 0 ? words : nullptr;
+    description.extraData = words;
     return ADPCM_InitDecoder(r.decoder, &description) != nullptr ? ADPCM_WAV_OK : ADPCM_WAV_ERR_DECODER;
 }
 
@@ -2012,8 +2083,8 @@ int32_t setUpDecoder(ADPCM_WavReader &r) {
 
 int32_t openReader(ADPCM_WavReader &r) {
     r.magic = 0;
-    auto *const cleared = reinterpret_cast<unsigned char *>(&r.lastError);
-    std::memset(cleared, 0, static_cast<size_t>(reinterpret_cast<unsigned char *>(&r.chunks) - cleared));
+    auto *const cleared = reinterpret_cast<unsigned char *>(&r.framesExact);
+    std::memset(cleared, 0, static_cast<size_t>(reinterpret_cast<unsigned char *>(&r.stageOffset) - cleared));
     ADPCM_WavInfo &info = r.info;
     info.frames = info.dataBytes = info.dataBytesClaimed = info.factFrames = kUnknown;
     r.dataEnd = r.endFrame = kUnknown;
@@ -2029,26 +2100,26 @@ int32_t openReader(ADPCM_WavReader &r) {
     // left there) is data to the end of whatever input there is.
     const uint64_t room = info.dataOffset < kLargestDataEnd ? kLargestDataEnd - info.dataOffset : 0;
     uint64_t present = facts.claimedBytes;
-    if (present != kUnknown && present > room) present = room;
+    if (isKnown(present) && present > room) present = room;
     const uint64_t inputSize = r.input.totalSize();
-    if (inputSize != kUnknown) {
+    if (isKnown(inputSize)) {
         uint64_t held = inputSize > info.dataOffset ? inputSize - info.dataOffset : 0;
         if (held > room) held = room;
         if (held < present) {
-            if (present != kUnknown) info.warnings |= ADPCM_WAV_WARN_CUT_SHORT;
+            if (isKnown(present)) info.warnings |= ADPCM_WAV_WARN_CUT_SHORT;
             present = held;
         }
         r.framesExact = true;
     }
-    if (facts.claimedBytes == kUnknown) info.warnings |= ADPCM_WAV_WARN_SIZE_UNKNOWN;
+    if (isUnknown(facts.claimedBytes)) info.warnings |= ADPCM_WAV_WARN_SIZE_UNKNOWN;
     info.dataBytes = present;
-    if (present != kUnknown) r.dataEnd = info.dataOffset + present;
+    if (isKnown(present)) r.dataEnd = info.dataOffset + present;
 
     if (info.extraSize >= 2) info.declaredFramesPerBlock = readLe16(info.extraData);
     if (info.formatTag == kTagMsAdpcm && info.extraSize >= 4) info.coefficientPairs = readLe16(info.extraData + 2);
 
     if ((err = judgeFormat(info, r.layout)) != ADPCM_WAV_OK) {
-        if (err == ADPCM_WAV_ERR_FORMAT && hasFixedFrames(info.formatTag) && info.blockAlign > 0 && present != kUnknown)
+        if (err == ADPCM_WAV_ERR_FORMAT && hasFixedFrames(info.formatTag) && info.blockAlign > 0 && isKnown(present))
             info.frames = present / info.blockAlign;
         return err;
     }
@@ -2058,7 +2129,7 @@ int32_t openReader(ADPCM_WavReader &r) {
     planLaneGroups(r);
     if (!declaredFramesAgree(info, layout.framesPerBlock)) info.warnings |= ADPCM_WAV_WARN_FRAMES_PER_BLOCK;
 
-    if (present != kUnknown) {
+    if (isKnown(present)) {
         if (present % layout.blockAlign != 0) info.warnings |= ADPCM_WAV_WARN_PARTIAL_BLOCK;
         const FrameCount count = countFrames(layout, present, facts.haveFact, info.factFrames);
         info.frames = count.frames;
@@ -2073,7 +2144,7 @@ int32_t openReader(ADPCM_WavReader &r) {
             r.endFrame = info.frames;
         }
     }
-    if (!r.framesExact && facts.haveFact && r.endFrame == kUnknown) {
+    if (!r.framesExact && facts.haveFact && isUnknown(r.endFrame)) {
         // Whether the data holds what the header claims shows only when
         // reading gets there: the fact count is judged once reading reaches
         // the block it falls in (or the end), and until then the count above
@@ -2085,7 +2156,7 @@ int32_t openReader(ADPCM_WavReader &r) {
         if (!r.input.canSeek() && !r.input.holds(uint64_t{layout.blockAlign} + layout.headerBytes))
             return ADPCM_WAV_ERR_MEMORY;
     }
-    if (r.input.canSeek() && present != kUnknown && present == facts.claimedBytes) {
+    if (r.input.canSeek() && isKnown(present) && present == facts.claimedBytes) {
         // The chunks after the data; a walk that fails ends the list there.
         listChunksFrom(r.input, info.dataOffset + present + (present & 1), info.container == ADPCM_WAV_CONTAINER_RF64,
                        inputSize, chunks);
@@ -2269,7 +2340,7 @@ int32_t settleFactOnTheWay(ADPCM_WavReader &r, uint64_t target) {
     else if (err == ADPCM_WAV_OK)
         learnDataEnd(r, r.input.position());  // input without a seek callback ended on the way
     if (err != ADPCM_WAV_OK) return err;
-    if (r.endFrame != kUnknown && target > r.endFrame) {
+    if (isKnown(r.endFrame) && target > r.endFrame) {
         if (!r.input.canSeek()) r.position = r.decodedFrame = r.endFrame;
         return ADPCM_WAV_ERR_SEEK_PAST_END;
     }
@@ -2297,13 +2368,14 @@ int32_t moveToTarget(ADPCM_WavReader &r, uint64_t target) {
     }
     r.position = target;
     err = confirmTarget(r, target, r.input.canSeek() && !r.input.isMemory());
-    if (err != ADPCM_WAV_OK && !r.input.canSeek() && r.endFrame != kUnknown) r.position = r.endFrame;
+    if (err != ADPCM_WAV_OK && !r.input.canSeek() && isKnown(r.endFrame)) r.position = r.endFrame;
     return err;
 }
 
 // Back to `frame`, where the reader was before a move that failed: a frame
-// within the data, so nothing is judged again.
-void returnTo(ADPCM_WavReader &r, uint64_t frame) {
+// within the data, so nothing is judged again. (Out of line: less code on
+// 32-bit targets.)
+[[gnu::noinline]] void returnTo(ADPCM_WavReader &r, uint64_t frame) {
     int32_t ignored = ADPCM_WAV_OK;
     if (seekWhereTheDecoderIs(r, frame, ignored)) return;
     if (moveToBlock(r, frame / r.layout.framesPerBlock) == ADPCM_WAV_OK) r.position = frame;

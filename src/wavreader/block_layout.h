@@ -34,13 +34,12 @@ struct BlockLayout {
     }
 };
 
-// The layout for a supported format and channel count, or false when the
-// decoder does not take them or `blockAlign` is not a header followed by at
+// The layout for a supported format and channel count, or false (`out` as
+// it was) when the decoder does not take them or `blockAlign` is not a header followed by at
 // least one whole data unit (the decoder would never see such a block end).
 [[gnu::noinline]] constexpr bool blockLayoutFor(uint32_t formatTag, uint16_t channels, uint16_t blockAlign,
                                                 BlockLayout &out) {
     const adpcmdec_vorn::BlockFraming *f = adpcmdec_vorn::framingOf(formatTag, channels);
-    out = BlockLayout{};
     if (f == nullptr || !f->isWellFormed(blockAlign)) return false;
     out = {f->headerBytes, f->headerFrames, f->unitBytes, f->unitFrames, blockAlign, 0};
     out.framesPerBlock = out.framesIn(blockAlign);

@@ -66,6 +66,16 @@ int32_t ByteInput::fill(size_t want, uint64_t end) {
     return ADPCM_WAV_OK;
 }
 
+const uint8_t *ByteInput::need(uint32_t n, int32_t shortError, int32_t &err) {
+    err = fill(n);
+    if (err != ADPCM_WAV_OK) return nullptr;
+    if (ready() < n) {
+        err = shortError;
+        return nullptr;
+    }
+    return bytes();
+}
+
 int32_t ByteInput::lookAhead(uint64_t want, uint64_t end, uint64_t &have) {
     if (holds(want) || io_.seek == nullptr) {
         const int32_t err = fill(static_cast<size_t>(want < capacity_ ? want : capacity_), end);

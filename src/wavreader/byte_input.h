@@ -13,6 +13,12 @@
 namespace adpcmdec_wav {
 
 inline constexpr uint64_t kUnknown = UINT64_MAX;
+// Whether a count is kUnknown (known: the opposite), tested as the AND of
+// its halves: on 32-bit targets shorter code than a 64-bit comparison.
+constexpr bool isUnknown(uint64_t v) {
+    return (static_cast<uint32_t>(v) & static_cast<uint32_t>(v >> 32)) == UINT32_MAX;
+}
+constexpr bool isKnown(uint64_t v) { return !isUnknown(v); }
 
 // The small members used all over the reader are kept out of line
 // (noinline): on 32-bit targets a call takes less code than their 64-bit
@@ -49,6 +55,10 @@ public:
     // in the window, the input ends, or `end` is reached. 0 or
     // ADPCM_WAV_ERR_READ.
     int32_t fill(size_t want, uint64_t end = kUnknown);
+    // Reads `n` bytes (at most the window's capacity) into the window and
+    // gives them; null with `err` set (`shortError` when the input ends
+    // first) when it cannot.
+    const uint8_t *need(uint32_t n, int32_t shortError, int32_t &err);
     // How many bytes the input holds from position() on, up to `want` and
     // not past `end`: from the window where they fit, else by reading on and
     // coming back through the seek callback. Input that cannot seek counts
@@ -78,13 +88,15 @@ private:
     // A memory input is a window that holds the whole input, ended from the
     // start: head_ is the position (at most the size) and tail_ the size.
     // Through the callbacks the window is buffer()[head_, tail_).
+    // (The flags first: near the start, a byte's load is the short form on
+    // Thumb-2.)
     const uint8_t *memory_ = nullptr;
+    bool ended_ = false;     // nothing beyond the window: a memory input, or the read callback reported the end
+    bool unplaced_ = false;  // a seek back failed: the input is not at pos_ until a seek gets it there
     ADPCM_WavIO io_{};
     uint64_t pos_ = 0;
     size_t head_ = 0, tail_ = 0;
     uint32_t bufferOffset_ = 0, capacity_ = 0;
-    bool ended_ = false;     // nothing beyond the window: a memory input, or the read callback reported the end
-    bool unplaced_ = false;  // a seek back failed: the input is not at pos_ until a seek gets it there
 };
 
 }  // namespace adpcmdec_wav

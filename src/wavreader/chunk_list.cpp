@@ -28,15 +28,16 @@ void ChunkList::note(const uint8_t *head, uint64_t body, uint64_t inputSize) {
     std::memcpy(e.id, head, 4);
     e.offset = body;
     e.size = readLe32(head + 4);
-    if (inputSize != kUnknown && e.size > inputSize - body) e.size = static_cast<uint32_t>(inputSize - body);
+    if (isKnown(inputSize) && e.size > inputSize - body) e.size = static_cast<uint32_t>(inputSize - body);
 }
 
 int32_t listChunksFrom(ByteInput &in, uint64_t from, bool rf64, uint64_t inputSize, ChunkList &list) {
     int32_t err = in.moveTo(from);
     while (err == ADPCM_WAV_OK && in.position() == from) {
-        if ((err = in.fill(8)) != ADPCM_WAV_OK || in.ready() < 8) break;
+        const uint8_t *at = in.need(8, ADPCM_WAV_OK, err);  // the end of the input ends the list
+        if (at == nullptr) break;
         uint8_t head[8];
-        std::memcpy(head, in.bytes(), 8);
+        std::memcpy(head, at, 8);
         const uint32_t size = readLe32(head + 4);
         if (!looksLikeId(head) || (rf64 && size == 0xFFFFFFFFu)) break;
         in.consume(8);

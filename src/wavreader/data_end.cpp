@@ -23,18 +23,15 @@ void learnDataEnd(ADPCM_WavReader &r, uint64_t endOffset) {
     const uint64_t present = endOffset - info.dataOffset;
     info.dataBytes = present;
     r.dataEnd = endOffset;
-    if (info.dataBytesClaimed != kUnknown && present < info.dataBytesClaimed) info.warnings |= ADPCM_WAV_WARN_CUT_SHORT;
+    if (isKnown(info.dataBytesClaimed) && present < info.dataBytesClaimed) info.warnings |= ADPCM_WAV_WARN_CUT_SHORT;
     if (present % r.layout.blockAlign != 0) info.warnings |= ADPCM_WAV_WARN_PARTIAL_BLOCK;
-    uint64_t frames = r.layout.framesInData(present);
-    if (r.factPending || r.factTrims) {
-        const FrameCount count = countFrames(r.layout, present, true, info.factFrames);
-        if (count.factIgnored) info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
-        r.factTrims = !count.factIgnored;
-        frames = count.frames;
-    }
+    const bool fact = r.factPending || r.factTrims;
+    const FrameCount count = countFrames(r.layout, present, fact, info.factFrames);
+    if (count.factIgnored) info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
+    r.factTrims = fact && !count.factIgnored;
     r.factPending = false;
-    info.frames = frames;
-    r.endFrame = frames;
+    info.frames = count.frames;
+    r.endFrame = count.frames;
     r.framesExact = true;
 }
 

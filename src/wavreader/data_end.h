@@ -16,7 +16,7 @@ void learnDataEnd(ADPCM_WavReader &r, uint64_t endOffset);
 
 // Whether the `ready` bytes in the window reach the end of the data.
 inline bool atDataEnd(const ADPCM_WavReader &r, size_t ready) {
-    return r.input.atEnd() || (r.dataEnd != kUnknown && r.input.position() + ready >= r.dataEnd);
+    return r.input.atEnd() || (isKnown(r.dataEnd) && r.input.position() + ready >= r.dataEnd);
 }
 
 // With the input moved to `offset` (past the first data byte) and no byte

@@ -25,11 +25,14 @@ Step endAt(ADPCM_WavReader &r, uint64_t endOffset) {
     return Step::End;
 }
 
-// The most data bytes, in whole headers and units, that yield no more than
-// `frames` frames.
-uint64_t dataBytesFor(const BlockLayout &l, uint64_t frames) {
-    const auto rest = static_cast<uint32_t>(frames % l.framesPerBlock);
-    uint64_t bytes = frames / l.framesPerBlock * l.blockAlign;
+// The most data bytes from a block's start, in whole headers and units, that
+// yield no more than `frames` frames. Within 32 bits for what one call asks:
+// a block's frames and a call's (kLargestCall / 4 bytes of output) at most,
+// and blocks of no more than five bytes a frame.
+static_assert(uint64_t{5} * (kLargestCall / 2 + 2 * 65535) <= UINT32_MAX);
+uint32_t dataBytesFor(const BlockLayout &l, uint32_t frames) {
+    const uint32_t rest = frames % l.framesPerBlock;
+    uint32_t bytes = frames / l.framesPerBlock * l.blockAlign;
     if (rest >= l.headerFrames) bytes += l.headerBytes + (rest - l.headerFrames) / l.unitFrames * l.unitBytes;
     return bytes;
 }
@@ -82,7 +85,9 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
     // compact build's readers all do so, and leave out the lane groups
     // below (code for vector back-ends that a microcontroller has not).
     if (straight && (ADPCMDEC_COMPACT || r.compact)) {
-        const uint64_t fit = dataBytesFor(r.layout, r.layout.framesInData(at) + room) - at;
+        // The bytes from the window's start that yield no more than `room`
+        // frames, counted from the start of the block it is in.
+        const uint64_t fit = uint64_t{dataBytesFor(r.layout, r.layout.framesIn(intoBlock) + room)} - intoBlock;
         uint32_t outBytes = room * frameBytes;
         const uint32_t used = fit > 0 ? ADPCM_Decode(dec, r.input.bytes(), capped(fit), out, &outBytes) : 0;
         if (used > 0) {

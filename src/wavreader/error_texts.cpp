@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The words for each error code.
+#include <cstdint>
+
 #include "adpcmdec_wav.h"
 #include "packed_texts.h"
 
 namespace {
 
-// In the order of the codes (packed_texts.h).
+// In the order of the codes (packed_texts.h), then the text of any other.
 constexpr char kTexts[] =
     "no error\0"
     "invalid argument (a null pointer, memory not aligned for a pointer, or no read callback)\0"
@@ -32,13 +34,16 @@ constexpr char kTexts[] =
     "the frame lies beyond the end of the stream\0"
     "a chunk before the data whose size only a ds64 table gives\0"
     "too little memory for the reader (or, where the input can neither seek nor tell its size, for one block)\0"
-    "Xbox ADPCM with a block align other than 36 bytes per channel";
+    "Xbox ADPCM with a block align other than 36 bytes per channel\0"
+    "unknown error";
 
-static_assert(adpcmdec_wav::packedTextCount(kTexts) == ADPCM_WAV_ERR_XBOX_BLOCK_ALIGN + 1, "one text per error code");
+static_assert(adpcmdec_wav::packedTextCount(kTexts) == ADPCM_WAV_ERR_XBOX_BLOCK_ALIGN + 2,
+              "one text per error code, and one for others");
 
 }  // namespace
 
 extern "C" ADPCM_WAV_API const char *ADPCM_WavErrorText(int32_t error) {
-    if (error < 0 || error > ADPCM_WAV_ERR_XBOX_BLOCK_ALIGN) return "unknown error";
-    return adpcmdec_wav::packedTextAt(kTexts, static_cast<unsigned>(error));
+    auto index = static_cast<uint32_t>(error);
+    if (index > ADPCM_WAV_ERR_XBOX_BLOCK_ALIGN) index = ADPCM_WAV_ERR_XBOX_BLOCK_ALIGN + 1;
+    return adpcmdec_wav::packedTextAt(kTexts, index);
 }

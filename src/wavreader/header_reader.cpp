@@ -48,7 +48,7 @@ bool isFfmpegLayout(const ADPCM_WavInfo &info, uint16_t unionWord, const uint8_t
     const uint32_t leading = ms ? 4 : 2;
     if (afterFound < leading || afterKept < leading) return false;
     if (ms && afterFound < 4u + 4u * readLe16(after + 2)) return false;
-    BlockLayout layout{};
+    BlockLayout layout;  // read only where blockLayoutFor sets it
     const uint32_t expected = blockLayoutFor(decoderTagOf(info.formatTag), info.channels, info.blockAlign, layout)
                                   ? layout.framesPerBlock
                                   : 0;
@@ -70,39 +70,34 @@ int32_t parseFormat(const uint8_t *body, uint32_t kept, uint32_t size, ADPCM_Wav
         if (cbSize > size - 18) cbSize = size - 18;
     }
     const uint8_t *extra = body + 18;
-    const uint32_t extraKept = kept > 18 ? (kept - 18 < cbSize ? kept - 18 : cbSize) : 0;
-    if (info.fileFormatTag != kTagExtensible) {
-        keepExtra(info, extra, 0, extra, extraKept, cbSize);
-        return ADPCM_WAV_OK;
+    // What the decoder gets: for a plain fmt chunk its extra data; for
+    // WAVE_FORMAT_EXTENSIBLE, in ffmpeg's layout, what follows the GUID, and
+    // in the other one the union word as samples per block, then what
+    // follows the GUID.
+    const uint8_t *keep = extra;
+    uint32_t extraKept = kept > 18 ? (kept - 18 < cbSize ? kept - 18 : cbSize) : 0;
+    uint32_t found = cbSize, lead = 0;
+    if (info.fileFormatTag == kTagExtensible) {
+        if (cbSize < kExtensibleBytes) return ADPCM_WAV_ERR_EXTENSIBLE_SHORT;
+        const uint8_t *guid = extra + 6;
+        if (std::memcmp(guid + 2, kGuidTail, sizeof kGuidTail) != 0) return ADPCM_WAV_ERR_EXTENSIBLE_GUID;
+        info.formatTag = readLe16(guid);
+        info.channelMask = readLe32(extra + 2);
+        keep = extra + kExtensibleBytes;
+        extraKept -= kExtensibleBytes;
+        found -= kExtensibleBytes;
+        lead = isFfmpegLayout(info, readLe16(extra), keep, extraKept, found) ? 0 : 2;
     }
-    if (cbSize < kExtensibleBytes) return ADPCM_WAV_ERR_EXTENSIBLE_SHORT;
-    const uint8_t *guid = extra + 6;
-    if (std::memcmp(guid + 2, kGuidTail, sizeof kGuidTail) != 0) return ADPCM_WAV_ERR_EXTENSIBLE_GUID;
-    info.formatTag = readLe16(guid);
-    info.channelMask = readLe32(extra + 2);
-    const uint8_t *after = extra + kExtensibleBytes;
-    const uint32_t afterKept = extraKept - kExtensibleBytes;
-    const uint32_t afterFound = cbSize - kExtensibleBytes;
-    // ffmpeg's layout: what follows the GUID; the other one: the union word
-    // as samples per block, then what follows the GUID.
-    const uint32_t lead = isFfmpegLayout(info, readLe16(extra), after, afterKept, afterFound) ? 0 : 2;
-    keepExtra(info, extra, lead, after, afterKept, afterFound);
+    keepExtra(info, extra, lead, keep, extraKept, found);
     return ADPCM_WAV_OK;
-}
-
-// Reads `n` bytes into the window: `shortError` when the input ends first.
-int32_t need(ByteInput &in, uint32_t n, int32_t shortError) {
-    const int32_t err = in.fill(n);
-    if (err != ADPCM_WAV_OK) return err;
-    return in.ready() < n ? shortError : ADPCM_WAV_OK;
 }
 
 }  // namespace
 
 int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, ChunkList &chunks) {
-    int32_t err = need(in, 12, ADPCM_WAV_ERR_NOT_WAVE);
-    if (err != ADPCM_WAV_OK) return err;
-    const uint8_t *riff = in.bytes();
+    int32_t err;
+    const uint8_t *riff = in.need(12, ADPCM_WAV_ERR_NOT_WAVE, err);
+    if (riff == nullptr) return err;
     const bool rf64 = sameId(riff, "RF64") || sameId(riff, "BW64");
     if ((!sameId(riff, "RIFF") && !rf64) || !sameId(riff + 8, "WAVE")) return ADPCM_WAV_ERR_NOT_WAVE;
     info.container = rf64 ? ADPCM_WAV_CONTAINER_RF64 : ADPCM_WAV_CONTAINER_RIFF;
@@ -112,9 +107,10 @@ int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, Chunk
     uint64_t ds64Data = 0, ds64Samples = 0;
     uint32_t factValue = 0;
     for (;;) {
-        if ((err = need(in, 8, haveFormat ? ADPCM_WAV_ERR_NO_DATA : ADPCM_WAV_ERR_NO_FMT)) != ADPCM_WAV_OK) return err;
+        const uint8_t *at = in.need(8, haveFormat ? ADPCM_WAV_ERR_NO_DATA : ADPCM_WAV_ERR_NO_FMT, err);
+        if (at == nullptr) return err;
         uint8_t head[8];
-        std::memcpy(head, in.bytes(), 8);
+        std::memcpy(head, at, 8);
         in.consume(8);
         const uint32_t size = readLe32(head + 4);
         const uint64_t body = in.position();
@@ -126,14 +122,14 @@ int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, Chunk
             if (sizeInDs64 && !haveDs64) return ADPCM_WAV_ERR_DS64;
             const uint64_t claimed = sizeInDs64 ? ds64Data : size;
             // Streaming writers leave the size at 0 or 0xFFFFFFFF (RF64: 0 in ds64).
-            facts.claimedBytes = (claimed == 0 || claimed == 0xFFFFFFFFu || claimed == kUnknown) ? kUnknown : claimed;
+            facts.claimedBytes = (claimed == 0 || claimed == 0xFFFFFFFFu || isUnknown(claimed)) ? kUnknown : claimed;
             info.dataBytesClaimed = facts.claimedBytes;
             if (haveFactChunk) {
                 const uint64_t fact = rf64 && factValue == 0xFFFFFFFFu && haveDs64 ? ds64Samples : factValue;
                 info.factFrames = fact;
                 // A zero count in a stream of unknown length is a streaming
                 // writer's placeholder, not a count.
-                facts.haveFact = fact != 0 || facts.claimedBytes != kUnknown;
+                facts.haveFact = fact != 0 || isKnown(facts.claimedBytes);
             }
             return ADPCM_WAV_OK;
         }
@@ -142,20 +138,20 @@ int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, Chunk
 
         if (sameId(head, "fmt ") && !haveFormat) {
             const uint32_t want = size < kFmtBytesRead ? size : kFmtBytesRead;
-            if ((err = need(in, want, ADPCM_WAV_ERR_FMT_CUT)) != ADPCM_WAV_OK) return err;
-            if ((err = parseFormat(in.bytes(), want, size, info)) != ADPCM_WAV_OK) return err;
+            if ((at = in.need(want, ADPCM_WAV_ERR_FMT_CUT, err)) == nullptr) return err;
+            if ((err = parseFormat(at, want, size, info)) != ADPCM_WAV_OK) return err;
             haveFormat = true;
         } else if (sameId(head, "fact") && size >= 4 && !haveFactChunk) {
-            if ((err = need(in, 4, ADPCM_WAV_ERR_FACT_CUT)) != ADPCM_WAV_OK) return err;
-            factValue = readLe32(in.bytes());
+            if ((at = in.need(4, ADPCM_WAV_ERR_FACT_CUT, err)) == nullptr) return err;
+            factValue = readLe32(at);
             haveFactChunk = true;
         } else if (sameId(head, "ds64") && rf64 && !haveDs64) {
             // RIFF size, data size, sample count (64 bits each), then a table
             // of other chunks' sizes.
             if (size < 24) return ADPCM_WAV_ERR_DS64;
-            if ((err = need(in, 24, ADPCM_WAV_ERR_DS64)) != ADPCM_WAV_OK) return err;
-            ds64Data = readLe64(in.bytes() + 8);
-            ds64Samples = readLe64(in.bytes() + 16);
+            if ((at = in.need(24, ADPCM_WAV_ERR_DS64, err)) == nullptr) return err;
+            ds64Data = readLe64(at + 8);
+            ds64Samples = readLe64(at + 16);
             haveDs64 = true;
         }
         // The chunk is padded to an even length.

@@ -2,6 +2,7 @@
 // The exported functions of libadpcmdec_wav.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "adpcmdec_wav.h"
 #include "reader_memory.h"
@@ -42,13 +43,14 @@ namespace {
 // 64-bit integer, which malloc and new give everywhere.
 static_assert(alignof(ADPCM_WavReader) <= (alignof(void *) > kU64Align ? alignof(void *) : kU64Align));
 
-// Opens a reader in `mem`: of the bytes `data` (`size` of them) when
-// `fromMemory`, else through the callbacks `io`. A refused open leaves no
-// reader behind in memory that held one; one refused before the header is
-// read (the arguments, the memory) leaves `info` as it is.
-ADPCM_WavReader *open(void *mem, uint64_t memSize, const ADPCM_WavIO *io, const void *data, size_t size,
-                      bool fromMemory, ADPCM_WavInfo *info, int32_t *error) {
-    const bool argsOk = fromMemory ? data != nullptr || size == 0 : io != nullptr && io->read != nullptr;
+// Opens a reader in `mem`: of the bytes `data` (`size` of them) when `io` is
+// null, else through the callbacks `io`. A refused open leaves no reader
+// behind in memory that held one; one refused before the header is read
+// (the arguments, the memory) leaves `info` as it is.
+ADPCM_WavReader *open(void *mem, uint32_t memSize, const ADPCM_WavIO *io, const void *data, size_t size,
+                      ADPCM_WavInfo *info, int32_t *error) {
+    const bool fromMemory = io == nullptr;
+    const bool argsOk = fromMemory ? data != nullptr || size == 0 : io->read != nullptr;
     MemoryPlan plan{};
     int32_t err = ADPCM_WAV_ERR_ARGUMENT;
     auto *r = static_cast<ADPCM_WavReader *>(mem);
@@ -75,12 +77,15 @@ ADPCM_WavReader *open(void *mem, uint64_t memSize, const ADPCM_WavIO *io, const 
     return err == ADPCM_WAV_OK ? r : nullptr;
 }
 
+// What a null `io` of the callback opens stands for: no read callback.
+constexpr ADPCM_WavIO kNoCallbacks{};
+
 bool isOpen(const ADPCM_WavReader *r) { return r != nullptr && r->magic == kReaderMagic; }
 
 // Both reads: the error tells about this call, so one that an earlier call
 // left (a seek past the end) must not make a read that stops at the end
-// look failed.
-size_t readChecked(ADPCM_WavReader *r, Samples out, size_t frames) {
+// look failed. Out of line: each read is then only the call.
+[[gnu::noinline]] size_t readChecked(ADPCM_WavReader *r, Samples out, size_t frames) {
     if (!isOpen(r)) return 0;
     r->lastError = ADPCM_WAV_OK;
     if (out.s16 == nullptr && out.f32 == nullptr && frames != 0) {
@@ -99,22 +104,22 @@ ADPCM_WAV_API uint32_t ADPCM_WavGetReaderSize(void) { return readerSizeFor(0); }
 ADPCM_WAV_API uint32_t ADPCM_WavGetReaderSizeFor(uint32_t windowBytes) { return readerSizeFor(windowBytes); }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpen(void *mem, const ADPCM_WavIO *io, ADPCM_WavInfo *info, int32_t *error) {
-    return open(mem, readerSizeFor(0), io, nullptr, 0, false, info, error);
+    return ADPCM_WavOpenIn(mem, readerSizeFor(0), io, info, error);
 }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenIn(void *mem, uint32_t memSize, const ADPCM_WavIO *io, ADPCM_WavInfo *info,
                                                int32_t *error) {
-    return open(mem, memSize, io, nullptr, 0, false, info, error);
+    return open(mem, memSize, io != nullptr ? io : &kNoCallbacks, nullptr, 0, info, error);
 }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenMemory(void *mem, const void *data, size_t size, ADPCM_WavInfo *info,
                                                    int32_t *error) {
-    return open(mem, readerSizeFor(0), nullptr, data, size, true, info, error);
+    return ADPCM_WavOpenMemoryIn(mem, readerSizeFor(0), data, size, info, error);
 }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenMemoryIn(void *mem, uint32_t memSize, const void *data, size_t size,
                                                      ADPCM_WavInfo *info, int32_t *error) {
-    return open(mem, memSize, nullptr, data, size, true, info, error);
+    return open(mem, memSize, nullptr, data, size, info, error);
 }
 
 ADPCM_WAV_API int32_t ADPCM_WavGetInfo(const ADPCM_WavReader *r, ADPCM_WavInfo *info) {
@@ -147,7 +152,7 @@ ADPCM_WAV_API uint32_t ADPCM_WavChunkCount(const ADPCM_WavReader *r) { return is
 ADPCM_WAV_API int32_t ADPCM_WavChunkAt(const ADPCM_WavReader *r, uint32_t index, ADPCM_WavChunk *chunk) {
     if (!isOpen(r) || chunk == nullptr || index >= r->chunkCount) return ADPCM_WAV_ERR_ARGUMENT;
     const ChunkEntry &e = r->chunks[index];
-    for (int i = 0; i < 4; ++i) chunk->id[i] = static_cast<char>(e.id[i]);
+    std::memcpy(chunk->id, e.id, sizeof chunk->id);
     chunk->offset = e.offset;
     chunk->size = e.size;
     return ADPCM_WAV_OK;

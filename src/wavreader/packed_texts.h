@@ -17,8 +17,9 @@ constexpr unsigned packedTextCount(const char (&packed)[N]) {
     return n;
 }
 
-// The text that `index` others come before.
-inline const char *packedTextAt(const char *packed, unsigned index) {
+// The text that `index` others come before. One copy serves all packed
+// texts (noinline).
+[[gnu::noinline]] inline const char *packedTextAt(const char *packed, unsigned index) {
     for (; index > 0; --index)
         while (*packed++ != '\0') {
         }

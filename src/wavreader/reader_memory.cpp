@@ -25,6 +25,20 @@ constexpr uint64_t totalFor(uint32_t windowBytes) {
     return roundUp(uint64_t{windowBytes} + kRecordBytes + 2 * stageSamplesFor(windowBytes), 16);
 }
 
+// Below kFullStageWindow (and from kSmallestWindow on) the window and its
+// stage take w + 2 * ((w - 64) & ~1) bytes: 3w - 128 for an even window, 3w
+// - 130 for an odd one, rising with w. A reader fits in memory of `mem`
+// bytes when they take no more than `room` = mem rounded down to 16, less
+// the record; the largest such window is the larger of the largest even and
+// the largest odd one.
+constexpr uint32_t largestWindowBelowFullStage(uint32_t room) {
+    static_assert(kSmallestStageSamples == 64);
+    const uint32_t even = (room + 128) / 3 & ~1u;
+    uint32_t odd = (room + 130) / 3;
+    if (odd % 2 == 0) --odd;
+    return even > odd ? even : odd;
+}
+
 static_assert(stageSamplesFor(kDefaultWindow) == kDefaultStageSamples);
 // The smallest window with the default stage; from there on the total
 // grows by the window alone.
@@ -32,6 +46,31 @@ constexpr uint32_t kFullStageWindow = kSmallestStageSamples + kDefaultStageSampl
 static_assert(stageSamplesFor(kFullStageWindow) == kDefaultStageSamples &&
               stageSamplesFor(kFullStageWindow - 1) < kDefaultStageSamples);
 static_assert(kRecordBytes % 16 == 0 && totalFor(kFullStageWindow) < UINT32_MAX / 2);
+// The solved window is the largest that fits, in memory of each size from
+// the smallest reader's to the full stage's (the sizes where it changes and
+// the ones just below), checked in parts that each stay within a compiler's
+// limit of steps in one constant evaluation.
+constexpr bool solvedWindowsFit(uint32_t part) {
+    constexpr uint32_t kPart = 2048;
+    const uint32_t from = kSmallestWindow + part * kPart;
+    for (uint32_t w = from; w < from + kPart && w < kFullStageWindow; ++w) {
+        const uint64_t sizes[] = {totalFor(w), totalFor(w + 1) - 1};
+        for (const uint64_t mem : sizes) {
+            const uint32_t found = largestWindowBelowFullStage(static_cast<uint32_t>(mem) / 16 * 16 - kRecordBytes);
+            if (found < kSmallestWindow || totalFor(found) > mem || totalFor(found + 1) <= mem) return false;
+        }
+    }
+    return true;
+}
+static_assert((kFullStageWindow - kSmallestWindow + 2047) / 2048 == 16);
+static_assert(solvedWindowsFit(0) && solvedWindowsFit(1));
+static_assert(solvedWindowsFit(2) && solvedWindowsFit(3));
+static_assert(solvedWindowsFit(4) && solvedWindowsFit(5));
+static_assert(solvedWindowsFit(6) && solvedWindowsFit(7));
+static_assert(solvedWindowsFit(8) && solvedWindowsFit(9));
+static_assert(solvedWindowsFit(10) && solvedWindowsFit(11));
+static_assert(solvedWindowsFit(12) && solvedWindowsFit(13));
+static_assert(solvedWindowsFit(14) && solvedWindowsFit(15));
 static_assert(totalFor(kSmallestWindow) <= 2048, "the smallest reader fits 2 KiB");
 // A memory input needs no window: the header's promise.
 static_assert(totalFor(kSmallestWindow) - kSmallestWindow == kRecordBytes + 2 * kSmallestStageSamples);
@@ -47,9 +86,7 @@ uint32_t readerSizeFor(uint32_t windowBytes) {
     return total <= UINT32_MAX ? static_cast<uint32_t>(total) : 0;
 }
 
-bool planFor(uint64_t memSize, bool withWindow, MemoryPlan &plan) {
-    // Offsets within the reader are 32-bit.
-    const uint32_t mem = memSize > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(memSize);
+bool planFor(uint32_t mem, bool withWindow, MemoryPlan &plan) {
     plan.stageOffset = kRecordBytes;
     if (!withWindow) {
         if (mem < kRecordBytes + 2 * kSmallestStageSamples) return false;
@@ -61,20 +98,13 @@ bool planFor(uint64_t memSize, bool withWindow, MemoryPlan &plan) {
     }
     if (mem < totalFor(kSmallestWindow)) return false;
     // The largest window whose reader fits: beyond the window that fills
-    // the stage, all the rest of the memory; below it, by halving.
+    // the stage, all the rest of the memory; below it, solved for.
+    const uint32_t room = (mem & ~15u) - kRecordBytes;
     uint32_t window;
     if (mem >= totalFor(kFullStageWindow)) {
-        window = (mem & ~15u) - kRecordBytes - 2 * kDefaultStageSamples;
+        window = room - 2 * kDefaultStageSamples;
     } else {
-        uint32_t lo = kSmallestWindow, hi = kFullStageWindow;
-        while (lo < hi) {
-            const uint32_t mid = lo + (hi - lo + 1) / 2;
-            if (static_cast<uint32_t>(totalFor(mid)) <= mem)  // below 2^32 this far
-                lo = mid;
-            else
-                hi = mid - 1;
-        }
-        window = lo;
+        window = largestWindowBelowFullStage(room);
     }
     plan.stageSamples = stageSamplesFor(window);
     plan.windowOffset = kRecordBytes + 2 * plan.stageSamples;

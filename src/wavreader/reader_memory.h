@@ -42,6 +42,6 @@ uint32_t readerSizeFor(uint32_t windowBytes);
 // The largest stage and window that `memSize` bytes hold (`withWindow`
 // false: a memory input, all of it for the stage). False when they hold
 // less than the smallest reader.
-bool planFor(uint64_t memSize, bool withWindow, MemoryPlan &plan);
+bool planFor(uint32_t memSize, bool withWindow, MemoryPlan &plan);
 
 }  // namespace adpcmdec_wav

@@ -21,7 +21,9 @@ namespace {
 constexpr uint32_t kXboxBlockBytes = 36;
 
 // The decoder's own refusals, asked one by one so that each has its reason.
-int32_t judgeFormat(const ADPCM_WavInfo &info, BlockLayout &layout) {
+// Out of line, it leaves the open's registers alone (less code on 32-bit
+// targets).
+[[gnu::noinline]] int32_t judgeFormat(const ADPCM_WavInfo &info, BlockLayout &layout) {
     const uint32_t tag = decoderTagOf(info.formatTag);
     if (tag != kTagMsAdpcm && tag != kTagImaAdpcm) return ADPCM_WAV_ERR_FORMAT;
     if (info.bitsPerSample != 4) return ADPCM_WAV_ERR_BITS;
@@ -74,20 +76,25 @@ int32_t setUpDecoder(ADPCM_WavReader &r) {
     if (ADPCM_GetDecBufferSize(4096, &outRoom, &stateSize) == 0 || stateSize > kDecoderRoom)
         return ADPCM_WAV_ERR_DECODER;
     const ADPCM_WavInfo &info = r.info;
-    // The decoder takes the extra data as 16-bit words in host order; the
+    // The decoder takes the extra data as 16-bit words in host order (at any
+    // alignment), and reads no word that extraSize does not hold whole; the
     // bytes after those kept are 0 (a lone last byte becomes a word of its
     // own, which the decoder never reads).
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const uint8_t *const words = info.extraData;  // the file's words are the host's
+#else
     uint16_t words[ADPCM_WAV_EXTRA_KEPT / 2];
     for (uint32_t i = 0; i < ADPCM_WAV_EXTRA_KEPT / 2; ++i) words[i] = readLe16(info.extraData + 2 * i);
+#endif
     const uint32_t bytes = info.extraSize < ADPCM_WAV_EXTRA_KEPT ? info.extraSize : ADPCM_WAV_EXTRA_KEPT;
-    ADPCM_FormatInfo description{};
+    ADPCM_FormatInfo description;  // every field set below
     description.formatTag = decoderTagOf(info.formatTag);
     description.channels = info.channels;
     description.sampleRate = info.sampleRate;
     description.blockAlign = info.blockAlign;
     description.bitsPerSample = info.bitsPerSample;
     description.extraSize = static_cast<uint16_t>(bytes);
-    description.extraData = bytes > 0 ? words : nullptr;
+    description.extraData = words;
     return ADPCM_InitDecoder(r.decoder, &description) != nullptr ? ADPCM_WAV_OK : ADPCM_WAV_ERR_DECODER;
 }
 
@@ -95,8 +102,8 @@ int32_t setUpDecoder(ADPCM_WavReader &r) {
 
 int32_t openReader(ADPCM_WavReader &r) {
     r.magic = 0;
-    auto *const cleared = reinterpret_cast<unsigned char *>(&r.lastError);
-    std::memset(cleared, 0, static_cast<size_t>(reinterpret_cast<unsigned char *>(&r.chunks) - cleared));
+    auto *const cleared = reinterpret_cast<unsigned char *>(&r.framesExact);
+    std::memset(cleared, 0, static_cast<size_t>(reinterpret_cast<unsigned char *>(&r.stageOffset) - cleared));
     ADPCM_WavInfo &info = r.info;
     info.frames = info.dataBytes = info.dataBytesClaimed = info.factFrames = kUnknown;
     r.dataEnd = r.endFrame = kUnknown;
@@ -112,26 +119,26 @@ int32_t openReader(ADPCM_WavReader &r) {
     // left there) is data to the end of whatever input there is.
     const uint64_t room = info.dataOffset < kLargestDataEnd ? kLargestDataEnd - info.dataOffset : 0;
     uint64_t present = facts.claimedBytes;
-    if (present != kUnknown && present > room) present = room;
+    if (isKnown(present) && present > room) present = room;
     const uint64_t inputSize = r.input.totalSize();
-    if (inputSize != kUnknown) {
+    if (isKnown(inputSize)) {
         uint64_t held = inputSize > info.dataOffset ? inputSize - info.dataOffset : 0;
         if (held > room) held = room;
         if (held < present) {
-            if (present != kUnknown) info.warnings |= ADPCM_WAV_WARN_CUT_SHORT;
+            if (isKnown(present)) info.warnings |= ADPCM_WAV_WARN_CUT_SHORT;
             present = held;
         }
         r.framesExact = true;
     }
-    if (facts.claimedBytes == kUnknown) info.warnings |= ADPCM_WAV_WARN_SIZE_UNKNOWN;
+    if (isUnknown(facts.claimedBytes)) info.warnings |= ADPCM_WAV_WARN_SIZE_UNKNOWN;
     info.dataBytes = present;
-    if (present != kUnknown) r.dataEnd = info.dataOffset + present;
+    if (isKnown(present)) r.dataEnd = info.dataOffset + present;
 
     if (info.extraSize >= 2) info.declaredFramesPerBlock = readLe16(info.extraData);
     if (info.formatTag == kTagMsAdpcm && info.extraSize >= 4) info.coefficientPairs = readLe16(info.extraData + 2);
 
     if ((err = judgeFormat(info, r.layout)) != ADPCM_WAV_OK) {
-        if (err == ADPCM_WAV_ERR_FORMAT && hasFixedFrames(info.formatTag) && info.blockAlign > 0 && present != kUnknown)
+        if (err == ADPCM_WAV_ERR_FORMAT && hasFixedFrames(info.formatTag) && info.blockAlign > 0 && isKnown(present))
             info.frames = present / info.blockAlign;
         return err;
     }
@@ -141,7 +148,7 @@ int32_t openReader(ADPCM_WavReader &r) {
     planLaneGroups(r);
     if (!declaredFramesAgree(info, layout.framesPerBlock)) info.warnings |= ADPCM_WAV_WARN_FRAMES_PER_BLOCK;
 
-    if (present != kUnknown) {
+    if (isKnown(present)) {
         if (present % layout.blockAlign != 0) info.warnings |= ADPCM_WAV_WARN_PARTIAL_BLOCK;
         const FrameCount count = countFrames(layout, present, facts.haveFact, info.factFrames);
         info.frames = count.frames;
@@ -156,7 +163,7 @@ int32_t openReader(ADPCM_WavReader &r) {
             r.endFrame = info.frames;
         }
     }
-    if (!r.framesExact && facts.haveFact && r.endFrame == kUnknown) {
+    if (!r.framesExact && facts.haveFact && isUnknown(r.endFrame)) {
         // Whether the data holds what the header claims shows only when
         // reading gets there: the fact count is judged once reading reaches
         // the block it falls in (or the end), and until then the count above
@@ -168,7 +175,7 @@ int32_t openReader(ADPCM_WavReader &r) {
         if (!r.input.canSeek() && !r.input.holds(uint64_t{layout.blockAlign} + layout.headerBytes))
             return ADPCM_WAV_ERR_MEMORY;
     }
-    if (r.input.canSeek() && present != kUnknown && present == facts.claimedBytes) {
+    if (r.input.canSeek() && isKnown(present) && present == facts.claimedBytes) {
         // The chunks after the data; a walk that fails ends the list there.
         listChunksFrom(r.input, info.dataOffset + present + (present & 1), info.container == ADPCM_WAV_CONTAINER_RF64,
                        inputSize, chunks);

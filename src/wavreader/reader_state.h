@@ -31,29 +31,32 @@ struct ChunkEntry {
 }  // namespace adpcmdec_wav
 
 struct ADPCM_WavReader {
+    // The fields used most come first: on Thumb-2 (microcontrollers) a load
+    // or store of a byte within 32 bytes of the record's start, or of a word
+    // within 124, is an instruction of half the size.
     uint32_t magic;
-    uint32_t stageOffset;   // the stage, in bytes from the start of this record
-    uint32_t stageSamples;  // its capacity
-    // From here to `chunks` the open starts from zeros (openReader).
-    int32_t lastError;
-    ADPCM_WavInfo info;
-    adpcmdec_wav::BlockLayout layout;
-    uint64_t dataEnd;  // input offset after the last data byte to read; kUnknown: to the end of the input
+    // From here to `stageOffset` the open starts from zeros (openReader).
     bool framesExact;  // info.frames and info.dataBytes are final
     bool factPending;  // the fact rule waits for the end of the data to show
     bool factTrims;    // endFrame comes from the fact count
     bool compact;  // the stage or the window cannot hold a lane group of this stream's blocks (always in the compact
                    // build)
-    uint32_t groupBlocks;           // blocks of the lane group the reader decodes at once (lane_group.h)
-    uint64_t factBlock;             // pending: the block the fact count falls in
-    uint64_t endFrame;              // no frame at or after it is handed out; kUnknown while not known
-    uint64_t decodedFrame;          // the frame the decoder's next sample belongs to
-    uint64_t position;              // the frame the next read hands out
+    int32_t lastError;
     uint32_t stageHead, stageTail;  // staged samples: stage[stageHead, stageTail) start at `position`
+    uint32_t groupBlocks;           // blocks of the lane group the reader decodes at once (lane_group.h)
     uint32_t chunkCount;
+    adpcmdec_wav::BlockLayout layout;
+    ADPCM_WavInfo info;
+    uint64_t dataEnd;       // input offset after the last data byte to read; kUnknown: to the end of the input
+    uint64_t factBlock;     // pending: the block the fact count falls in
+    uint64_t endFrame;      // no frame at or after it is handed out; kUnknown while not known
+    uint64_t decodedFrame;  // the frame the decoder's next sample belongs to
+    uint64_t position;      // the frame the next read hands out
+    uint32_t stageOffset;   // the stage, in bytes from the start of this record
+    uint32_t stageSamples;  // its capacity
+    adpcmdec_wav::ByteInput input;
     adpcmdec_wav::ChunkEntry chunks[ADPCM_WAV_CHUNKS_LISTED];
     alignas(void *) unsigned char decoder[adpcmdec_wav::kDecoderRoom];  // the decoder asks pointer alignment
-    adpcmdec_wav::ByteInput input;
 };
 
 struct ADPCM_DecState;

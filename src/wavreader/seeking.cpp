@@ -134,7 +134,7 @@ int32_t settleFactOnTheWay(ADPCM_WavReader &r, uint64_t target) {
     else if (err == ADPCM_WAV_OK)
         learnDataEnd(r, r.input.position());  // input without a seek callback ended on the way
     if (err != ADPCM_WAV_OK) return err;
-    if (r.endFrame != kUnknown && target > r.endFrame) {
+    if (isKnown(r.endFrame) && target > r.endFrame) {
         if (!r.input.canSeek()) r.position = r.decodedFrame = r.endFrame;
         return ADPCM_WAV_ERR_SEEK_PAST_END;
     }
@@ -162,13 +162,14 @@ int32_t moveToTarget(ADPCM_WavReader &r, uint64_t target) {
     }
     r.position = target;
     err = confirmTarget(r, target, r.input.canSeek() && !r.input.isMemory());
-    if (err != ADPCM_WAV_OK && !r.input.canSeek() && r.endFrame != kUnknown) r.position = r.endFrame;
+    if (err != ADPCM_WAV_OK && !r.input.canSeek() && isKnown(r.endFrame)) r.position = r.endFrame;
     return err;
 }
 
 // Back to `frame`, where the reader was before a move that failed: a frame
-// within the data, so nothing is judged again.
-void returnTo(ADPCM_WavReader &r, uint64_t frame) {
+// within the data, so nothing is judged again. (Out of line: less code on
+// 32-bit targets.)
+[[gnu::noinline]] void returnTo(ADPCM_WavReader &r, uint64_t frame) {
     int32_t ignored = ADPCM_WAV_OK;
     if (seekWhereTheDecoderIs(r, frame, ignored)) return;
     if (moveToBlock(r, frame / r.layout.framesPerBlock) == ADPCM_WAV_OK) r.position = frame;
