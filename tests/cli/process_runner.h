@@ -175,13 +175,19 @@ public:
     std::string file(const std::string &name) const { return (path_ / name).string(); }
     const std::filesystem::path &path() const { return path_; }
 
-    // Runs `command` with /bin/sh, its output and errors captured.
+    // Runs `command` with /bin/sh, its output and errors captured. Started
+    // as spawnProcess starts a program, not by system(): a test run under
+    // nohup would otherwise hand the shell, and each program it starts, an
+    // ignored SIGHUP, which adpcmdec keeps ignored.
     RunResult run(const std::string &command) const {
         const std::string outFile = file(".stdout"), errFile = file(".stderr");
         const std::string full = "( " + command + " ) >" + quote(outFile) + " 2>" + quote(errFile) + " </dev/null";
-        const int raw = std::system(full.c_str());
+        const pid_t pid = spawnProcess({"/bin/sh", "-c", full}, 0, 1, 2);  // the shell redirects all three
+        int raw = -1;
+        while (pid > 0 && ::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+        }
         RunResult r;
-        r.status = (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
+        r.status = (pid > 0 && raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
         r.out = readText(outFile);
         r.err = readText(errFile);
         std::filesystem::remove(outFile);
