@@ -34,7 +34,8 @@ cmake --build build/tsan -j "${jobs}" --target adpcmdec adpcmdec_cli_tests adpcm
 threaded() {  # test program, GoogleTest filter
   local log
   log=$(mktemp)
-  "build/tsan/tests/$1" --gtest_filter="$2" >"$log" 2>&1 || { cat "$log"; echo "FAIL: TSan: $1"; exit 1; }
+  # (a whole program's run, with the timeout CTest gives one under an emulator)
+  timeout 1200 "build/tsan/tests/$1" --gtest_filter="$2" >"$log" 2>&1 || { cat "$log"; echo "FAIL: TSan: $1"; exit 1; }
   echo "  $1 ($2): $(grep -E '^\[  PASSED  \]' "$log")"
   rm -f "$log"
 }
