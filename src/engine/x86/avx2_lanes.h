@@ -14,13 +14,6 @@
 namespace adpcmdec_vorn::avx2 {
 
 struct Width {
-    // Writes r's 128-bit parts: the low one to out[0] + at, the high one to
-    // out[stride] + at.
-    ADPCMDEC_LANE_FN static void storeParts(__m256i r, int16_t *const *out, unsigned stride, unsigned at = 0) {
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0] + at), _mm256_castsi256_si128(r));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out[stride] + at), _mm256_extracti128_si256(r, 1));
-    }
-
     // From the stack to the register by inserts, not by one load that the
     // eight stores before it could not forward to.
     ADPCMDEC_LANE_FN static __m256i fromInts(const int32_t (&w)[8]) {
@@ -52,6 +45,12 @@ struct Width {
     // In the odd lanes, the word moved up four bits.
     ADPCMDEC_LANE_FN static __m256i oddLanesUp4(__m256i w) {
         return _mm256_sllv_epi32(w, _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4));
+    }
+
+    // r's 128-bit part p of two (part 0 costs no instruction).
+    template <unsigned p>
+    ADPCMDEC_LANE_FN static __m128i part(__m256i r) {
+        return _mm256_extracti128_si256(r, p);
     }
 };
 

@@ -14,14 +14,6 @@
 namespace adpcmdec_vorn::avx512 {
 
 struct Width {
-    // Writes r's four 128-bit parts: part p to out[p * stride] + at.
-    ADPCMDEC_LANE_FN static void storeParts(__m512i r, int16_t *const *out, unsigned stride, unsigned at = 0) {
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0] + at), _mm512_castsi512_si128(r));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out[stride] + at), _mm512_extracti32x4_epi32(r, 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out[2 * stride] + at), _mm512_extracti32x4_epi32(r, 2));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out[3 * stride] + at), _mm512_extracti32x4_epi32(r, 3));
-    }
-
     // Four code words a lane from `step` bytes after each lane's first, w[k]
     // holding word k of every lane: sixteen bytes a lane, loaded whole (lanes
     // r, r + 4, r + 8 and r + 12 into the parts of one register) and
@@ -73,6 +65,12 @@ struct Width {
 
     // In the odd lanes, the word moved up four bits.
     ADPCMDEC_LANE_FN static __m512i oddLanesUp4(__m512i w) { return _mm512_mask_slli_epi32(w, 0xAAAA, w, 4); }
+
+    // r's 128-bit part p of four (part 0 costs no instruction).
+    template <unsigned p>
+    ADPCMDEC_LANE_FN static __m128i part(__m512i r) {
+        return _mm512_extracti32x4_epi32(r, p);
+    }
 };
 
 }  // namespace adpcmdec_vorn::avx512

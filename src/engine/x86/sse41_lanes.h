@@ -59,10 +59,11 @@ struct Width {
         return _mm_loadu_si128(reinterpret_cast<const __m128i *>(w));
     }
 
-    // Writes r's 128-bit part to out[0] + at (a wider register writes its
-    // part p to out[p * stride] + at).
-    ADPCMDEC_LANE_FN static void storeParts(__m128i r, int16_t *const *out, unsigned, unsigned at = 0) {
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0] + at), r);
+    // The register's 128-bit part p: the register itself.
+    template <unsigned p>
+    ADPCMDEC_LANE_FN static __m128i part(__m128i r) {
+        static_assert(p == 0);
+        return r;
     }
 };
 

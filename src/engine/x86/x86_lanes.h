@@ -13,6 +13,8 @@
 // said of four lanes below holds for each part.
 //
 // No include guard: included once per target.
+#include <utility>
+
 #if ADPCMDEC_X86_BUILT
 namespace adpcmdec_vorn::ADPCMDEC_X86_TARGET {
 
@@ -59,6 +61,17 @@ struct Vec : Width {
     ADPCMDEC_LANE_FN static Reg unpackHigh32(Reg a, Reg b) { return ADPCMDEC_X86(unpackhi_epi32)(a, b); }
     ADPCMDEC_LANE_FN static Reg unpackLow64(Reg a, Reg b) { return ADPCMDEC_X86(unpacklo_epi64)(a, b); }
     ADPCMDEC_LANE_FN static Reg unpackHigh64(Reg a, Reg b) { return ADPCMDEC_X86(unpackhi_epi64)(a, b); }
+
+    // Writes r's 128-bit parts (Width's part<p>): part p to out[p * stride]
+    // + at.
+    ADPCMDEC_LANE_FN static void storeParts(Reg r, int16_t *const *out, unsigned stride, unsigned at = 0) {
+        storePartsOf(r, out, stride, at, std::make_integer_sequence<unsigned, kLanes / 4>());
+    }
+    template <unsigned... p>
+    ADPCMDEC_LANE_FN static void storePartsOf(Reg r, int16_t *const *out, unsigned stride, unsigned at,
+                                              std::integer_sequence<unsigned, p...>) {
+        (_mm_storeu_si128(reinterpret_cast<__m128i *>(out[p * stride] + at), Width::template part<p>(r)), ...);
+    }
     // Per 128 bits, byte k of `table` for each byte index k (0 for an index
     // with bit 7 set; pshufb).
     ADPCMDEC_LANE_FN static Reg lookUpBytes(Reg table, Reg index) { return ADPCMDEC_X86(shuffle_epi8)(table, index); }
