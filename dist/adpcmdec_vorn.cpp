@@ -273,8 +273,8 @@ ADPCM_API void ADPCM_FlushDecoder(ADPCM_DecState *state) {
 //                     narrower row; a call's rest after its whole groups is
 //                     given to it from that many on as well
 //
-// Adding a back-end: its kernel files (a LaneDriverOf specialization and the
-// laneGroups instantiation per layout, lane_entry.h; on x86 also a begin
+// Adding a back-end: its kernel files (an ADPCMDEC_LANE_ROW line per format,
+// lane_entry.h: its driver and laneGroups entries; on x86 also a begin
 // header and a Width, engine/x86/), its enumerator and its row here, placed
 // above the rows it is wider than, with its ADPCMDEC_HAVE_..._PATHS switch
 // (back_end_builds.h) and, if it needs a new CPU feature, the question for
@@ -928,6 +928,17 @@ struct LaneDriverOf;
 
 }  // namespace adpcmdec_vorn
 
+// Registers row B's kernel for one format, in the kernel file that compiles
+// it (inside namespace adpcmdec_vorn): the row's driver for both of the
+// format's layouts, the rest of the line, in which `Layout` names each; and
+// laneGroups instantiated for the two, the entries the dispatch point calls.
+#define ADPCMDEC_LANE_ROW(B, MonoLayout, StereoLayout, ...)                       \
+    template <class Layout>                                                       \
+    struct LaneDriverOf<B, Layout, MonoLayout::kFraming.format> : __VA_ARGS__ {}; \
+    static_assert(MonoLayout::kFraming.format == StereoLayout::kFraming.format);  \
+    template void laneGroups<B, MonoLayout>(const BlockRun &);                    \
+    template void laneGroups<B, StereoLayout>(const BlockRun &)
+
 namespace adpcmdec_vorn {
 
 template <unsigned kLanes>
@@ -1058,14 +1069,6 @@ void laneGroups(const BlockRun &run) {
 namespace adpcmdec_vorn::avx512 {
 
 struct Width {
-    // Writes r's four 128-bit parts: part p to out[p * stride] + at.
-    ADPCMDEC_LANE_FN static void storeParts(__m512i r, int16_t *const *out, unsigned stride, unsigned at = 0) {
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0] + at), _mm512_castsi512_si128(r));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out[stride] + at), _mm512_extracti32x4_epi32(r, 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out[2 * stride] + at), _mm512_extracti32x4_epi32(r, 2));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out[3 * stride] + at), _mm512_extracti32x4_epi32(r, 3));
-    }
-
     // Four code words a lane from `step` bytes after each lane's first, w[k]
     // holding word k of every lane: sixteen bytes a lane, loaded whole (lanes
     // r, r + 4, r + 8 and r + 12 into the parts of one register) and
@@ -1117,6 +1120,12 @@ struct Width {
 
     // In the odd lanes, the word moved up four bits.
     ADPCMDEC_LANE_FN static __m512i oddLanesUp4(__m512i w) { return _mm512_mask_slli_epi32(w, 0xAAAA, w, 4); }
+
+    // r's 128-bit part p of four (part 0 costs no instruction).
+    template <unsigned p>
+    ADPCMDEC_LANE_FN static __m128i part(__m512i r) {
+        return _mm512_extracti32x4_epi32(r, p);
+    }
 };
 
 }  // namespace adpcmdec_vorn::avx512
@@ -1138,6 +1147,8 @@ struct Width {
 // said of four lanes below holds for each part.
 //
 // No include guard: included once per target.
+#include <utility>
+
 #if ADPCMDEC_X86_BUILT
 namespace adpcmdec_vorn::ADPCMDEC_X86_TARGET {
 
@@ -1184,6 +1195,17 @@ struct Vec : Width {
     ADPCMDEC_LANE_FN static Reg unpackHigh32(Reg a, Reg b) { return ADPCMDEC_X86(unpackhi_epi32)(a, b); }
     ADPCMDEC_LANE_FN static Reg unpackLow64(Reg a, Reg b) { return ADPCMDEC_X86(unpacklo_epi64)(a, b); }
     ADPCMDEC_LANE_FN static Reg unpackHigh64(Reg a, Reg b) { return ADPCMDEC_X86(unpackhi_epi64)(a, b); }
+
+    // Writes r's 128-bit parts (Width's part<p>): part p to out[p * stride]
+    // + at.
+    ADPCMDEC_LANE_FN static void storeParts(Reg r, int16_t *const *out, unsigned stride, unsigned at = 0) {
+        storePartsOf(r, out, stride, at, std::make_integer_sequence<unsigned, kLanes / 4>());
+    }
+    template <unsigned... p>
+    ADPCMDEC_LANE_FN static void storePartsOf(Reg r, int16_t *const *out, unsigned stride, unsigned at,
+                                              std::integer_sequence<unsigned, p...>) {
+        (_mm_storeu_si128(reinterpret_cast<__m128i *>(out[p * stride] + at), Width::template part<p>(r)), ...);
+    }
     // Per 128 bits, byte k of `table` for each byte index k (0 for an index
     // with bit 7 set; pshufb).
     ADPCMDEC_LANE_FN static Reg lookUpBytes(Reg table, Reg index) { return ADPCMDEC_X86(shuffle_epi8)(table, index); }
@@ -2151,11 +2173,8 @@ struct MsKernel<MsStereoLayout> : MsKernelBase<MsStereoLayout> {
 
 namespace adpcmdec_vorn {
 
-template <class Layout>
-struct LaneDriverOf<BackEnd::ADPCMDEC_X86_TARGET, Layout, Format::msAdpcm>
-    : ADPCMDEC_X86_TARGET::LaneDriver<ADPCMDEC_X86_TARGET::MsKernel<Layout>> {};
-template void laneGroups<BackEnd::ADPCMDEC_X86_TARGET, MsMonoLayout>(const BlockRun &);
-template void laneGroups<BackEnd::ADPCMDEC_X86_TARGET, MsStereoLayout>(const BlockRun &);
+ADPCMDEC_LANE_ROW(BackEnd::ADPCMDEC_X86_TARGET, MsMonoLayout, MsStereoLayout,
+                  ADPCMDEC_X86_TARGET::LaneDriver<ADPCMDEC_X86_TARGET::MsKernel<Layout>>);
 
 }  // namespace adpcmdec_vorn
 #endif
@@ -2833,10 +2852,7 @@ struct Driver {
 
 namespace adpcmdec_vorn {
 
-template <class Layout>
-struct LaneDriverOf<BackEnd::avx512, Layout, Format::imaAdpcm> : avx512::dvi::Driver<Layout> {};
-template void laneGroups<BackEnd::avx512, DviMonoLayout>(const BlockRun &);
-template void laneGroups<BackEnd::avx512, DviStereoLayout>(const BlockRun &);
+ADPCMDEC_LANE_ROW(BackEnd::avx512, DviMonoLayout, DviStereoLayout, avx512::dvi::Driver<Layout>);
 
 }  // namespace adpcmdec_vorn
 #endif
@@ -2897,13 +2913,6 @@ template void laneGroups<BackEnd::avx512, DviStereoLayout>(const BlockRun &);
 namespace adpcmdec_vorn::avx2 {
 
 struct Width {
-    // Writes r's 128-bit parts: the low one to out[0] + at, the high one to
-    // out[stride] + at.
-    ADPCMDEC_LANE_FN static void storeParts(__m256i r, int16_t *const *out, unsigned stride, unsigned at = 0) {
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0] + at), _mm256_castsi256_si128(r));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out[stride] + at), _mm256_extracti128_si256(r, 1));
-    }
-
     // From the stack to the register by inserts, not by one load that the
     // eight stores before it could not forward to.
     ADPCMDEC_LANE_FN static __m256i fromInts(const int32_t (&w)[8]) {
@@ -2936,6 +2945,12 @@ struct Width {
     ADPCMDEC_LANE_FN static __m256i oddLanesUp4(__m256i w) {
         return _mm256_sllv_epi32(w, _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4));
     }
+
+    // r's 128-bit part p of two (part 0 costs no instruction).
+    template <unsigned p>
+    ADPCMDEC_LANE_FN static __m128i part(__m256i r) {
+        return _mm256_extracti128_si256(r, p);
+    }
 };
 
 }  // namespace adpcmdec_vorn::avx2
@@ -2957,6 +2972,8 @@ struct Width {
 // said of four lanes below holds for each part.
 //
 // No include guard: included once per target.
+#include <utility>
+
 #if ADPCMDEC_X86_BUILT
 namespace adpcmdec_vorn::ADPCMDEC_X86_TARGET {
 
@@ -3003,6 +3020,17 @@ struct Vec : Width {
     ADPCMDEC_LANE_FN static Reg unpackHigh32(Reg a, Reg b) { return ADPCMDEC_X86(unpackhi_epi32)(a, b); }
     ADPCMDEC_LANE_FN static Reg unpackLow64(Reg a, Reg b) { return ADPCMDEC_X86(unpacklo_epi64)(a, b); }
     ADPCMDEC_LANE_FN static Reg unpackHigh64(Reg a, Reg b) { return ADPCMDEC_X86(unpackhi_epi64)(a, b); }
+
+    // Writes r's 128-bit parts (Width's part<p>): part p to out[p * stride]
+    // + at.
+    ADPCMDEC_LANE_FN static void storeParts(Reg r, int16_t *const *out, unsigned stride, unsigned at = 0) {
+        storePartsOf(r, out, stride, at, std::make_integer_sequence<unsigned, kLanes / 4>());
+    }
+    template <unsigned... p>
+    ADPCMDEC_LANE_FN static void storePartsOf(Reg r, int16_t *const *out, unsigned stride, unsigned at,
+                                              std::integer_sequence<unsigned, p...>) {
+        (_mm_storeu_si128(reinterpret_cast<__m128i *>(out[p * stride] + at), Width::template part<p>(r)), ...);
+    }
     // Per 128 bits, byte k of `table` for each byte index k (0 for an index
     // with bit 7 set; pshufb).
     ADPCMDEC_LANE_FN static Reg lookUpBytes(Reg table, Reg index) { return ADPCMDEC_X86(shuffle_epi8)(table, index); }
@@ -3284,11 +3312,8 @@ struct MsKernel<MsStereoLayout> : MsKernelBase<MsStereoLayout> {
 
 namespace adpcmdec_vorn {
 
-template <class Layout>
-struct LaneDriverOf<BackEnd::ADPCMDEC_X86_TARGET, Layout, Format::msAdpcm>
-    : ADPCMDEC_X86_TARGET::LaneDriver<ADPCMDEC_X86_TARGET::MsKernel<Layout>> {};
-template void laneGroups<BackEnd::ADPCMDEC_X86_TARGET, MsMonoLayout>(const BlockRun &);
-template void laneGroups<BackEnd::ADPCMDEC_X86_TARGET, MsStereoLayout>(const BlockRun &);
+ADPCMDEC_LANE_ROW(BackEnd::ADPCMDEC_X86_TARGET, MsMonoLayout, MsStereoLayout,
+                  ADPCMDEC_X86_TARGET::LaneDriver<ADPCMDEC_X86_TARGET::MsKernel<Layout>>);
 
 }  // namespace adpcmdec_vorn
 #endif
@@ -3298,11 +3323,8 @@ namespace adpcmdec_vorn {
 
 // Two groups of the eight lanes in lockstep: sixteen channel-blocks, whose
 // two serial chains overlap where one group would wait on its own.
-template <class Layout>
-struct LaneDriverOf<BackEnd::avx2Lockstep, Layout, Format::msAdpcm>
-    : avx2::LaneDriver<avx2::TwoGroups<avx2::MsKernel<Layout>>> {};
-template void laneGroups<BackEnd::avx2Lockstep, MsMonoLayout>(const BlockRun &);
-template void laneGroups<BackEnd::avx2Lockstep, MsStereoLayout>(const BlockRun &);
+ADPCMDEC_LANE_ROW(BackEnd::avx2Lockstep, MsMonoLayout, MsStereoLayout,
+                  avx2::LaneDriver<avx2::TwoGroups<avx2::MsKernel<Layout>>>);
 
 }  // namespace adpcmdec_vorn
 #endif
@@ -3422,10 +3444,11 @@ struct Width {
         return _mm_loadu_si128(reinterpret_cast<const __m128i *>(w));
     }
 
-    // Writes r's 128-bit part to out[0] + at (a wider register writes its
-    // part p to out[p * stride] + at).
-    ADPCMDEC_LANE_FN static void storeParts(__m128i r, int16_t *const *out, unsigned, unsigned at = 0) {
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0] + at), r);
+    // The register's 128-bit part p: the register itself.
+    template <unsigned p>
+    ADPCMDEC_LANE_FN static __m128i part(__m128i r) {
+        static_assert(p == 0);
+        return r;
     }
 };
 
@@ -3448,6 +3471,8 @@ struct Width {
 // said of four lanes below holds for each part.
 //
 // No include guard: included once per target.
+#include <utility>
+
 #if ADPCMDEC_X86_BUILT
 namespace adpcmdec_vorn::ADPCMDEC_X86_TARGET {
 
@@ -3494,6 +3519,17 @@ struct Vec : Width {
     ADPCMDEC_LANE_FN static Reg unpackHigh32(Reg a, Reg b) { return ADPCMDEC_X86(unpackhi_epi32)(a, b); }
     ADPCMDEC_LANE_FN static Reg unpackLow64(Reg a, Reg b) { return ADPCMDEC_X86(unpacklo_epi64)(a, b); }
     ADPCMDEC_LANE_FN static Reg unpackHigh64(Reg a, Reg b) { return ADPCMDEC_X86(unpackhi_epi64)(a, b); }
+
+    // Writes r's 128-bit parts (Width's part<p>): part p to out[p * stride]
+    // + at.
+    ADPCMDEC_LANE_FN static void storeParts(Reg r, int16_t *const *out, unsigned stride, unsigned at = 0) {
+        storePartsOf(r, out, stride, at, std::make_integer_sequence<unsigned, kLanes / 4>());
+    }
+    template <unsigned... p>
+    ADPCMDEC_LANE_FN static void storePartsOf(Reg r, int16_t *const *out, unsigned stride, unsigned at,
+                                              std::integer_sequence<unsigned, p...>) {
+        (_mm_storeu_si128(reinterpret_cast<__m128i *>(out[p * stride] + at), Width::template part<p>(r)), ...);
+    }
     // Per 128 bits, byte k of `table` for each byte index k (0 for an index
     // with bit 7 set; pshufb).
     ADPCMDEC_LANE_FN static Reg lookUpBytes(Reg table, Reg index) { return ADPCMDEC_X86(shuffle_epi8)(table, index); }
@@ -3774,11 +3810,6 @@ struct DviKernel<DviStereoLayout> : DviKernelBase<DviStereoLayout> {
 };
 
 }  // namespace adpcmdec_vorn::sse41
-
-namespace adpcmdec_vorn {
-template <class Layout>
-struct LaneDriverOf<BackEnd::sse41, Layout, Format::imaAdpcm> : sse41::LaneDriver<sse41::DviKernel<Layout>> {};
-}  // namespace adpcmdec_vorn
 #endif
 
 // ---- src/engine/x86/target_end.h ----
@@ -3822,11 +3853,8 @@ struct LaneDriverOf<BackEnd::sse41, Layout, Format::imaAdpcm> : sse41::LaneDrive
 #if ADPCMDEC_X86_BUILT
 namespace adpcmdec_vorn {
 
-template <class Layout>
-struct LaneDriverOf<BackEnd::avx2, Layout, Format::imaAdpcm>
-    : avx2::LaneDriver<avx2::TwoGroups<sse41::DviKernel<Layout>>> {};
-template void laneGroups<BackEnd::avx2, DviMonoLayout>(const BlockRun &);
-template void laneGroups<BackEnd::avx2, DviStereoLayout>(const BlockRun &);
+ADPCMDEC_LANE_ROW(BackEnd::avx2, DviMonoLayout, DviStereoLayout,
+                  avx2::LaneDriver<avx2::TwoGroups<sse41::DviKernel<Layout>>>);
 
 }  // namespace adpcmdec_vorn
 #endif
@@ -3974,11 +4002,8 @@ struct MsKernel<MsStereoLayout> : MsKernelBase<MsStereoLayout> {
 
 namespace adpcmdec_vorn {
 
-template <class Layout>
-struct LaneDriverOf<BackEnd::ADPCMDEC_X86_TARGET, Layout, Format::msAdpcm>
-    : ADPCMDEC_X86_TARGET::LaneDriver<ADPCMDEC_X86_TARGET::MsKernel<Layout>> {};
-template void laneGroups<BackEnd::ADPCMDEC_X86_TARGET, MsMonoLayout>(const BlockRun &);
-template void laneGroups<BackEnd::ADPCMDEC_X86_TARGET, MsStereoLayout>(const BlockRun &);
+ADPCMDEC_LANE_ROW(BackEnd::ADPCMDEC_X86_TARGET, MsMonoLayout, MsStereoLayout,
+                  ADPCMDEC_X86_TARGET::LaneDriver<ADPCMDEC_X86_TARGET::MsKernel<Layout>>);
 
 }  // namespace adpcmdec_vorn
 #endif
@@ -4003,8 +4028,7 @@ template void laneGroups<BackEnd::ADPCMDEC_X86_TARGET, MsStereoLayout>(const Blo
 
 #if ADPCMDEC_HAVE_SSE41_PATHS
 namespace adpcmdec_vorn {
-template void laneGroups<BackEnd::sse41, DviMonoLayout>(const BlockRun &);
-template void laneGroups<BackEnd::sse41, DviStereoLayout>(const BlockRun &);
+ADPCMDEC_LANE_ROW(BackEnd::sse41, DviMonoLayout, DviStereoLayout, sse41::LaneDriver<sse41::DviKernel<Layout>>);
 }  // namespace adpcmdec_vorn
 #endif
 // ---- src/msadpcm/ms_blocks_neon.cpp ----
@@ -4356,14 +4380,8 @@ constexpr unsigned kFullGroups = 1;
 }  // namespace neon
 
 // The narrow row runs one group.
-template <class Layout>
-struct LaneDriverOf<BackEnd::neon, Layout, Format::msAdpcm> : neon::MsDriver<Layout, neon::kFullGroups> {};
-template <class Layout>
-struct LaneDriverOf<BackEnd::neonNarrow, Layout, Format::msAdpcm> : neon::MsDriver<Layout, 1> {};
-template void laneGroups<BackEnd::neon, MsMonoLayout>(const BlockRun &);
-template void laneGroups<BackEnd::neon, MsStereoLayout>(const BlockRun &);
-template void laneGroups<BackEnd::neonNarrow, MsMonoLayout>(const BlockRun &);
-template void laneGroups<BackEnd::neonNarrow, MsStereoLayout>(const BlockRun &);
+ADPCMDEC_LANE_ROW(BackEnd::neon, MsMonoLayout, MsStereoLayout, neon::MsDriver<Layout, neon::kFullGroups>);
+ADPCMDEC_LANE_ROW(BackEnd::neonNarrow, MsMonoLayout, MsStereoLayout, neon::MsDriver<Layout, 1>);
 
 }  // namespace adpcmdec_vorn
 
@@ -4871,14 +4889,8 @@ struct Driver<DviStereoLayout> {
 }  // namespace narrow
 }  // namespace neon
 
-template <class Layout>
-struct LaneDriverOf<BackEnd::neon, Layout, Format::imaAdpcm> : neon::Driver<Layout> {};
-template <class Layout>
-struct LaneDriverOf<BackEnd::neonNarrow, Layout, Format::imaAdpcm> : neon::narrow::Driver<Layout> {};
-template void laneGroups<BackEnd::neonNarrow, DviMonoLayout>(const BlockRun &);
-template void laneGroups<BackEnd::neonNarrow, DviStereoLayout>(const BlockRun &);
-template void laneGroups<BackEnd::neon, DviMonoLayout>(const BlockRun &);
-template void laneGroups<BackEnd::neon, DviStereoLayout>(const BlockRun &);
+ADPCMDEC_LANE_ROW(BackEnd::neon, DviMonoLayout, DviStereoLayout, neon::Driver<Layout>);
+ADPCMDEC_LANE_ROW(BackEnd::neonNarrow, DviMonoLayout, DviStereoLayout, neon::narrow::Driver<Layout>);
 
 }  // namespace adpcmdec_vorn
 

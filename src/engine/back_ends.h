@@ -22,8 +22,8 @@
 //                     narrower row; a call's rest after its whole groups is
 //                     given to it from that many on as well
 //
-// Adding a back-end: its kernel files (a LaneDriverOf specialization and the
-// laneGroups instantiation per layout, lane_entry.h; on x86 also a begin
+// Adding a back-end: its kernel files (an ADPCMDEC_LANE_ROW line per format,
+// lane_entry.h: its driver and laneGroups entries; on x86 also a begin
 // header and a Width, engine/x86/), its enumerator and its row here, placed
 // above the rows it is wider than, with its ADPCMDEC_HAVE_..._PATHS switch
 // (back_end_builds.h) and, if it needs a new CPU feature, the question for

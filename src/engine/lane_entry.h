@@ -35,3 +35,14 @@ template <BackEnd B, class Layout, Format = Layout::kFraming.format>
 struct LaneDriverOf;
 
 }  // namespace adpcmdec_vorn
+
+// Registers row B's kernel for one format, in the kernel file that compiles
+// it (inside namespace adpcmdec_vorn): the row's driver for both of the
+// format's layouts, the rest of the line, in which `Layout` names each; and
+// laneGroups instantiated for the two, the entries the dispatch point calls.
+#define ADPCMDEC_LANE_ROW(B, MonoLayout, StereoLayout, ...)                       \
+    template <class Layout>                                                       \
+    struct LaneDriverOf<B, Layout, MonoLayout::kFraming.format> : __VA_ARGS__ {}; \
+    static_assert(MonoLayout::kFraming.format == StereoLayout::kFraming.format);  \
+    template void laneGroups<B, MonoLayout>(const BlockRun &);                    \
+    template void laneGroups<B, StereoLayout>(const BlockRun &)

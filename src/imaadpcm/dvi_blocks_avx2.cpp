@@ -9,11 +9,8 @@
 #if ADPCMDEC_X86_BUILT
 namespace adpcmdec_vorn {
 
-template <class Layout>
-struct LaneDriverOf<BackEnd::avx2, Layout, Format::imaAdpcm>
-    : avx2::LaneDriver<avx2::TwoGroups<sse41::DviKernel<Layout>>> {};
-template void laneGroups<BackEnd::avx2, DviMonoLayout>(const BlockRun &);
-template void laneGroups<BackEnd::avx2, DviStereoLayout>(const BlockRun &);
+ADPCMDEC_LANE_ROW(BackEnd::avx2, DviMonoLayout, DviStereoLayout,
+                  avx2::LaneDriver<avx2::TwoGroups<sse41::DviKernel<Layout>>>);
 
 }  // namespace adpcmdec_vorn
 #endif

@@ -316,10 +316,7 @@ struct Driver {
 
 namespace adpcmdec_vorn {
 
-template <class Layout>
-struct LaneDriverOf<BackEnd::avx512, Layout, Format::imaAdpcm> : avx512::dvi::Driver<Layout> {};
-template void laneGroups<BackEnd::avx512, DviMonoLayout>(const BlockRun &);
-template void laneGroups<BackEnd::avx512, DviStereoLayout>(const BlockRun &);
+ADPCMDEC_LANE_ROW(BackEnd::avx512, DviMonoLayout, DviStereoLayout, avx512::dvi::Driver<Layout>);
 
 }  // namespace adpcmdec_vorn
 #endif

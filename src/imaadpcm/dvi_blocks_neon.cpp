@@ -488,14 +488,8 @@ struct Driver<DviStereoLayout> {
 }  // namespace narrow
 }  // namespace neon
 
-template <class Layout>
-struct LaneDriverOf<BackEnd::neon, Layout, Format::imaAdpcm> : neon::Driver<Layout> {};
-template <class Layout>
-struct LaneDriverOf<BackEnd::neonNarrow, Layout, Format::imaAdpcm> : neon::narrow::Driver<Layout> {};
-template void laneGroups<BackEnd::neonNarrow, DviMonoLayout>(const BlockRun &);
-template void laneGroups<BackEnd::neonNarrow, DviStereoLayout>(const BlockRun &);
-template void laneGroups<BackEnd::neon, DviMonoLayout>(const BlockRun &);
-template void laneGroups<BackEnd::neon, DviStereoLayout>(const BlockRun &);
+ADPCMDEC_LANE_ROW(BackEnd::neon, DviMonoLayout, DviStereoLayout, neon::Driver<Layout>);
+ADPCMDEC_LANE_ROW(BackEnd::neonNarrow, DviMonoLayout, DviStereoLayout, neon::narrow::Driver<Layout>);
 
 }  // namespace adpcmdec_vorn
 

@@ -5,7 +5,6 @@
 
 #if ADPCMDEC_HAVE_SSE41_PATHS
 namespace adpcmdec_vorn {
-template void laneGroups<BackEnd::sse41, DviMonoLayout>(const BlockRun &);
-template void laneGroups<BackEnd::sse41, DviStereoLayout>(const BlockRun &);
+ADPCMDEC_LANE_ROW(BackEnd::sse41, DviMonoLayout, DviStereoLayout, sse41::LaneDriver<sse41::DviKernel<Layout>>);
 }  // namespace adpcmdec_vorn
 #endif

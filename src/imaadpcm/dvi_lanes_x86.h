@@ -108,11 +108,6 @@ struct DviKernel<DviStereoLayout> : DviKernelBase<DviStereoLayout> {
 };
 
 }  // namespace adpcmdec_vorn::sse41
-
-namespace adpcmdec_vorn {
-template <class Layout>
-struct LaneDriverOf<BackEnd::sse41, Layout, Format::imaAdpcm> : sse41::LaneDriver<sse41::DviKernel<Layout>> {};
-}  // namespace adpcmdec_vorn
 #endif
 
 #include "engine/x86/target_end.h"

@@ -15,11 +15,8 @@ namespace adpcmdec_vorn {
 
 // Two groups of the eight lanes in lockstep: sixteen channel-blocks, whose
 // two serial chains overlap where one group would wait on its own.
-template <class Layout>
-struct LaneDriverOf<BackEnd::avx2Lockstep, Layout, Format::msAdpcm>
-    : avx2::LaneDriver<avx2::TwoGroups<avx2::MsKernel<Layout>>> {};
-template void laneGroups<BackEnd::avx2Lockstep, MsMonoLayout>(const BlockRun &);
-template void laneGroups<BackEnd::avx2Lockstep, MsStereoLayout>(const BlockRun &);
+ADPCMDEC_LANE_ROW(BackEnd::avx2Lockstep, MsMonoLayout, MsStereoLayout,
+                  avx2::LaneDriver<avx2::TwoGroups<avx2::MsKernel<Layout>>>);
 
 }  // namespace adpcmdec_vorn
 #endif

@@ -262,14 +262,8 @@ constexpr unsigned kFullGroups = 1;
 }  // namespace neon
 
 // The narrow row runs one group.
-template <class Layout>
-struct LaneDriverOf<BackEnd::neon, Layout, Format::msAdpcm> : neon::MsDriver<Layout, neon::kFullGroups> {};
-template <class Layout>
-struct LaneDriverOf<BackEnd::neonNarrow, Layout, Format::msAdpcm> : neon::MsDriver<Layout, 1> {};
-template void laneGroups<BackEnd::neon, MsMonoLayout>(const BlockRun &);
-template void laneGroups<BackEnd::neon, MsStereoLayout>(const BlockRun &);
-template void laneGroups<BackEnd::neonNarrow, MsMonoLayout>(const BlockRun &);
-template void laneGroups<BackEnd::neonNarrow, MsStereoLayout>(const BlockRun &);
+ADPCMDEC_LANE_ROW(BackEnd::neon, MsMonoLayout, MsStereoLayout, neon::MsDriver<Layout, neon::kFullGroups>);
+ADPCMDEC_LANE_ROW(BackEnd::neonNarrow, MsMonoLayout, MsStereoLayout, neon::MsDriver<Layout, 1>);
 
 }  // namespace adpcmdec_vorn
 

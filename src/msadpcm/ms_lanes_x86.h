@@ -98,11 +98,8 @@ struct MsKernel<MsStereoLayout> : MsKernelBase<MsStereoLayout> {
 
 namespace adpcmdec_vorn {
 
-template <class Layout>
-struct LaneDriverOf<BackEnd::ADPCMDEC_X86_TARGET, Layout, Format::msAdpcm>
-    : ADPCMDEC_X86_TARGET::LaneDriver<ADPCMDEC_X86_TARGET::MsKernel<Layout>> {};
-template void laneGroups<BackEnd::ADPCMDEC_X86_TARGET, MsMonoLayout>(const BlockRun &);
-template void laneGroups<BackEnd::ADPCMDEC_X86_TARGET, MsStereoLayout>(const BlockRun &);
+ADPCMDEC_LANE_ROW(BackEnd::ADPCMDEC_X86_TARGET, MsMonoLayout, MsStereoLayout,
+                  ADPCMDEC_X86_TARGET::LaneDriver<ADPCMDEC_X86_TARGET::MsKernel<Layout>>);
 
 }  // namespace adpcmdec_vorn
 #endif
