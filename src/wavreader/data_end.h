@@ -10,6 +10,11 @@
 
 namespace adpcmdec_wav {
 
+// The counts of `present` data bytes, with the fact count when `fact`: the
+// frames, and where `final` (the data's size is known) the end frame, the
+// trim and the warnings of the block layout and the fact rule.
+void countData(ADPCM_WavReader &r, uint64_t present, bool fact, bool final);
+
 // The data turns out to end at input offset `endOffset`: the counts that the
 // open could not know become final (the fact rule with them).
 void learnDataEnd(ADPCM_WavReader &r, uint64_t endOffset);
