@@ -52,22 +52,23 @@ int32_t inputEndsAt(ADPCM_WavReader &r, uint64_t offset, bool &endsThere) {
 }
 
 int32_t checkTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek) {
-    if (r.framesExact) return target <= r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
-    const uint64_t needEnd = r.info.dataOffset + bytesThrough(r.layout, target);
-    const uint64_t from = r.input.position();
-    uint64_t ready = 0;
-    int32_t err = r.input.lookAhead(needEnd > from ? needEnd - from : 0, r.dataEnd, ready);
-    if (err != ADPCM_WAV_OK) return err;
-    if (from + ready >= needEnd) return ADPCM_WAV_OK;
-    if (ready == 0 && landedBySeek && from > r.info.dataOffset) {
-        // Nothing where the seek landed, even at the claimed end of the
-        // data: the data ends there (the target is then the end or past it)
-        // or before, the target's block with it.
-        bool endsThere = false;
-        if ((err = inputEndsAt(r, from, endsThere)) != ADPCM_WAV_OK) return err;
-        if (!endsThere) return ADPCM_WAV_ERR_SEEK_PAST_END;
+    if (!r.framesExact) {
+        const uint64_t needEnd = r.info.dataOffset + bytesThrough(r.layout, target);
+        const uint64_t from = r.input.position();
+        uint64_t ready = 0;
+        int32_t err = r.input.lookAhead(needEnd > from ? needEnd - from : 0, r.dataEnd, ready);
+        if (err != ADPCM_WAV_OK) return err;
+        if (from + ready >= needEnd) return ADPCM_WAV_OK;
+        if (ready == 0 && landedBySeek && from > r.info.dataOffset) {
+            // Nothing where the seek landed, even at the claimed end of the
+            // data: the data ends there (the target is then the end or past
+            // it) or before, the target's block with it.
+            bool endsThere = false;
+            if ((err = inputEndsAt(r, from, endsThere)) != ADPCM_WAV_OK) return err;
+            if (!endsThere) return ADPCM_WAV_ERR_SEEK_PAST_END;
+        }
+        learnDataEnd(r, from + ready);
     }
-    learnDataEnd(r, from + ready);
     return target <= r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
 }
 
