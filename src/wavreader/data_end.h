@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Learning where the data ends, on input whose length the open could not
+// The frame counts of the data, and learning where the data ends on input
+// whose length the open could not
 // know: when reading or seeking runs into the end, the counts become final.
 #pragma once
 
@@ -23,20 +24,5 @@ void learnDataEnd(ADPCM_WavReader &r, uint64_t endOffset);
 inline bool atDataEnd(const ADPCM_WavReader &r, size_t ready) {
     return r.input.atEnd() || (isKnown(r.dataEnd) && r.input.position() + ready >= r.dataEnd);
 }
-
-// With the input moved to `offset` (past the first data byte) and no byte
-// there: whether the input ends exactly at `offset`, or before it, the seek
-// callback having succeeded beyond the end of the input (as fseek does).
-// Looks at the byte before; leaves the input at `offset`.
-int32_t inputEndsAt(ADPCM_WavReader &r, uint64_t offset, bool &endsThere);
-
-// Is frame `target` (or the end, when it is exactly there) within the data?
-// ADPCM_WAV_OK or ADPCM_WAV_ERR_SEEK_PAST_END, or the input's error. On
-// input of unknown length it looks ahead at most one block from the input's
-// position and learns where the data ends when it ends before; input that
-// cannot seek must hold that block in its window.
-// `landedBySeek`: the input was just moved by the seek callback, which may
-// succeed beyond the end of the input.
-int32_t checkTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek);
 
 }  // namespace adpcmdec_wav
