@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The frame counts of the data, and learning where the data ends on input
-// whose length the open could not
-// know: when reading or seeking runs into the end, the counts become final.
+// whose length the open could not know: when reading or seeking runs into
+// the end, the counts become final.
 #pragma once
 
 #include <cstddef>
