@@ -620,14 +620,20 @@ int32_t listChunksFrom(ByteInput &in, uint64_t from, bool rf64, uint64_t inputSi
 }  // namespace adpcmdec_wav
 // ---- src/wavreader/data_end.cpp ----
 // ---- src/wavreader/data_end.h ----
-// Learning where the data ends, on input whose length the open could not
-// know: when reading or seeking runs into the end, the counts become final.
+// The frame counts of the data, and learning where the data ends on input
+// whose length the open could not know: when reading or seeking runs into
+// the end, the counts become final.
 
 #include <cstddef>
 #include <cstdint>
 
 
 namespace adpcmdec_wav {
+
+// The counts of `present` data bytes, with the fact count when `fact`: the
+// frames, and where `final` (the data's size is known) the end frame, the
+// trim and the warnings of the block layout and the fact rule.
+void countData(ADPCM_WavReader &r, uint64_t present, bool fact, bool final);
 
 // The data turns out to end at input offset `endOffset`: the counts that the
 // open could not know become final (the fact rule with them).
@@ -637,21 +643,6 @@ void learnDataEnd(ADPCM_WavReader &r, uint64_t endOffset);
 inline bool atDataEnd(const ADPCM_WavReader &r, size_t ready) {
     return r.input.atEnd() || (isKnown(r.dataEnd) && r.input.position() + ready >= r.dataEnd);
 }
-
-// With the input moved to `offset` (past the first data byte) and no byte
-// there: whether the input ends exactly at `offset`, or before it, the seek
-// callback having succeeded beyond the end of the input (as fseek does).
-// Looks at the byte before; leaves the input at `offset`.
-int32_t inputEndsAt(ADPCM_WavReader &r, uint64_t offset, bool &endsThere);
-
-// Is frame `target` (or the end, when it is exactly there) within the data?
-// ADPCM_WAV_OK or ADPCM_WAV_ERR_SEEK_PAST_END, or the input's error. On
-// input of unknown length it looks ahead at most one block from the input's
-// position and learns where the data ends when it ends before; input that
-// cannot seek must hold that block in its window.
-// `landedBySeek`: the input was just moved by the seek callback, which may
-// succeed beyond the end of the input.
-int32_t checkTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek);
 
 }  // namespace adpcmdec_wav
 
@@ -674,8 +665,7 @@ struct FrameCount {
 // counted as the frames it holds. Any other count (writers that store frames
 // / 2 for stereo, or 0) would drop or invent whole blocks, so it is ignored
 // and every block is decoded. `hasFact` false: no fact chunk.
-[[gnu::noinline]] constexpr FrameCount countFrames(const BlockLayout &layout, uint64_t dataBytes, bool hasFact,
-                                                   uint64_t fact) {
+constexpr FrameCount countFrames(const BlockLayout &layout, uint64_t dataBytes, bool hasFact, uint64_t fact) {
     const uint64_t total = layout.framesInData(dataBytes);
     if (!hasFact) return {total, false};
     if (total == 0) return {0, fact != 0};
@@ -703,18 +693,20 @@ static_assert(!countFrames(imaMono256(), 0, true, 0).factIgnored);
 }  // namespace adpcmdec_wav
 
 namespace adpcmdec_wav {
-namespace {
 
-// Data bytes up to and including the last byte that frame `frame` needs.
-uint64_t bytesThrough(const BlockLayout &l, uint64_t frame) {
-    const uint64_t block = frame / l.framesPerBlock;
-    const auto within = static_cast<uint32_t>(frame % l.framesPerBlock);
-    uint32_t bytes = l.headerBytes;
-    if (within >= l.headerFrames) bytes += (within - l.headerFrames) / l.unitFrames * l.unitBytes + l.unitBytes;
-    return block * l.blockAlign + bytes;
+void countData(ADPCM_WavReader &r, uint64_t present, bool fact, bool final) {
+    ADPCM_WavInfo &info = r.info;
+    if (present % r.layout.blockAlign != 0) info.warnings |= ADPCM_WAV_WARN_PARTIAL_BLOCK;
+    const FrameCount count = countFrames(r.layout, present, fact, info.factFrames);
+    info.frames = count.frames;
+    // A count not final ends the frames only when the fact count is more
+    // than even the claimed data holds (info.frames is then every block's).
+    if (final || (count.factIgnored && info.factFrames > count.frames)) {
+        if (count.factIgnored) info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
+        r.factTrims = fact && !count.factIgnored;
+        r.endFrame = count.frames;
+    }
 }
-
-}  // namespace
 
 void learnDataEnd(ADPCM_WavReader &r, uint64_t endOffset) {
     if (r.framesExact) return;
@@ -723,43 +715,9 @@ void learnDataEnd(ADPCM_WavReader &r, uint64_t endOffset) {
     info.dataBytes = present;
     r.dataEnd = endOffset;
     if (isKnown(info.dataBytesClaimed) && present < info.dataBytesClaimed) info.warnings |= ADPCM_WAV_WARN_CUT_SHORT;
-    if (present % r.layout.blockAlign != 0) info.warnings |= ADPCM_WAV_WARN_PARTIAL_BLOCK;
-    const bool fact = r.factPending || r.factTrims;
-    const FrameCount count = countFrames(r.layout, present, fact, info.factFrames);
-    if (count.factIgnored) info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
-    r.factTrims = fact && !count.factIgnored;
+    countData(r, present, r.factPending || r.factTrims, true);
     r.factPending = false;
-    info.frames = count.frames;
-    r.endFrame = count.frames;
     r.framesExact = true;
-}
-
-int32_t inputEndsAt(ADPCM_WavReader &r, uint64_t offset, bool &endsThere) {
-    int32_t err = r.input.moveTo(offset - 1);
-    if (err == ADPCM_WAV_OK) err = r.input.fill(1, offset);
-    endsThere = err == ADPCM_WAV_OK && r.input.ready(offset) == 1;
-    if (endsThere) r.input.consume(1);
-    return err;
-}
-
-int32_t checkTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek) {
-    if (r.framesExact) return target <= r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
-    const uint64_t needEnd = r.info.dataOffset + bytesThrough(r.layout, target);
-    const uint64_t from = r.input.position();
-    uint64_t ready = 0;
-    int32_t err = r.input.lookAhead(needEnd > from ? needEnd - from : 0, r.dataEnd, ready);
-    if (err != ADPCM_WAV_OK) return err;
-    if (from + ready >= needEnd) return ADPCM_WAV_OK;
-    if (ready == 0 && landedBySeek && from > r.info.dataOffset) {
-        // Nothing where the seek landed, even at the claimed end of the
-        // data: the data ends there (the target is then the end or past it)
-        // or before, the target's block with it.
-        bool endsThere = false;
-        if ((err = inputEndsAt(r, from, endsThere)) != ADPCM_WAV_OK) return err;
-        if (!endsThere) return ADPCM_WAV_ERR_SEEK_PAST_END;
-    }
-    learnDataEnd(r, from + ready);
-    return target <= r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
 }
 
 }  // namespace adpcmdec_wav
@@ -1648,67 +1606,78 @@ int32_t parseFormat(const uint8_t *body, uint32_t kept, uint32_t size, ADPCM_Wav
     return ADPCM_WAV_OK;
 }
 
+// What the chunks before the data have said.
+struct HeaderState {
+    bool rf64 = false, haveFormat = false, haveDs64 = false, haveFactChunk = false;
+    uint32_t factValue = 0;
+    uint64_t ds64Data = 0, ds64Samples = 0;
+};
+
+// The data chunk, its body at `body` and its header's size field `size`:
+// what its size and the fact count say. Out of line, so that the walk keeps
+// one copy of it.
+[[gnu::noinline]] int32_t takeData(const HeaderState &s, uint32_t size, uint64_t body, ADPCM_WavInfo &info,
+                                   HeaderFacts &facts) {
+    if (!s.haveFormat) return ADPCM_WAV_ERR_FMT_AFTER_DATA;
+    info.dataOffset = body;
+    const bool sizeInDs64 = s.rf64 && size == 0xFFFFFFFFu;
+    if (sizeInDs64 && !s.haveDs64) return ADPCM_WAV_ERR_DS64;
+    const uint64_t claimed = sizeInDs64 ? s.ds64Data : size;
+    // Streaming writers leave the size at 0 or 0xFFFFFFFF (RF64: 0 in ds64).
+    facts.claimedBytes = (claimed == 0 || claimed == 0xFFFFFFFFu || isUnknown(claimed)) ? kUnknown : claimed;
+    info.dataBytesClaimed = facts.claimedBytes;
+    if (s.haveFactChunk) {
+        const uint64_t fact = s.rf64 && s.factValue == 0xFFFFFFFFu && s.haveDs64 ? s.ds64Samples : s.factValue;
+        info.factFrames = fact;
+        // A zero count in a stream of unknown length is a streaming
+        // writer's placeholder, not a count.
+        facts.haveFact = fact != 0 || isKnown(facts.claimedBytes);
+    }
+    return ADPCM_WAV_OK;
+}
+
 }  // namespace
 
 int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, ChunkList &chunks) {
     int32_t err;
     const uint8_t *riff = in.need(12, ADPCM_WAV_ERR_NOT_WAVE, err);
     if (riff == nullptr) return err;
-    const bool rf64 = sameId(riff, "RF64") || sameId(riff, "BW64");
-    if ((!sameId(riff, "RIFF") && !rf64) || !sameId(riff + 8, "WAVE")) return ADPCM_WAV_ERR_NOT_WAVE;
-    info.container = rf64 ? ADPCM_WAV_CONTAINER_RF64 : ADPCM_WAV_CONTAINER_RIFF;
+    HeaderState s;
+    s.rf64 = sameId(riff, "RF64") || sameId(riff, "BW64");
+    if ((!sameId(riff, "RIFF") && !s.rf64) || !sameId(riff + 8, "WAVE")) return ADPCM_WAV_ERR_NOT_WAVE;
+    info.container = s.rf64 ? ADPCM_WAV_CONTAINER_RF64 : ADPCM_WAV_CONTAINER_RIFF;
     in.consume(12);
 
-    bool haveFormat = false, haveDs64 = false, haveFactChunk = false;
-    uint64_t ds64Data = 0, ds64Samples = 0;
-    uint32_t factValue = 0;
     for (;;) {
-        const uint8_t *at = in.need(8, haveFormat ? ADPCM_WAV_ERR_NO_DATA : ADPCM_WAV_ERR_NO_FMT, err);
+        const uint8_t *at = in.need(8, s.haveFormat ? ADPCM_WAV_ERR_NO_DATA : ADPCM_WAV_ERR_NO_FMT, err);
         if (at == nullptr) return err;
         uint8_t head[8];
         std::memcpy(head, at, 8);
         in.consume(8);
         const uint32_t size = readLe32(head + 4);
         const uint64_t body = in.position();
-        const bool sizeInDs64 = rf64 && size == 0xFFFFFFFFu;
 
-        if (sameId(head, "data")) {
-            if (!haveFormat) return ADPCM_WAV_ERR_FMT_AFTER_DATA;
-            info.dataOffset = body;
-            if (sizeInDs64 && !haveDs64) return ADPCM_WAV_ERR_DS64;
-            const uint64_t claimed = sizeInDs64 ? ds64Data : size;
-            // Streaming writers leave the size at 0 or 0xFFFFFFFF (RF64: 0 in ds64).
-            facts.claimedBytes = (claimed == 0 || claimed == 0xFFFFFFFFu || isUnknown(claimed)) ? kUnknown : claimed;
-            info.dataBytesClaimed = facts.claimedBytes;
-            if (haveFactChunk) {
-                const uint64_t fact = rf64 && factValue == 0xFFFFFFFFu && haveDs64 ? ds64Samples : factValue;
-                info.factFrames = fact;
-                // A zero count in a stream of unknown length is a streaming
-                // writer's placeholder, not a count.
-                facts.haveFact = fact != 0 || isKnown(facts.claimedBytes);
-            }
-            return ADPCM_WAV_OK;
-        }
-        if (sizeInDs64) return ADPCM_WAV_ERR_CHUNK_SIZE;
+        if (sameId(head, "data")) return takeData(s, size, body, info, facts);
+        if (s.rf64 && size == 0xFFFFFFFFu) return ADPCM_WAV_ERR_CHUNK_SIZE;
         chunks.note(head, body, kUnknown);  // a chunk past the input's end would leave no data chunk
 
-        if (sameId(head, "fmt ") && !haveFormat) {
+        if (sameId(head, "fmt ") && !s.haveFormat) {
             const uint32_t want = size < kFmtBytesRead ? size : kFmtBytesRead;
             if ((at = in.need(want, ADPCM_WAV_ERR_FMT_CUT, err)) == nullptr) return err;
             if ((err = parseFormat(at, want, size, info)) != ADPCM_WAV_OK) return err;
-            haveFormat = true;
-        } else if (sameId(head, "fact") && size >= 4 && !haveFactChunk) {
+            s.haveFormat = true;
+        } else if (sameId(head, "fact") && size >= 4 && !s.haveFactChunk) {
             if ((at = in.need(4, ADPCM_WAV_ERR_FACT_CUT, err)) == nullptr) return err;
-            factValue = readLe32(at);
-            haveFactChunk = true;
-        } else if (sameId(head, "ds64") && rf64 && !haveDs64) {
+            s.factValue = readLe32(at);
+            s.haveFactChunk = true;
+        } else if (sameId(head, "ds64") && s.rf64 && !s.haveDs64) {
             // RIFF size, data size, sample count (64 bits each), then a table
             // of other chunks' sizes.
             if (size < 24) return ADPCM_WAV_ERR_DS64;
             if ((at = in.need(24, ADPCM_WAV_ERR_DS64, err)) == nullptr) return err;
-            ds64Data = readLe64(at + 8);
-            ds64Samples = readLe64(at + 16);
-            haveDs64 = true;
+            s.ds64Data = readLe64(at + 8);
+            s.ds64Samples = readLe64(at + 16);
+            s.haveDs64 = true;
         }
         // The chunk is padded to an even length.
         if ((err = in.skipTo(body + size + (size & 1))) != ADPCM_WAV_OK) return err;
@@ -2129,21 +2098,9 @@ int32_t openReader(ADPCM_WavReader &r) {
     planLaneGroups(r);
     if (!declaredFramesAgree(info, layout.framesPerBlock)) info.warnings |= ADPCM_WAV_WARN_FRAMES_PER_BLOCK;
 
-    if (isKnown(present)) {
-        if (present % layout.blockAlign != 0) info.warnings |= ADPCM_WAV_WARN_PARTIAL_BLOCK;
-        const FrameCount count = countFrames(layout, present, facts.haveFact, info.factFrames);
-        info.frames = count.frames;
-        if (r.framesExact || !facts.haveFact) {
-            if (count.factIgnored) info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
-            r.factTrims = facts.haveFact && !count.factIgnored;
-            r.endFrame = count.frames;
-        } else if (info.factFrames > info.frames) {
-            // More than even the claimed data holds: ignored however much of
-            // it is there (info.frames is every block's, as the count said).
-            info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
-            r.endFrame = info.frames;
-        }
-    }
+    // Where reading may still find the data cut short, a fact count is only
+    // judged once it gets there (below).
+    if (isKnown(present)) countData(r, present, facts.haveFact, r.framesExact || !facts.haveFact);
     if (!r.framesExact && facts.haveFact && isUnknown(r.endFrame)) {
         // Whether the data holds what the header claims shows only when
         // reading gets there: the fact count is judged once reading reaches
@@ -2237,6 +2194,55 @@ uint64_t framesTheHeaderAllows(const ADPCM_WavReader &r) {
     const uint64_t room = r.info.dataOffset < kLargestDataEnd ? kLargestDataEnd - r.info.dataOffset : 0;
     const uint64_t claimed = r.info.dataBytesClaimed;
     return r.layout.framesInData(claimed < room ? claimed : room);
+}
+
+// Data bytes up to and including the last byte that frame `frame` needs.
+uint64_t bytesThrough(const BlockLayout &l, uint64_t frame) {
+    const uint64_t block = frame / l.framesPerBlock;
+    const auto within = static_cast<uint32_t>(frame % l.framesPerBlock);
+    uint32_t bytes = l.headerBytes;
+    if (within >= l.headerFrames) bytes += (within - l.headerFrames) / l.unitFrames * l.unitBytes + l.unitBytes;
+    return block * l.blockAlign + bytes;
+}
+
+// With the input moved to `offset` (past the first data byte) and no byte
+// there: whether the input ends exactly at `offset`, or before it, the seek
+// callback having succeeded beyond the end of the input (as fseek does).
+// Looks at the byte before; leaves the input at `offset`.
+int32_t inputEndsAt(ADPCM_WavReader &r, uint64_t offset, bool &endsThere) {
+    int32_t err = r.input.moveTo(offset - 1);
+    if (err == ADPCM_WAV_OK) err = r.input.fill(1, offset);
+    endsThere = err == ADPCM_WAV_OK && r.input.ready(offset) == 1;
+    if (endsThere) r.input.consume(1);
+    return err;
+}
+
+// Is frame `target` (or the end, when it is exactly there) within the data?
+// ADPCM_WAV_OK or ADPCM_WAV_ERR_SEEK_PAST_END, or the input's error. On
+// input of unknown length it looks ahead at most one block from the input's
+// position and learns where the data ends when it ends before; input that
+// cannot seek must hold that block in its window.
+// `landedBySeek`: the input was just moved by the seek callback, which may
+// succeed beyond the end of the input.
+int32_t checkTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek) {
+    if (!r.framesExact) {
+        const uint64_t needEnd = r.info.dataOffset + bytesThrough(r.layout, target);
+        const uint64_t from = r.input.position();
+        uint64_t ready = 0;
+        int32_t err = r.input.lookAhead(needEnd > from ? needEnd - from : 0, r.dataEnd, ready);
+        if (err != ADPCM_WAV_OK) return err;
+        if (from + ready >= needEnd) return ADPCM_WAV_OK;
+        if (ready == 0 && landedBySeek && from > r.info.dataOffset) {
+            // Nothing where the seek landed, even at the claimed end of the
+            // data: the data ends there (the target is then the end or past
+            // it) or before, the target's block with it.
+            bool endsThere = false;
+            if ((err = inputEndsAt(r, from, endsThere)) != ADPCM_WAV_OK) return err;
+            if (!endsThere) return ADPCM_WAV_ERR_SEEK_PAST_END;
+        }
+        learnDataEnd(r, from + ready);
+    }
+    return target <= r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
 }
 
 // Decodes on, dropping the frames, until frame `upTo` is decoded or the end

@@ -19,8 +19,7 @@ struct FrameCount {
 // counted as the frames it holds. Any other count (writers that store frames
 // / 2 for stereo, or 0) would drop or invent whole blocks, so it is ignored
 // and every block is decoded. `hasFact` false: no fact chunk.
-[[gnu::noinline]] constexpr FrameCount countFrames(const BlockLayout &layout, uint64_t dataBytes, bool hasFact,
-                                                   uint64_t fact) {
+constexpr FrameCount countFrames(const BlockLayout &layout, uint64_t dataBytes, bool hasFact, uint64_t fact) {
     const uint64_t total = layout.framesInData(dataBytes);
     if (!hasFact) return {total, false};
     if (total == 0) return {0, fact != 0};

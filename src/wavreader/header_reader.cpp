@@ -92,67 +92,78 @@ int32_t parseFormat(const uint8_t *body, uint32_t kept, uint32_t size, ADPCM_Wav
     return ADPCM_WAV_OK;
 }
 
+// What the chunks before the data have said.
+struct HeaderState {
+    bool rf64 = false, haveFormat = false, haveDs64 = false, haveFactChunk = false;
+    uint32_t factValue = 0;
+    uint64_t ds64Data = 0, ds64Samples = 0;
+};
+
+// The data chunk, its body at `body` and its header's size field `size`:
+// what its size and the fact count say. Out of line, so that the walk keeps
+// one copy of it.
+[[gnu::noinline]] int32_t takeData(const HeaderState &s, uint32_t size, uint64_t body, ADPCM_WavInfo &info,
+                                   HeaderFacts &facts) {
+    if (!s.haveFormat) return ADPCM_WAV_ERR_FMT_AFTER_DATA;
+    info.dataOffset = body;
+    const bool sizeInDs64 = s.rf64 && size == 0xFFFFFFFFu;
+    if (sizeInDs64 && !s.haveDs64) return ADPCM_WAV_ERR_DS64;
+    const uint64_t claimed = sizeInDs64 ? s.ds64Data : size;
+    // Streaming writers leave the size at 0 or 0xFFFFFFFF (RF64: 0 in ds64).
+    facts.claimedBytes = (claimed == 0 || claimed == 0xFFFFFFFFu || isUnknown(claimed)) ? kUnknown : claimed;
+    info.dataBytesClaimed = facts.claimedBytes;
+    if (s.haveFactChunk) {
+        const uint64_t fact = s.rf64 && s.factValue == 0xFFFFFFFFu && s.haveDs64 ? s.ds64Samples : s.factValue;
+        info.factFrames = fact;
+        // A zero count in a stream of unknown length is a streaming
+        // writer's placeholder, not a count.
+        facts.haveFact = fact != 0 || isKnown(facts.claimedBytes);
+    }
+    return ADPCM_WAV_OK;
+}
+
 }  // namespace
 
 int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, ChunkList &chunks) {
     int32_t err;
     const uint8_t *riff = in.need(12, ADPCM_WAV_ERR_NOT_WAVE, err);
     if (riff == nullptr) return err;
-    const bool rf64 = sameId(riff, "RF64") || sameId(riff, "BW64");
-    if ((!sameId(riff, "RIFF") && !rf64) || !sameId(riff + 8, "WAVE")) return ADPCM_WAV_ERR_NOT_WAVE;
-    info.container = rf64 ? ADPCM_WAV_CONTAINER_RF64 : ADPCM_WAV_CONTAINER_RIFF;
+    HeaderState s;
+    s.rf64 = sameId(riff, "RF64") || sameId(riff, "BW64");
+    if ((!sameId(riff, "RIFF") && !s.rf64) || !sameId(riff + 8, "WAVE")) return ADPCM_WAV_ERR_NOT_WAVE;
+    info.container = s.rf64 ? ADPCM_WAV_CONTAINER_RF64 : ADPCM_WAV_CONTAINER_RIFF;
     in.consume(12);
 
-    bool haveFormat = false, haveDs64 = false, haveFactChunk = false;
-    uint64_t ds64Data = 0, ds64Samples = 0;
-    uint32_t factValue = 0;
     for (;;) {
-        const uint8_t *at = in.need(8, haveFormat ? ADPCM_WAV_ERR_NO_DATA : ADPCM_WAV_ERR_NO_FMT, err);
+        const uint8_t *at = in.need(8, s.haveFormat ? ADPCM_WAV_ERR_NO_DATA : ADPCM_WAV_ERR_NO_FMT, err);
         if (at == nullptr) return err;
         uint8_t head[8];
         std::memcpy(head, at, 8);
         in.consume(8);
         const uint32_t size = readLe32(head + 4);
         const uint64_t body = in.position();
-        const bool sizeInDs64 = rf64 && size == 0xFFFFFFFFu;
 
-        if (sameId(head, "data")) {
-            if (!haveFormat) return ADPCM_WAV_ERR_FMT_AFTER_DATA;
-            info.dataOffset = body;
-            if (sizeInDs64 && !haveDs64) return ADPCM_WAV_ERR_DS64;
-            const uint64_t claimed = sizeInDs64 ? ds64Data : size;
-            // Streaming writers leave the size at 0 or 0xFFFFFFFF (RF64: 0 in ds64).
-            facts.claimedBytes = (claimed == 0 || claimed == 0xFFFFFFFFu || isUnknown(claimed)) ? kUnknown : claimed;
-            info.dataBytesClaimed = facts.claimedBytes;
-            if (haveFactChunk) {
-                const uint64_t fact = rf64 && factValue == 0xFFFFFFFFu && haveDs64 ? ds64Samples : factValue;
-                info.factFrames = fact;
-                // A zero count in a stream of unknown length is a streaming
-                // writer's placeholder, not a count.
-                facts.haveFact = fact != 0 || isKnown(facts.claimedBytes);
-            }
-            return ADPCM_WAV_OK;
-        }
-        if (sizeInDs64) return ADPCM_WAV_ERR_CHUNK_SIZE;
+        if (sameId(head, "data")) return takeData(s, size, body, info, facts);
+        if (s.rf64 && size == 0xFFFFFFFFu) return ADPCM_WAV_ERR_CHUNK_SIZE;
         chunks.note(head, body, kUnknown);  // a chunk past the input's end would leave no data chunk
 
-        if (sameId(head, "fmt ") && !haveFormat) {
+        if (sameId(head, "fmt ") && !s.haveFormat) {
             const uint32_t want = size < kFmtBytesRead ? size : kFmtBytesRead;
             if ((at = in.need(want, ADPCM_WAV_ERR_FMT_CUT, err)) == nullptr) return err;
             if ((err = parseFormat(at, want, size, info)) != ADPCM_WAV_OK) return err;
-            haveFormat = true;
-        } else if (sameId(head, "fact") && size >= 4 && !haveFactChunk) {
+            s.haveFormat = true;
+        } else if (sameId(head, "fact") && size >= 4 && !s.haveFactChunk) {
             if ((at = in.need(4, ADPCM_WAV_ERR_FACT_CUT, err)) == nullptr) return err;
-            factValue = readLe32(at);
-            haveFactChunk = true;
-        } else if (sameId(head, "ds64") && rf64 && !haveDs64) {
+            s.factValue = readLe32(at);
+            s.haveFactChunk = true;
+        } else if (sameId(head, "ds64") && s.rf64 && !s.haveDs64) {
             // RIFF size, data size, sample count (64 bits each), then a table
             // of other chunks' sizes.
             if (size < 24) return ADPCM_WAV_ERR_DS64;
             if ((at = in.need(24, ADPCM_WAV_ERR_DS64, err)) == nullptr) return err;
-            ds64Data = readLe64(at + 8);
-            ds64Samples = readLe64(at + 16);
-            haveDs64 = true;
+            s.ds64Data = readLe64(at + 8);
+            s.ds64Samples = readLe64(at + 16);
+            s.haveDs64 = true;
         }
         // The chunk is padded to an even length.
         if ((err = in.skipTo(body + size + (size & 1))) != ADPCM_WAV_OK) return err;

@@ -6,6 +6,7 @@
 
 #include "adpcmdec_vorn.h"
 #include "chunk_list.h"
+#include "data_end.h"
 #include "engine/compact_build.h"
 #include "fact_rule.h"
 #include "header_reader.h"
@@ -148,21 +149,9 @@ int32_t openReader(ADPCM_WavReader &r) {
     planLaneGroups(r);
     if (!declaredFramesAgree(info, layout.framesPerBlock)) info.warnings |= ADPCM_WAV_WARN_FRAMES_PER_BLOCK;
 
-    if (isKnown(present)) {
-        if (present % layout.blockAlign != 0) info.warnings |= ADPCM_WAV_WARN_PARTIAL_BLOCK;
-        const FrameCount count = countFrames(layout, present, facts.haveFact, info.factFrames);
-        info.frames = count.frames;
-        if (r.framesExact || !facts.haveFact) {
-            if (count.factIgnored) info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
-            r.factTrims = facts.haveFact && !count.factIgnored;
-            r.endFrame = count.frames;
-        } else if (info.factFrames > info.frames) {
-            // More than even the claimed data holds: ignored however much of
-            // it is there (info.frames is every block's, as the count said).
-            info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
-            r.endFrame = info.frames;
-        }
-    }
+    // Where reading may still find the data cut short, a fact count is only
+    // judged once it gets there (below).
+    if (isKnown(present)) countData(r, present, facts.haveFact, r.framesExact || !facts.haveFact);
     if (!r.framesExact && facts.haveFact && isUnknown(r.endFrame)) {
         // Whether the data holds what the header claims shows only when
         // reading gets there: the fact count is judged once reading reaches

@@ -33,6 +33,55 @@ uint64_t framesTheHeaderAllows(const ADPCM_WavReader &r) {
     return r.layout.framesInData(claimed < room ? claimed : room);
 }
 
+// Data bytes up to and including the last byte that frame `frame` needs.
+uint64_t bytesThrough(const BlockLayout &l, uint64_t frame) {
+    const uint64_t block = frame / l.framesPerBlock;
+    const auto within = static_cast<uint32_t>(frame % l.framesPerBlock);
+    uint32_t bytes = l.headerBytes;
+    if (within >= l.headerFrames) bytes += (within - l.headerFrames) / l.unitFrames * l.unitBytes + l.unitBytes;
+    return block * l.blockAlign + bytes;
+}
+
+// With the input moved to `offset` (past the first data byte) and no byte
+// there: whether the input ends exactly at `offset`, or before it, the seek
+// callback having succeeded beyond the end of the input (as fseek does).
+// Looks at the byte before; leaves the input at `offset`.
+int32_t inputEndsAt(ADPCM_WavReader &r, uint64_t offset, bool &endsThere) {
+    int32_t err = r.input.moveTo(offset - 1);
+    if (err == ADPCM_WAV_OK) err = r.input.fill(1, offset);
+    endsThere = err == ADPCM_WAV_OK && r.input.ready(offset) == 1;
+    if (endsThere) r.input.consume(1);
+    return err;
+}
+
+// Is frame `target` (or the end, when it is exactly there) within the data?
+// ADPCM_WAV_OK or ADPCM_WAV_ERR_SEEK_PAST_END, or the input's error. On
+// input of unknown length it looks ahead at most one block from the input's
+// position and learns where the data ends when it ends before; input that
+// cannot seek must hold that block in its window.
+// `landedBySeek`: the input was just moved by the seek callback, which may
+// succeed beyond the end of the input.
+int32_t checkTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek) {
+    if (!r.framesExact) {
+        const uint64_t needEnd = r.info.dataOffset + bytesThrough(r.layout, target);
+        const uint64_t from = r.input.position();
+        uint64_t ready = 0;
+        int32_t err = r.input.lookAhead(needEnd > from ? needEnd - from : 0, r.dataEnd, ready);
+        if (err != ADPCM_WAV_OK) return err;
+        if (from + ready >= needEnd) return ADPCM_WAV_OK;
+        if (ready == 0 && landedBySeek && from > r.info.dataOffset) {
+            // Nothing where the seek landed, even at the claimed end of the
+            // data: the data ends there (the target is then the end or past
+            // it) or before, the target's block with it.
+            bool endsThere = false;
+            if ((err = inputEndsAt(r, from, endsThere)) != ADPCM_WAV_OK) return err;
+            if (!endsThere) return ADPCM_WAV_ERR_SEEK_PAST_END;
+        }
+        learnDataEnd(r, from + ready);
+    }
+    return target <= r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
+}
+
 // Decodes on, dropping the frames, until frame `upTo` is decoded or the end
 // of the data shows. 0 or the input's error.
 int32_t decodeOn(ADPCM_WavReader &r, uint64_t upTo) {
