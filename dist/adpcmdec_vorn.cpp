@@ -930,14 +930,15 @@ struct LaneDriverOf;
 
 // Registers row B's kernel for one format, in the kernel file that compiles
 // it (inside namespace adpcmdec_vorn): the row's driver for both of the
-// format's layouts, the rest of the line, in which `Layout` names each; and
+// format's layouts, Prefix##MonoLayout and Prefix##StereoLayout (Dvi, Ms),
+// given by the rest of the line, in which `Layout` names each; and
 // laneGroups instantiated for the two, the entries the dispatch point calls.
-#define ADPCMDEC_LANE_ROW(B, MonoLayout, StereoLayout, ...)                       \
-    template <class Layout>                                                       \
-    struct LaneDriverOf<B, Layout, MonoLayout::kFraming.format> : __VA_ARGS__ {}; \
-    static_assert(MonoLayout::kFraming.format == StereoLayout::kFraming.format);  \
-    template void laneGroups<B, MonoLayout>(const BlockRun &);                    \
-    template void laneGroups<B, StereoLayout>(const BlockRun &)
+#define ADPCMDEC_LANE_ROW(B, Prefix, ...)                                                        \
+    template <class Layout>                                                                      \
+    struct LaneDriverOf<B, Layout, Prefix##MonoLayout::kFraming.format> : __VA_ARGS__ {};        \
+    static_assert(Prefix##MonoLayout::kFraming.format == Prefix##StereoLayout::kFraming.format); \
+    template void laneGroups<B, Prefix##MonoLayout>(const BlockRun &);                           \
+    template void laneGroups<B, Prefix##StereoLayout>(const BlockRun &)
 
 namespace adpcmdec_vorn {
 
@@ -2173,7 +2174,7 @@ struct MsKernel<MsStereoLayout> : MsKernelBase<MsStereoLayout> {
 
 namespace adpcmdec_vorn {
 
-ADPCMDEC_LANE_ROW(BackEnd::ADPCMDEC_X86_TARGET, MsMonoLayout, MsStereoLayout,
+ADPCMDEC_LANE_ROW(BackEnd::ADPCMDEC_X86_TARGET, Ms,
                   ADPCMDEC_X86_TARGET::LaneDriver<ADPCMDEC_X86_TARGET::MsKernel<Layout>>);
 
 }  // namespace adpcmdec_vorn
@@ -2852,7 +2853,7 @@ struct Driver {
 
 namespace adpcmdec_vorn {
 
-ADPCMDEC_LANE_ROW(BackEnd::avx512, DviMonoLayout, DviStereoLayout, avx512::dvi::Driver<Layout>);
+ADPCMDEC_LANE_ROW(BackEnd::avx512, Dvi, avx512::dvi::Driver<Layout>);
 
 }  // namespace adpcmdec_vorn
 #endif
@@ -3312,7 +3313,7 @@ struct MsKernel<MsStereoLayout> : MsKernelBase<MsStereoLayout> {
 
 namespace adpcmdec_vorn {
 
-ADPCMDEC_LANE_ROW(BackEnd::ADPCMDEC_X86_TARGET, MsMonoLayout, MsStereoLayout,
+ADPCMDEC_LANE_ROW(BackEnd::ADPCMDEC_X86_TARGET, Ms,
                   ADPCMDEC_X86_TARGET::LaneDriver<ADPCMDEC_X86_TARGET::MsKernel<Layout>>);
 
 }  // namespace adpcmdec_vorn
@@ -3323,8 +3324,7 @@ namespace adpcmdec_vorn {
 
 // Two groups of the eight lanes in lockstep: sixteen channel-blocks, whose
 // two serial chains overlap where one group would wait on its own.
-ADPCMDEC_LANE_ROW(BackEnd::avx2Lockstep, MsMonoLayout, MsStereoLayout,
-                  avx2::LaneDriver<avx2::TwoGroups<avx2::MsKernel<Layout>>>);
+ADPCMDEC_LANE_ROW(BackEnd::avx2Lockstep, Ms, avx2::LaneDriver<avx2::TwoGroups<avx2::MsKernel<Layout>>>);
 
 }  // namespace adpcmdec_vorn
 #endif
@@ -3853,8 +3853,7 @@ struct DviKernel<DviStereoLayout> : DviKernelBase<DviStereoLayout> {
 #if ADPCMDEC_X86_BUILT
 namespace adpcmdec_vorn {
 
-ADPCMDEC_LANE_ROW(BackEnd::avx2, DviMonoLayout, DviStereoLayout,
-                  avx2::LaneDriver<avx2::TwoGroups<sse41::DviKernel<Layout>>>);
+ADPCMDEC_LANE_ROW(BackEnd::avx2, Dvi, avx2::LaneDriver<avx2::TwoGroups<sse41::DviKernel<Layout>>>);
 
 }  // namespace adpcmdec_vorn
 #endif
@@ -4002,7 +4001,7 @@ struct MsKernel<MsStereoLayout> : MsKernelBase<MsStereoLayout> {
 
 namespace adpcmdec_vorn {
 
-ADPCMDEC_LANE_ROW(BackEnd::ADPCMDEC_X86_TARGET, MsMonoLayout, MsStereoLayout,
+ADPCMDEC_LANE_ROW(BackEnd::ADPCMDEC_X86_TARGET, Ms,
                   ADPCMDEC_X86_TARGET::LaneDriver<ADPCMDEC_X86_TARGET::MsKernel<Layout>>);
 
 }  // namespace adpcmdec_vorn
@@ -4028,7 +4027,7 @@ ADPCMDEC_LANE_ROW(BackEnd::ADPCMDEC_X86_TARGET, MsMonoLayout, MsStereoLayout,
 
 #if ADPCMDEC_HAVE_SSE41_PATHS
 namespace adpcmdec_vorn {
-ADPCMDEC_LANE_ROW(BackEnd::sse41, DviMonoLayout, DviStereoLayout, sse41::LaneDriver<sse41::DviKernel<Layout>>);
+ADPCMDEC_LANE_ROW(BackEnd::sse41, Dvi, sse41::LaneDriver<sse41::DviKernel<Layout>>);
 }  // namespace adpcmdec_vorn
 #endif
 // ---- src/msadpcm/ms_blocks_neon.cpp ----
@@ -4380,8 +4379,8 @@ constexpr unsigned kFullGroups = 1;
 }  // namespace neon
 
 // The narrow row runs one group.
-ADPCMDEC_LANE_ROW(BackEnd::neon, MsMonoLayout, MsStereoLayout, neon::MsDriver<Layout, neon::kFullGroups>);
-ADPCMDEC_LANE_ROW(BackEnd::neonNarrow, MsMonoLayout, MsStereoLayout, neon::MsDriver<Layout, 1>);
+ADPCMDEC_LANE_ROW(BackEnd::neon, Ms, neon::MsDriver<Layout, neon::kFullGroups>);
+ADPCMDEC_LANE_ROW(BackEnd::neonNarrow, Ms, neon::MsDriver<Layout, 1>);
 
 }  // namespace adpcmdec_vorn
 
@@ -4889,8 +4888,8 @@ struct Driver<DviStereoLayout> {
 }  // namespace narrow
 }  // namespace neon
 
-ADPCMDEC_LANE_ROW(BackEnd::neon, DviMonoLayout, DviStereoLayout, neon::Driver<Layout>);
-ADPCMDEC_LANE_ROW(BackEnd::neonNarrow, DviMonoLayout, DviStereoLayout, neon::narrow::Driver<Layout>);
+ADPCMDEC_LANE_ROW(BackEnd::neon, Dvi, neon::Driver<Layout>);
+ADPCMDEC_LANE_ROW(BackEnd::neonNarrow, Dvi, neon::narrow::Driver<Layout>);
 
 }  // namespace adpcmdec_vorn
 

@@ -38,11 +38,12 @@ struct LaneDriverOf;
 
 // Registers row B's kernel for one format, in the kernel file that compiles
 // it (inside namespace adpcmdec_vorn): the row's driver for both of the
-// format's layouts, the rest of the line, in which `Layout` names each; and
+// format's layouts, Prefix##MonoLayout and Prefix##StereoLayout (Dvi, Ms),
+// given by the rest of the line, in which `Layout` names each; and
 // laneGroups instantiated for the two, the entries the dispatch point calls.
-#define ADPCMDEC_LANE_ROW(B, MonoLayout, StereoLayout, ...)                       \
-    template <class Layout>                                                       \
-    struct LaneDriverOf<B, Layout, MonoLayout::kFraming.format> : __VA_ARGS__ {}; \
-    static_assert(MonoLayout::kFraming.format == StereoLayout::kFraming.format);  \
-    template void laneGroups<B, MonoLayout>(const BlockRun &);                    \
-    template void laneGroups<B, StereoLayout>(const BlockRun &)
+#define ADPCMDEC_LANE_ROW(B, Prefix, ...)                                                        \
+    template <class Layout>                                                                      \
+    struct LaneDriverOf<B, Layout, Prefix##MonoLayout::kFraming.format> : __VA_ARGS__ {};        \
+    static_assert(Prefix##MonoLayout::kFraming.format == Prefix##StereoLayout::kFraming.format); \
+    template void laneGroups<B, Prefix##MonoLayout>(const BlockRun &);                           \
+    template void laneGroups<B, Prefix##StereoLayout>(const BlockRun &)

@@ -9,8 +9,7 @@
 #if ADPCMDEC_X86_BUILT
 namespace adpcmdec_vorn {
 
-ADPCMDEC_LANE_ROW(BackEnd::avx2, DviMonoLayout, DviStereoLayout,
-                  avx2::LaneDriver<avx2::TwoGroups<sse41::DviKernel<Layout>>>);
+ADPCMDEC_LANE_ROW(BackEnd::avx2, Dvi, avx2::LaneDriver<avx2::TwoGroups<sse41::DviKernel<Layout>>>);
 
 }  // namespace adpcmdec_vorn
 #endif

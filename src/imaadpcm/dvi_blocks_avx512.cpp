@@ -316,7 +316,7 @@ struct Driver {
 
 namespace adpcmdec_vorn {
 
-ADPCMDEC_LANE_ROW(BackEnd::avx512, DviMonoLayout, DviStereoLayout, avx512::dvi::Driver<Layout>);
+ADPCMDEC_LANE_ROW(BackEnd::avx512, Dvi, avx512::dvi::Driver<Layout>);
 
 }  // namespace adpcmdec_vorn
 #endif

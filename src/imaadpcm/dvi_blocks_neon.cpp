@@ -488,8 +488,8 @@ struct Driver<DviStereoLayout> {
 }  // namespace narrow
 }  // namespace neon
 
-ADPCMDEC_LANE_ROW(BackEnd::neon, DviMonoLayout, DviStereoLayout, neon::Driver<Layout>);
-ADPCMDEC_LANE_ROW(BackEnd::neonNarrow, DviMonoLayout, DviStereoLayout, neon::narrow::Driver<Layout>);
+ADPCMDEC_LANE_ROW(BackEnd::neon, Dvi, neon::Driver<Layout>);
+ADPCMDEC_LANE_ROW(BackEnd::neonNarrow, Dvi, neon::narrow::Driver<Layout>);
 
 }  // namespace adpcmdec_vorn
 

@@ -5,6 +5,6 @@
 
 #if ADPCMDEC_HAVE_SSE41_PATHS
 namespace adpcmdec_vorn {
-ADPCMDEC_LANE_ROW(BackEnd::sse41, DviMonoLayout, DviStereoLayout, sse41::LaneDriver<sse41::DviKernel<Layout>>);
+ADPCMDEC_LANE_ROW(BackEnd::sse41, Dvi, sse41::LaneDriver<sse41::DviKernel<Layout>>);
 }  // namespace adpcmdec_vorn
 #endif

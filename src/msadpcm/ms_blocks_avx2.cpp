@@ -15,8 +15,7 @@ namespace adpcmdec_vorn {
 
 // Two groups of the eight lanes in lockstep: sixteen channel-blocks, whose
 // two serial chains overlap where one group would wait on its own.
-ADPCMDEC_LANE_ROW(BackEnd::avx2Lockstep, MsMonoLayout, MsStereoLayout,
-                  avx2::LaneDriver<avx2::TwoGroups<avx2::MsKernel<Layout>>>);
+ADPCMDEC_LANE_ROW(BackEnd::avx2Lockstep, Ms, avx2::LaneDriver<avx2::TwoGroups<avx2::MsKernel<Layout>>>);
 
 }  // namespace adpcmdec_vorn
 #endif

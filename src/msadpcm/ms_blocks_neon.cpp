@@ -262,8 +262,8 @@ constexpr unsigned kFullGroups = 1;
 }  // namespace neon
 
 // The narrow row runs one group.
-ADPCMDEC_LANE_ROW(BackEnd::neon, MsMonoLayout, MsStereoLayout, neon::MsDriver<Layout, neon::kFullGroups>);
-ADPCMDEC_LANE_ROW(BackEnd::neonNarrow, MsMonoLayout, MsStereoLayout, neon::MsDriver<Layout, 1>);
+ADPCMDEC_LANE_ROW(BackEnd::neon, Ms, neon::MsDriver<Layout, neon::kFullGroups>);
+ADPCMDEC_LANE_ROW(BackEnd::neonNarrow, Ms, neon::MsDriver<Layout, 1>);
 
 }  // namespace adpcmdec_vorn
 

@@ -98,7 +98,7 @@ struct MsKernel<MsStereoLayout> : MsKernelBase<MsStereoLayout> {
 
 namespace adpcmdec_vorn {
 
-ADPCMDEC_LANE_ROW(BackEnd::ADPCMDEC_X86_TARGET, MsMonoLayout, MsStereoLayout,
+ADPCMDEC_LANE_ROW(BackEnd::ADPCMDEC_X86_TARGET, Ms,
                   ADPCMDEC_X86_TARGET::LaneDriver<ADPCMDEC_X86_TARGET::MsKernel<Layout>>);
 
 }  // namespace adpcmdec_vorn
