@@ -45,7 +45,8 @@ samples=(samples/speech-ima.wav samples/speech-ms-stereo.wav "$custom_pair_wav")
 suites=(adpcmdec_unit_tests adpcmdec_differential_tests adpcmdec_wav_tests adpcmdec_robustness_tests adpcmdec_hosting_tests)
 
 echo "--- x86_64: adpcmdec reference output"
-quiet cmake --preset release -B build/cross-x86_64
+# One configuration for the tool and, below, the differential tests.
+quiet cmake --preset release -B build/cross-x86_64 -DBUILD_TESTING=ON -DADPCMDEC_WERROR=ON
 quiet cmake --build build/cross-x86_64 -j "$jobs" --target adpcmdec
 for s in "${samples[@]}"; do
   build/cross-x86_64/tools/adpcmdec/adpcmdec "$s" "$work/x86_64-$(basename "$s")" >/dev/null
@@ -60,7 +61,6 @@ done
 # differential tests must compare every narrower back-end and report the
 # AVX-512 row as skipped.
 echo "--- x86_64 on a processor without AVX-512 (qemu-x86_64 -cpu max)"
-quiet cmake --preset release -B build/cross-x86_64 -DBUILD_TESTING=ON -DADPCMDEC_WERROR=ON
 quiet cmake --build build/cross-x86_64 -j "$jobs" --target adpcmdec_differential_tests
 qemu-x86_64 -cpu max build/cross-x86_64/tests/differential/adpcmdec_differential_tests >"$work/x86.log" 2>&1 ||
   { cat "$work/x86.log"; fail "x86_64 without AVX-512: differential tests"; }
