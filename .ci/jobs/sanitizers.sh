@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The test suite built with clang twice more: the whole of it under
-# AddressSanitizer with UndefinedBehaviorSanitizer (every finding aborts),
-# and under ThreadSanitizer the tests whose code runs on several threads:
+# The test suite built with clang twice more: under AddressSanitizer with
+# UndefinedBehaviorSanitizer (every finding aborts) all of it but the
+# conformance suites (whose time is sox's and ffmpeg's: the tool's own paths
+# are the tool tests', the decoder's and reader's the fuzzers'), and under
+# ThreadSanitizer the tests whose code runs on several threads:
 # adpcmdec's batch mode (the tool's tests run the sanitized tool), decoders
 # and readers on many threads at once, and the descriptor input's reads
 # interrupted by another thread's signals. The rest runs on one thread,
@@ -16,10 +18,10 @@ jobs=$(nproc)
 
 run() {
   local dir=$1 sanitize=$2
-  echo "--- ${dir}: test suite with -fsanitize=${sanitize}"
+  echo "--- ${dir}: test suite with -fsanitize=${sanitize}, less the conformance suites"
   cmake --preset "${dir#build/}" >/dev/null
   cmake --build "${dir}" -j "${jobs}"
-  ctest --test-dir "${dir}" --output-on-failure -j "${jobs}"
+  ctest --test-dir "${dir}" --output-on-failure -j "${jobs}" -LE conformance
 }
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
@@ -43,4 +45,4 @@ threaded cli/adpcmdec_cli_tests '*'
 threaded robustness/adpcmdec_robustness_tests 'Concurrency.*'
 threaded hosting/adpcmdec_hosting_tests '*'
 threaded wavreader/adpcmdec_wav_tests '*OnManyThreads*'
-echo "sanitizers: ASan+UBSan suite and the TSan tests passed"
+echo "sanitizers: the ASan+UBSan suite and the TSan tests passed"
