@@ -7,7 +7,7 @@
 // Own flags (before the Google Benchmark ones):
 //   --streams=DIR      where the sox streams are made and kept
 //   --seconds=N        stream length (default 60)
-//   --back-end=NAME    run that back-end (avx512, avx2, sse4.1, neon, neon-narrow,
+//   --back-end=NAME    run that back-end (avx512, avx512-narrow, avx2, sse4.1, neon, neon-narrow,
 //                      portable: set-up's choice or a narrower one)
 //   --portable         --back-end=portable
 //   --whole-blocks=K   decode stream K (ms_mono, ...) once in calls of whole

@@ -59,16 +59,18 @@ done
 # operating system saves its registers; qemu emulates none of it. On qemu's
 # x86-64 processor (AVX2, no AVX-512) set-up must choose avx2, and the
 # differential tests must compare every narrower back-end and report the
-# AVX-512 row as skipped.
+# AVX-512 rows as skipped.
 echo "--- x86_64 on a processor without AVX-512 (qemu-x86_64 -cpu max)"
 quiet cmake --build build/cross-x86_64 -j "$jobs" --target adpcmdec_differential_tests
 qemu-x86_64 -cpu max build/cross-x86_64/tests/differential/adpcmdec_differential_tests >"$work/x86.log" 2>&1 ||
   { cat "$work/x86.log"; fail "x86_64 without AVX-512: differential tests"; }
 units=$(sed -n 's/.*\[       OK \] .*_on_\([a-z0-9_]*\) .*/\1/p' "$work/x86.log" | awk '!seen[$0]++' | tr '\n' ' ')
 [ "$units" = "avx2 sse4_1 portable " ] || fail "x86_64 without AVX-512: differential tests ran back-ends '$units'"
-grep -q '^\[ SKIPPED  \] back-end avx512: this processor cannot run it' "$work/x86.log" ||
-  fail "x86_64 without AVX-512: the skipped avx512 row is not reported"
-echo "  $(sed -n 's/.*\[  PASSED  \] \([0-9]*\) tests\?\./\1/p' "$work/x86.log") passed; back-ends compared: $units(avx512 reported skipped)"
+for row in avx512 avx512-narrow; do
+  grep -q "^\[ SKIPPED  \] back-end $row: this processor cannot run it" "$work/x86.log" ||
+    fail "x86_64 without AVX-512: the skipped $row row is not reported"
+done
+echo "  $(sed -n 's/.*\[  PASSED  \] \([0-9]*\) tests\?\./\1/p' "$work/x86.log") passed; back-ends compared: $units(avx512, avx512-narrow reported skipped)"
 
 # The command line that runs a target's binaries, as its toolchain file gives it.
 cat >"$work/emulator.cmake" <<'CMAKE'

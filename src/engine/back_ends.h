@@ -52,7 +52,7 @@ enum CpuFeature : uint32_t {
 };
 
 // The rows' ids, in table order: the value set-up records in the state.
-enum class BackEnd : uint8_t { avx512, avx2Lockstep, avx2, sse41, neon, neonNarrow, portable };
+enum class BackEnd : uint8_t { avx512, avx512Narrow, avx2Lockstep, avx2, sse41, neon, neonNarrow, portable };
 inline constexpr std::size_t kBackEndCount = static_cast<std::size_t>(BackEnd::portable) + 1;
 
 struct LaneShape {
@@ -133,20 +133,34 @@ inline constexpr uint8_t kNeonImaMinChannelBlocks = 5;
 // the sixteen Microsoft ADPCM lanes, whose step waits on its serial chain
 // however many lanes it has, takes as long as one group of the eight AVX2
 // lanes, and from nine channel-blocks on it replaces an AVX2 group and a
-// rest (1.3 to 2.8 times as fast); IMA ADPCM's part group is 1.04 to 1.3
-// times as fast as the AVX2 row from five channel-blocks on, 0.6 to 0.7
-// times below that.
+// rest (1.3 to 2.8 times as fast).
+// The narrow AVX-512 row is the same IMA step for a group of eight lanes
+// (one 128-bit part of the registers loaded, transposed and stored). Timed
+// on the call-shape grid (AMD Zen 5): eight channel-blocks a call (mono
+// 8192-byte blocks at 64 KiB, mono 2048 and stereo 4096 at 16 KiB, stereo
+// 1024 at 4 KiB) decode 1.17 to 1.29 times as fast as in a part group of
+// the thirty-two lanes, which did them before; a part group costs what a
+// whole one does, so this holds from five on, where the thirty-two lanes
+// took over from the AVX2 row (1.04 to 1.3 times as fast as it). Four
+// channel-blocks (stereo 2048 at 4 KiB, mono 4096 at 16 KiB) run at 0.88
+// to 0.94 times the SSE4.1 group's speed in it, so they stay with that
+// row. The thirty-two lanes take IMA from nine channel-blocks on, where
+// the narrow row would need a group and a rest (not timed apart: the grid's
+// calls hold powers of two of blocks).
 // Its sixteen Microsoft ADPCM lanes are the AVX2 lockstep's two groups in
-// one register, so its narrower row is plain AVX2: the lockstep row serves
-// processors with slow vector chains and no AVX-512.
+// one register, so below it (the narrow row has no Microsoft ADPCM lanes)
+// comes plain AVX2: the lockstep row serves processors with slow vector
+// chains and no AVX-512.
 inline constexpr LaneShape kAvx512MsLanes = {16, 9};
-inline constexpr LaneShape kAvx512ImaLanes = {32, 5};
+inline constexpr LaneShape kAvx512ImaLanes = {32, 9};
+inline constexpr LaneShape kAvx512NarrowImaLanes = {8, 5};
 inline constexpr uint32_t kCpuAvx512Row = kCpuAvx512 | kCpuAvx2 | kCpuSse41;
 
 // clang-format off
 inline constexpr BackEndRow kBackEnds[] = {
     // id                   name             built                       needs                                          ms              ima                            narrower
-    {BackEnd::avx512,       "avx512",        ADPCMDEC_HAVE_AVX512_PATHS, kCpuAvx512Row,                                 kAvx512MsLanes, kAvx512ImaLanes,               BackEnd::avx2},
+    {BackEnd::avx512,       "avx512",        ADPCMDEC_HAVE_AVX512_PATHS, kCpuAvx512Row,                                 kAvx512MsLanes, kAvx512ImaLanes,               BackEnd::avx512Narrow},
+    {BackEnd::avx512Narrow, "avx512-narrow", ADPCMDEC_HAVE_AVX512_PATHS, kCpuAvx512Row,                                 {0, 0},         kAvx512NarrowImaLanes,         BackEnd::avx2},
     {BackEnd::avx2Lockstep, "avx2-lockstep", ADPCMDEC_HAVE_AVX2_PATHS,   kCpuAvx2 | kCpuSse41 | kCpuSlowVectorChains,   {16, 10},       {0, 0},                        BackEnd::avx2},
     {BackEnd::avx2,         "avx2",          ADPCMDEC_HAVE_AVX2_PATHS,   kCpuAvx2 | kCpuSse41,                          {8, 5},         {8, 5},                        BackEnd::sse41},
     {BackEnd::sse41,        "sse4.1",        ADPCMDEC_HAVE_SSE41_PATHS,  kCpuSse41,                                     {4, 3},         {4, 3},                        BackEnd::portable},

@@ -138,20 +138,25 @@ ADPCMDEC_LANE_FN void transpose8x8(__m512i (&r)[8]) {
     }
 }
 
-// Writes part p of r to out[p * stride] + at.
+// Writes the first kParts 128-bit parts of r: part p to out[p * stride] + at.
+template <unsigned kParts>
 ADPCMDEC_LANE_FN void storeParts(__m512i r, int16_t *const *out, unsigned stride, uint32_t at) {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0] + at), _mm512_castsi512_si128(r));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[stride] + at), _mm512_extracti32x4_epi32(r, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[2 * stride] + at), _mm512_extracti32x4_epi32(r, 2));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out[3 * stride] + at), _mm512_extracti32x4_epi32(r, 3));
+    if constexpr (kParts == 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out[stride] + at), _mm512_extracti32x4_epi32(r, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out[2 * stride] + at), _mm512_extracti32x4_epi32(r, 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out[3 * stride] + at), _mm512_extracti32x4_epi32(r, 3));
+    }
 }
 
-// The lanes' state from and to their channel records.
-ADPCMDEC_LANE_FN Registers loadRegisters(const DviADPCM_ChannelState (&ch)[32]) {
+// The lanes' state from and to their channel records; lanes past kLanes
+// are zero.
+template <unsigned kLanes>
+ADPCMDEC_LANE_FN Registers loadRegisters(const DviADPCM_ChannelState (&ch)[kLanes]) {
     // Unaligned loads and stores of the arrays: 64-bit Windows compilers do
     // not align the stack beyond 16 bytes.
-    int16_t index[32], sample[32];
-    for (unsigned lane = 0; lane < 32; ++lane) {
+    int16_t index[32] = {}, sample[32] = {};
+    for (unsigned lane = 0; lane < kLanes; ++lane) {
         index[lane] = static_cast<int16_t>(clampDviIndex(ch[lane].index) + kIndexBias);
         sample[lane] = static_cast<int16_t>(ch[lane].sample);
     }
@@ -159,12 +164,13 @@ ADPCMDEC_LANE_FN Registers loadRegisters(const DviADPCM_ChannelState (&ch)[32]) 
     return {i, _mm512_xor_si512(_mm512_loadu_si512(sample), _mm512_set1_epi16(INT16_MIN)), i, _mm512_setzero_si512()};
 }
 
-ADPCMDEC_LANE_FN void storeRegisters(const Registers &v, DviADPCM_ChannelState (&ch)[32]) {
+template <unsigned kLanes>
+ADPCMDEC_LANE_FN void storeRegisters(const Registers &v, DviADPCM_ChannelState (&ch)[kLanes]) {
     int16_t index[32], sample[32];
     _mm512_storeu_si512(index,
                         _mm512_add_epi16(_mm512_sub_epi16(v.usedIndex, _mm512_set1_epi16(kIndexBias)), v.adjustment));
     _mm512_storeu_si512(sample, _mm512_xor_si512(v.sample, _mm512_set1_epi16(INT16_MIN)));
-    for (unsigned lane = 0; lane < 32; ++lane) ch[lane] = {index[lane], sample[lane]};
+    for (unsigned lane = 0; lane < kLanes; ++lane) ch[lane] = {index[lane], sample[lane]};
 }
 
 // The bytes of `words` code words (four bytes each) at p; those after them,
@@ -193,13 +199,17 @@ ADPCMDEC_LANE_FN void dviSteps4(Registers &v, const Tables &t, __m512i codes, __
     s[3] = dviStep<3>(v, t, codes);
 }
 
-template <class Layout>
+// A group's lanes fill kParts 128-bit parts of the registers: four (the
+// thirty-two lanes) or one (the narrow group of eight, whose step still
+// looks up its tables in 512-bit registers; the parts above its lanes carry
+// values that nothing stores).
+template <class Layout, unsigned kParts>
 struct Passes;
 
 // Mono: lane j is block j; a pass reads sixteen bytes of each block.
-template <>
-struct Passes<DviMonoLayout> {
-    static constexpr unsigned kBlocks = 32;
+template <unsigned kParts>
+struct Passes<DviMonoLayout, kParts> {
+    static constexpr unsigned kBlocks = 8 * kParts;
 
     // `words` words (up to four) of every lane from byte `at` past each
     // lane's first, to its samples from `n` on.
@@ -212,9 +222,12 @@ struct Passes<DviMonoLayout> {
         __m512i r[8];
         for (unsigned i = 0; i < 8; ++i) {
             __m512i row = _mm512_castsi128_si512(loadWords16<words>(p[i] + at));
-            row = _mm512_inserti32x4(row, loadWords16<words>(p[i + 8] + at), 1);
-            row = _mm512_inserti32x4(row, loadWords16<words>(p[i + 16] + at), 2);
-            r[i] = _mm512_inserti32x4(row, loadWords16<words>(p[i + 24] + at), 3);
+            if constexpr (kParts == 4) {
+                row = _mm512_inserti32x4(row, loadWords16<words>(p[i + 8] + at), 1);
+                row = _mm512_inserti32x4(row, loadWords16<words>(p[i + 16] + at), 2);
+                row = _mm512_inserti32x4(row, loadWords16<words>(p[i + 24] + at), 3);
+            }
+            r[i] = row;
         }
         transpose8x8(r);
         for (unsigned w = 0; w < words; ++w) {
@@ -224,16 +237,16 @@ struct Passes<DviMonoLayout> {
             dviSteps4(v, t, r[2 * w], s);
             dviSteps4(v, t, r[2 * w + 1], s + 4);
             transpose8x8(s);
-            for (unsigned i = 0; i < 8; ++i) storeParts(s[i], out + i, 8, n + 8 * w);
+            for (unsigned i = 0; i < 8; ++i) storeParts<kParts>(s[i], out + i, 8, n + 8 * w);
         }
     }
 };
 
 // Stereo: lanes 2k and 2k + 1 are block k's left and right channels; a pass
 // reads four units (32 bytes) of each block.
-template <>
-struct Passes<DviStereoLayout> {
-    static constexpr unsigned kBlocks = 16;
+template <unsigned kParts>
+struct Passes<DviStereoLayout, kParts> {
+    static constexpr unsigned kBlocks = 4 * kParts;
 
     template <unsigned units>
     ADPCMDEC_LANE_FN static void pass(Registers &v, const Tables &t, const uint8_t *const (&p)[kBlocks], uint32_t at,
@@ -245,10 +258,12 @@ struct Passes<DviStereoLayout> {
         const __m512i right = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
         __m512i r[8];
         for (unsigned m = 0; m < 4; ++m) {
-            const __m512i first = _mm512_inserti64x4(_mm512_castsi256_si512(loadWords32<units>(p[m] + at)),
-                                                     loadWords32<units>(p[m + 4] + at), 1);
-            const __m512i second = _mm512_inserti64x4(_mm512_castsi256_si512(loadWords32<units>(p[m + 8] + at)),
-                                                      loadWords32<units>(p[m + 12] + at), 1);
+            __m512i first = _mm512_castsi256_si512(loadWords32<units>(p[m] + at)), second = first;
+            if constexpr (kParts == 4) {
+                first = _mm512_inserti64x4(first, loadWords32<units>(p[m + 4] + at), 1);
+                second = _mm512_inserti64x4(_mm512_castsi256_si512(loadWords32<units>(p[m + 8] + at)),
+                                            loadWords32<units>(p[m + 12] + at), 1);
+            }
             r[2 * m] = _mm512_permutex2var_epi32(first, left, second);
             r[2 * m + 1] = _mm512_permutex2var_epi32(first, right, second);
         }
@@ -262,22 +277,23 @@ struct Passes<DviStereoLayout> {
             const __m512i a0 = _mm512_unpacklo_epi32(s[0], s[1]), a1 = _mm512_unpackhi_epi32(s[0], s[1]);
             const __m512i a2 = _mm512_unpacklo_epi32(s[2], s[3]), a3 = _mm512_unpackhi_epi32(s[2], s[3]);
             const uint32_t to = n + 8 * e;
-            storeParts(_mm512_unpacklo_epi64(a0, a2), out + 0, 4, to);
-            storeParts(_mm512_unpackhi_epi64(a0, a2), out + 1, 4, to);
-            storeParts(_mm512_unpacklo_epi64(a1, a3), out + 2, 4, to);
-            storeParts(_mm512_unpackhi_epi64(a1, a3), out + 3, 4, to);
+            storeParts<kParts>(_mm512_unpacklo_epi64(a0, a2), out + 0, 4, to);
+            storeParts<kParts>(_mm512_unpackhi_epi64(a0, a2), out + 1, 4, to);
+            storeParts<kParts>(_mm512_unpacklo_epi64(a1, a3), out + 2, 4, to);
+            storeParts<kParts>(_mm512_unpackhi_epi64(a1, a3), out + 3, 4, to);
         }
     }
 };
 
-// The driver of both layouts: passes of four words (mono bytes of four, or
-// stereo units) a lane, then one of the rest.
-template <class Layout_>
+// The driver of both layouts and both group sizes: passes of four words
+// (mono bytes of four, or stereo units) a lane, then one of the rest.
+template <class Layout_, unsigned kLanes_>
 struct Driver {
     using Layout = Layout_;
     using Lanes = typename Layout::Lanes;
-    static constexpr unsigned kLanes = 32;
-    static constexpr unsigned kBlocks = Passes<Layout>::kBlocks;
+    static constexpr unsigned kLanes = kLanes_;
+    using P = Passes<Layout, kLanes / 8>;
+    static constexpr unsigned kBlocks = P::kBlocks;
     static_assert(kBlocks * Lanes::channels == kLanes);
 
     ADPCMDEC_LANE_TARGET static void run(DviADPCM_ChannelState (&ch)[kLanes], const uint8_t *in,
@@ -294,16 +310,16 @@ struct Driver {
         Registers v = loadRegisters(ch);
         constexpr uint32_t bytes = Lanes::wordBytes, samples = kWordSamples<Layout>;
         uint32_t w = 0;
-        for (; w + 4 <= words; w += 4) Passes<Layout>::template pass<4>(v, t, p, bytes * w, out, samples * w);
+        for (; w + 4 <= words; w += 4) P::template pass<4>(v, t, p, bytes * w, out, samples * w);
         switch (words - w) {
             case 3:
-                Passes<Layout>::template pass<3>(v, t, p, bytes * w, out, samples * w);
+                P::template pass<3>(v, t, p, bytes * w, out, samples * w);
                 break;
             case 2:
-                Passes<Layout>::template pass<2>(v, t, p, bytes * w, out, samples * w);
+                P::template pass<2>(v, t, p, bytes * w, out, samples * w);
                 break;
             case 1:
-                Passes<Layout>::template pass<1>(v, t, p, bytes * w, out, samples * w);
+                P::template pass<1>(v, t, p, bytes * w, out, samples * w);
                 break;
             default:
                 break;
@@ -316,7 +332,8 @@ struct Driver {
 
 namespace adpcmdec_vorn {
 
-ADPCMDEC_LANE_ROW(BackEnd::avx512, Dvi, avx512::dvi::Driver<Layout>);
+ADPCMDEC_LANE_ROW(BackEnd::avx512, Dvi, avx512::dvi::Driver<Layout, 32>);
+ADPCMDEC_LANE_ROW(BackEnd::avx512Narrow, Dvi, avx512::dvi::Driver<Layout, 8>);
 
 }  // namespace adpcmdec_vorn
 #endif
