@@ -6,23 +6,31 @@
 # sdist alone (pip unpacks it in a folder of its own, away from the tree),
 # installs that into a fresh venv that sees Debian's numpy and pytest, and
 # runs python/tests/ against the installed package.
-#   dist_round.sh [--direct-install] [--tool ADPCMDEC] [--lib LIBADPCMDEC_VORN] WORK_DIR
+#   dist_round.sh [--direct-install] [--tool ADPCMDEC] [--lib LIBADPCMDEC_VORN] WORK_DIR | --temporary
+# WORK_DIR holds the sdist, the wheel and the venv; --temporary makes them in
+# a fresh folder under TMPDIR, away from the tree, and removes it at the end.
 # --direct-install also installs the sdist itself with pip into a second venv
 # and reads a sample there. --tool (the adpcmdec tool) and --lib (the shared
 # decoder library), built from the same tree, are what the tests compare with.
 # Exits 77 (skipped) when Debian's python3 or one of its packages is missing.
 set -euo pipefail
-direct=0 tool="" lib=""
-while [ $# -gt 1 ]; do
+direct=0 tool="" lib="" temporary=0
+while [ $# -gt 0 ]; do
   case $1 in
     --direct-install) direct=1 ;;
     --tool) tool=$2; shift ;;
     --lib) lib=$2; shift ;;
+    --temporary) temporary=1 ;;
     *) break ;;
   esac
   shift
 done
-work=${1:?work directory}
+if [ "$temporary" = 1 ]; then
+  work=$(mktemp -d "${TMPDIR:-/tmp}/adpcmdec-dist-round-XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+else
+  work=${1:?work directory}
+fi
 here=$(cd "$(dirname "$0")/.." && pwd)
 python=${ADPCMDEC_PYTHON:-/usr/bin/python3}
 
@@ -87,4 +95,4 @@ fi
 [ -z "$tool" ] || export ADPCMDEC_CLI="$tool"
 [ -z "$lib" ] || export ADPCMDEC_LIB="$lib"
 export ADPCMDEC_SDIST="$sdist"
-exec "$venv_python" -m pytest -q -ra -p no:cacheprovider --basetemp="$work/pytest" "$here/tests"
+"$venv_python" -m pytest -q -ra -p no:cacheprovider --basetemp="$work/pytest" "$here/tests"
