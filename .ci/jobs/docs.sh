@@ -75,7 +75,7 @@ run_by() {
   case "$file" in
     .ci/jobs/*.sh) ;;
     .ci/run) ;;
-    *) grep -qF "bash $file" .ci/run || { echo "FAIL: $label: $file is not run by .ci/run"; exit 1; } ;;
+    *) grep -qE "bash $file|^suite=$file\$" .ci/run || { echo "FAIL: $label: $file is not run by .ci/run"; exit 1; } ;;
   esac
   grep -q "$mode" -- "$pattern" "$file" || { echo "FAIL: $label: $file does not run it (no line matching: $pattern)"; exit 1; }
   times+=("$(printf '%7s    %s (run by %s: %s)' "-" "$label" "$file" "$why")")
