@@ -25,18 +25,6 @@ Step endAt(ADPCM_WavReader &r, uint64_t endOffset) {
     return Step::End;
 }
 
-// The most data bytes from a block's start, in whole headers and units, that
-// yield no more than `frames` frames. Within 32 bits for what one call asks:
-// a block's frames and a call's (kLargestCall / 4 bytes of output) at most,
-// and blocks of no more than five bytes a frame.
-static_assert(uint64_t{5} * (kLargestCall / 2 + 2 * 65535) <= UINT32_MAX);
-uint32_t dataBytesFor(const BlockLayout &l, uint32_t frames) {
-    const uint32_t rest = frames % l.framesPerBlock;
-    uint32_t bytes = frames / l.framesPerBlock * l.blockAlign;
-    if (rest >= l.headerFrames) bytes += l.headerBytes + (rest - l.headerFrames) / l.unitFrames * l.unitBytes;
-    return bytes;
-}
-
 }  // namespace
 
 Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
@@ -85,11 +73,10 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
     // compact build's readers all do so, and leave out the lane groups
     // below (code for vector back-ends that a microcontroller has not).
     if (straight && (ADPCMDEC_COMPACT || r.compact)) {
-        // The bytes from the window's start that yield no more than `room`
-        // frames, counted from the start of the block it is in.
-        const uint64_t fit = uint64_t{dataBytesFor(r.layout, r.layout.framesIn(intoBlock) + room)} - intoBlock;
+        // The decoder takes no more whole headers and units than the room
+        // holds the frames of, so the window is offered whole.
         uint32_t outBytes = room * frameBytes;
-        const uint32_t used = fit > 0 ? ADPCM_Decode(dec, r.input.bytes(), capped(fit), out, &outBytes) : 0;
+        const uint32_t used = ADPCM_Decode(dec, r.input.bytes(), callLimit, out, &outBytes);
         if (used > 0) {
             r.input.consume(used);
             direct = outBytes / frameBytes;
@@ -127,9 +114,12 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
 
     // Else to the stage: one lane group (as many whole blocks of it as the
     // stage holds), or the rest of the block the decoder is in, so that the
-    // next call starts on a block.
+    // next call starts on a block. The compact build, without lane groups,
+    // offers the window whole: the decoder stops where the stage is full.
     uint32_t feed = kLargestCall;
-    if (intoBlock != 0) {
+    if (ADPCMDEC_COMPACT) {
+        // feed as it is
+    } else if (intoBlock != 0) {
         feed = blockAlign - intoBlock;
     } else if (blockFrames * channels <= stageSamples && blockAlign <= stageSamples / 2) {
         uint32_t blocks = stageSamples / (blockFrames * channels);
