@@ -183,7 +183,7 @@ int32_t settleFactOnTheWay(ADPCM_WavReader &r, uint64_t target) {
     else if (err == ADPCM_WAV_OK)
         learnDataEnd(r, r.input.position());  // input without a seek callback ended on the way
     if (err != ADPCM_WAV_OK) return err;
-    if (isKnown(r.endFrame) && target > r.endFrame) {
+    if (target > r.endFrame) {  // never so while the end is kUnknown
         if (!r.input.canSeek()) r.position = r.decodedFrame = r.endFrame;
         return ADPCM_WAV_ERR_SEEK_PAST_END;
     }
