@@ -33,15 +33,6 @@ uint64_t framesTheHeaderAllows(const ADPCM_WavReader &r) {
     return r.layout.framesInData(claimed < room ? claimed : room);
 }
 
-// Data bytes up to and including the last byte that frame `frame` needs.
-uint64_t bytesThrough(const BlockLayout &l, uint64_t frame) {
-    const uint64_t block = frame / l.framesPerBlock;
-    const auto within = static_cast<uint32_t>(frame % l.framesPerBlock);
-    uint32_t bytes = l.headerBytes;
-    if (within >= l.headerFrames) bytes += (within - l.headerFrames) / l.unitFrames * l.unitBytes + l.unitBytes;
-    return block * l.blockAlign + bytes;
-}
-
 // With the input moved to `offset` (past the first data byte) and no byte
 // there: whether the input ends exactly at `offset`, or before it, the seek
 // callback having succeeded beyond the end of the input (as fseek does).
@@ -52,34 +43,6 @@ int32_t inputEndsAt(ADPCM_WavReader &r, uint64_t offset, bool &endsThere) {
     endsThere = err == ADPCM_WAV_OK && r.input.ready(offset) == 1;
     if (endsThere) r.input.consume(1);
     return err;
-}
-
-// Is frame `target` (or the end, when it is exactly there) within the data?
-// ADPCM_WAV_OK or ADPCM_WAV_ERR_SEEK_PAST_END, or the input's error. On
-// input of unknown length it looks ahead at most one block from the input's
-// position and learns where the data ends when it ends before; input that
-// cannot seek must hold that block in its window.
-// `landedBySeek`: the input was just moved by the seek callback, which may
-// succeed beyond the end of the input.
-int32_t checkTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek) {
-    if (!r.framesExact) {
-        const uint64_t needEnd = r.info.dataOffset + bytesThrough(r.layout, target);
-        const uint64_t from = r.input.position();
-        uint64_t ready = 0;
-        int32_t err = r.input.lookAhead(needEnd > from ? needEnd - from : 0, r.dataEnd, ready);
-        if (err != ADPCM_WAV_OK) return err;
-        if (from + ready >= needEnd) return ADPCM_WAV_OK;
-        if (ready == 0 && landedBySeek && from > r.info.dataOffset) {
-            // Nothing where the seek landed, even at the claimed end of the
-            // data: the data ends there (the target is then the end or past
-            // it) or before, the target's block with it.
-            bool endsThere = false;
-            if ((err = inputEndsAt(r, from, endsThere)) != ADPCM_WAV_OK) return err;
-            if (!endsThere) return ADPCM_WAV_ERR_SEEK_PAST_END;
-        }
-        learnDataEnd(r, from + ready);
-    }
-    return target <= r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
 }
 
 // Decodes on, dropping the frames, until frame `upTo` is decoded or the end
@@ -127,16 +90,28 @@ int32_t refusal(ADPCM_WavReader &r, uint64_t target) {
     return ADPCM_WAV_OK;
 }
 
-// With the position at `target` and the decoder at or before it: is the
-// target within the data? Input that cannot seek decodes on to it, dropping
-// the frames before it, which reading would do next anyway; there the end
-// shows without a look ahead that a small window could not hold, and a
-// target past it leaves the reader at the end.
+// With the position at `target` and the decoder at or before it, in its
+// block: is the target within the data? On input of unknown length the
+// reader decodes on to it, dropping the frames before it, which reading
+// would do next anyway; there the end shows (and the fact count settles)
+// without a look ahead that a small window could not hold. A target past
+// the end leaves input that cannot seek at the end.
+// `landedBySeek`: the input was just moved by the seek callback, which may
+// succeed beyond the end of the input: nothing where it landed, after the
+// first block, means the data ends there or before.
 int32_t confirmTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek) {
-    if (r.framesExact || r.input.canSeek()) return checkTarget(r, target, landedBySeek);
-    const int32_t err = decodeOn(r, target);
-    if (err != ADPCM_WAV_OK) return err;
-    return target > r.endFrame ? stopAtTheEnd(r) : ADPCM_WAV_OK;
+    if (!r.framesExact) {
+        const uint64_t at = r.input.position();
+        int32_t err = ADPCM_WAV_OK;
+        if (landedBySeek && at > r.info.dataOffset && (err = r.input.fill(1, r.dataEnd)) == ADPCM_WAV_OK &&
+            r.input.ready(r.dataEnd) == 0) {
+            bool endsThere = false;
+            if ((err = inputEndsAt(r, at, endsThere)) == ADPCM_WAV_OK && !endsThere) return ADPCM_WAV_ERR_SEEK_PAST_END;
+        }
+        if (err != ADPCM_WAV_OK || (err = decodeOn(r, target)) != ADPCM_WAV_OK) return err;
+    }
+    if (target <= r.endFrame) return ADPCM_WAV_OK;
+    return r.input.canSeek() ? ADPCM_WAV_ERR_SEEK_PAST_END : stopAtTheEnd(r);
 }
 
 // Frames already staged, or later in the block the decoder is in: decode on
