@@ -45,6 +45,20 @@ int32_t inputEndsAt(ADPCM_WavReader &r, uint64_t offset, bool &endsThere) {
     return err;
 }
 
+// With the input just moved to a block: where it moved by the seek callback
+// (which may succeed beyond the end of the input, as fseek does) to a block
+// after the first and nothing is there, the data ends there or before, and
+// then ADPCM_WAV_ERR_SEEK_PAST_END when before. 0 or the input's error
+// else.
+int32_t checkLanding(ADPCM_WavReader &r) {
+    const uint64_t at = r.input.position();
+    if (!r.input.canSeek() || r.input.isMemory() || at <= r.info.dataOffset) return ADPCM_WAV_OK;
+    int32_t err = r.input.fill(1, r.dataEnd);
+    bool endsThere = true;
+    if (err == ADPCM_WAV_OK && r.input.ready(r.dataEnd) == 0) err = inputEndsAt(r, at, endsThere);
+    return err == ADPCM_WAV_OK && !endsThere ? ADPCM_WAV_ERR_SEEK_PAST_END : err;
+}
+
 // Decodes on, dropping the frames, until frame `upTo` is decoded or the end
 // of the data shows. 0 or the input's error.
 int32_t decodeOn(ADPCM_WavReader &r, uint64_t upTo) {
@@ -96,19 +110,10 @@ int32_t refusal(ADPCM_WavReader &r, uint64_t target) {
 // would do next anyway; there the end shows (and the fact count settles)
 // without a look ahead that a small window could not hold. A target past
 // the end leaves input that cannot seek at the end.
-// `landedBySeek`: the input was just moved by the seek callback, which may
-// succeed beyond the end of the input: nothing where it landed, after the
-// first block, means the data ends there or before.
-int32_t confirmTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek) {
+int32_t confirmTarget(ADPCM_WavReader &r, uint64_t target) {
     if (!r.framesExact) {
-        const uint64_t at = r.input.position();
-        int32_t err = ADPCM_WAV_OK;
-        if (landedBySeek && at > r.info.dataOffset && (err = r.input.fill(1, r.dataEnd)) == ADPCM_WAV_OK &&
-            r.input.ready(r.dataEnd) == 0) {
-            bool endsThere = false;
-            if ((err = inputEndsAt(r, at, endsThere)) == ADPCM_WAV_OK && !endsThere) return ADPCM_WAV_ERR_SEEK_PAST_END;
-        }
-        if (err != ADPCM_WAV_OK || (err = decodeOn(r, target)) != ADPCM_WAV_OK) return err;
+        const int32_t err = decodeOn(r, target);
+        if (err != ADPCM_WAV_OK) return err;
     }
     if (target <= r.endFrame) return ADPCM_WAV_OK;
     return r.input.canSeek() ? ADPCM_WAV_ERR_SEEK_PAST_END : stopAtTheEnd(r);
@@ -131,7 +136,7 @@ bool seekWhereTheDecoderIs(ADPCM_WavReader &r, uint64_t target, int32_t &err) {
         (r.framesExact || !r.input.canSeek())) {
         r.stageHead = r.stageTail = 0;
         r.position = target;
-        err = confirmTarget(r, target, false);
+        err = confirmTarget(r, target);
         if (err == ADPCM_WAV_ERR_SEEK_PAST_END) r.position = r.endFrame;
         return true;
     }
@@ -144,18 +149,12 @@ bool seekWhereTheDecoderIs(ADPCM_WavReader &r, uint64_t target, int32_t &err) {
 int32_t settleFactOnTheWay(ADPCM_WavReader &r, uint64_t target) {
     const uint64_t factStart = factBlockStart(r);
     int32_t err = moveToBlock(r, r.factBlock);
-    if (err == ADPCM_WAV_OK && r.input.position() == factStart && r.factBlock > 0 && r.input.canSeek() &&
-        !r.input.isMemory()) {
-        // Nothing there may mean only that the seek went beyond the end:
-        // then the data ends before this block, and the target with it.
-        err = r.input.fill(1, r.dataEnd);
-        bool endsThere = true;
-        if (err == ADPCM_WAV_OK && r.input.ready(r.dataEnd) == 0) err = inputEndsAt(r, factStart, endsThere);
-        if (err == ADPCM_WAV_OK && !endsThere) return ADPCM_WAV_ERR_SEEK_PAST_END;
-    }
-    if (err == ADPCM_WAV_OK && r.input.position() == factStart)
-        err = settleFact(r);
-    else if (err == ADPCM_WAV_OK)
+    if (err == ADPCM_WAV_OK && r.input.position() == factStart) {
+        // Past the end of the input the data ends before this block, and the
+        // target with it.
+        err = checkLanding(r);
+        if (err == ADPCM_WAV_OK) err = settleFact(r);
+    } else if (err == ADPCM_WAV_OK)
         learnDataEnd(r, r.input.position());  // input without a seek callback ended on the way
     if (err != ADPCM_WAV_OK) return err;
     if (target > r.endFrame) {  // never so while the end is kUnknown
@@ -185,7 +184,8 @@ int32_t moveToTarget(ADPCM_WavReader &r, uint64_t target) {
         return target == r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
     }
     r.position = target;
-    err = confirmTarget(r, target, r.input.canSeek() && !r.input.isMemory());
+    if (!r.framesExact) err = checkLanding(r);
+    if (err == ADPCM_WAV_OK) err = confirmTarget(r, target);
     if (err != ADPCM_WAV_OK && !r.input.canSeek() && isKnown(r.endFrame)) r.position = r.endFrame;
     return err;
 }
