@@ -79,13 +79,20 @@ int32_t stopAtTheEnd(ADPCM_WavReader &r) {
     return ADPCM_WAV_ERR_SEEK_PAST_END;
 }
 
-// Input that cannot seek, asked for a frame past an end that the header did
-// not show: it reads on to the end and stays there, as it does when it must
-// read on to find the end. Where it stops so does not depend on how far the
-// reader happened to look ahead before.
-int32_t toTheEnd(ADPCM_WavReader &r) {
-    const int32_t err = decodeOn(r, kUnknown);
-    return err != ADPCM_WAV_OK ? err : stopAtTheEnd(r);
+// With the position at `target` and the decoder at or before it, in its
+// block: is the target within the data? On input of unknown length the
+// reader decodes on to it, dropping the frames before it, which reading
+// would do next anyway; there the end shows (and the fact count settles)
+// without a look ahead that a small window could not hold. A target past
+// the end leaves input that cannot seek at the end (a target of kUnknown
+// reads on to the end).
+int32_t confirmTarget(ADPCM_WavReader &r, uint64_t target) {
+    if (!r.framesExact) {
+        const int32_t err = decodeOn(r, target);
+        if (err != ADPCM_WAV_OK) return err;
+    }
+    if (target <= r.endFrame) return ADPCM_WAV_OK;
+    return r.input.canSeek() ? ADPCM_WAV_ERR_SEEK_PAST_END : stopAtTheEnd(r);
 }
 
 // The refusals that need no move of the input: a target past the end, or
@@ -97,26 +104,15 @@ int32_t refusal(ADPCM_WavReader &r, uint64_t target) {
         if (err != ADPCM_WAV_OK) return err;
     }
     if (target > framesTheHeaderAllows(r)) return ADPCM_WAV_ERR_SEEK_PAST_END;
-    if (target > r.endFrame) return r.input.canSeek() ? ADPCM_WAV_ERR_SEEK_PAST_END : toTheEnd(r);
+    // Input that cannot seek, asked for a frame past an end that the header
+    // did not show, reads on to the end and stays there, as it does when it
+    // must read on to find the end. Where it stops so does not depend on how
+    // far the reader happened to look ahead before.
+    if (target > r.endFrame) return r.input.canSeek() ? ADPCM_WAV_ERR_SEEK_PAST_END : confirmTarget(r, kUnknown);
     // Without a seek callback only forward: even where the bytes happen to
     // be at hand, so that what works does not depend on buffering.
     if (!r.input.canSeek() && target < r.position) return ADPCM_WAV_ERR_SEEK_BACKWARD;
     return ADPCM_WAV_OK;
-}
-
-// With the position at `target` and the decoder at or before it, in its
-// block: is the target within the data? On input of unknown length the
-// reader decodes on to it, dropping the frames before it, which reading
-// would do next anyway; there the end shows (and the fact count settles)
-// without a look ahead that a small window could not hold. A target past
-// the end leaves input that cannot seek at the end.
-int32_t confirmTarget(ADPCM_WavReader &r, uint64_t target) {
-    if (!r.framesExact) {
-        const int32_t err = decodeOn(r, target);
-        if (err != ADPCM_WAV_OK) return err;
-    }
-    if (target <= r.endFrame) return ADPCM_WAV_OK;
-    return r.input.canSeek() ? ADPCM_WAV_ERR_SEEK_PAST_END : stopAtTheEnd(r);
 }
 
 // Frames already staged, or later in the block the decoder is in: decode on
@@ -177,12 +173,8 @@ int32_t moveToTarget(ADPCM_WavReader &r, uint64_t target) {
     }
     int32_t err = moveToBlock(r, block);
     if (err != ADPCM_WAV_OK) return err;
-    if (r.input.position() < blockStart) {
-        // Input without a seek callback ended while skipping.
-        learnDataEnd(r, r.input.position());
-        r.position = r.decodedFrame = r.endFrame;
-        return target == r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
-    }
+    // (Input without a seek callback that ends while skipping stops there,
+    // where decoding on finds the end.)
     r.position = target;
     if (!r.framesExact) err = checkLanding(r);
     if (err == ADPCM_WAV_OK) err = confirmTarget(r, target);
