@@ -98,11 +98,6 @@ int32_t confirmTarget(ADPCM_WavReader &r, uint64_t target) {
 // The refusals that need no move of the input: a target past the end, or
 // before the position on input without a seek callback.
 int32_t refusal(ADPCM_WavReader &r, uint64_t target) {
-    if (r.factPending && target / r.layout.framesPerBlock >= r.factBlock && r.input.position() == factBlockStart(r)) {
-        // The decoder is at the block the fact count falls in: settle it here.
-        const int32_t err = settleFact(r);
-        if (err != ADPCM_WAV_OK) return err;
-    }
     if (target > framesTheHeaderAllows(r)) return ADPCM_WAV_ERR_SEEK_PAST_END;
     // Input that cannot seek, asked for a frame past an end that the header
     // did not show, reads on to the end and stays there, as it does when it
