@@ -178,11 +178,9 @@ int32_t moveToTarget(ADPCM_WavReader &r, uint64_t target) {
 }
 
 // Back to `frame`, where the reader was before a move that failed: a frame
-// within the data, so nothing is judged again. (Out of line: less code on
-// 32-bit targets.)
+// within the data, so nothing is judged again; its block is decoded again
+// from its start. (Out of line: less code on 32-bit targets.)
 [[gnu::noinline]] void returnTo(ADPCM_WavReader &r, uint64_t frame) {
-    int32_t ignored = ADPCM_WAV_OK;
-    if (seekWhereTheDecoderIs(r, frame, ignored)) return;
     if (moveToBlock(r, frame / r.layout.framesPerBlock) == ADPCM_WAV_OK) r.position = frame;
 }
 
