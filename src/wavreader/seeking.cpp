@@ -110,28 +110,14 @@ int32_t refusal(ADPCM_WavReader &r, uint64_t target) {
     return ADPCM_WAV_OK;
 }
 
-// Frames already staged, or later in the block the decoder is in: decode on
-// and drop (never more than a block). True when the seek is served so, with
-// its result in `err`.
-bool seekWhereTheDecoderIs(ADPCM_WavReader &r, uint64_t target, int32_t &err) {
+// Frames already staged: true when the seek is served so.
+bool seekInTheStage(ADPCM_WavReader &r, uint64_t target) {
     const unsigned channels = r.info.channels;
-    const uint64_t perBlock = r.layout.framesPerBlock;
     const uint64_t staged = (r.stageTail - r.stageHead) / channels;
-    if (target >= r.position && target - r.position <= staged) {
-        r.stageHead += static_cast<uint32_t>((target - r.position) * channels);
-        r.position = target;
-        err = ADPCM_WAV_OK;
-        return true;
-    }
-    if (target >= r.decodedFrame && target / perBlock == r.decodedFrame / perBlock &&
-        (r.framesExact || !r.input.canSeek())) {
-        r.stageHead = r.stageTail = 0;
-        r.position = target;
-        err = confirmTarget(r, target);
-        if (err == ADPCM_WAV_ERR_SEEK_PAST_END) r.position = r.endFrame;
-        return true;
-    }
-    return false;
+    if (target < r.position || target - r.position > staged) return false;
+    r.stageHead += static_cast<uint32_t>((target - r.position) * channels);
+    r.position = target;
+    return true;
 }
 
 // Before a move to a block at or after the one a pending fact count falls
@@ -159,7 +145,15 @@ int32_t settleFactOnTheWay(ADPCM_WavReader &r, uint64_t target) {
 // On failure the reader may be left anywhere before the target (at the end
 // of the stream, on input without a seek callback).
 int32_t moveToTarget(ADPCM_WavReader &r, uint64_t target) {
-    const uint64_t block = target / r.layout.framesPerBlock;
+    const uint64_t perBlock = r.layout.framesPerBlock;
+    const uint64_t block = target / perBlock;
+    if (target >= r.decodedFrame && block == r.decodedFrame / perBlock) {
+        // Later in the block the decoder is in: decode on and drop (never
+        // more than a block).
+        r.stageHead = r.stageTail = 0;
+        r.position = target;
+        return confirmTarget(r, target);
+    }
     const uint64_t blockStart = r.info.dataOffset + block * r.layout.blockAlign;
     if (!r.input.canSeek() && blockStart < r.input.position()) return ADPCM_WAV_ERR_SEEK_BACKWARD;
     if (r.factPending && block >= r.factBlock) {
@@ -188,7 +182,7 @@ int32_t moveToTarget(ADPCM_WavReader &r, uint64_t target) {
 
 int32_t seekFrame(ADPCM_WavReader &r, uint64_t frame) {
     int32_t err = refusal(r, frame);
-    if (err == ADPCM_WAV_OK && !seekWhereTheDecoderIs(r, frame, err)) {
+    if (err == ADPCM_WAV_OK && !seekInTheStage(r, frame)) {
         const uint64_t previous = r.position;
         err = moveToTarget(r, frame);
         if (err != ADPCM_WAV_OK && r.input.canSeek()) returnTo(r, previous);
