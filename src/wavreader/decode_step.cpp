@@ -142,16 +142,14 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
     }
     // The frames before the position (a seek's target inside the block) and
     // at or after the end (a fact count's trim) stay out.
-    uint32_t first = 0, last = produced;
-    if (r.decodedFrame < r.position)
-        first = r.position - r.decodedFrame < produced ? static_cast<uint32_t>(r.position - r.decodedFrame) : produced;
-    if (r.decodedFrame + produced > r.endFrame)
-        last = r.endFrame > r.decodedFrame ? static_cast<uint32_t>(r.endFrame - r.decodedFrame) : 0;
+    const uint64_t from = r.decodedFrame;
     r.decodedFrame += produced;
+    const uint64_t keepFrom = r.position > from ? r.position : from;
+    const uint64_t keepTo = r.endFrame < r.decodedFrame ? r.endFrame : r.decodedFrame;
     r.stageHead = r.stageTail = 0;
-    if (last > first) {
-        r.stageHead = first * channels;
-        r.stageTail = last * channels;
+    if (keepTo > keepFrom) {
+        r.stageHead = static_cast<uint32_t>(keepFrom - from) * channels;
+        r.stageTail = static_cast<uint32_t>(keepTo - from) * channels;
     }
     return Step::Progress;
 }
