@@ -132,9 +132,9 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
     const uint32_t produced = outBytes / frameBytes;
     r.input.consume(used);
     if (used == 0 && produced == 0) {
-        // What is left is an incomplete header or unit: more input, or the end.
+        // What is left is an incomplete header or unit: more input, or the
+        // end (where the input has ended or the data does, nothing is read).
         const uint64_t end = r.input.position() + ready;
-        if (atDataEnd(r, ready)) return endAt(r, end);
         const int32_t err = r.input.fill(ready + 1, feedEnd);
         if (err != ADPCM_WAV_OK) return fail(r, err);
         if (r.input.ready(feedEnd) == ready) return endAt(r, end);
