@@ -120,25 +120,11 @@ bool seekInTheStage(ADPCM_WavReader &r, uint64_t target) {
     return true;
 }
 
-// Before a move to a block at or after the one a pending fact count falls
-// in: the count is settled there first, as it may put the end before the
-// target.
-int32_t settleFactOnTheWay(ADPCM_WavReader &r, uint64_t target) {
-    const uint64_t factStart = factBlockStart(r);
-    int32_t err = moveToBlock(r, r.factBlock);
-    if (err == ADPCM_WAV_OK && r.input.position() == factStart) {
-        // Past the end of the input the data ends before this block, and the
-        // target with it.
-        err = checkLanding(r);
-        if (err == ADPCM_WAV_OK) err = settleFact(r);
-    } else if (err == ADPCM_WAV_OK)
-        learnDataEnd(r, r.input.position());  // input without a seek callback ended on the way
-    if (err != ADPCM_WAV_OK) return err;
-    if (target > r.endFrame) {  // never so while the end is kUnknown
-        if (!r.input.canSeek()) r.position = r.decodedFrame = r.endFrame;
-        return ADPCM_WAV_ERR_SEEK_PAST_END;
-    }
-    return ADPCM_WAV_OK;
+// Moves the decoder to the start of block `block` and checks where the
+// input landed.
+int32_t moveAndLand(ADPCM_WavReader &r, uint64_t block) {
+    const int32_t err = moveToBlock(r, block);
+    return err != ADPCM_WAV_OK || r.framesExact ? err : checkLanding(r);
 }
 
 // Moves the decoder to the block of `target` and the position to `target`.
@@ -156,17 +142,24 @@ int32_t moveToTarget(ADPCM_WavReader &r, uint64_t target) {
     }
     const uint64_t blockStart = r.info.dataOffset + block * r.layout.blockAlign;
     if (!r.input.canSeek() && blockStart < r.input.position()) return ADPCM_WAV_ERR_SEEK_BACKWARD;
+    int32_t err = ADPCM_WAV_OK;
     if (r.factPending && block >= r.factBlock) {
-        const int32_t err = settleFactOnTheWay(r, target);
+        // A pending fact count is settled at its block first, as it may put
+        // the end before the target; input without a seek callback may end
+        // on the way.
+        err = moveAndLand(r, r.factBlock);
+        if (err == ADPCM_WAV_OK && r.input.position() == factBlockStart(r))
+            err = settleFact(r);
+        else if (err == ADPCM_WAV_OK)
+            learnDataEnd(r, r.input.position());
+        if (err == ADPCM_WAV_OK && target > r.endFrame) err = confirmTarget(r, target);
         if (err != ADPCM_WAV_OK) return err;
     }
-    int32_t err = moveToBlock(r, block);
-    if (err != ADPCM_WAV_OK) return err;
     // (Input without a seek callback that ends while skipping stops there,
     // where decoding on finds the end.)
+    if ((err = moveAndLand(r, block)) != ADPCM_WAV_OK) return err;
     r.position = target;
-    if (!r.framesExact) err = checkLanding(r);
-    if (err == ADPCM_WAV_OK) err = confirmTarget(r, target);
+    err = confirmTarget(r, target);
     if (err != ADPCM_WAV_OK && !r.input.canSeek() && isKnown(r.endFrame)) r.position = r.endFrame;
     return err;
 }
