@@ -133,7 +133,7 @@ int32_t moveAndLand(ADPCM_WavReader &r, uint64_t block) {
 int32_t moveToTarget(ADPCM_WavReader &r, uint64_t target) {
     const uint64_t perBlock = r.layout.framesPerBlock;
     const uint64_t block = target / perBlock;
-    if (target >= r.decodedFrame && block == r.decodedFrame / perBlock) {
+    if (target >= r.decodedFrame && block * perBlock <= r.decodedFrame) {
         // Later in the block the decoder is in: decode on and drop (never
         // more than a block).
         r.stageHead = r.stageTail = 0;
