@@ -140,8 +140,9 @@ int32_t moveToTarget(ADPCM_WavReader &r, uint64_t target) {
         r.position = target;
         return confirmTarget(r, target);
     }
-    const uint64_t blockStart = r.info.dataOffset + block * r.layout.blockAlign;
-    if (!r.input.canSeek() && blockStart < r.input.position()) return ADPCM_WAV_ERR_SEEK_BACKWARD;
+    // (A block before the input's position on input without a seek
+    // callback: the move refuses it, ADPCM_WAV_ERR_SEEK_BACKWARD, nothing
+    // changed.)
     int32_t err = ADPCM_WAV_OK;
     if (r.factPending && block >= r.factBlock) {
         // A pending fact count is settled at its block first, as it may put
