@@ -45,14 +45,14 @@ int32_t inputEndsAt(ADPCM_WavReader &r, uint64_t offset, bool &endsThere) {
     return err;
 }
 
-// With the input just moved to a block: where it moved by the seek callback
-// (which may succeed beyond the end of the input, as fseek does) to a block
-// after the first and nothing is there, the data ends there or before, and
-// then ADPCM_WAV_ERR_SEEK_PAST_END when before. 0 or the input's error
-// else.
+// With the input of unknown length (so not memory) just moved to a block:
+// where it moved by the seek callback (which may succeed beyond the end of
+// the input, as fseek does) to a block after the first and nothing is
+// there, the data ends there or before, and then
+// ADPCM_WAV_ERR_SEEK_PAST_END when before. 0 or the input's error else.
 int32_t checkLanding(ADPCM_WavReader &r) {
     const uint64_t at = r.input.position();
-    if (!r.input.canSeek() || r.input.isMemory() || at <= r.info.dataOffset) return ADPCM_WAV_OK;
+    if (!r.input.canSeek() || at <= r.info.dataOffset) return ADPCM_WAV_OK;
     int32_t err = r.input.fill(1, r.dataEnd);
     bool endsThere = true;
     if (err == ADPCM_WAV_OK && r.input.ready(r.dataEnd) == 0) err = inputEndsAt(r, at, endsThere);
