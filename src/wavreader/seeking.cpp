@@ -146,13 +146,10 @@ int32_t moveToTarget(ADPCM_WavReader &r, uint64_t target) {
     int32_t err = ADPCM_WAV_OK;
     if (r.factPending && block >= r.factBlock) {
         // A pending fact count is settled at its block first, as it may put
-        // the end before the target; input without a seek callback may end
-        // on the way.
+        // the end before the target. (Input without a seek callback that
+        // ends on the way finds its end below, by decoding on.)
         err = moveAndLand(r, r.factBlock);
-        if (err == ADPCM_WAV_OK && r.input.position() == factBlockStart(r))
-            err = settleFact(r);
-        else if (err == ADPCM_WAV_OK)
-            learnDataEnd(r, r.input.position());
+        if (err == ADPCM_WAV_OK && r.input.position() == factBlockStart(r)) err = settleFact(r);
         if (err == ADPCM_WAV_OK && target > r.endFrame) err = confirmTarget(r, target);
         if (err != ADPCM_WAV_OK) return err;
     }
