@@ -131,15 +131,12 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
     const uint32_t used = ADPCM_Decode(dec, r.input.bytes(), capped(feed), stageOf(r), &outBytes);
     const uint32_t produced = outBytes / frameBytes;
     r.input.consume(used);
-    if (used == 0 && produced == 0) {
-        // What is left is an incomplete header or unit: more input, or the
-        // end (where the input has ended or the data does, nothing is read).
-        const uint64_t end = r.input.position() + ready;
-        const int32_t err = r.input.fill(ready + 1, feedEnd);
-        if (err != ADPCM_WAV_OK) return fail(r, err);
-        if (r.input.ready(feedEnd) == ready) return endAt(r, end);
-        return Step::Progress;
-    }
+    // What is left is an incomplete header or unit: the end. Short of a
+    // header or unit (at most 14 bytes), the window was filled above (below
+    // kRefillBytes) as far as the input or the data goes, as every window
+    // holds more.
+    static_assert(kSmallestWindow >= 14 && kRefillBytes >= 14);
+    if (used == 0 && produced == 0) return endAt(r, r.input.position() + ready);
     // The frames before the position (a seek's target inside the block) and
     // at or after the end (a fact count's trim) stay out.
     const uint64_t from = r.decodedFrame;
