@@ -49,7 +49,7 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
         if (err != ADPCM_WAV_OK) return fail(r, err);
         ready = r.input.ready(feedEnd);
     }
-    if (ready == 0) return endAt(r, r.input.position());
+    // (An empty window is the end as a short one is, below.)
     ADPCM_DecState *dec = decoderOf(r);
     const uint32_t stageSamples = r.stageSamples;
     const uint32_t channels = info.channels;
