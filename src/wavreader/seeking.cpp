@@ -87,10 +87,8 @@ int32_t stopAtTheEnd(ADPCM_WavReader &r) {
 // the end leaves input that cannot seek at the end (a target of kUnknown
 // reads on to the end).
 int32_t confirmTarget(ADPCM_WavReader &r, uint64_t target) {
-    if (!r.framesExact) {
-        const int32_t err = decodeOn(r, target);
-        if (err != ADPCM_WAV_OK) return err;
-    }
+    const int32_t err = decodeOn(r, target);  // nothing where the length is known
+    if (err != ADPCM_WAV_OK) return err;
     if (target <= r.endFrame) return ADPCM_WAV_OK;
     return r.input.canSeek() ? ADPCM_WAV_ERR_SEEK_PAST_END : stopAtTheEnd(r);
 }
