@@ -162,8 +162,8 @@ int32_t moveToTarget(ADPCM_WavReader &r, uint64_t target) {
 
 // Back to `frame`, where the reader was before a move that failed: a frame
 // within the data, so nothing is judged again; its block is decoded again
-// from its start. (Out of line: less code on 32-bit targets.)
-[[gnu::noinline]] void returnTo(ADPCM_WavReader &r, uint64_t frame) {
+// from its start.
+void returnTo(ADPCM_WavReader &r, uint64_t frame) {
     if (moveToBlock(r, frame / r.layout.framesPerBlock) == ADPCM_WAV_OK) r.position = frame;
 }
 
