@@ -25,18 +25,6 @@ Step endAt(ADPCM_WavReader &r, uint64_t endOffset) {
     return Step::End;
 }
 
-// The most data bytes from a block's start, in whole headers and units, that
-// yield no more than `frames` frames. Within 32 bits for what one call asks:
-// a block's frames and a call's (kLargestCall / 4 bytes of output) at most,
-// and blocks of no more than five bytes a frame.
-static_assert(uint64_t{5} * (kLargestCall / 2 + 2 * 65535) <= UINT32_MAX);
-uint32_t dataBytesFor(const BlockLayout &l, uint32_t frames) {
-    const uint32_t rest = frames % l.framesPerBlock;
-    uint32_t bytes = frames / l.framesPerBlock * l.blockAlign;
-    if (rest >= l.headerFrames) bytes += l.headerBytes + (rest - l.headerFrames) / l.unitFrames * l.unitBytes;
-    return bytes;
-}
-
 }  // namespace
 
 Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
@@ -61,7 +49,7 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
         if (err != ADPCM_WAV_OK) return fail(r, err);
         ready = r.input.ready(feedEnd);
     }
-    if (ready == 0) return endAt(r, r.input.position());
+    // (An empty window is the end as a short one is, below.)
     ADPCM_DecState *dec = decoderOf(r);
     const uint32_t stageSamples = r.stageSamples;
     const uint32_t channels = info.channels;
@@ -85,11 +73,10 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
     // compact build's readers all do so, and leave out the lane groups
     // below (code for vector back-ends that a microcontroller has not).
     if (straight && (ADPCMDEC_COMPACT || r.compact)) {
-        // The bytes from the window's start that yield no more than `room`
-        // frames, counted from the start of the block it is in.
-        const uint64_t fit = uint64_t{dataBytesFor(r.layout, r.layout.framesIn(intoBlock) + room)} - intoBlock;
+        // The decoder takes no more whole headers and units than the room
+        // holds the frames of, so the window is offered whole.
         uint32_t outBytes = room * frameBytes;
-        const uint32_t used = fit > 0 ? ADPCM_Decode(dec, r.input.bytes(), capped(fit), out, &outBytes) : 0;
+        const uint32_t used = ADPCM_Decode(dec, r.input.bytes(), callLimit, out, &outBytes);
         if (used > 0) {
             r.input.consume(used);
             direct = outBytes / frameBytes;
@@ -127,9 +114,12 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
 
     // Else to the stage: one lane group (as many whole blocks of it as the
     // stage holds), or the rest of the block the decoder is in, so that the
-    // next call starts on a block.
+    // next call starts on a block. The compact build, without lane groups,
+    // offers the window whole: the decoder stops where the stage is full.
     uint32_t feed = kLargestCall;
-    if (intoBlock != 0) {
+    if (ADPCMDEC_COMPACT) {
+        // feed as it is
+    } else if (intoBlock != 0) {
         feed = blockAlign - intoBlock;
     } else if (blockFrames * channels <= stageSamples && blockAlign <= stageSamples / 2) {
         uint32_t blocks = stageSamples / (blockFrames * channels);
@@ -141,27 +131,22 @@ Step decodeStep(ADPCM_WavReader &r, int16_t *out, size_t want, size_t &direct) {
     const uint32_t used = ADPCM_Decode(dec, r.input.bytes(), capped(feed), stageOf(r), &outBytes);
     const uint32_t produced = outBytes / frameBytes;
     r.input.consume(used);
-    if (used == 0 && produced == 0) {
-        // What is left is an incomplete header or unit: more input, or the end.
-        const uint64_t end = r.input.position() + ready;
-        if (atDataEnd(r, ready)) return endAt(r, end);
-        const int32_t err = r.input.fill(ready + 1, feedEnd);
-        if (err != ADPCM_WAV_OK) return fail(r, err);
-        if (r.input.ready(feedEnd) == ready) return endAt(r, end);
-        return Step::Progress;
-    }
+    // What is left is an incomplete header or unit: the end. Short of a
+    // header or unit (at most 14 bytes), the window was filled above (below
+    // kRefillBytes) as far as the input or the data goes, as every window
+    // holds more.
+    static_assert(kSmallestWindow >= 14 && kRefillBytes >= 14);
+    if (used == 0 && produced == 0) return endAt(r, r.input.position() + ready);
     // The frames before the position (a seek's target inside the block) and
     // at or after the end (a fact count's trim) stay out.
-    uint32_t first = 0, last = produced;
-    if (r.decodedFrame < r.position)
-        first = r.position - r.decodedFrame < produced ? static_cast<uint32_t>(r.position - r.decodedFrame) : produced;
-    if (r.decodedFrame + produced > r.endFrame)
-        last = r.endFrame > r.decodedFrame ? static_cast<uint32_t>(r.endFrame - r.decodedFrame) : 0;
+    const uint64_t from = r.decodedFrame;
     r.decodedFrame += produced;
+    const uint64_t keepFrom = r.position > from ? r.position : from;
+    const uint64_t keepTo = r.endFrame < r.decodedFrame ? r.endFrame : r.decodedFrame;
     r.stageHead = r.stageTail = 0;
-    if (last > first) {
-        r.stageHead = first * channels;
-        r.stageTail = last * channels;
+    if (keepTo > keepFrom) {
+        r.stageHead = static_cast<uint32_t>(keepFrom - from) * channels;
+        r.stageTail = static_cast<uint32_t>(keepTo - from) * channels;
     }
     return Step::Progress;
 }

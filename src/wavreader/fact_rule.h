@@ -22,10 +22,11 @@ struct FrameCount {
 constexpr FrameCount countFrames(const BlockLayout &layout, uint64_t dataBytes, bool hasFact, uint64_t fact) {
     const uint64_t total = layout.framesInData(dataBytes);
     if (!hasFact) return {total, false};
-    if (total == 0) return {0, fact != 0};
+    // The last block's frames: those of the block cut short, else a whole
+    // block's. (No data: a count of 0 agrees, and no other.)
     const uint64_t cutBlockFrames = layout.framesIn(static_cast<uint32_t>(dataBytes % layout.blockAlign));
-    const uint64_t lastBlockStart = total - (cutBlockFrames > 0 ? cutBlockFrames : layout.framesPerBlock);
-    if (lastBlockStart < fact && fact <= total) return {fact, false};
+    const uint64_t lastBlockFrames = cutBlockFrames > 0 ? cutBlockFrames : layout.framesPerBlock;
+    if (fact <= total && total < fact + lastBlockFrames) return {fact, false};
     return {total, true};
 }
 

@@ -15,9 +15,9 @@ int32_t settleFact(ADPCM_WavReader &r) {
         r.info.warnings |= ADPCM_WAV_WARN_FACT_IGNORED;
         return ADPCM_WAV_OK;
     }
-    // The open refuses a window too small for this on input that can
-    // neither seek nor tell its size, the only input that counts short.
-    if (!atDataEnd(r, r.input.ready(r.dataEnd)) && !r.input.canSeek()) return ADPCM_WAV_ERR_MEMORY;
+    // Short of the block and a header: the data ends there. (Input that can
+    // neither seek nor tell its size counts no more than its window holds,
+    // and the open refuses a window too small for this there.)
     learnDataEnd(r, r.input.position() + ahead);
     return ADPCM_WAV_OK;
 }

@@ -33,15 +33,6 @@ uint64_t framesTheHeaderAllows(const ADPCM_WavReader &r) {
     return r.layout.framesInData(claimed < room ? claimed : room);
 }
 
-// Data bytes up to and including the last byte that frame `frame` needs.
-uint64_t bytesThrough(const BlockLayout &l, uint64_t frame) {
-    const uint64_t block = frame / l.framesPerBlock;
-    const auto within = static_cast<uint32_t>(frame % l.framesPerBlock);
-    uint32_t bytes = l.headerBytes;
-    if (within >= l.headerFrames) bytes += (within - l.headerFrames) / l.unitFrames * l.unitBytes + l.unitBytes;
-    return block * l.blockAlign + bytes;
-}
-
 // With the input moved to `offset` (past the first data byte) and no byte
 // there: whether the input ends exactly at `offset`, or before it, the seek
 // callback having succeeded beyond the end of the input (as fseek does).
@@ -54,32 +45,18 @@ int32_t inputEndsAt(ADPCM_WavReader &r, uint64_t offset, bool &endsThere) {
     return err;
 }
 
-// Is frame `target` (or the end, when it is exactly there) within the data?
-// ADPCM_WAV_OK or ADPCM_WAV_ERR_SEEK_PAST_END, or the input's error. On
-// input of unknown length it looks ahead at most one block from the input's
-// position and learns where the data ends when it ends before; input that
-// cannot seek must hold that block in its window.
-// `landedBySeek`: the input was just moved by the seek callback, which may
-// succeed beyond the end of the input.
-int32_t checkTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek) {
-    if (!r.framesExact) {
-        const uint64_t needEnd = r.info.dataOffset + bytesThrough(r.layout, target);
-        const uint64_t from = r.input.position();
-        uint64_t ready = 0;
-        int32_t err = r.input.lookAhead(needEnd > from ? needEnd - from : 0, r.dataEnd, ready);
-        if (err != ADPCM_WAV_OK) return err;
-        if (from + ready >= needEnd) return ADPCM_WAV_OK;
-        if (ready == 0 && landedBySeek && from > r.info.dataOffset) {
-            // Nothing where the seek landed, even at the claimed end of the
-            // data: the data ends there (the target is then the end or past
-            // it) or before, the target's block with it.
-            bool endsThere = false;
-            if ((err = inputEndsAt(r, from, endsThere)) != ADPCM_WAV_OK) return err;
-            if (!endsThere) return ADPCM_WAV_ERR_SEEK_PAST_END;
-        }
-        learnDataEnd(r, from + ready);
-    }
-    return target <= r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
+// With the input of unknown length (so not memory) just moved to a block:
+// where it moved by the seek callback (which may succeed beyond the end of
+// the input, as fseek does) to a block after the first and nothing is
+// there, the data ends there or before, and then
+// ADPCM_WAV_ERR_SEEK_PAST_END when before. 0 or the input's error else.
+int32_t checkLanding(ADPCM_WavReader &r) {
+    const uint64_t at = r.input.position();
+    if (!r.input.canSeek() || at <= r.info.dataOffset) return ADPCM_WAV_OK;
+    int32_t err = r.input.fill(1, r.dataEnd);
+    bool endsThere = true;
+    if (err == ADPCM_WAV_OK && r.input.ready(r.dataEnd) == 0) err = inputEndsAt(r, at, endsThere);
+    return err == ADPCM_WAV_OK && !endsThere ? ADPCM_WAV_ERR_SEEK_PAST_END : err;
 }
 
 // Decodes on, dropping the frames, until frame `upTo` is decoded or the end
@@ -102,125 +79,91 @@ int32_t stopAtTheEnd(ADPCM_WavReader &r) {
     return ADPCM_WAV_ERR_SEEK_PAST_END;
 }
 
-// Input that cannot seek, asked for a frame past an end that the header did
-// not show: it reads on to the end and stays there, as it does when it must
-// read on to find the end. Where it stops so does not depend on how far the
-// reader happened to look ahead before.
-int32_t toTheEnd(ADPCM_WavReader &r) {
-    const int32_t err = decodeOn(r, kUnknown);
-    return err != ADPCM_WAV_OK ? err : stopAtTheEnd(r);
+// With the position at `target` and the decoder at or before it, in its
+// block: is the target within the data? On input of unknown length the
+// reader decodes on to it, dropping the frames before it, which reading
+// would do next anyway; there the end shows (and the fact count settles)
+// without a look ahead that a small window could not hold. A target past
+// the end leaves input that cannot seek at the end (a target of kUnknown
+// reads on to the end).
+int32_t confirmTarget(ADPCM_WavReader &r, uint64_t target) {
+    const int32_t err = decodeOn(r, target);  // nothing where the length is known
+    if (err != ADPCM_WAV_OK) return err;
+    if (target <= r.endFrame) return ADPCM_WAV_OK;
+    return r.input.canSeek() ? ADPCM_WAV_ERR_SEEK_PAST_END : stopAtTheEnd(r);
 }
 
 // The refusals that need no move of the input: a target past the end, or
 // before the position on input without a seek callback.
 int32_t refusal(ADPCM_WavReader &r, uint64_t target) {
-    if (r.factPending && target / r.layout.framesPerBlock >= r.factBlock && r.input.position() == factBlockStart(r)) {
-        // The decoder is at the block the fact count falls in: settle it here.
-        const int32_t err = settleFact(r);
-        if (err != ADPCM_WAV_OK) return err;
-    }
     if (target > framesTheHeaderAllows(r)) return ADPCM_WAV_ERR_SEEK_PAST_END;
-    if (target > r.endFrame) return r.input.canSeek() ? ADPCM_WAV_ERR_SEEK_PAST_END : toTheEnd(r);
+    // Input that cannot seek, asked for a frame past an end that the header
+    // did not show, reads on to the end and stays there, as it does when it
+    // must read on to find the end. Where it stops so does not depend on how
+    // far the reader happened to look ahead before.
+    if (target > r.endFrame) return r.input.canSeek() ? ADPCM_WAV_ERR_SEEK_PAST_END : confirmTarget(r, kUnknown);
     // Without a seek callback only forward: even where the bytes happen to
     // be at hand, so that what works does not depend on buffering.
     if (!r.input.canSeek() && target < r.position) return ADPCM_WAV_ERR_SEEK_BACKWARD;
     return ADPCM_WAV_OK;
 }
 
-// With the position at `target` and the decoder at or before it: is the
-// target within the data? Input that cannot seek decodes on to it, dropping
-// the frames before it, which reading would do next anyway; there the end
-// shows without a look ahead that a small window could not hold, and a
-// target past it leaves the reader at the end.
-int32_t confirmTarget(ADPCM_WavReader &r, uint64_t target, bool landedBySeek) {
-    if (r.framesExact || r.input.canSeek()) return checkTarget(r, target, landedBySeek);
-    const int32_t err = decodeOn(r, target);
-    if (err != ADPCM_WAV_OK) return err;
-    return target > r.endFrame ? stopAtTheEnd(r) : ADPCM_WAV_OK;
-}
-
-// Frames already staged, or later in the block the decoder is in: decode on
-// and drop (never more than a block). True when the seek is served so, with
-// its result in `err`.
-bool seekWhereTheDecoderIs(ADPCM_WavReader &r, uint64_t target, int32_t &err) {
+// Frames already staged: true when the seek is served so.
+bool seekInTheStage(ADPCM_WavReader &r, uint64_t target) {
     const unsigned channels = r.info.channels;
-    const uint64_t perBlock = r.layout.framesPerBlock;
     const uint64_t staged = (r.stageTail - r.stageHead) / channels;
-    if (target >= r.position && target - r.position <= staged) {
-        r.stageHead += static_cast<uint32_t>((target - r.position) * channels);
-        r.position = target;
-        err = ADPCM_WAV_OK;
-        return true;
-    }
-    if (target >= r.decodedFrame && target / perBlock == r.decodedFrame / perBlock &&
-        (r.framesExact || !r.input.canSeek())) {
-        r.stageHead = r.stageTail = 0;
-        r.position = target;
-        err = confirmTarget(r, target, false);
-        if (err == ADPCM_WAV_ERR_SEEK_PAST_END) r.position = r.endFrame;
-        return true;
-    }
-    return false;
+    if (target < r.position || target - r.position > staged) return false;
+    r.stageHead += static_cast<uint32_t>((target - r.position) * channels);
+    r.position = target;
+    return true;
 }
 
-// Before a move to a block at or after the one a pending fact count falls
-// in: the count is settled there first, as it may put the end before the
-// target.
-int32_t settleFactOnTheWay(ADPCM_WavReader &r, uint64_t target) {
-    const uint64_t factStart = factBlockStart(r);
-    int32_t err = moveToBlock(r, r.factBlock);
-    if (err == ADPCM_WAV_OK && r.input.position() == factStart && r.factBlock > 0 && r.input.canSeek() &&
-        !r.input.isMemory()) {
-        // Nothing there may mean only that the seek went beyond the end:
-        // then the data ends before this block, and the target with it.
-        err = r.input.fill(1, r.dataEnd);
-        bool endsThere = true;
-        if (err == ADPCM_WAV_OK && r.input.ready(r.dataEnd) == 0) err = inputEndsAt(r, factStart, endsThere);
-        if (err == ADPCM_WAV_OK && !endsThere) return ADPCM_WAV_ERR_SEEK_PAST_END;
-    }
-    if (err == ADPCM_WAV_OK && r.input.position() == factStart)
-        err = settleFact(r);
-    else if (err == ADPCM_WAV_OK)
-        learnDataEnd(r, r.input.position());  // input without a seek callback ended on the way
-    if (err != ADPCM_WAV_OK) return err;
-    if (isKnown(r.endFrame) && target > r.endFrame) {
-        if (!r.input.canSeek()) r.position = r.decodedFrame = r.endFrame;
-        return ADPCM_WAV_ERR_SEEK_PAST_END;
-    }
-    return ADPCM_WAV_OK;
+// Moves the decoder to the start of block `block` and checks where the
+// input landed.
+int32_t moveAndLand(ADPCM_WavReader &r, uint64_t block) {
+    const int32_t err = moveToBlock(r, block);
+    return err != ADPCM_WAV_OK || r.framesExact ? err : checkLanding(r);
 }
 
 // Moves the decoder to the block of `target` and the position to `target`.
 // On failure the reader may be left anywhere before the target (at the end
 // of the stream, on input without a seek callback).
 int32_t moveToTarget(ADPCM_WavReader &r, uint64_t target) {
-    const uint64_t block = target / r.layout.framesPerBlock;
-    const uint64_t blockStart = r.info.dataOffset + block * r.layout.blockAlign;
-    if (!r.input.canSeek() && blockStart < r.input.position()) return ADPCM_WAV_ERR_SEEK_BACKWARD;
+    const uint64_t perBlock = r.layout.framesPerBlock;
+    const uint64_t block = target / perBlock;
+    if (target >= r.decodedFrame && block * perBlock <= r.decodedFrame) {
+        // Later in the block the decoder is in: decode on and drop (never
+        // more than a block).
+        r.stageHead = r.stageTail = 0;
+        r.position = target;
+        return confirmTarget(r, target);
+    }
+    // (A block before the input's position on input without a seek
+    // callback: the move refuses it, ADPCM_WAV_ERR_SEEK_BACKWARD, nothing
+    // changed.)
+    int32_t err = ADPCM_WAV_OK;
     if (r.factPending && block >= r.factBlock) {
-        const int32_t err = settleFactOnTheWay(r, target);
+        // A pending fact count is settled at its block first, as it may put
+        // the end before the target. (Input without a seek callback that
+        // ends on the way finds its end below, by decoding on.)
+        err = moveAndLand(r, r.factBlock);
+        if (err == ADPCM_WAV_OK && r.input.position() == factBlockStart(r)) err = settleFact(r);
+        if (err == ADPCM_WAV_OK && target > r.endFrame) err = confirmTarget(r, target);
         if (err != ADPCM_WAV_OK) return err;
     }
-    int32_t err = moveToBlock(r, block);
-    if (err != ADPCM_WAV_OK) return err;
-    if (r.input.position() < blockStart) {
-        // Input without a seek callback ended while skipping.
-        learnDataEnd(r, r.input.position());
-        r.position = r.decodedFrame = r.endFrame;
-        return target == r.endFrame ? ADPCM_WAV_OK : ADPCM_WAV_ERR_SEEK_PAST_END;
-    }
+    // (Input without a seek callback that ends while skipping stops there,
+    // where decoding on finds the end.)
+    if ((err = moveAndLand(r, block)) != ADPCM_WAV_OK) return err;
     r.position = target;
-    err = confirmTarget(r, target, r.input.canSeek() && !r.input.isMemory());
+    err = confirmTarget(r, target);
     if (err != ADPCM_WAV_OK && !r.input.canSeek() && isKnown(r.endFrame)) r.position = r.endFrame;
     return err;
 }
 
 // Back to `frame`, where the reader was before a move that failed: a frame
-// within the data, so nothing is judged again. (Out of line: less code on
-// 32-bit targets.)
-[[gnu::noinline]] void returnTo(ADPCM_WavReader &r, uint64_t frame) {
-    int32_t ignored = ADPCM_WAV_OK;
-    if (seekWhereTheDecoderIs(r, frame, ignored)) return;
+// within the data, so nothing is judged again; its block is decoded again
+// from its start.
+void returnTo(ADPCM_WavReader &r, uint64_t frame) {
     if (moveToBlock(r, frame / r.layout.framesPerBlock) == ADPCM_WAV_OK) r.position = frame;
 }
 
@@ -228,7 +171,7 @@ int32_t moveToTarget(ADPCM_WavReader &r, uint64_t target) {
 
 int32_t seekFrame(ADPCM_WavReader &r, uint64_t frame) {
     int32_t err = refusal(r, frame);
-    if (err == ADPCM_WAV_OK && !seekWhereTheDecoderIs(r, frame, err)) {
+    if (err == ADPCM_WAV_OK && !seekInTheStage(r, frame)) {
         const uint64_t previous = r.position;
         err = moveToTarget(r, frame);
         if (err != ADPCM_WAV_OK && r.input.canSeek()) returnTo(r, previous);
