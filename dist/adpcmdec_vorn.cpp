@@ -1432,6 +1432,36 @@ struct TwoGroups {
 // No include guard: included once per target.
 #include <cstdint>
 
+// ---- src/engine/branch_hints.h ----
+// Hints for the compiler about conditions on a decoding step's serial chain.
+
+// A condition whose outcome follows the data, not a pattern (a saturation
+// in loud passages, the delta's floor in quiet ones): compiled as a
+// conditional move rather than a branch that would mispredict.
+#if defined(__clang__)
+#define ADPCMDEC_UNPREDICTABLE(c) __builtin_unpredictable(c)
+#elif defined(__GNUC__)
+#define ADPCMDEC_UNPREDICTABLE(c) __builtin_expect_with_probability(!!(c), 1, 0.5)
+#else
+#define ADPCMDEC_UNPREDICTABLE(c) (c)
+#endif
+
+// A condition that real streams almost never meet.
+#if defined(__GNUC__) || defined(__clang__)
+#define ADPCMDEC_RARELY(c) __builtin_expect(!!(c), 0)
+#else
+#define ADPCMDEC_RARELY(c) (c)
+#endif
+
+// Where GNU-style inline assembly is at hand (x86-64 and aarch64), an empty
+// asm statement that the compiler must assume changes `v`: it keeps a rare
+// branch a branch (its body cannot become conditional moves on the chain)
+// and keeps a sum formed where it stands, off the chain it is added to.
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__aarch64__))
+#define ADPCMDEC_OPAQUE(v) __asm__("" : "+r"(v))
+#else
+#define ADPCMDEC_OPAQUE(v) ((void)0)
+#endif
 // ---- src/msadpcm/ms_layouts.h ----
 // Block layouts of Microsoft ADPCM for the block walker.
 //
@@ -1627,36 +1657,6 @@ inline void msStartChannel(const ADPCM_DecState &st, MSADPCM_ChannelState &ch, u
 #include <cstddef>
 #include <cstdint>
 
-// ---- src/engine/branch_hints.h ----
-// Hints for the compiler about conditions on a decoding step's serial chain.
-
-// A condition whose outcome follows the data, not a pattern (a saturation
-// in loud passages, the delta's floor in quiet ones): compiled as a
-// conditional move rather than a branch that would mispredict.
-#if defined(__clang__)
-#define ADPCMDEC_UNPREDICTABLE(c) __builtin_unpredictable(c)
-#elif defined(__GNUC__)
-#define ADPCMDEC_UNPREDICTABLE(c) __builtin_expect_with_probability(!!(c), 1, 0.5)
-#else
-#define ADPCMDEC_UNPREDICTABLE(c) (c)
-#endif
-
-// A condition that real streams almost never meet.
-#if defined(__GNUC__) || defined(__clang__)
-#define ADPCMDEC_RARELY(c) __builtin_expect(!!(c), 0)
-#else
-#define ADPCMDEC_RARELY(c) (c)
-#endif
-
-// Where GNU-style inline assembly is at hand (x86-64 and aarch64), an empty
-// asm statement that the compiler must assume changes `v`: it keeps a rare
-// branch a branch (its body cannot become conditional moves on the chain)
-// and keeps a sum formed where it stands, off the chain it is added to.
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__aarch64__))
-#define ADPCMDEC_OPAQUE(v) __asm__("" : "+r"(v))
-#else
-#define ADPCMDEC_OPAQUE(v) ((void)0)
-#endif
 
 namespace adpcmdec_vorn {
 
@@ -2276,6 +2276,53 @@ ADPCMDEC_LANE_FN Vec::Reg msStep(MsRegisters &v, Vec::Reg words) {
     return sample;
 }
 
+// Word 0 of each lane from `low`, word 1 from `high`. (The widths' own
+// forms are called with arguments of the template's type, so that a build
+// that has only 128-bit registers, WebAssembly, never looks the others up.)
+template <class Reg>
+ADPCMDEC_LANE_FN Reg msJoinWords(Reg low, Reg high) {
+    if constexpr (sizeof(Reg) == 64)
+        return _mm512_mask_blend_epi16(0xAAAAAAAAu, low, high);
+    else if constexpr (sizeof(Reg) == 32)
+        return _mm256_blend_epi16(low, high, 0xAA);
+    else
+        return _mm_blend_epi16(low, high, 0xAA);
+}
+
+// Whether any lane has a bit above bit 15 set.
+template <class Reg>
+ADPCMDEC_LANE_FN bool msAnyBeyond16Bits(Reg r) {
+    const Reg high = Vec::set1(static_cast<int32_t>(0xFFFF0000u));
+    if constexpr (sizeof(Reg) == 64)
+        return _mm512_test_epi32_mask(r, high) != 0;
+    else if constexpr (sizeof(Reg) == 32)
+        return !_mm256_testz_si256(r, high);
+    else
+        return !_mm_testz_si128(r, high);
+}
+
+// The step as msStep, with neither the saturation nor the cut of the delta
+// on the serial path: a sample within 16 bits needs no saturating, and a
+// delta below 65536 no cut, so the new sample joins the old sample1 by a
+// blend of words, and the delta chain ends at the floor. `beyond` collects
+// in bits 16-31 whether any lane's sample or delta needed either; a caller
+// that finds one decodes the word again from its start with msStep. Both
+// chains are two vector operations shorter (on Zen 5, where a simple one
+// takes two cycles, four cycles).
+template <int shift>
+ADPCMDEC_LANE_FN Vec::Reg msStepWithin16Bits(MsRegisters &v, Vec::Reg words, Vec::Reg &beyond) {
+    const Vec::Reg nibble = Vec::nibble<shift>(words);
+    const Vec::Reg code = Vec::signedCode<shift>(words, nibble);
+    const Vec::Reg prediction = Vec::shiftRightSigned<8>(Vec::mulAddPairs(v.samples, v.coefs));
+    const Vec::Reg sample = Vec::add(prediction, Vec::mul(code, v.delta));
+    v.samples = msJoinWords(sample, Vec::shiftLeft<16>(v.samples));
+    v.last = Vec::packSaturated(sample, sample);
+    const Vec::Reg adapt = Vec::lookUpByCode<MSADPCM_AdaptTable, shift>(words, nibble, code);
+    v.delta = Vec::max(Vec::shiftRight<8>(Vec::mul(v.delta, adapt)), Vec::set1(16));
+    beyond = Vec::bitOr(beyond, Vec::bitOr(Vec::add(sample, Vec::set1(0x8000)), v.delta));
+    return v.last;
+}
+
 // What both layouts share: the lanes' registers.
 template <class Layout>
 struct MsKernelBase : LaneKernel<Layout> {
@@ -2305,8 +2352,18 @@ struct MsKernel<MsMonoLayout> : MsKernelBase<MsMonoLayout> {
     ADPCMDEC_LANE_FN static void decode(MsRegisters &v, Vec::Reg word, int16_t *const *out) {
         // High nibble of each byte first; the steps in order (a braced list
         // is evaluated left to right).
-        const Vec::Reg s[8] = {msStep<4>(v, word),  msStep<0>(v, word),  msStep<12>(v, word), msStep<8>(v, word),
-                               msStep<20>(v, word), msStep<16>(v, word), msStep<28>(v, word), msStep<24>(v, word)};
+        const MsRegisters start = v;
+        Vec::Reg beyond = Vec::set1(0);
+        Vec::Reg s[8] = {msStepWithin16Bits<4>(v, word, beyond),  msStepWithin16Bits<0>(v, word, beyond),
+                         msStepWithin16Bits<12>(v, word, beyond), msStepWithin16Bits<8>(v, word, beyond),
+                         msStepWithin16Bits<20>(v, word, beyond), msStepWithin16Bits<16>(v, word, beyond),
+                         msStepWithin16Bits<28>(v, word, beyond), msStepWithin16Bits<24>(v, word, beyond)};
+        if (ADPCMDEC_RARELY(msAnyBeyond16Bits(beyond))) {
+            v = start;
+            const Vec::Reg e[8] = {msStep<4>(v, word),  msStep<0>(v, word),  msStep<12>(v, word), msStep<8>(v, word),
+                                   msStep<20>(v, word), msStep<16>(v, word), msStep<28>(v, word), msStep<24>(v, word)};
+            for (unsigned k = 0; k < 8; ++k) s[k] = e[k];
+        }
         storeMonoSteps(joinSteps(s[0], s[1]), joinSteps(s[2], s[3]), joinSteps(s[4], s[5]), joinSteps(s[6], s[7]), out);
     }
 };
@@ -2318,7 +2375,15 @@ struct MsKernel<MsStereoLayout> : MsKernelBase<MsStereoLayout> {
         // right code (bits 0-3 of each byte) moves up to where the left one
         // sits (bits 4-7).
         const Vec::Reg word = Vec::oddLanesUp4(loaded);
-        const Vec::Reg s[4] = {msStep<4>(v, word), msStep<12>(v, word), msStep<20>(v, word), msStep<28>(v, word)};
+        const MsRegisters start = v;
+        Vec::Reg beyond = Vec::set1(0);
+        Vec::Reg s[4] = {msStepWithin16Bits<4>(v, word, beyond), msStepWithin16Bits<12>(v, word, beyond),
+                         msStepWithin16Bits<20>(v, word, beyond), msStepWithin16Bits<28>(v, word, beyond)};
+        if (ADPCMDEC_RARELY(msAnyBeyond16Bits(beyond))) {
+            v = start;
+            const Vec::Reg e[4] = {msStep<4>(v, word), msStep<12>(v, word), msStep<20>(v, word), msStep<28>(v, word)};
+            for (unsigned k = 0; k < 4; ++k) s[k] = e[k];
+        }
         storeStereoSteps(joinSteps(s[0], s[1]), joinSteps(s[2], s[3]), out);
     }
 };
@@ -3432,6 +3497,53 @@ ADPCMDEC_LANE_FN Vec::Reg msStep(MsRegisters &v, Vec::Reg words) {
     return sample;
 }
 
+// Word 0 of each lane from `low`, word 1 from `high`. (The widths' own
+// forms are called with arguments of the template's type, so that a build
+// that has only 128-bit registers, WebAssembly, never looks the others up.)
+template <class Reg>
+ADPCMDEC_LANE_FN Reg msJoinWords(Reg low, Reg high) {
+    if constexpr (sizeof(Reg) == 64)
+        return _mm512_mask_blend_epi16(0xAAAAAAAAu, low, high);
+    else if constexpr (sizeof(Reg) == 32)
+        return _mm256_blend_epi16(low, high, 0xAA);
+    else
+        return _mm_blend_epi16(low, high, 0xAA);
+}
+
+// Whether any lane has a bit above bit 15 set.
+template <class Reg>
+ADPCMDEC_LANE_FN bool msAnyBeyond16Bits(Reg r) {
+    const Reg high = Vec::set1(static_cast<int32_t>(0xFFFF0000u));
+    if constexpr (sizeof(Reg) == 64)
+        return _mm512_test_epi32_mask(r, high) != 0;
+    else if constexpr (sizeof(Reg) == 32)
+        return !_mm256_testz_si256(r, high);
+    else
+        return !_mm_testz_si128(r, high);
+}
+
+// The step as msStep, with neither the saturation nor the cut of the delta
+// on the serial path: a sample within 16 bits needs no saturating, and a
+// delta below 65536 no cut, so the new sample joins the old sample1 by a
+// blend of words, and the delta chain ends at the floor. `beyond` collects
+// in bits 16-31 whether any lane's sample or delta needed either; a caller
+// that finds one decodes the word again from its start with msStep. Both
+// chains are two vector operations shorter (on Zen 5, where a simple one
+// takes two cycles, four cycles).
+template <int shift>
+ADPCMDEC_LANE_FN Vec::Reg msStepWithin16Bits(MsRegisters &v, Vec::Reg words, Vec::Reg &beyond) {
+    const Vec::Reg nibble = Vec::nibble<shift>(words);
+    const Vec::Reg code = Vec::signedCode<shift>(words, nibble);
+    const Vec::Reg prediction = Vec::shiftRightSigned<8>(Vec::mulAddPairs(v.samples, v.coefs));
+    const Vec::Reg sample = Vec::add(prediction, Vec::mul(code, v.delta));
+    v.samples = msJoinWords(sample, Vec::shiftLeft<16>(v.samples));
+    v.last = Vec::packSaturated(sample, sample);
+    const Vec::Reg adapt = Vec::lookUpByCode<MSADPCM_AdaptTable, shift>(words, nibble, code);
+    v.delta = Vec::max(Vec::shiftRight<8>(Vec::mul(v.delta, adapt)), Vec::set1(16));
+    beyond = Vec::bitOr(beyond, Vec::bitOr(Vec::add(sample, Vec::set1(0x8000)), v.delta));
+    return v.last;
+}
+
 // What both layouts share: the lanes' registers.
 template <class Layout>
 struct MsKernelBase : LaneKernel<Layout> {
@@ -3461,8 +3573,18 @@ struct MsKernel<MsMonoLayout> : MsKernelBase<MsMonoLayout> {
     ADPCMDEC_LANE_FN static void decode(MsRegisters &v, Vec::Reg word, int16_t *const *out) {
         // High nibble of each byte first; the steps in order (a braced list
         // is evaluated left to right).
-        const Vec::Reg s[8] = {msStep<4>(v, word),  msStep<0>(v, word),  msStep<12>(v, word), msStep<8>(v, word),
-                               msStep<20>(v, word), msStep<16>(v, word), msStep<28>(v, word), msStep<24>(v, word)};
+        const MsRegisters start = v;
+        Vec::Reg beyond = Vec::set1(0);
+        Vec::Reg s[8] = {msStepWithin16Bits<4>(v, word, beyond),  msStepWithin16Bits<0>(v, word, beyond),
+                         msStepWithin16Bits<12>(v, word, beyond), msStepWithin16Bits<8>(v, word, beyond),
+                         msStepWithin16Bits<20>(v, word, beyond), msStepWithin16Bits<16>(v, word, beyond),
+                         msStepWithin16Bits<28>(v, word, beyond), msStepWithin16Bits<24>(v, word, beyond)};
+        if (ADPCMDEC_RARELY(msAnyBeyond16Bits(beyond))) {
+            v = start;
+            const Vec::Reg e[8] = {msStep<4>(v, word),  msStep<0>(v, word),  msStep<12>(v, word), msStep<8>(v, word),
+                                   msStep<20>(v, word), msStep<16>(v, word), msStep<28>(v, word), msStep<24>(v, word)};
+            for (unsigned k = 0; k < 8; ++k) s[k] = e[k];
+        }
         storeMonoSteps(joinSteps(s[0], s[1]), joinSteps(s[2], s[3]), joinSteps(s[4], s[5]), joinSteps(s[6], s[7]), out);
     }
 };
@@ -3474,7 +3596,15 @@ struct MsKernel<MsStereoLayout> : MsKernelBase<MsStereoLayout> {
         // right code (bits 0-3 of each byte) moves up to where the left one
         // sits (bits 4-7).
         const Vec::Reg word = Vec::oddLanesUp4(loaded);
-        const Vec::Reg s[4] = {msStep<4>(v, word), msStep<12>(v, word), msStep<20>(v, word), msStep<28>(v, word)};
+        const MsRegisters start = v;
+        Vec::Reg beyond = Vec::set1(0);
+        Vec::Reg s[4] = {msStepWithin16Bits<4>(v, word, beyond), msStepWithin16Bits<12>(v, word, beyond),
+                         msStepWithin16Bits<20>(v, word, beyond), msStepWithin16Bits<28>(v, word, beyond)};
+        if (ADPCMDEC_RARELY(msAnyBeyond16Bits(beyond))) {
+            v = start;
+            const Vec::Reg e[4] = {msStep<4>(v, word), msStep<12>(v, word), msStep<20>(v, word), msStep<28>(v, word)};
+            for (unsigned k = 0; k < 4; ++k) s[k] = e[k];
+        }
         storeStereoSteps(joinSteps(s[0], s[1]), joinSteps(s[2], s[3]), out);
     }
 };
@@ -4120,6 +4250,53 @@ ADPCMDEC_LANE_FN Vec::Reg msStep(MsRegisters &v, Vec::Reg words) {
     return sample;
 }
 
+// Word 0 of each lane from `low`, word 1 from `high`. (The widths' own
+// forms are called with arguments of the template's type, so that a build
+// that has only 128-bit registers, WebAssembly, never looks the others up.)
+template <class Reg>
+ADPCMDEC_LANE_FN Reg msJoinWords(Reg low, Reg high) {
+    if constexpr (sizeof(Reg) == 64)
+        return _mm512_mask_blend_epi16(0xAAAAAAAAu, low, high);
+    else if constexpr (sizeof(Reg) == 32)
+        return _mm256_blend_epi16(low, high, 0xAA);
+    else
+        return _mm_blend_epi16(low, high, 0xAA);
+}
+
+// Whether any lane has a bit above bit 15 set.
+template <class Reg>
+ADPCMDEC_LANE_FN bool msAnyBeyond16Bits(Reg r) {
+    const Reg high = Vec::set1(static_cast<int32_t>(0xFFFF0000u));
+    if constexpr (sizeof(Reg) == 64)
+        return _mm512_test_epi32_mask(r, high) != 0;
+    else if constexpr (sizeof(Reg) == 32)
+        return !_mm256_testz_si256(r, high);
+    else
+        return !_mm_testz_si128(r, high);
+}
+
+// The step as msStep, with neither the saturation nor the cut of the delta
+// on the serial path: a sample within 16 bits needs no saturating, and a
+// delta below 65536 no cut, so the new sample joins the old sample1 by a
+// blend of words, and the delta chain ends at the floor. `beyond` collects
+// in bits 16-31 whether any lane's sample or delta needed either; a caller
+// that finds one decodes the word again from its start with msStep. Both
+// chains are two vector operations shorter (on Zen 5, where a simple one
+// takes two cycles, four cycles).
+template <int shift>
+ADPCMDEC_LANE_FN Vec::Reg msStepWithin16Bits(MsRegisters &v, Vec::Reg words, Vec::Reg &beyond) {
+    const Vec::Reg nibble = Vec::nibble<shift>(words);
+    const Vec::Reg code = Vec::signedCode<shift>(words, nibble);
+    const Vec::Reg prediction = Vec::shiftRightSigned<8>(Vec::mulAddPairs(v.samples, v.coefs));
+    const Vec::Reg sample = Vec::add(prediction, Vec::mul(code, v.delta));
+    v.samples = msJoinWords(sample, Vec::shiftLeft<16>(v.samples));
+    v.last = Vec::packSaturated(sample, sample);
+    const Vec::Reg adapt = Vec::lookUpByCode<MSADPCM_AdaptTable, shift>(words, nibble, code);
+    v.delta = Vec::max(Vec::shiftRight<8>(Vec::mul(v.delta, adapt)), Vec::set1(16));
+    beyond = Vec::bitOr(beyond, Vec::bitOr(Vec::add(sample, Vec::set1(0x8000)), v.delta));
+    return v.last;
+}
+
 // What both layouts share: the lanes' registers.
 template <class Layout>
 struct MsKernelBase : LaneKernel<Layout> {
@@ -4149,8 +4326,18 @@ struct MsKernel<MsMonoLayout> : MsKernelBase<MsMonoLayout> {
     ADPCMDEC_LANE_FN static void decode(MsRegisters &v, Vec::Reg word, int16_t *const *out) {
         // High nibble of each byte first; the steps in order (a braced list
         // is evaluated left to right).
-        const Vec::Reg s[8] = {msStep<4>(v, word),  msStep<0>(v, word),  msStep<12>(v, word), msStep<8>(v, word),
-                               msStep<20>(v, word), msStep<16>(v, word), msStep<28>(v, word), msStep<24>(v, word)};
+        const MsRegisters start = v;
+        Vec::Reg beyond = Vec::set1(0);
+        Vec::Reg s[8] = {msStepWithin16Bits<4>(v, word, beyond),  msStepWithin16Bits<0>(v, word, beyond),
+                         msStepWithin16Bits<12>(v, word, beyond), msStepWithin16Bits<8>(v, word, beyond),
+                         msStepWithin16Bits<20>(v, word, beyond), msStepWithin16Bits<16>(v, word, beyond),
+                         msStepWithin16Bits<28>(v, word, beyond), msStepWithin16Bits<24>(v, word, beyond)};
+        if (ADPCMDEC_RARELY(msAnyBeyond16Bits(beyond))) {
+            v = start;
+            const Vec::Reg e[8] = {msStep<4>(v, word),  msStep<0>(v, word),  msStep<12>(v, word), msStep<8>(v, word),
+                                   msStep<20>(v, word), msStep<16>(v, word), msStep<28>(v, word), msStep<24>(v, word)};
+            for (unsigned k = 0; k < 8; ++k) s[k] = e[k];
+        }
         storeMonoSteps(joinSteps(s[0], s[1]), joinSteps(s[2], s[3]), joinSteps(s[4], s[5]), joinSteps(s[6], s[7]), out);
     }
 };
@@ -4162,7 +4349,15 @@ struct MsKernel<MsStereoLayout> : MsKernelBase<MsStereoLayout> {
         // right code (bits 0-3 of each byte) moves up to where the left one
         // sits (bits 4-7).
         const Vec::Reg word = Vec::oddLanesUp4(loaded);
-        const Vec::Reg s[4] = {msStep<4>(v, word), msStep<12>(v, word), msStep<20>(v, word), msStep<28>(v, word)};
+        const MsRegisters start = v;
+        Vec::Reg beyond = Vec::set1(0);
+        Vec::Reg s[4] = {msStepWithin16Bits<4>(v, word, beyond), msStepWithin16Bits<12>(v, word, beyond),
+                         msStepWithin16Bits<20>(v, word, beyond), msStepWithin16Bits<28>(v, word, beyond)};
+        if (ADPCMDEC_RARELY(msAnyBeyond16Bits(beyond))) {
+            v = start;
+            const Vec::Reg e[4] = {msStep<4>(v, word), msStep<12>(v, word), msStep<20>(v, word), msStep<28>(v, word)};
+            for (unsigned k = 0; k < 4; ++k) s[k] = e[k];
+        }
         storeStereoSteps(joinSteps(s[0], s[1]), joinSteps(s[2], s[3]), out);
     }
 };
