@@ -479,14 +479,13 @@ struct BackEndRow {
 //   1.27 to 1.37 times the throughput of one AVX2 group at a time. Its
 //   serial step (pmaddwd, shift, add, pack, unpack) takes 11.6 cycles
 //   where simple vector operations take two, so one group waits on its
-//   chain and a second one fills the wait. A part group of 10 to 15
-//   channel-blocks beats an AVX2 group and its rest by 1.2 to 1.3 times; at
-//   9 the two tie. Set-up chooses it from CPUID (AMD family 1Ah and later,
-//   kCpuSlowVectorChains): on processors with one-cycle vector operations
-//   (Zen 3) two groups reached only 0.75 to 0.96 times the throughput of
-//   one, since their state and constants do not fit the sixteen registers
-//   and the chain no longer leaves a wait to fill. IMA's lanes wait on
-//   their lookups, not on a chain, and keep to the AVX2 row.
+//   chain and a second one fills the wait (timed with that step; it has
+//   since left the saturation and the delta's cut off its chain: pmaddwd,
+//   shift, add, blend). A part group of 10 to 15 channel-blocks beats an
+//   AVX2 group and its rest by 1.2 to 1.3 times; at 9 the two tie. Set-up chooses it from CPUID (AMD family 1Ah and
+//   later, kCpuSlowVectorChains): on processors with one-cycle vector operations (Zen 3) two groups reached only 0.75
+//   to 0.96 times the throughput of one, since their state and constants do not fit the sixteen registers and the chain
+//   no longer leaves a wait to fill. IMA's lanes wait on their lookups, not on a chain, and keep to the AVX2 row.
 // - AVX2: a call's rest of at most four channel-blocks decodes as fast in
 //   128-bit lanes (within 4 % either way for Microsoft ADPCM; IMA runs two
 //   groups of the 128-bit lanes, so half-filled it does twice the work);
@@ -503,9 +502,13 @@ struct BackEndRow {
 //   the in-order code, whose chain is four cycles a step. Three
 //   channel-blocks are 1.5 times the work of two in a part group of the
 //   same cost (not measured apart: the grid's calls hold powers of two of
-//   blocks). More interleaved scalar chains do not pay: a scalar step is
-//   about 20 instructions to a lane's 5, so from two chains on they are
-//   bound by the work, not the chain. The WebAssembly build runs this row.
+//   blocks). Timed again with the x86-64 in-order stereo loop and the
+//   lanes' shorter chain: a Microsoft ADPCM part group of two
+//   channel-blocks runs at 0.77 to 0.84 times the in-order code (stereo
+//   1024-byte blocks at 1 KiB, mono 2048 at 4 KiB, mono 8192 at 16 KiB).
+//   More interleaved scalar chains do not pay: a scalar step is about 20
+//   instructions to a lane's 5, so from two chains on they are bound by
+//   the work, not the chain. The WebAssembly build runs this row.
 // - NEON: eight channel-blocks a group (IMA in eight 16-bit lanes, Microsoft
 //   ADPCM in two groups of four 32-bit lanes in lockstep on aarch64; 32-bit
 //   ARM has the registers for one group only). The narrow row is one group
@@ -1432,6 +1435,36 @@ struct TwoGroups {
 // No include guard: included once per target.
 #include <cstdint>
 
+// ---- src/engine/branch_hints.h ----
+// Hints for the compiler about conditions on a decoding step's serial chain.
+
+// A condition whose outcome follows the data, not a pattern (a saturation
+// in loud passages, the delta's floor in quiet ones): compiled as a
+// conditional move rather than a branch that would mispredict.
+#if defined(__clang__)
+#define ADPCMDEC_UNPREDICTABLE(c) __builtin_unpredictable(c)
+#elif defined(__GNUC__)
+#define ADPCMDEC_UNPREDICTABLE(c) __builtin_expect_with_probability(!!(c), 1, 0.5)
+#else
+#define ADPCMDEC_UNPREDICTABLE(c) (c)
+#endif
+
+// A condition that real streams almost never meet.
+#if defined(__GNUC__) || defined(__clang__)
+#define ADPCMDEC_RARELY(c) __builtin_expect(!!(c), 0)
+#else
+#define ADPCMDEC_RARELY(c) (c)
+#endif
+
+// Where GNU-style inline assembly is at hand (x86-64 and aarch64), an empty
+// asm statement that the compiler must assume changes `v`: it keeps a rare
+// branch a branch (its body cannot become conditional moves on the chain)
+// and keeps a sum formed where it stands, off the chain it is added to.
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__aarch64__))
+#define ADPCMDEC_OPAQUE(v) __asm__("" : "+r"(v))
+#else
+#define ADPCMDEC_OPAQUE(v) ((void)0)
+#endif
 // ---- src/msadpcm/ms_layouts.h ----
 // Block layouts of Microsoft ADPCM for the block walker.
 //
@@ -1627,36 +1660,6 @@ inline void msStartChannel(const ADPCM_DecState &st, MSADPCM_ChannelState &ch, u
 #include <cstddef>
 #include <cstdint>
 
-// ---- src/engine/branch_hints.h ----
-// Hints for the compiler about conditions on a decoding step's serial chain.
-
-// A condition whose outcome follows the data, not a pattern (a saturation
-// in loud passages, the delta's floor in quiet ones): compiled as a
-// conditional move rather than a branch that would mispredict.
-#if defined(__clang__)
-#define ADPCMDEC_UNPREDICTABLE(c) __builtin_unpredictable(c)
-#elif defined(__GNUC__)
-#define ADPCMDEC_UNPREDICTABLE(c) __builtin_expect_with_probability(!!(c), 1, 0.5)
-#else
-#define ADPCMDEC_UNPREDICTABLE(c) (c)
-#endif
-
-// A condition that real streams almost never meet.
-#if defined(__GNUC__) || defined(__clang__)
-#define ADPCMDEC_RARELY(c) __builtin_expect(!!(c), 0)
-#else
-#define ADPCMDEC_RARELY(c) (c)
-#endif
-
-// Where GNU-style inline assembly is at hand (x86-64 and aarch64), an empty
-// asm statement that the compiler must assume changes `v`: it keeps a rare
-// branch a branch (its body cannot become conditional moves on the chain)
-// and keeps a sum formed where it stands, off the chain it is added to.
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__aarch64__))
-#define ADPCMDEC_OPAQUE(v) __asm__("" : "+r"(v))
-#else
-#define ADPCMDEC_OPAQUE(v) ((void)0)
-#endif
 
 namespace adpcmdec_vorn {
 
@@ -1781,10 +1784,11 @@ ADPCMDEC_STEP inline int16_t msWideStep(MsWideChain &c, int64_t factors) {
     return static_cast<int16_t>(x);
 }
 
-// Two chains side by side (stereo, or two mono blocks) are bound by the
-// work of a step rather than by its chain, and by the registers that hold
-// both states: each keeps its two samples in one register, sample2 * 2^32 +
-// sample1, which multiplies by coef1 * 2^32 + coef2 to the same sum.
+// Two chains side by side (two mono blocks, and stereo where the assembly
+// loop below is not built) are bound by the work of a step rather than by
+// its chain, and by the registers that hold both states: each keeps its two
+// samples in one register, sample2 * 2^32 + sample1, which multiplies by
+// coef1 * 2^32 + coef2 to the same sum.
 struct MsPackedChain {
     uint64_t samples;  // sample2 * 2^32 + sample1, as a signed 64-bit number
     uint64_t coefs;    // coef1 * 2^32 + coef2
@@ -1813,6 +1817,140 @@ ADPCMDEC_STEP inline int16_t msPackedStep(MsPackedChain &c, int64_t factors) {
     c.samples = (c.samples << 32) + static_cast<uint64_t>(x);
     return static_cast<int16_t>(x);
 }
+
+// ---- The stereo run in x86-64 assembly ----
+//
+// Two chains side by side are bound by the work of a step, not by their
+// chains, and compilers spill their state to the stack and reload it in
+// the loop. This loop keeps every value in a register and each step at 15
+// instructions a channel:
+// - coef1 alone fills the upper half of its multiplier (coef1 * 2^32), so
+//   that sample1's product has a zero lower half, as sample2 * coef2 * 2^32
+//   has; the lower half of the sum is then delta * adapt alone (below
+//   2^26), nothing borrows from bit 32 and no bias is needed.
+// - The delta's floor compares the product itself and moves 4096 into it
+//   before the shift (max(p, 4096) >> 8 == max(p >> 8, 16)); the compare
+//   comes before the add that uses the product, which sets no flags (lea).
+// - A sample beyond 16 bits or a product of 2^24 or more (whose delta needs
+//   the cut to 16 bits) takes one branch for both channels, out of line,
+//   whose fixing leaves a value that needs none as it is.
+// - Two data bytes a pass, the product of sample2 alternating between two
+//   registers, so that nothing is copied back; a run of an odd length
+//   starts with the second half.
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#define ADPCMDEC_MS_STEREO_ASM 1
+
+inline constexpr uint32_t kMsFloorProduct = 4096;  // 16 << 8
+
+// n (at least 1) data bytes of a stereo block whose pairs fold.
+inline void msStereoAsmRun(MSADPCM_ChannelState &leftRecord, MSADPCM_ChannelState &rightRecord, const uint8_t *in,
+                           uint32_t n, int16_t *out) {
+    const int16_t leftBefore = leftRecord.sample1, rightBefore = rightRecord.sample1;
+    auto high = [](int16_t coef) { return static_cast<uint64_t>(int64_t{coef}) << 32; };
+    const uint64_t c1L = high(leftRecord.coef1), c2L = high(leftRecord.coef2);
+    const uint64_t c1R = high(rightRecord.coef1), c2R = high(rightRecord.coef2);
+    uint64_t sL = static_cast<uint64_t>(int64_t{leftRecord.sample1});
+    uint64_t sR = static_cast<uint64_t>(int64_t{rightRecord.sample1});
+    // sample2 * coef2 * 2^32: in pL/pR before the first half of a pass, in
+    // qL/qR before the second.
+    uint64_t pL = static_cast<uint64_t>(int64_t{leftRecord.sample2}) * c2L;
+    uint64_t pR = static_cast<uint64_t>(int64_t{rightRecord.sample2}) * c2R;
+    uint64_t qL = pL, qR = pR;
+    uint64_t dL = leftRecord.delta, dR = rightRecord.delta;
+    const uint8_t *const inEnd = in + n;
+    int16_t *const outEnd = out + 2 * std::size_t{n};
+    const uint32_t odd = n & 1u;
+    auto i = -static_cast<int64_t>(n + odd);  // byte i (first half) and i + 1 (second) of a pass, from inEnd
+    uint64_t byte;
+    // One half of a pass: byte B (a displacement from inEnd + i), the
+    // product of sample2 in P, scratch in Q (which then holds the next
+    // step's product); FIX is the out-of-line fixing.
+    // clang-format off
+#define ADPCMDEC_MS_STEREO_HALF(B, P, Q, FIX)                                   \
+    "movzbl " B "(%[inEnd],%[i]), %k[byte]\n\t"                                 \
+    "movq %[sL], %[" Q "L]\n\t"                                                 \
+    "movq %[sR], %[" Q "R]\n\t"                                                 \
+    "imulq %[c1L], %[sL]\n\t"                                                   \
+    "imulq %[c1R], %[sR]\n\t"                                                   \
+    "imulq (%[factors],%[byte],8), %[dL]\n\t"                                   \
+    "imulq 2048(%[factors],%[byte],8), %[dR]\n\t"                               \
+    "cmpl $4096, %k[dL]\n\t"                                                    \
+    "leaq (%[dL],%[" P "L]), %[" P "L]\n\t"                                     \
+    "cmovbl %[floor], %k[dL]\n\t"                                               \
+    "cmpl $4096, %k[dR]\n\t"                                                    \
+    "leaq (%[dR],%[" P "R]), %[" P "R]\n\t"                                     \
+    "cmovbl %[floor], %k[dR]\n\t"                                               \
+    "addq %[" P "L], %[sL]\n\t"                                                 \
+    "addq %[" P "R], %[sR]\n\t"                                                 \
+    "shrl $8, %k[dL]\n\t"                                                       \
+    "shrl $8, %k[dR]\n\t"                                                       \
+    "sarq $40, %[sL]\n\t"                                                       \
+    "sarq $40, %[sR]\n\t"                                                       \
+    "imulq %[c2L], %[" Q "L]\n\t"                                               \
+    "imulq %[c2R], %[" Q "R]\n\t"                                               \
+    "leaq 0x8000(%[sL]), %[" P "L]\n\t"                                         \
+    "leaq 0x8000(%[sR]), %[" P "R]\n\t"                                         \
+    "orq %[dL], %[" P "L]\n\t"                                                  \
+    "orq %[dR], %[" P "R]\n\t"                                                  \
+    "orq %[" P "L], %[" P "R]\n\t"                                              \
+    "cmpq $0xFFFF, %[" P "R]\n\t"                                               \
+    "ja " FIX "f\n"
+    // The fixing of channel C, with scratch in S: cut the delta to 16 bits,
+    // and saturate a sample beyond them.
+#define ADPCMDEC_MS_STEREO_FIX(C, S, DONE)                                      \
+    "movzwl %w[d" C "], %k[d" C "]\n\t"                                         \
+    "leaq 0x8000(%[s" C "]), %[" S C "]\n\t"                                    \
+    "cmpq $0xFFFF, %[" S C "]\n\t"                                              \
+    "jbe " DONE "f\n\t"                                                         \
+    "sarq $63, %[s" C "]\n\t"                                                   \
+    "xorq $0x7FFF, %[s" C "]\n"                                                 \
+    DONE ":\n\t"
+    __asm__ volatile(
+        "testl $1, %[odd]\n\t"
+        "jnz 6f\n"
+        "1:\n\t"
+        ADPCMDEC_MS_STEREO_HALF("", "p", "q", "3")
+        "2:\n\t"
+        "movw %w[sL], (%[outEnd],%[i],4)\n\t"
+        "movw %w[sR], 2(%[outEnd],%[i],4)\n"
+        "6:\n\t"
+        ADPCMDEC_MS_STEREO_HALF("1", "q", "p", "4")
+        "5:\n\t"
+        "movw %w[sL], 4(%[outEnd],%[i],4)\n\t"
+        "movw %w[sR], 6(%[outEnd],%[i],4)\n\t"
+        "addq $2, %[i]\n\t"
+        "jnz 1b\n\t"
+        "jmp 9f\n"
+        "3:\n\t"
+        ADPCMDEC_MS_STEREO_FIX("L", "p", "7")
+        ADPCMDEC_MS_STEREO_FIX("R", "p", "8")
+        "jmp 2b\n"
+        "4:\n\t"
+        ADPCMDEC_MS_STEREO_FIX("L", "q", "7")
+        ADPCMDEC_MS_STEREO_FIX("R", "q", "8")
+        "jmp 5b\n"
+        "9:\n"
+        : [sL] "+r"(sL), [sR] "+r"(sR), [pL] "+r"(pL), [pR] "+r"(pR), [qL] "+r"(qL), [qR] "+r"(qR),
+          [dL] "+r"(dL), [dR] "+r"(dR), [i] "+r"(i), [byte] "=&r"(byte)
+        : [inEnd] "r"(inEnd), [outEnd] "r"(outEnd), [factors] "r"(kMsByteFactors.data()),
+          [floor] "m"(kMsFloorProduct), [odd] "m"(odd),
+          [c1L] "m"(c1L), [c2L] "m"(c2L), [c1R] "m"(c1R), [c2R] "m"(c2R)
+        : "cc", "memory");
+#undef ADPCMDEC_MS_STEREO_HALF
+#undef ADPCMDEC_MS_STEREO_FIX
+    // clang-format on
+    // Before the last step each channel's sample1 is the one written a
+    // byte before, or the record's in a run of one byte.
+    leftRecord.sample1 = static_cast<int16_t>(sL);
+    leftRecord.sample2 = n > 1 ? outEnd[-4] : leftBefore;
+    leftRecord.delta = static_cast<uint16_t>(dL);
+    rightRecord.sample1 = static_cast<int16_t>(sR);
+    rightRecord.sample2 = n > 1 ? outEnd[-3] : rightBefore;
+    rightRecord.delta = static_cast<uint16_t>(dR);
+}
+#else
+#define ADPCMDEC_MS_STEREO_ASM 0
+#endif
 
 // ---- The 32-bit step ----
 
@@ -1962,6 +2100,9 @@ inline void msStereoInOrder(MSADPCM_ChannelState &leftRecord, MSADPCM_ChannelSta
         rightRecord = right;
         return;
     }
+#if ADPCMDEC_MS_STEREO_ASM
+    if (n != 0) msStereoAsmRun(leftRecord, rightRecord, in, n, out);
+#else
     if constexpr (kMsWideSteps) {
         if (n == 0) return;
         // Before the last step each channel's sample1 is the one written a
@@ -1985,6 +2126,7 @@ inline void msStereoInOrder(MSADPCM_ChannelState &leftRecord, MSADPCM_ChannelSta
         left.to(leftRecord);
         right.to(rightRecord);
     }
+#endif
 }
 
 }  // namespace adpcmdec_vorn
@@ -2137,6 +2279,53 @@ ADPCMDEC_LANE_FN Vec::Reg msStep(MsRegisters &v, Vec::Reg words) {
     return sample;
 }
 
+// Word 0 of each lane from `low`, word 1 from `high`. (The widths' own
+// forms are called with arguments of the template's type, so that a build
+// that has only 128-bit registers, WebAssembly, never looks the others up.)
+template <class Reg>
+ADPCMDEC_LANE_FN Reg msJoinWords(Reg low, Reg high) {
+    if constexpr (sizeof(Reg) == 64)
+        return _mm512_mask_blend_epi16(0xAAAAAAAAu, low, high);
+    else if constexpr (sizeof(Reg) == 32)
+        return _mm256_blend_epi16(low, high, 0xAA);
+    else
+        return _mm_blend_epi16(low, high, 0xAA);
+}
+
+// Whether any lane has a bit above bit 15 set.
+template <class Reg>
+ADPCMDEC_LANE_FN bool msAnyBeyond16Bits(Reg r) {
+    const Reg high = Vec::set1(static_cast<int32_t>(0xFFFF0000u));
+    if constexpr (sizeof(Reg) == 64)
+        return _mm512_test_epi32_mask(r, high) != 0;
+    else if constexpr (sizeof(Reg) == 32)
+        return !_mm256_testz_si256(r, high);
+    else
+        return !_mm_testz_si128(r, high);
+}
+
+// The step as msStep, with neither the saturation nor the cut of the delta
+// on the serial path: a sample within 16 bits needs no saturating, and a
+// delta below 65536 no cut, so the new sample joins the old sample1 by a
+// blend of words, and the delta chain ends at the floor. `beyond` collects
+// in bits 16-31 whether any lane's sample or delta needed either; a caller
+// that finds one decodes the word again from its start with msStep. Both
+// chains are two vector operations shorter (on Zen 5, where a simple one
+// takes two cycles, four cycles).
+template <int shift>
+ADPCMDEC_LANE_FN Vec::Reg msStepWithin16Bits(MsRegisters &v, Vec::Reg words, Vec::Reg &beyond) {
+    const Vec::Reg nibble = Vec::nibble<shift>(words);
+    const Vec::Reg code = Vec::signedCode<shift>(words, nibble);
+    const Vec::Reg prediction = Vec::shiftRightSigned<8>(Vec::mulAddPairs(v.samples, v.coefs));
+    const Vec::Reg sample = Vec::add(prediction, Vec::mul(code, v.delta));
+    v.samples = msJoinWords(sample, Vec::shiftLeft<16>(v.samples));
+    v.last = Vec::packSaturated(sample, sample);
+    const Vec::Reg adapt = Vec::lookUpByCode<MSADPCM_AdaptTable, shift>(words, nibble, code);
+    v.delta = Vec::max(Vec::shiftRight<8>(Vec::mul(v.delta, adapt)), Vec::set1(16));
+    beyond = Vec::bitOr(beyond, Vec::bitOr(Vec::add(sample, Vec::set1(0x8000)), v.delta));
+    return v.last;
+}
+
 // What both layouts share: the lanes' registers.
 template <class Layout>
 struct MsKernelBase : LaneKernel<Layout> {
@@ -2166,8 +2355,18 @@ struct MsKernel<MsMonoLayout> : MsKernelBase<MsMonoLayout> {
     ADPCMDEC_LANE_FN static void decode(MsRegisters &v, Vec::Reg word, int16_t *const *out) {
         // High nibble of each byte first; the steps in order (a braced list
         // is evaluated left to right).
-        const Vec::Reg s[8] = {msStep<4>(v, word),  msStep<0>(v, word),  msStep<12>(v, word), msStep<8>(v, word),
-                               msStep<20>(v, word), msStep<16>(v, word), msStep<28>(v, word), msStep<24>(v, word)};
+        const MsRegisters start = v;
+        Vec::Reg beyond = Vec::set1(0);
+        Vec::Reg s[8] = {msStepWithin16Bits<4>(v, word, beyond),  msStepWithin16Bits<0>(v, word, beyond),
+                         msStepWithin16Bits<12>(v, word, beyond), msStepWithin16Bits<8>(v, word, beyond),
+                         msStepWithin16Bits<20>(v, word, beyond), msStepWithin16Bits<16>(v, word, beyond),
+                         msStepWithin16Bits<28>(v, word, beyond), msStepWithin16Bits<24>(v, word, beyond)};
+        if (ADPCMDEC_RARELY(msAnyBeyond16Bits(beyond))) {
+            v = start;
+            const Vec::Reg e[8] = {msStep<4>(v, word),  msStep<0>(v, word),  msStep<12>(v, word), msStep<8>(v, word),
+                                   msStep<20>(v, word), msStep<16>(v, word), msStep<28>(v, word), msStep<24>(v, word)};
+            for (unsigned k = 0; k < 8; ++k) s[k] = e[k];
+        }
         storeMonoSteps(joinSteps(s[0], s[1]), joinSteps(s[2], s[3]), joinSteps(s[4], s[5]), joinSteps(s[6], s[7]), out);
     }
 };
@@ -2179,7 +2378,15 @@ struct MsKernel<MsStereoLayout> : MsKernelBase<MsStereoLayout> {
         // right code (bits 0-3 of each byte) moves up to where the left one
         // sits (bits 4-7).
         const Vec::Reg word = Vec::oddLanesUp4(loaded);
-        const Vec::Reg s[4] = {msStep<4>(v, word), msStep<12>(v, word), msStep<20>(v, word), msStep<28>(v, word)};
+        const MsRegisters start = v;
+        Vec::Reg beyond = Vec::set1(0);
+        Vec::Reg s[4] = {msStepWithin16Bits<4>(v, word, beyond), msStepWithin16Bits<12>(v, word, beyond),
+                         msStepWithin16Bits<20>(v, word, beyond), msStepWithin16Bits<28>(v, word, beyond)};
+        if (ADPCMDEC_RARELY(msAnyBeyond16Bits(beyond))) {
+            v = start;
+            const Vec::Reg e[4] = {msStep<4>(v, word), msStep<12>(v, word), msStep<20>(v, word), msStep<28>(v, word)};
+            for (unsigned k = 0; k < 4; ++k) s[k] = e[k];
+        }
         storeStereoSteps(joinSteps(s[0], s[1]), joinSteps(s[2], s[3]), out);
     }
 };
@@ -3293,6 +3500,53 @@ ADPCMDEC_LANE_FN Vec::Reg msStep(MsRegisters &v, Vec::Reg words) {
     return sample;
 }
 
+// Word 0 of each lane from `low`, word 1 from `high`. (The widths' own
+// forms are called with arguments of the template's type, so that a build
+// that has only 128-bit registers, WebAssembly, never looks the others up.)
+template <class Reg>
+ADPCMDEC_LANE_FN Reg msJoinWords(Reg low, Reg high) {
+    if constexpr (sizeof(Reg) == 64)
+        return _mm512_mask_blend_epi16(0xAAAAAAAAu, low, high);
+    else if constexpr (sizeof(Reg) == 32)
+        return _mm256_blend_epi16(low, high, 0xAA);
+    else
+        return _mm_blend_epi16(low, high, 0xAA);
+}
+
+// Whether any lane has a bit above bit 15 set.
+template <class Reg>
+ADPCMDEC_LANE_FN bool msAnyBeyond16Bits(Reg r) {
+    const Reg high = Vec::set1(static_cast<int32_t>(0xFFFF0000u));
+    if constexpr (sizeof(Reg) == 64)
+        return _mm512_test_epi32_mask(r, high) != 0;
+    else if constexpr (sizeof(Reg) == 32)
+        return !_mm256_testz_si256(r, high);
+    else
+        return !_mm_testz_si128(r, high);
+}
+
+// The step as msStep, with neither the saturation nor the cut of the delta
+// on the serial path: a sample within 16 bits needs no saturating, and a
+// delta below 65536 no cut, so the new sample joins the old sample1 by a
+// blend of words, and the delta chain ends at the floor. `beyond` collects
+// in bits 16-31 whether any lane's sample or delta needed either; a caller
+// that finds one decodes the word again from its start with msStep. Both
+// chains are two vector operations shorter (on Zen 5, where a simple one
+// takes two cycles, four cycles).
+template <int shift>
+ADPCMDEC_LANE_FN Vec::Reg msStepWithin16Bits(MsRegisters &v, Vec::Reg words, Vec::Reg &beyond) {
+    const Vec::Reg nibble = Vec::nibble<shift>(words);
+    const Vec::Reg code = Vec::signedCode<shift>(words, nibble);
+    const Vec::Reg prediction = Vec::shiftRightSigned<8>(Vec::mulAddPairs(v.samples, v.coefs));
+    const Vec::Reg sample = Vec::add(prediction, Vec::mul(code, v.delta));
+    v.samples = msJoinWords(sample, Vec::shiftLeft<16>(v.samples));
+    v.last = Vec::packSaturated(sample, sample);
+    const Vec::Reg adapt = Vec::lookUpByCode<MSADPCM_AdaptTable, shift>(words, nibble, code);
+    v.delta = Vec::max(Vec::shiftRight<8>(Vec::mul(v.delta, adapt)), Vec::set1(16));
+    beyond = Vec::bitOr(beyond, Vec::bitOr(Vec::add(sample, Vec::set1(0x8000)), v.delta));
+    return v.last;
+}
+
 // What both layouts share: the lanes' registers.
 template <class Layout>
 struct MsKernelBase : LaneKernel<Layout> {
@@ -3322,8 +3576,18 @@ struct MsKernel<MsMonoLayout> : MsKernelBase<MsMonoLayout> {
     ADPCMDEC_LANE_FN static void decode(MsRegisters &v, Vec::Reg word, int16_t *const *out) {
         // High nibble of each byte first; the steps in order (a braced list
         // is evaluated left to right).
-        const Vec::Reg s[8] = {msStep<4>(v, word),  msStep<0>(v, word),  msStep<12>(v, word), msStep<8>(v, word),
-                               msStep<20>(v, word), msStep<16>(v, word), msStep<28>(v, word), msStep<24>(v, word)};
+        const MsRegisters start = v;
+        Vec::Reg beyond = Vec::set1(0);
+        Vec::Reg s[8] = {msStepWithin16Bits<4>(v, word, beyond),  msStepWithin16Bits<0>(v, word, beyond),
+                         msStepWithin16Bits<12>(v, word, beyond), msStepWithin16Bits<8>(v, word, beyond),
+                         msStepWithin16Bits<20>(v, word, beyond), msStepWithin16Bits<16>(v, word, beyond),
+                         msStepWithin16Bits<28>(v, word, beyond), msStepWithin16Bits<24>(v, word, beyond)};
+        if (ADPCMDEC_RARELY(msAnyBeyond16Bits(beyond))) {
+            v = start;
+            const Vec::Reg e[8] = {msStep<4>(v, word),  msStep<0>(v, word),  msStep<12>(v, word), msStep<8>(v, word),
+                                   msStep<20>(v, word), msStep<16>(v, word), msStep<28>(v, word), msStep<24>(v, word)};
+            for (unsigned k = 0; k < 8; ++k) s[k] = e[k];
+        }
         storeMonoSteps(joinSteps(s[0], s[1]), joinSteps(s[2], s[3]), joinSteps(s[4], s[5]), joinSteps(s[6], s[7]), out);
     }
 };
@@ -3335,7 +3599,15 @@ struct MsKernel<MsStereoLayout> : MsKernelBase<MsStereoLayout> {
         // right code (bits 0-3 of each byte) moves up to where the left one
         // sits (bits 4-7).
         const Vec::Reg word = Vec::oddLanesUp4(loaded);
-        const Vec::Reg s[4] = {msStep<4>(v, word), msStep<12>(v, word), msStep<20>(v, word), msStep<28>(v, word)};
+        const MsRegisters start = v;
+        Vec::Reg beyond = Vec::set1(0);
+        Vec::Reg s[4] = {msStepWithin16Bits<4>(v, word, beyond), msStepWithin16Bits<12>(v, word, beyond),
+                         msStepWithin16Bits<20>(v, word, beyond), msStepWithin16Bits<28>(v, word, beyond)};
+        if (ADPCMDEC_RARELY(msAnyBeyond16Bits(beyond))) {
+            v = start;
+            const Vec::Reg e[4] = {msStep<4>(v, word), msStep<12>(v, word), msStep<20>(v, word), msStep<28>(v, word)};
+            for (unsigned k = 0; k < 4; ++k) s[k] = e[k];
+        }
         storeStereoSteps(joinSteps(s[0], s[1]), joinSteps(s[2], s[3]), out);
     }
 };
@@ -3981,6 +4253,53 @@ ADPCMDEC_LANE_FN Vec::Reg msStep(MsRegisters &v, Vec::Reg words) {
     return sample;
 }
 
+// Word 0 of each lane from `low`, word 1 from `high`. (The widths' own
+// forms are called with arguments of the template's type, so that a build
+// that has only 128-bit registers, WebAssembly, never looks the others up.)
+template <class Reg>
+ADPCMDEC_LANE_FN Reg msJoinWords(Reg low, Reg high) {
+    if constexpr (sizeof(Reg) == 64)
+        return _mm512_mask_blend_epi16(0xAAAAAAAAu, low, high);
+    else if constexpr (sizeof(Reg) == 32)
+        return _mm256_blend_epi16(low, high, 0xAA);
+    else
+        return _mm_blend_epi16(low, high, 0xAA);
+}
+
+// Whether any lane has a bit above bit 15 set.
+template <class Reg>
+ADPCMDEC_LANE_FN bool msAnyBeyond16Bits(Reg r) {
+    const Reg high = Vec::set1(static_cast<int32_t>(0xFFFF0000u));
+    if constexpr (sizeof(Reg) == 64)
+        return _mm512_test_epi32_mask(r, high) != 0;
+    else if constexpr (sizeof(Reg) == 32)
+        return !_mm256_testz_si256(r, high);
+    else
+        return !_mm_testz_si128(r, high);
+}
+
+// The step as msStep, with neither the saturation nor the cut of the delta
+// on the serial path: a sample within 16 bits needs no saturating, and a
+// delta below 65536 no cut, so the new sample joins the old sample1 by a
+// blend of words, and the delta chain ends at the floor. `beyond` collects
+// in bits 16-31 whether any lane's sample or delta needed either; a caller
+// that finds one decodes the word again from its start with msStep. Both
+// chains are two vector operations shorter (on Zen 5, where a simple one
+// takes two cycles, four cycles).
+template <int shift>
+ADPCMDEC_LANE_FN Vec::Reg msStepWithin16Bits(MsRegisters &v, Vec::Reg words, Vec::Reg &beyond) {
+    const Vec::Reg nibble = Vec::nibble<shift>(words);
+    const Vec::Reg code = Vec::signedCode<shift>(words, nibble);
+    const Vec::Reg prediction = Vec::shiftRightSigned<8>(Vec::mulAddPairs(v.samples, v.coefs));
+    const Vec::Reg sample = Vec::add(prediction, Vec::mul(code, v.delta));
+    v.samples = msJoinWords(sample, Vec::shiftLeft<16>(v.samples));
+    v.last = Vec::packSaturated(sample, sample);
+    const Vec::Reg adapt = Vec::lookUpByCode<MSADPCM_AdaptTable, shift>(words, nibble, code);
+    v.delta = Vec::max(Vec::shiftRight<8>(Vec::mul(v.delta, adapt)), Vec::set1(16));
+    beyond = Vec::bitOr(beyond, Vec::bitOr(Vec::add(sample, Vec::set1(0x8000)), v.delta));
+    return v.last;
+}
+
 // What both layouts share: the lanes' registers.
 template <class Layout>
 struct MsKernelBase : LaneKernel<Layout> {
@@ -4010,8 +4329,18 @@ struct MsKernel<MsMonoLayout> : MsKernelBase<MsMonoLayout> {
     ADPCMDEC_LANE_FN static void decode(MsRegisters &v, Vec::Reg word, int16_t *const *out) {
         // High nibble of each byte first; the steps in order (a braced list
         // is evaluated left to right).
-        const Vec::Reg s[8] = {msStep<4>(v, word),  msStep<0>(v, word),  msStep<12>(v, word), msStep<8>(v, word),
-                               msStep<20>(v, word), msStep<16>(v, word), msStep<28>(v, word), msStep<24>(v, word)};
+        const MsRegisters start = v;
+        Vec::Reg beyond = Vec::set1(0);
+        Vec::Reg s[8] = {msStepWithin16Bits<4>(v, word, beyond),  msStepWithin16Bits<0>(v, word, beyond),
+                         msStepWithin16Bits<12>(v, word, beyond), msStepWithin16Bits<8>(v, word, beyond),
+                         msStepWithin16Bits<20>(v, word, beyond), msStepWithin16Bits<16>(v, word, beyond),
+                         msStepWithin16Bits<28>(v, word, beyond), msStepWithin16Bits<24>(v, word, beyond)};
+        if (ADPCMDEC_RARELY(msAnyBeyond16Bits(beyond))) {
+            v = start;
+            const Vec::Reg e[8] = {msStep<4>(v, word),  msStep<0>(v, word),  msStep<12>(v, word), msStep<8>(v, word),
+                                   msStep<20>(v, word), msStep<16>(v, word), msStep<28>(v, word), msStep<24>(v, word)};
+            for (unsigned k = 0; k < 8; ++k) s[k] = e[k];
+        }
         storeMonoSteps(joinSteps(s[0], s[1]), joinSteps(s[2], s[3]), joinSteps(s[4], s[5]), joinSteps(s[6], s[7]), out);
     }
 };
@@ -4023,7 +4352,15 @@ struct MsKernel<MsStereoLayout> : MsKernelBase<MsStereoLayout> {
         // right code (bits 0-3 of each byte) moves up to where the left one
         // sits (bits 4-7).
         const Vec::Reg word = Vec::oddLanesUp4(loaded);
-        const Vec::Reg s[4] = {msStep<4>(v, word), msStep<12>(v, word), msStep<20>(v, word), msStep<28>(v, word)};
+        const MsRegisters start = v;
+        Vec::Reg beyond = Vec::set1(0);
+        Vec::Reg s[4] = {msStepWithin16Bits<4>(v, word, beyond), msStepWithin16Bits<12>(v, word, beyond),
+                         msStepWithin16Bits<20>(v, word, beyond), msStepWithin16Bits<28>(v, word, beyond)};
+        if (ADPCMDEC_RARELY(msAnyBeyond16Bits(beyond))) {
+            v = start;
+            const Vec::Reg e[4] = {msStep<4>(v, word), msStep<12>(v, word), msStep<20>(v, word), msStep<28>(v, word)};
+            for (unsigned k = 0; k < 4; ++k) s[k] = e[k];
+        }
         storeStereoSteps(joinSteps(s[0], s[1]), joinSteps(s[2], s[3]), out);
     }
 };

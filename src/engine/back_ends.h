@@ -79,14 +79,13 @@ struct BackEndRow {
 //   1.27 to 1.37 times the throughput of one AVX2 group at a time. Its
 //   serial step (pmaddwd, shift, add, pack, unpack) takes 11.6 cycles
 //   where simple vector operations take two, so one group waits on its
-//   chain and a second one fills the wait. A part group of 10 to 15
-//   channel-blocks beats an AVX2 group and its rest by 1.2 to 1.3 times; at
-//   9 the two tie. Set-up chooses it from CPUID (AMD family 1Ah and later,
-//   kCpuSlowVectorChains): on processors with one-cycle vector operations
-//   (Zen 3) two groups reached only 0.75 to 0.96 times the throughput of
-//   one, since their state and constants do not fit the sixteen registers
-//   and the chain no longer leaves a wait to fill. IMA's lanes wait on
-//   their lookups, not on a chain, and keep to the AVX2 row.
+//   chain and a second one fills the wait (timed with that step; it has
+//   since left the saturation and the delta's cut off its chain: pmaddwd,
+//   shift, add, blend). A part group of 10 to 15 channel-blocks beats an
+//   AVX2 group and its rest by 1.2 to 1.3 times; at 9 the two tie. Set-up chooses it from CPUID (AMD family 1Ah and
+//   later, kCpuSlowVectorChains): on processors with one-cycle vector operations (Zen 3) two groups reached only 0.75
+//   to 0.96 times the throughput of one, since their state and constants do not fit the sixteen registers and the chain
+//   no longer leaves a wait to fill. IMA's lanes wait on their lookups, not on a chain, and keep to the AVX2 row.
 // - AVX2: a call's rest of at most four channel-blocks decodes as fast in
 //   128-bit lanes (within 4 % either way for Microsoft ADPCM; IMA runs two
 //   groups of the 128-bit lanes, so half-filled it does twice the work);
@@ -103,9 +102,13 @@ struct BackEndRow {
 //   the in-order code, whose chain is four cycles a step. Three
 //   channel-blocks are 1.5 times the work of two in a part group of the
 //   same cost (not measured apart: the grid's calls hold powers of two of
-//   blocks). More interleaved scalar chains do not pay: a scalar step is
-//   about 20 instructions to a lane's 5, so from two chains on they are
-//   bound by the work, not the chain. The WebAssembly build runs this row.
+//   blocks). Timed again with the x86-64 in-order stereo loop and the
+//   lanes' shorter chain: a Microsoft ADPCM part group of two
+//   channel-blocks runs at 0.77 to 0.84 times the in-order code (stereo
+//   1024-byte blocks at 1 KiB, mono 2048 at 4 KiB, mono 8192 at 16 KiB).
+//   More interleaved scalar chains do not pay: a scalar step is about 20
+//   instructions to a lane's 5, so from two chains on they are bound by
+//   the work, not the chain. The WebAssembly build runs this row.
 // - NEON: eight channel-blocks a group (IMA in eight 16-bit lanes, Microsoft
 //   ADPCM in two groups of four 32-bit lanes in lockstep on aarch64; 32-bit
 //   ARM has the registers for one group only). The narrow row is one group

@@ -158,10 +158,11 @@ ADPCMDEC_STEP inline int16_t msWideStep(MsWideChain &c, int64_t factors) {
     return static_cast<int16_t>(x);
 }
 
-// Two chains side by side (stereo, or two mono blocks) are bound by the
-// work of a step rather than by its chain, and by the registers that hold
-// both states: each keeps its two samples in one register, sample2 * 2^32 +
-// sample1, which multiplies by coef1 * 2^32 + coef2 to the same sum.
+// Two chains side by side (two mono blocks, and stereo where the assembly
+// loop below is not built) are bound by the work of a step rather than by
+// its chain, and by the registers that hold both states: each keeps its two
+// samples in one register, sample2 * 2^32 + sample1, which multiplies by
+// coef1 * 2^32 + coef2 to the same sum.
 struct MsPackedChain {
     uint64_t samples;  // sample2 * 2^32 + sample1, as a signed 64-bit number
     uint64_t coefs;    // coef1 * 2^32 + coef2
@@ -190,6 +191,140 @@ ADPCMDEC_STEP inline int16_t msPackedStep(MsPackedChain &c, int64_t factors) {
     c.samples = (c.samples << 32) + static_cast<uint64_t>(x);
     return static_cast<int16_t>(x);
 }
+
+// ---- The stereo run in x86-64 assembly ----
+//
+// Two chains side by side are bound by the work of a step, not by their
+// chains, and compilers spill their state to the stack and reload it in
+// the loop. This loop keeps every value in a register and each step at 15
+// instructions a channel:
+// - coef1 alone fills the upper half of its multiplier (coef1 * 2^32), so
+//   that sample1's product has a zero lower half, as sample2 * coef2 * 2^32
+//   has; the lower half of the sum is then delta * adapt alone (below
+//   2^26), nothing borrows from bit 32 and no bias is needed.
+// - The delta's floor compares the product itself and moves 4096 into it
+//   before the shift (max(p, 4096) >> 8 == max(p >> 8, 16)); the compare
+//   comes before the add that uses the product, which sets no flags (lea).
+// - A sample beyond 16 bits or a product of 2^24 or more (whose delta needs
+//   the cut to 16 bits) takes one branch for both channels, out of line,
+//   whose fixing leaves a value that needs none as it is.
+// - Two data bytes a pass, the product of sample2 alternating between two
+//   registers, so that nothing is copied back; a run of an odd length
+//   starts with the second half.
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#define ADPCMDEC_MS_STEREO_ASM 1
+
+inline constexpr uint32_t kMsFloorProduct = 4096;  // 16 << 8
+
+// n (at least 1) data bytes of a stereo block whose pairs fold.
+inline void msStereoAsmRun(MSADPCM_ChannelState &leftRecord, MSADPCM_ChannelState &rightRecord, const uint8_t *in,
+                           uint32_t n, int16_t *out) {
+    const int16_t leftBefore = leftRecord.sample1, rightBefore = rightRecord.sample1;
+    auto high = [](int16_t coef) { return static_cast<uint64_t>(int64_t{coef}) << 32; };
+    const uint64_t c1L = high(leftRecord.coef1), c2L = high(leftRecord.coef2);
+    const uint64_t c1R = high(rightRecord.coef1), c2R = high(rightRecord.coef2);
+    uint64_t sL = static_cast<uint64_t>(int64_t{leftRecord.sample1});
+    uint64_t sR = static_cast<uint64_t>(int64_t{rightRecord.sample1});
+    // sample2 * coef2 * 2^32: in pL/pR before the first half of a pass, in
+    // qL/qR before the second.
+    uint64_t pL = static_cast<uint64_t>(int64_t{leftRecord.sample2}) * c2L;
+    uint64_t pR = static_cast<uint64_t>(int64_t{rightRecord.sample2}) * c2R;
+    uint64_t qL = pL, qR = pR;
+    uint64_t dL = leftRecord.delta, dR = rightRecord.delta;
+    const uint8_t *const inEnd = in + n;
+    int16_t *const outEnd = out + 2 * std::size_t{n};
+    const uint32_t odd = n & 1u;
+    auto i = -static_cast<int64_t>(n + odd);  // byte i (first half) and i + 1 (second) of a pass, from inEnd
+    uint64_t byte;
+    // One half of a pass: byte B (a displacement from inEnd + i), the
+    // product of sample2 in P, scratch in Q (which then holds the next
+    // step's product); FIX is the out-of-line fixing.
+    // clang-format off
+#define ADPCMDEC_MS_STEREO_HALF(B, P, Q, FIX)                                   \
+    "movzbl " B "(%[inEnd],%[i]), %k[byte]\n\t"                                 \
+    "movq %[sL], %[" Q "L]\n\t"                                                 \
+    "movq %[sR], %[" Q "R]\n\t"                                                 \
+    "imulq %[c1L], %[sL]\n\t"                                                   \
+    "imulq %[c1R], %[sR]\n\t"                                                   \
+    "imulq (%[factors],%[byte],8), %[dL]\n\t"                                   \
+    "imulq 2048(%[factors],%[byte],8), %[dR]\n\t"                               \
+    "cmpl $4096, %k[dL]\n\t"                                                    \
+    "leaq (%[dL],%[" P "L]), %[" P "L]\n\t"                                     \
+    "cmovbl %[floor], %k[dL]\n\t"                                               \
+    "cmpl $4096, %k[dR]\n\t"                                                    \
+    "leaq (%[dR],%[" P "R]), %[" P "R]\n\t"                                     \
+    "cmovbl %[floor], %k[dR]\n\t"                                               \
+    "addq %[" P "L], %[sL]\n\t"                                                 \
+    "addq %[" P "R], %[sR]\n\t"                                                 \
+    "shrl $8, %k[dL]\n\t"                                                       \
+    "shrl $8, %k[dR]\n\t"                                                       \
+    "sarq $40, %[sL]\n\t"                                                       \
+    "sarq $40, %[sR]\n\t"                                                       \
+    "imulq %[c2L], %[" Q "L]\n\t"                                               \
+    "imulq %[c2R], %[" Q "R]\n\t"                                               \
+    "leaq 0x8000(%[sL]), %[" P "L]\n\t"                                         \
+    "leaq 0x8000(%[sR]), %[" P "R]\n\t"                                         \
+    "orq %[dL], %[" P "L]\n\t"                                                  \
+    "orq %[dR], %[" P "R]\n\t"                                                  \
+    "orq %[" P "L], %[" P "R]\n\t"                                              \
+    "cmpq $0xFFFF, %[" P "R]\n\t"                                               \
+    "ja " FIX "f\n"
+    // The fixing of channel C, with scratch in S: cut the delta to 16 bits,
+    // and saturate a sample beyond them.
+#define ADPCMDEC_MS_STEREO_FIX(C, S, DONE)                                      \
+    "movzwl %w[d" C "], %k[d" C "]\n\t"                                         \
+    "leaq 0x8000(%[s" C "]), %[" S C "]\n\t"                                    \
+    "cmpq $0xFFFF, %[" S C "]\n\t"                                              \
+    "jbe " DONE "f\n\t"                                                         \
+    "sarq $63, %[s" C "]\n\t"                                                   \
+    "xorq $0x7FFF, %[s" C "]\n"                                                 \
+    DONE ":\n\t"
+    __asm__ volatile(
+        "testl $1, %[odd]\n\t"
+        "jnz 6f\n"
+        "1:\n\t"
+        ADPCMDEC_MS_STEREO_HALF("", "p", "q", "3")
+        "2:\n\t"
+        "movw %w[sL], (%[outEnd],%[i],4)\n\t"
+        "movw %w[sR], 2(%[outEnd],%[i],4)\n"
+        "6:\n\t"
+        ADPCMDEC_MS_STEREO_HALF("1", "q", "p", "4")
+        "5:\n\t"
+        "movw %w[sL], 4(%[outEnd],%[i],4)\n\t"
+        "movw %w[sR], 6(%[outEnd],%[i],4)\n\t"
+        "addq $2, %[i]\n\t"
+        "jnz 1b\n\t"
+        "jmp 9f\n"
+        "3:\n\t"
+        ADPCMDEC_MS_STEREO_FIX("L", "p", "7")
+        ADPCMDEC_MS_STEREO_FIX("R", "p", "8")
+        "jmp 2b\n"
+        "4:\n\t"
+        ADPCMDEC_MS_STEREO_FIX("L", "q", "7")
+        ADPCMDEC_MS_STEREO_FIX("R", "q", "8")
+        "jmp 5b\n"
+        "9:\n"
+        : [sL] "+r"(sL), [sR] "+r"(sR), [pL] "+r"(pL), [pR] "+r"(pR), [qL] "+r"(qL), [qR] "+r"(qR),
+          [dL] "+r"(dL), [dR] "+r"(dR), [i] "+r"(i), [byte] "=&r"(byte)
+        : [inEnd] "r"(inEnd), [outEnd] "r"(outEnd), [factors] "r"(kMsByteFactors.data()),
+          [floor] "m"(kMsFloorProduct), [odd] "m"(odd),
+          [c1L] "m"(c1L), [c2L] "m"(c2L), [c1R] "m"(c1R), [c2R] "m"(c2R)
+        : "cc", "memory");
+#undef ADPCMDEC_MS_STEREO_HALF
+#undef ADPCMDEC_MS_STEREO_FIX
+    // clang-format on
+    // Before the last step each channel's sample1 is the one written a
+    // byte before, or the record's in a run of one byte.
+    leftRecord.sample1 = static_cast<int16_t>(sL);
+    leftRecord.sample2 = n > 1 ? outEnd[-4] : leftBefore;
+    leftRecord.delta = static_cast<uint16_t>(dL);
+    rightRecord.sample1 = static_cast<int16_t>(sR);
+    rightRecord.sample2 = n > 1 ? outEnd[-3] : rightBefore;
+    rightRecord.delta = static_cast<uint16_t>(dR);
+}
+#else
+#define ADPCMDEC_MS_STEREO_ASM 0
+#endif
 
 // ---- The 32-bit step ----
 
@@ -339,6 +474,9 @@ inline void msStereoInOrder(MSADPCM_ChannelState &leftRecord, MSADPCM_ChannelSta
         rightRecord = right;
         return;
     }
+#if ADPCMDEC_MS_STEREO_ASM
+    if (n != 0) msStereoAsmRun(leftRecord, rightRecord, in, n, out);
+#else
     if constexpr (kMsWideSteps) {
         if (n == 0) return;
         // Before the last step each channel's sample1 is the one written a
@@ -362,6 +500,7 @@ inline void msStereoInOrder(MSADPCM_ChannelState &leftRecord, MSADPCM_ChannelSta
         left.to(leftRecord);
         right.to(rightRecord);
     }
+#endif
 }
 
 }  // namespace adpcmdec_vorn
