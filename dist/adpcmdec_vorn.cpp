@@ -488,10 +488,12 @@ struct BackEndRow {
 //   and the chain no longer leaves a wait to fill. IMA's lanes wait on
 //   their lookups, not on a chain, and keep to the AVX2 row.
 // - AVX2: a call's rest of at most four channel-blocks decodes as fast in
-//   128-bit lanes (within 4 % either way for Microsoft ADPCM; IMA runs two
-//   groups of the 128-bit lanes, so half-filled it does twice the work);
-//   five to seven decode 1.5 to 2 times faster in one part group than in a
-//   128-bit group and its rest.
+//   128-bit lanes (within 4 % either way for Microsoft ADPCM); five to
+//   seven decode 1.5 to 2 times faster in one part group than in a 128-bit
+//   group and its rest. IMA runs two groups of the 128-bit lanes, and a
+//   group of three or four channel-blocks in the first alone, which, in
+//   the AVX2 encoding, decodes them 1.02 to 1.05 times as fast as the
+//   SSE4.1 row (AMD Zen 5), so this row takes IMA from three on.
 // - SSE4.1 (the call-shape grid, bench/call_shape_grid.cpp, on calls of one
 //   stereo or two mono blocks): both formats from three channel-blocks on.
 //   Microsoft ADPCM: one stereo block in the lanes runs at 0.85 to 0.86
@@ -542,11 +544,11 @@ inline constexpr uint8_t kNeonImaMinChannelBlocks = 5;
 // the thirty-two lanes, which did them before; a part group costs what a
 // whole one does, so this holds from five on, where the thirty-two lanes
 // took over from the AVX2 row (1.04 to 1.3 times as fast as it). Four
-// channel-blocks (stereo 2048 at 4 KiB, mono 4096 at 16 KiB) run at 0.88
-// to 0.94 times the SSE4.1 group's speed in it, so they stay with that
-// row. The thirty-two lanes take IMA from nine channel-blocks on, where
-// the narrow row would need a group and a rest (not timed apart: the grid's
-// calls hold powers of two of blocks).
+// channel-blocks (stereo 2048 at 4 KiB, mono 1024 at 4 KiB) run at 0.77
+// to 0.83 times the speed of one group of the x86 lanes in it, so they
+// stay with the AVX2 row. The thirty-two lanes take IMA from nine
+// channel-blocks on, where the narrow row would need a group and a rest
+// (not timed apart: the grid's calls hold powers of two of blocks).
 // Its sixteen Microsoft ADPCM lanes are the AVX2 lockstep's two groups in
 // one register, so below it (the narrow row has no Microsoft ADPCM lanes)
 // comes plain AVX2: the lockstep row serves processors with slow vector
@@ -562,7 +564,7 @@ inline constexpr BackEndRow kBackEnds[] = {
     {BackEnd::avx512,       "avx512",        ADPCMDEC_HAVE_AVX512_PATHS, kCpuAvx512Row,                                 kAvx512MsLanes, kAvx512ImaLanes,               BackEnd::avx512Narrow},
     {BackEnd::avx512Narrow, "avx512-narrow", ADPCMDEC_HAVE_AVX512_PATHS, kCpuAvx512Row,                                 {0, 0},         kAvx512NarrowImaLanes,         BackEnd::avx2},
     {BackEnd::avx2Lockstep, "avx2-lockstep", ADPCMDEC_HAVE_AVX2_PATHS,   kCpuAvx2 | kCpuSse41 | kCpuSlowVectorChains,   {16, 10},       {0, 0},                        BackEnd::avx2},
-    {BackEnd::avx2,         "avx2",          ADPCMDEC_HAVE_AVX2_PATHS,   kCpuAvx2 | kCpuSse41,                          {8, 5},         {8, 5},                        BackEnd::sse41},
+    {BackEnd::avx2,         "avx2",          ADPCMDEC_HAVE_AVX2_PATHS,   kCpuAvx2 | kCpuSse41,                          {8, 5},         {8, 3},                        BackEnd::sse41},
     {BackEnd::sse41,        "sse4.1",        ADPCMDEC_HAVE_SSE41_PATHS,  kCpuSse41,                                     {4, 3},         {4, 3},                        BackEnd::portable},
     {BackEnd::neon,         "neon",          ADPCMDEC_HAVE_NEON_PATHS,   kCpuNeon,                                      kNeonMsLanes,   {8, kNeonImaMinChannelBlocks}, BackEnd::neonNarrow},
     {BackEnd::neonNarrow,   "neon-narrow",   ADPCMDEC_HAVE_NEON_PATHS,   kCpuNeon,                                      {4, 2},         {4, 2},                        BackEnd::portable},
@@ -2347,6 +2349,15 @@ ADPCMDEC_STEP inline int32_t dviDifferenceAt(int32_t clampedIndex, unsigned code
 #endif
 }
 
+// The same by the table row, 16 times the clamped index.
+ADPCMDEC_STEP inline int32_t dviDifferenceInRow(std::ptrdiff_t row, unsigned code) {
+#if ADPCMDEC_COMPACT
+    return dviDifference(DviADPCM_StepTable[static_cast<std::size_t>(row / 16)], code);
+#else
+    return DviADPCM_DiffTable[static_cast<std::size_t>(row) + code];
+#endif
+}
+
 ADPCMDEC_STEP inline int16_t DviADPCM_DecodeNibble(DviADPCM_ChannelState &ch, unsigned code) {
     const int32_t i = clampDviIndex(ch.index);
     const int16_t sample = saturateToInt16(ch.sample + dviDifferenceAt(i, code));
@@ -2374,6 +2385,13 @@ ADPCMDEC_STEP inline int16_t DviADPCM_DecodeNibble(DviADPCM_ChannelState &ch, un
 // samples are those of DviADPCM_DecodeNibble
 // (dvi_decode_nibble.h): clamping the stored index at its next use and
 // clamping it at once select the same steps.
+//
+// The index is kept times 16, pointer-sized: the row of DviADPCM_DiffTable,
+// to which the code adds its column with no shift or widening on the way;
+// with the output written through an advancing pointer, mono decoding runs
+// 1.13 to 1.24 times and stereo 1.35 to 1.37 times as fast as with the
+// index itself (AMD Zen 5). Two whole mono blocks decode side by side, two
+// chains in one loop (1.11 to 1.15 times one block after the other).
 
 #include <array>
 #include <cstddef>
@@ -2383,29 +2401,39 @@ ADPCMDEC_STEP inline int16_t DviADPCM_DecodeNibble(DviADPCM_ChannelState &ch, un
 
 namespace adpcmdec_vorn {
 
+// The index adjustment by code, times 16: the step keeps the index times 16,
+// the row of DviADPCM_DiffTable, so that the row plus the code is the
+// difference's entry with no shift or widening on the way.
+inline constexpr std::array<std::ptrdiff_t, 16> kDviRowAdjustments = [] {
+    std::array<std::ptrdiff_t, 16> t{};
+    for (std::size_t c = 0; c < 16; ++c) t[c] = 16 * std::ptrdiff_t{DviADPCM_IndexTable[c]};
+    return t;
+}();
+
 // One channel's state as the in-order steps keep it.
 struct DviChain {
-    int32_t clamped;  // the index within 0..88
-    int32_t index;    // as the record stores it: the last clamped index plus its adjustment
+    std::ptrdiff_t row;   // 16 times the index within 0..88
+    std::ptrdiff_t next;  // 16 times the index as the record stores it: the last row plus its adjustment
     int32_t sample;
 
     explicit DviChain(const DviADPCM_ChannelState &ch)
-        : clamped(ch.index < 0              ? 0
-                  : ch.index > kDviMaxIndex ? kDviMaxIndex
-                                            : ch.index),
-          index(ch.index),
+        : row(16 * std::ptrdiff_t{ch.index < 0              ? 0
+                                  : ch.index > kDviMaxIndex ? kDviMaxIndex
+                                                            : ch.index}),
+          next(16 * std::ptrdiff_t{ch.index}),
           sample(ch.sample) {}
-    void to(DviADPCM_ChannelState &ch) const { ch = {index, sample}; }
+    void to(DviADPCM_ChannelState &ch) const { ch = {static_cast<int32_t>(next / 16), sample}; }
 
     ADPCMDEC_STEP int16_t step(std::size_t code) {
-        const int32_t difference = dviDifferenceAt(clamped, static_cast<unsigned>(code));
-        index = clamped + DviADPCM_IndexTable[code];
+        constexpr std::ptrdiff_t kTop = 16 * kDviMaxIndex;
+        const int32_t difference = dviDifferenceInRow(row, static_cast<unsigned>(code));
+        next = row + kDviRowAdjustments[code];
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
-        const int32_t bound = ~(index >> 31) & kDviMaxIndex;
-        clamped = ADPCMDEC_UNPREDICTABLE(static_cast<uint32_t>(index) > uint32_t{kDviMaxIndex}) ? bound : index;
+        const std::ptrdiff_t bound = ~(next >> (8 * sizeof next - 1)) & kTop;
+        row = ADPCMDEC_UNPREDICTABLE(static_cast<std::size_t>(next) > std::size_t{kTop}) ? bound : next;
 #else
-        clamped = ADPCMDEC_UNPREDICTABLE(index < 0) ? 0 : index;
-        if (ADPCMDEC_RARELY(clamped > kDviMaxIndex)) clamped = kDviMaxIndex;
+        row = ADPCMDEC_UNPREDICTABLE(next < 0) ? 0 : next;
+        if (ADPCMDEC_RARELY(row > kTop)) row = kTop;
 #endif
         sample = saturateToInt16(sample + difference);
         return static_cast<int16_t>(sample);
@@ -2415,12 +2443,28 @@ struct DviChain {
 // n data bytes of a mono block, two samples each, low nibble first.
 inline void dviMonoInOrder(DviADPCM_ChannelState &record, const uint8_t *in, uint32_t n, int16_t *out) {
     DviChain c(record);
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint8_t byte = in[i];
-        out[2 * i] = c.step(byte & 15u);
-        out[2 * i + 1] = c.step(byte >> 4u);
+    for (const uint8_t *const end = in + n; in != end; ++in, out += 2) {
+        const uint8_t byte = *in;
+        out[0] = c.step(byte & 15u);
+        out[1] = c.step(byte >> 4u);
     }
     c.to(record);
+}
+
+// n data bytes of each of two mono blocks, their chains side by side.
+inline void dviMonoPairInOrder(DviADPCM_ChannelState &firstRecord, DviADPCM_ChannelState &secondRecord,
+                               const uint8_t *first, const uint8_t *second, uint32_t n, int16_t *firstOut,
+                               int16_t *secondOut) {
+    DviChain a(firstRecord), b(secondRecord);
+    for (uint32_t i = 0; i < n; ++i, firstOut += 2, secondOut += 2) {
+        const uint8_t x = first[i], y = second[i];
+        firstOut[0] = a.step(x & 15u);
+        secondOut[0] = b.step(y & 15u);
+        firstOut[1] = a.step(x >> 4u);
+        secondOut[1] = b.step(y >> 4u);
+    }
+    a.to(firstRecord);
+    b.to(secondRecord);
 }
 
 // n stereo units (four bytes of left codes, then four of right, low nibble
@@ -2497,6 +2541,20 @@ struct DviMonoLayout : LayoutFraming<Format::imaAdpcm, 1> {
 
     static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
         dviMonoInOrder(st.dvi[0], in, n, out);
+    }
+
+    // Two whole blocks in order, their chains side by side; the channel
+    // record ends as the second block leaves it.
+    static void twoBlocks(ADPCM_DecState &st, const uint8_t *in, uint32_t blockAlign, int16_t *out) {
+        const uint32_t n = blockAlign - headerSize;
+        int16_t *const second = out + headerSamples + n * unitSamples;
+        header(st, in, st.stage);
+        writeStagedHeader<DviMonoLayout>(st, out);
+        DviADPCM_ChannelState first = st.dvi[0];
+        header(st, in + blockAlign, st.stage);
+        writeStagedHeader<DviMonoLayout>(st, second);
+        dviMonoPairInOrder(first, st.dvi[0], in + headerSize, in + blockAlign + headerSize, n, out + headerSamples,
+                           second + headerSamples);
     }
 
     // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
@@ -3414,6 +3472,12 @@ ADPCMDEC_LANE_ROW(BackEnd::avx2Lockstep, Ms, avx2::LaneDriver<avx2::TwoGroups<av
 // ---- src/imaadpcm/dvi_blocks_avx2.cpp ----
 // IMA ADPCM in eight AVX2 lanes: two groups of the four x86 lanes
 // (dvi_lanes_x86.h) side by side, their SSE4.1 steps compiled for AVX2.
+// A group of at most four channel-blocks (whose upper four lanes would
+// repeat the last one) runs in the first group alone: the steps are bound
+// by their work, not by a chain that a second group could fill, so the
+// repeats would cost what four more channel-blocks do, and the AVX2
+// encoding of the four lanes, with no register copies, runs them faster
+// than the SSE4.1 row.
 // ---- src/imaadpcm/dvi_lanes_x86.h ----
 // IMA ADPCM in x86 lanes: four 32-bit lanes, written against the SSE4.1
 // target's Vec (engine/x86/x86_lanes.h). The step waits on its table
@@ -3969,9 +4033,45 @@ struct DviKernel<DviStereoLayout> : DviKernelBase<DviStereoLayout> {
 #define ADPCMDEC_X86_SI(op) _mm256_##op##_si256
 
 #if ADPCMDEC_X86_BUILT
+namespace adpcmdec_vorn::avx2 {
+
+template <class Layout_>
+struct DviDriver {
+    using Layout = Layout_;
+    using Lanes = typename Layout::Lanes;
+    using Two = LaneDriver<TwoGroups<sse41::DviKernel<Layout>>>;
+    using One = LaneDriver<sse41::DviKernel<Layout>>;
+    static constexpr unsigned kLanes = Two::kLanes;
+    static constexpr unsigned kHalf = One::kLanes;
+    static_assert(kLanes == 2 * kHalf);
+
+    ADPCMDEC_LANE_TARGET static void run(typename Lanes::Channel (&ch)[kLanes], const uint8_t *in,
+                                         const LaneOffsets<kLanes> &lo, uint32_t words,
+                                         int16_t *(&out)[kLanes / Lanes::channels]) {
+        // The upper lanes repeat the last block of the lower ones.
+        if (lo.at[kHalf] != lo.at[kHalf - Lanes::channels]) {
+            Two::run(ch, in, lo, words, out);
+            return;
+        }
+        typename Lanes::Channel half[kHalf];
+        LaneOffsets<kHalf> halfAt;
+        int16_t *halfOut[kHalf / Lanes::channels];
+        for (unsigned lane = 0; lane < kHalf; ++lane) {
+            half[lane] = ch[lane];
+            halfAt.at[lane] = lo.at[lane];
+        }
+        for (unsigned k = 0; k < kHalf / Lanes::channels; ++k) halfOut[k] = out[k];
+        One::run(half, in, halfAt, words, halfOut);
+        for (unsigned lane = 0; lane < kLanes; ++lane)
+            ch[lane] = half[lane < kHalf ? lane : kHalf - Lanes::channels + lane % Lanes::channels];
+    }
+};
+
+}  // namespace adpcmdec_vorn::avx2
+
 namespace adpcmdec_vorn {
 
-ADPCMDEC_LANE_ROW(BackEnd::avx2, Dvi, avx2::LaneDriver<avx2::TwoGroups<sse41::DviKernel<Layout>>>);
+ADPCMDEC_LANE_ROW(BackEnd::avx2, Dvi, avx2::DviDriver<Layout>);
 
 }  // namespace adpcmdec_vorn
 #endif
