@@ -79,13 +79,14 @@ inline constexpr std::array<int16_t, 32> kAdjustments = [] {
 // m (b2 b1 b0),
 //   (step >> 3) + b2 step + b1 (step >> 1) + b0 (step >> 2)
 //     = t (2m + 1) + b2 r + b1 (r >> 1) + b0 (r >> 2),
-// a multiply by the code's odd factor and a remainder looked up by 8m + r.
+// a multiply by the code's odd factor and a remainder looked up by 8m + r
+// (checked below for every step of the table).
 constexpr int32_t dviMagnitude(int32_t step, unsigned m) {
     return (step >> 3) * static_cast<int32_t>(2 * m + 1) + ((m & 4u) ? step & 7 : 0) +
            ((m & 2u) ? (step & 7) >> 1 : 0) + ((m & 1u) ? (step & 7) >> 2 : 0);
 }
 static_assert([] {
-    for (int32_t step = 0; step <= INT16_MAX; ++step)
+    for (const int16_t step : DviADPCM_StepTable)
         for (unsigned code = 0; code < 8; ++code)
             if (dviMagnitude(step, code) != dviDifference(step, code)) return false;
     return true;
@@ -133,8 +134,12 @@ template <int q>
 ADPCMDEC_LANE_FN __m512i dviStep(Registers &v, const Tables &t, __m512i codes) {
     const __m512i code = q == 0 ? codes : _mm512_srli_epi16(codes, 4 * q);
     // 8m, the code's magnitude bits three places up.
-    const __m512i m8 = _mm512_and_si512(q == 0 ? _mm512_slli_epi16(codes, 3) : _mm512_srli_epi16(codes, 4 * q - 3),
-                                        _mm512_set1_epi16(0x38));
+    __m512i m8;
+    if constexpr (q == 0)
+        m8 = _mm512_slli_epi16(codes, 3);
+    else
+        m8 = _mm512_srli_epi16(codes, 4 * q - 3);
+    m8 = _mm512_and_si512(m8, _mm512_set1_epi16(0x38));
     const __m512i adjustment = _mm512_permutexvar_epi16(code, t.adjustment);
     const __m512i oddFactor = _mm512_permutexvar_epi16(code, t.oddFactor);
     const __mmask32 negative = _mm512_test_epi16_mask(code, _mm512_set1_epi16(8));
