@@ -2349,10 +2349,12 @@ ADPCMDEC_STEP inline int32_t dviDifferenceAt(int32_t clampedIndex, unsigned code
 #endif
 }
 
-// The same by the table row, 16 times the clamped index.
+// The same by the table row, kDviRowScale times the clamped index: the row
+// of DviADPCM_DiffTable, or in the compact build the index itself.
+inline constexpr std::ptrdiff_t kDviRowScale = ADPCMDEC_COMPACT ? 1 : 16;
 ADPCMDEC_STEP inline int32_t dviDifferenceInRow(std::ptrdiff_t row, unsigned code) {
 #if ADPCMDEC_COMPACT
-    return dviDifference(DviADPCM_StepTable[static_cast<std::size_t>(row / 16)], code);
+    return dviDifference(DviADPCM_StepTable[static_cast<std::size_t>(row)], code);
 #else
     return DviADPCM_DiffTable[static_cast<std::size_t>(row) + code];
 #endif
@@ -2390,8 +2392,10 @@ ADPCMDEC_STEP inline int16_t DviADPCM_DecodeNibble(DviADPCM_ChannelState &ch, un
 // to which the code adds its column with no shift or widening on the way;
 // with the output written through an advancing pointer, mono decoding runs
 // 1.13 to 1.24 times and stereo 1.35 to 1.37 times as fast as with the
-// index itself (AMD Zen 5). Two whole mono blocks decode side by side, two
-// chains in one loop (1.11 to 1.15 times one block after the other).
+// index itself (AMD Zen 5). The compact build, which looks up steps rather
+// than differences, keeps the index itself. Two whole mono blocks decode
+// side by side, two chains in one loop (1.11 to 1.15 times one block after
+// the other).
 
 #include <array>
 #include <cstddef>
@@ -2401,33 +2405,38 @@ ADPCMDEC_STEP inline int16_t DviADPCM_DecodeNibble(DviADPCM_ChannelState &ch, un
 
 namespace adpcmdec_vorn {
 
-// The index adjustment by code, times 16: the step keeps the index times 16,
-// the row of DviADPCM_DiffTable, so that the row plus the code is the
-// difference's entry with no shift or widening on the way.
+// The index adjustment by code, times kDviRowScale: the step keeps the
+// index times 16, the row of DviADPCM_DiffTable, so that the row plus the
+// code is the difference's entry with no shift or widening on the way (the
+// compact build, which has no such table, keeps the index itself).
 inline constexpr std::array<std::ptrdiff_t, 16> kDviRowAdjustments = [] {
     std::array<std::ptrdiff_t, 16> t{};
-    for (std::size_t c = 0; c < 16; ++c) t[c] = 16 * std::ptrdiff_t{DviADPCM_IndexTable[c]};
+    for (std::size_t c = 0; c < 16; ++c) t[c] = kDviRowScale * std::ptrdiff_t{DviADPCM_IndexTable[c]};
     return t;
 }();
 
 // One channel's state as the in-order steps keep it.
 struct DviChain {
-    std::ptrdiff_t row;   // 16 times the index within 0..88
-    std::ptrdiff_t next;  // 16 times the index as the record stores it: the last row plus its adjustment
+    std::ptrdiff_t row;   // kDviRowScale times the index within 0..88
+    std::ptrdiff_t next;  // the same of the index as the record stores it: the last row plus its adjustment
     int32_t sample;
 
     explicit DviChain(const DviADPCM_ChannelState &ch)
-        : row(16 * std::ptrdiff_t{ch.index < 0              ? 0
-                                  : ch.index > kDviMaxIndex ? kDviMaxIndex
-                                                            : ch.index}),
-          next(16 * std::ptrdiff_t{ch.index}),
+        : row(kDviRowScale * std::ptrdiff_t{ch.index < 0              ? 0
+                                            : ch.index > kDviMaxIndex ? kDviMaxIndex
+                                                                      : ch.index}),
+          next(kDviRowScale * std::ptrdiff_t{ch.index}),
           sample(ch.sample) {}
-    void to(DviADPCM_ChannelState &ch) const { ch = {static_cast<int32_t>(next / 16), sample}; }
+    void to(DviADPCM_ChannelState &ch) const { ch = {static_cast<int32_t>(next / kDviRowScale), sample}; }
 
     ADPCMDEC_STEP int16_t step(std::size_t code) {
-        constexpr std::ptrdiff_t kTop = 16 * kDviMaxIndex;
+        constexpr std::ptrdiff_t kTop = kDviRowScale * kDviMaxIndex;
         const int32_t difference = dviDifferenceInRow(row, static_cast<unsigned>(code));
+#if ADPCMDEC_COMPACT
+        next = row + DviADPCM_IndexTable[code];  // no second table
+#else
         next = row + kDviRowAdjustments[code];
+#endif
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
         const std::ptrdiff_t bound = ~(next >> (8 * sizeof next - 1)) & kTop;
         row = ADPCMDEC_UNPREDICTABLE(static_cast<std::size_t>(next) > std::size_t{kTop}) ? bound : next;
@@ -2543,8 +2552,10 @@ struct DviMonoLayout : LayoutFraming<Format::imaAdpcm, 1> {
         dviMonoInOrder(st.dvi[0], in, n, out);
     }
 
+#if !ADPCMDEC_COMPACT
     // Two whole blocks in order, their chains side by side; the channel
-    // record ends as the second block leaves it.
+    // record ends as the second block leaves it. (Not in the compact build,
+    // which decodes one block after the other in less code.)
     static void twoBlocks(ADPCM_DecState &st, const uint8_t *in, uint32_t blockAlign, int16_t *out) {
         const uint32_t n = blockAlign - headerSize;
         int16_t *const second = out + headerSamples + n * unitSamples;
@@ -2556,6 +2567,7 @@ struct DviMonoLayout : LayoutFraming<Format::imaAdpcm, 1> {
         dviMonoPairInOrder(first, st.dvi[0], in + headerSize, in + blockAlign + headerSize, n, out + headerSamples,
                            second + headerSamples);
     }
+#endif
 
     // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
     struct Lanes : DviLanes {

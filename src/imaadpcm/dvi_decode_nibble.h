@@ -32,10 +32,12 @@ ADPCMDEC_STEP inline int32_t dviDifferenceAt(int32_t clampedIndex, unsigned code
 #endif
 }
 
-// The same by the table row, 16 times the clamped index.
+// The same by the table row, kDviRowScale times the clamped index: the row
+// of DviADPCM_DiffTable, or in the compact build the index itself.
+inline constexpr std::ptrdiff_t kDviRowScale = ADPCMDEC_COMPACT ? 1 : 16;
 ADPCMDEC_STEP inline int32_t dviDifferenceInRow(std::ptrdiff_t row, unsigned code) {
 #if ADPCMDEC_COMPACT
-    return dviDifference(DviADPCM_StepTable[static_cast<std::size_t>(row / 16)], code);
+    return dviDifference(DviADPCM_StepTable[static_cast<std::size_t>(row)], code);
 #else
     return DviADPCM_DiffTable[static_cast<std::size_t>(row) + code];
 #endif

@@ -21,8 +21,10 @@
 // to which the code adds its column with no shift or widening on the way;
 // with the output written through an advancing pointer, mono decoding runs
 // 1.13 to 1.24 times and stereo 1.35 to 1.37 times as fast as with the
-// index itself (AMD Zen 5). Two whole mono blocks decode side by side, two
-// chains in one loop (1.11 to 1.15 times one block after the other).
+// index itself (AMD Zen 5). The compact build, which looks up steps rather
+// than differences, keeps the index itself. Two whole mono blocks decode
+// side by side, two chains in one loop (1.11 to 1.15 times one block after
+// the other).
 #pragma once
 
 #include <array>
@@ -39,33 +41,38 @@
 
 namespace adpcmdec_vorn {
 
-// The index adjustment by code, times 16: the step keeps the index times 16,
-// the row of DviADPCM_DiffTable, so that the row plus the code is the
-// difference's entry with no shift or widening on the way.
+// The index adjustment by code, times kDviRowScale: the step keeps the
+// index times 16, the row of DviADPCM_DiffTable, so that the row plus the
+// code is the difference's entry with no shift or widening on the way (the
+// compact build, which has no such table, keeps the index itself).
 inline constexpr std::array<std::ptrdiff_t, 16> kDviRowAdjustments = [] {
     std::array<std::ptrdiff_t, 16> t{};
-    for (std::size_t c = 0; c < 16; ++c) t[c] = 16 * std::ptrdiff_t{DviADPCM_IndexTable[c]};
+    for (std::size_t c = 0; c < 16; ++c) t[c] = kDviRowScale * std::ptrdiff_t{DviADPCM_IndexTable[c]};
     return t;
 }();
 
 // One channel's state as the in-order steps keep it.
 struct DviChain {
-    std::ptrdiff_t row;   // 16 times the index within 0..88
-    std::ptrdiff_t next;  // 16 times the index as the record stores it: the last row plus its adjustment
+    std::ptrdiff_t row;   // kDviRowScale times the index within 0..88
+    std::ptrdiff_t next;  // the same of the index as the record stores it: the last row plus its adjustment
     int32_t sample;
 
     explicit DviChain(const DviADPCM_ChannelState &ch)
-        : row(16 * std::ptrdiff_t{ch.index < 0              ? 0
-                                  : ch.index > kDviMaxIndex ? kDviMaxIndex
-                                                            : ch.index}),
-          next(16 * std::ptrdiff_t{ch.index}),
+        : row(kDviRowScale * std::ptrdiff_t{ch.index < 0              ? 0
+                                            : ch.index > kDviMaxIndex ? kDviMaxIndex
+                                                                      : ch.index}),
+          next(kDviRowScale * std::ptrdiff_t{ch.index}),
           sample(ch.sample) {}
-    void to(DviADPCM_ChannelState &ch) const { ch = {static_cast<int32_t>(next / 16), sample}; }
+    void to(DviADPCM_ChannelState &ch) const { ch = {static_cast<int32_t>(next / kDviRowScale), sample}; }
 
     ADPCMDEC_STEP int16_t step(std::size_t code) {
-        constexpr std::ptrdiff_t kTop = 16 * kDviMaxIndex;
+        constexpr std::ptrdiff_t kTop = kDviRowScale * kDviMaxIndex;
         const int32_t difference = dviDifferenceInRow(row, static_cast<unsigned>(code));
+#if ADPCMDEC_COMPACT
+        next = row + DviADPCM_IndexTable[code];  // no second table
+#else
         next = row + kDviRowAdjustments[code];
+#endif
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
         const std::ptrdiff_t bound = ~(next >> (8 * sizeof next - 1)) & kTop;
         row = ADPCMDEC_UNPREDICTABLE(static_cast<std::size_t>(next) > std::size_t{kTop}) ? bound : next;
