@@ -487,10 +487,12 @@ struct BackEndRow {
 //   to 0.96 times the throughput of one, since their state and constants do not fit the sixteen registers and the chain
 //   no longer leaves a wait to fill. IMA's lanes wait on their lookups, not on a chain, and keep to the AVX2 row.
 // - AVX2: a call's rest of at most four channel-blocks decodes as fast in
-//   128-bit lanes (within 4 % either way for Microsoft ADPCM; IMA runs two
-//   groups of the 128-bit lanes, so half-filled it does twice the work);
-//   five to seven decode 1.5 to 2 times faster in one part group than in a
-//   128-bit group and its rest.
+//   128-bit lanes (within 4 % either way for Microsoft ADPCM); five to
+//   seven decode 1.5 to 2 times faster in one part group than in a 128-bit
+//   group and its rest. IMA runs two groups of the 128-bit lanes, and a
+//   group of three or four channel-blocks in the first alone, which, in
+//   the AVX2 encoding, decodes them 1.02 to 1.05 times as fast as the
+//   SSE4.1 row (AMD Zen 5), so this row takes IMA from three on.
 // - SSE4.1 (the call-shape grid, bench/call_shape_grid.cpp, on calls of one
 //   stereo or two mono blocks): both formats from three channel-blocks on.
 //   Microsoft ADPCM: one stereo block in the lanes runs at 0.85 to 0.86
@@ -545,11 +547,11 @@ inline constexpr uint8_t kNeonImaMinChannelBlocks = 5;
 // the thirty-two lanes, which did them before; a part group costs what a
 // whole one does, so this holds from five on, where the thirty-two lanes
 // took over from the AVX2 row (1.04 to 1.3 times as fast as it). Four
-// channel-blocks (stereo 2048 at 4 KiB, mono 4096 at 16 KiB) run at 0.88
-// to 0.94 times the SSE4.1 group's speed in it, so they stay with that
-// row. The thirty-two lanes take IMA from nine channel-blocks on, where
-// the narrow row would need a group and a rest (not timed apart: the grid's
-// calls hold powers of two of blocks).
+// channel-blocks (stereo 2048 at 4 KiB, mono 1024 at 4 KiB) run at 0.77
+// to 0.83 times the speed of one group of the x86 lanes in it, so they
+// stay with the AVX2 row. The thirty-two lanes take IMA from nine
+// channel-blocks on, where the narrow row would need a group and a rest
+// (not timed apart: the grid's calls hold powers of two of blocks).
 // Its sixteen Microsoft ADPCM lanes are the AVX2 lockstep's two groups in
 // one register, so below it (the narrow row has no Microsoft ADPCM lanes)
 // comes plain AVX2: the lockstep row serves processors with slow vector
@@ -565,7 +567,7 @@ inline constexpr BackEndRow kBackEnds[] = {
     {BackEnd::avx512,       "avx512",        ADPCMDEC_HAVE_AVX512_PATHS, kCpuAvx512Row,                                 kAvx512MsLanes, kAvx512ImaLanes,               BackEnd::avx512Narrow},
     {BackEnd::avx512Narrow, "avx512-narrow", ADPCMDEC_HAVE_AVX512_PATHS, kCpuAvx512Row,                                 {0, 0},         kAvx512NarrowImaLanes,         BackEnd::avx2},
     {BackEnd::avx2Lockstep, "avx2-lockstep", ADPCMDEC_HAVE_AVX2_PATHS,   kCpuAvx2 | kCpuSse41 | kCpuSlowVectorChains,   {16, 10},       {0, 0},                        BackEnd::avx2},
-    {BackEnd::avx2,         "avx2",          ADPCMDEC_HAVE_AVX2_PATHS,   kCpuAvx2 | kCpuSse41,                          {8, 5},         {8, 5},                        BackEnd::sse41},
+    {BackEnd::avx2,         "avx2",          ADPCMDEC_HAVE_AVX2_PATHS,   kCpuAvx2 | kCpuSse41,                          {8, 5},         {8, 3},                        BackEnd::sse41},
     {BackEnd::sse41,        "sse4.1",        ADPCMDEC_HAVE_SSE41_PATHS,  kCpuSse41,                                     {4, 3},         {4, 3},                        BackEnd::portable},
     {BackEnd::neon,         "neon",          ADPCMDEC_HAVE_NEON_PATHS,   kCpuNeon,                                      kNeonMsLanes,   {8, kNeonImaMinChannelBlocks}, BackEnd::neonNarrow},
     {BackEnd::neonNarrow,   "neon-narrow",   ADPCMDEC_HAVE_NEON_PATHS,   kCpuNeon,                                      {4, 2},         {4, 2},                        BackEnd::portable},
@@ -2554,6 +2556,17 @@ ADPCMDEC_STEP inline int32_t dviDifferenceAt(int32_t clampedIndex, unsigned code
 #endif
 }
 
+// The same by the table row, kDviRowScale times the clamped index: the row
+// of DviADPCM_DiffTable, or in the compact build the index itself.
+inline constexpr std::ptrdiff_t kDviRowScale = ADPCMDEC_COMPACT ? 1 : 16;
+ADPCMDEC_STEP inline int32_t dviDifferenceInRow(std::ptrdiff_t row, unsigned code) {
+#if ADPCMDEC_COMPACT
+    return dviDifference(DviADPCM_StepTable[static_cast<std::size_t>(row)], code);
+#else
+    return DviADPCM_DiffTable[static_cast<std::size_t>(row) + code];
+#endif
+}
+
 ADPCMDEC_STEP inline int16_t DviADPCM_DecodeNibble(DviADPCM_ChannelState &ch, unsigned code) {
     const int32_t i = clampDviIndex(ch.index);
     const int16_t sample = saturateToInt16(ch.sample + dviDifferenceAt(i, code));
@@ -2581,6 +2594,15 @@ ADPCMDEC_STEP inline int16_t DviADPCM_DecodeNibble(DviADPCM_ChannelState &ch, un
 // samples are those of DviADPCM_DecodeNibble
 // (dvi_decode_nibble.h): clamping the stored index at its next use and
 // clamping it at once select the same steps.
+//
+// The index is kept times 16, pointer-sized: the row of DviADPCM_DiffTable,
+// to which the code adds its column with no shift or widening on the way;
+// with the output written through an advancing pointer, mono decoding runs
+// 1.13 to 1.24 times and stereo 1.35 to 1.37 times as fast as with the
+// index itself (AMD Zen 5). The compact build, which looks up steps rather
+// than differences, keeps the index itself. Two whole mono blocks decode
+// side by side, two chains in one loop (1.11 to 1.15 times one block after
+// the other).
 
 #include <array>
 #include <cstddef>
@@ -2590,29 +2612,44 @@ ADPCMDEC_STEP inline int16_t DviADPCM_DecodeNibble(DviADPCM_ChannelState &ch, un
 
 namespace adpcmdec_vorn {
 
+// The index adjustment by code, times kDviRowScale: the step keeps the
+// index times 16, the row of DviADPCM_DiffTable, so that the row plus the
+// code is the difference's entry with no shift or widening on the way (the
+// compact build, which has no such table, keeps the index itself).
+inline constexpr std::array<std::ptrdiff_t, 16> kDviRowAdjustments = [] {
+    std::array<std::ptrdiff_t, 16> t{};
+    for (std::size_t c = 0; c < 16; ++c) t[c] = kDviRowScale * std::ptrdiff_t{DviADPCM_IndexTable[c]};
+    return t;
+}();
+
 // One channel's state as the in-order steps keep it.
 struct DviChain {
-    int32_t clamped;  // the index within 0..88
-    int32_t index;    // as the record stores it: the last clamped index plus its adjustment
+    std::ptrdiff_t row;   // kDviRowScale times the index within 0..88
+    std::ptrdiff_t next;  // the same of the index as the record stores it: the last row plus its adjustment
     int32_t sample;
 
     explicit DviChain(const DviADPCM_ChannelState &ch)
-        : clamped(ch.index < 0              ? 0
-                  : ch.index > kDviMaxIndex ? kDviMaxIndex
-                                            : ch.index),
-          index(ch.index),
+        : row(kDviRowScale * std::ptrdiff_t{ch.index < 0              ? 0
+                                            : ch.index > kDviMaxIndex ? kDviMaxIndex
+                                                                      : ch.index}),
+          next(kDviRowScale * std::ptrdiff_t{ch.index}),
           sample(ch.sample) {}
-    void to(DviADPCM_ChannelState &ch) const { ch = {index, sample}; }
+    void to(DviADPCM_ChannelState &ch) const { ch = {static_cast<int32_t>(next / kDviRowScale), sample}; }
 
     ADPCMDEC_STEP int16_t step(std::size_t code) {
-        const int32_t difference = dviDifferenceAt(clamped, static_cast<unsigned>(code));
-        index = clamped + DviADPCM_IndexTable[code];
-#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
-        const int32_t bound = ~(index >> 31) & kDviMaxIndex;
-        clamped = ADPCMDEC_UNPREDICTABLE(static_cast<uint32_t>(index) > uint32_t{kDviMaxIndex}) ? bound : index;
+        constexpr std::ptrdiff_t kTop = kDviRowScale * kDviMaxIndex;
+        const int32_t difference = dviDifferenceInRow(row, static_cast<unsigned>(code));
+#if ADPCMDEC_COMPACT
+        next = row + DviADPCM_IndexTable[code];  // no second table
 #else
-        clamped = ADPCMDEC_UNPREDICTABLE(index < 0) ? 0 : index;
-        if (ADPCMDEC_RARELY(clamped > kDviMaxIndex)) clamped = kDviMaxIndex;
+        next = row + kDviRowAdjustments[code];
+#endif
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+        const std::ptrdiff_t bound = ~(next >> (8 * sizeof next - 1)) & kTop;
+        row = ADPCMDEC_UNPREDICTABLE(static_cast<std::size_t>(next) > std::size_t{kTop}) ? bound : next;
+#else
+        row = ADPCMDEC_UNPREDICTABLE(next < 0) ? 0 : next;
+        if (ADPCMDEC_RARELY(row > kTop)) row = kTop;
 #endif
         sample = saturateToInt16(sample + difference);
         return static_cast<int16_t>(sample);
@@ -2622,12 +2659,28 @@ struct DviChain {
 // n data bytes of a mono block, two samples each, low nibble first.
 inline void dviMonoInOrder(DviADPCM_ChannelState &record, const uint8_t *in, uint32_t n, int16_t *out) {
     DviChain c(record);
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint8_t byte = in[i];
-        out[2 * i] = c.step(byte & 15u);
-        out[2 * i + 1] = c.step(byte >> 4u);
+    for (const uint8_t *const end = in + n; in != end; ++in, out += 2) {
+        const uint8_t byte = *in;
+        out[0] = c.step(byte & 15u);
+        out[1] = c.step(byte >> 4u);
     }
     c.to(record);
+}
+
+// n data bytes of each of two mono blocks, their chains side by side.
+inline void dviMonoPairInOrder(DviADPCM_ChannelState &firstRecord, DviADPCM_ChannelState &secondRecord,
+                               const uint8_t *first, const uint8_t *second, uint32_t n, int16_t *firstOut,
+                               int16_t *secondOut) {
+    DviChain a(firstRecord), b(secondRecord);
+    for (uint32_t i = 0; i < n; ++i, firstOut += 2, secondOut += 2) {
+        const uint8_t x = first[i], y = second[i];
+        firstOut[0] = a.step(x & 15u);
+        secondOut[0] = b.step(y & 15u);
+        firstOut[1] = a.step(x >> 4u);
+        secondOut[1] = b.step(y >> 4u);
+    }
+    a.to(firstRecord);
+    b.to(secondRecord);
 }
 
 // n stereo units (four bytes of left codes, then four of right, low nibble
@@ -2705,6 +2758,23 @@ struct DviMonoLayout : LayoutFraming<Format::imaAdpcm, 1> {
     static void units(ADPCM_DecState &st, const uint8_t *in, uint32_t n, int16_t *out) {
         dviMonoInOrder(st.dvi[0], in, n, out);
     }
+
+#if !ADPCMDEC_COMPACT
+    // Two whole blocks in order, their chains side by side; the channel
+    // record ends as the second block leaves it. (Not in the compact build,
+    // which decodes one block after the other in less code.)
+    static void twoBlocks(ADPCM_DecState &st, const uint8_t *in, uint32_t blockAlign, int16_t *out) {
+        const uint32_t n = blockAlign - headerSize;
+        int16_t *const second = out + headerSamples + n * unitSamples;
+        header(st, in, st.stage);
+        writeStagedHeader<DviMonoLayout>(st, out);
+        DviADPCM_ChannelState first = st.dvi[0];
+        header(st, in + blockAlign, st.stage);
+        writeStagedHeader<DviMonoLayout>(st, second);
+        dviMonoPairInOrder(first, st.dvi[0], in + headerSize, in + blockAlign + headerSize, n, out + headerSamples,
+                           second + headerSamples);
+    }
+#endif
 
     // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
     struct Lanes : DviLanes {
@@ -2830,15 +2900,52 @@ inline constexpr std::array<int16_t, 32> kAdjustments = [] {
     return t;
 }();
 
+// The magnitude of a difference, the step's shift-and-add terms summed with
+// each term truncated on its own, in a form of few shifts and masks (the
+// two vector pipes that take shifts, permutes and masks bound the step on
+// AMD Zen 5): with step = 8t + r (r below 8) and the code's magnitude bits
+// m (b2 b1 b0),
+//   (step >> 3) + b2 step + b1 (step >> 1) + b0 (step >> 2)
+//     = t (2m + 1) + b2 r + b1 (r >> 1) + b0 (r >> 2),
+// a multiply by the code's odd factor and a remainder looked up by 8m + r
+// (checked below for every step of the table).
+constexpr int32_t dviMagnitude(int32_t step, unsigned m) {
+    return (step >> 3) * static_cast<int32_t>(2 * m + 1) + ((m & 4u) ? step & 7 : 0) +
+           ((m & 2u) ? (step & 7) >> 1 : 0) + ((m & 1u) ? (step & 7) >> 2 : 0);
+}
+static_assert([] {
+    for (const int16_t step : DviADPCM_StepTable)
+        for (unsigned code = 0; code < 8; ++code)
+            if (dviMagnitude(step, code) != dviDifference(step, code)) return false;
+    return true;
+}());
+
+// The odd factor 2m + 1 by code, twice (as kAdjustments).
+inline constexpr std::array<int16_t, 32> kOddFactors = [] {
+    std::array<int16_t, 32> t{};
+    for (unsigned k = 0; k < 32; ++k) t[k] = static_cast<int16_t>(2 * (k % 8) + 1);
+    return t;
+}();
+
+// The remainder's terms by 8m + r.
+inline constexpr std::array<int16_t, 64> kRemainders = [] {
+    std::array<int16_t, 64> t{};
+    for (unsigned m = 0; m < 8; ++m)
+        for (int32_t r = 0; r < 8; ++r) t[8 * m + static_cast<unsigned>(r)] = static_cast<int16_t>(dviMagnitude(r, m));
+    return t;
+}();
+
 ADPCMDEC_LANE_FN __m512i loadTable(const int16_t *t) { return _mm512_loadu_si512(t); }
 
 struct Tables {
-    __m512i stepLow, stepHigh0, stepHigh1, adjustment;
+    __m512i stepLow, stepHigh0, stepHigh1, adjustment, oddFactor, remainder0, remainder1;
 };
 
 ADPCMDEC_LANE_FN Tables loadTables() {
-    return {loadTable(kStepPlanes.low.data()), loadTable(kStepPlanes.high.data()),
-            loadTable(kStepPlanes.high.data() + 32), loadTable(kAdjustments.data())};
+    return {loadTable(kStepPlanes.low.data()),       loadTable(kStepPlanes.high.data()),
+            loadTable(kStepPlanes.high.data() + 32), loadTable(kAdjustments.data()),
+            loadTable(kOddFactors.data()),           loadTable(kRemainders.data()),
+            loadTable(kRemainders.data() + 32)};
 }
 
 struct Registers {
@@ -2854,20 +2961,24 @@ struct Registers {
 template <int q>
 ADPCMDEC_LANE_FN __m512i dviStep(Registers &v, const Tables &t, __m512i codes) {
     const __m512i code = q == 0 ? codes : _mm512_srli_epi16(codes, 4 * q);
+    // 8m, the code's magnitude bits three places up.
+    __m512i m8;
+    if constexpr (q == 0)
+        m8 = _mm512_slli_epi16(codes, 3);
+    else
+        m8 = _mm512_srli_epi16(codes, 4 * q - 3);
+    m8 = _mm512_and_si512(m8, _mm512_set1_epi16(0x38));
     const __m512i adjustment = _mm512_permutexvar_epi16(code, t.adjustment);
+    const __m512i oddFactor = _mm512_permutexvar_epi16(code, t.oddFactor);
     const __mmask32 negative = _mm512_test_epi16_mask(code, _mm512_set1_epi16(8));
-    const __mmask32 bit2 = _mm512_test_epi16_mask(code, _mm512_set1_epi16(4));
-    const __mmask32 bit1 = _mm512_test_epi16_mask(code, _mm512_set1_epi16(2));
-    const __mmask32 bit0 = _mm512_test_epi16_mask(code, _mm512_set1_epi16(1));
 
     const __mmask32 low = _mm512_testn_epi16_mask(v.index, _mm512_set1_epi16(64));
     const __m512i high = _mm512_permutex2var_epi16(t.stepHigh0, v.index, t.stepHigh1);
     const __m512i step = _mm512_mask_permutexvar_epi16(high, low, v.index, t.stepLow);
-    // Each term truncated on its own; the sum fits 16 unsigned bits.
-    __m512i magnitude = _mm512_srli_epi16(step, 3);
-    magnitude = _mm512_mask_add_epi16(magnitude, bit2, magnitude, step);
-    magnitude = _mm512_mask_add_epi16(magnitude, bit1, magnitude, _mm512_srli_epi16(step, 1));
-    magnitude = _mm512_mask_add_epi16(magnitude, bit0, magnitude, _mm512_srli_epi16(step, 2));
+    // At most 4095 * 15 + 11: the magnitude fits 16 unsigned bits.
+    const __m512i remainder = _mm512_permutex2var_epi16(
+        t.remainder0, _mm512_ternarylogic_epi32(step, _mm512_set1_epi16(7), m8, 0xEA), t.remainder1);
+    const __m512i magnitude = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_srli_epi16(step, 3), oddFactor), remainder);
 
     v.sample = _mm512_mask_subs_epu16(_mm512_adds_epu16(v.sample, magnitude), negative, v.sample, magnitude);
     v.usedIndex = v.index;
@@ -3650,15 +3761,23 @@ ADPCMDEC_LANE_ROW(BackEnd::avx2Lockstep, Ms, avx2::LaneDriver<avx2::TwoGroups<av
 // ---- src/imaadpcm/dvi_blocks_avx2.cpp ----
 // IMA ADPCM in eight AVX2 lanes: two groups of the four x86 lanes
 // (dvi_lanes_x86.h) side by side, their SSE4.1 steps compiled for AVX2.
+// A group of at most four channel-blocks (whose upper four lanes would
+// repeat the last one) runs in the first group alone: the steps are bound
+// by their work, not by a chain that a second group could fill, so the
+// repeats would cost what four more channel-blocks do, and the AVX2
+// encoding of the four lanes, with no register copies, runs them faster
+// than the SSE4.1 row.
 // ---- src/imaadpcm/dvi_lanes_x86.h ----
 // IMA ADPCM in x86 lanes: four 32-bit lanes, written against the SSE4.1
 // target's Vec (engine/x86/x86_lanes.h). The step waits on its table
 // lookups, which no x86 vector instruction before AVX-512 makes faster than
-// scalar loads (vpgatherdd is slower), so wider registers would only add
-// the moves between their halves: the SSE4.1 back-end runs one group of
-// these lanes, the AVX2 back-end two side by side.
+// scalar loads (vpgatherdd is slower: 0.91 times the speed in these lanes
+// on AMD Zen 5), so wider registers would only add the moves between their
+// halves: the SSE4.1 back-end runs one group of these lanes, the AVX2
+// back-end two side by side.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // ---- src/engine/x86/sse41_lanes.h ----
@@ -4025,41 +4144,78 @@ struct TwoGroups {
 #if ADPCMDEC_X86_BUILT
 namespace adpcmdec_vorn::sse41 {
 
-// DviADPCM_DiffTable entries for the four lanes: two 64-bit extracts and
-// four scalar loads.
-ADPCMDEC_LANE_FN Vec::Reg lookUpDifferences(Vec::Reg entries) {
-    const auto low = static_cast<uint64_t>(_mm_cvtsi128_si64(entries));
-    const auto high = static_cast<uint64_t>(_mm_extract_epi64(entries, 1));
-    const int32_t *table = DviADPCM_DiffTable.data();
-    return _mm_setr_epi32(table[static_cast<uint32_t>(low)], table[low >> 32], table[static_cast<uint32_t>(high)],
-                          table[high >> 32]);
-}
+// The index is kept clamped, times 16, in the low 16 bits of each lane,
+// biased by kIndexBias so that its top, 16 * 88, is the largest signed
+// 16-bit value: a signed saturating add of the adjustment (times 16) stops
+// at 88 and a maximum with the bias keeps it from going below 0. Two
+// operations on the serial chain, where clamping the stored index and
+// adding took four (two cycles each on AMD Zen 5, whose simple vector
+// integer operations take two); and the index times 16 plus the code is the
+// step's table entry, with the bias taken off in the address.
+inline constexpr int32_t kIndexBias = INT16_MAX - 16 * kDviMaxIndex;
 
-// The index adjustment plus one, by code, for a byte lookup whose other
-// three bytes pick entry 0, which is 0 (code 0's adjustment, -1, plus one):
-// each lane reads its value zero-extended. The minus one is off the serial
-// path.
-inline constexpr std::array<uint8_t, 16> kAdjustmentPlusOne = [] {
-    std::array<uint8_t, 16> t{};
-    for (unsigned c = 0; c < 16; ++c) t[c] = static_cast<uint8_t>(DviADPCM_IndexTable[c] + 1);
+// The difference of each clamped index and code split in two halves that
+// each fit 16 bits, the first in the low and the second in the high 16 bits
+// of an entry: saturating adds of the two halves, one after the other, give
+// the saturated sum (once the first saturates, the second, of the same sign,
+// keeps it there). Two operations on the sample's chain, where the add and
+// the clamp took three.
+inline constexpr std::array<uint32_t, 16 * (kDviMaxIndex + 1)> kDiffHalves = [] {
+    std::array<uint32_t, 16 * (kDviMaxIndex + 1)> t{};
+    for (std::size_t k = 0; k < t.size(); ++k) {
+        const int32_t diff = DviADPCM_DiffTable[k];
+        const int32_t first = diff >> 1, second = diff - first;
+        t[k] = static_cast<uint16_t>(first) | uint32_t{static_cast<uint16_t>(second)} << 16;
+    }
     return t;
 }();
-static_assert(kAdjustmentPlusOne[0] == 0);
+static_assert(kDiffHalves[16 * 88 + 7] == (30718u | 30718u << 16) && kDiffHalves[16 * 88 + 15] == 0x8802'8802u);
 
+// kDiffHalves entries for the four lanes, by each lane's biased index times
+// 16 plus its code: two 64-bit extracts and four scalar loads.
+ADPCMDEC_LANE_FN Vec::Reg lookUpDiffHalves(Vec::Reg keys) {
+    const auto low = static_cast<uint64_t>(_mm_cvtsi128_si64(keys));
+    const auto high = static_cast<uint64_t>(_mm_extract_epi64(keys, 1));
+    // The bias comes off in the address.
+    const uint32_t *table = kDiffHalves.data();
+    const auto at = [table](uint64_t key) {
+        return static_cast<int32_t>(table[static_cast<std::ptrdiff_t>(key) - std::ptrdiff_t{kIndexBias}]);
+    };
+    return _mm_setr_epi32(at(static_cast<uint32_t>(low)), at(low >> 32), at(static_cast<uint32_t>(high)),
+                          at(high >> 32));
+}
+
+// The index adjustment plus one, times 16, by code, for a byte lookup
+// whose other three bytes pick entry 0, which is 0 (code 0's adjustment,
+// -1, plus one): each lane reads its value zero-extended. The minus 16 is
+// off the serial path.
+inline constexpr std::array<uint8_t, 16> kAdjustmentPlusOne = [] {
+    std::array<uint8_t, 16> t{};
+    for (unsigned c = 0; c < 16; ++c) t[c] = static_cast<uint8_t>(16 * (DviADPCM_IndexTable[c] + 1));
+    return t;
+}();
+static_assert(kAdjustmentPlusOne[0] == 0 && kAdjustmentPlusOne[7] == 144);
+
+// Each lane's values in its low 16 bits, the high ones 0.
 struct DviRegisters {
-    Vec::Reg index;  // as stored: unclamped
-    Vec::Reg sample;
+    Vec::Reg index;       // clamped, times 16, plus kIndexBias
+    Vec::Reg sample;      // as unsigned 16 bits
+    Vec::Reg usedIndex;   // the index that the last step used
+    Vec::Reg adjustment;  // that step's adjustment times 16, signed 16 bits: the record's index is their sum
 };
 
 // DviADPCM_DecodeNibble in four lanes for the code at bit `shift`.
 template <int shift>
 ADPCMDEC_LANE_FN Vec::Reg dviStep(DviRegisters &v, Vec::Reg words) {
+    const Vec::Reg low16 = Vec::set1(0xFFFF);
     const Vec::Reg code = Vec::nibble<shift>(words);
-    const Vec::Reg adjustment = Vec::sub(Vec::lookUpBytes(Vec::byteTable(kAdjustmentPlusOne), code), Vec::set1(1));
-    const Vec::Reg i = Vec::clamp(v.index, 0, kDviMaxIndex);
-    const Vec::Reg diff = lookUpDifferences(Vec::bitOr(Vec::shiftLeft<4>(i), code));
-    v.sample = Vec::clamp(Vec::add(v.sample, diff), INT16_MIN, INT16_MAX);
-    v.index = Vec::add(i, adjustment);
+    const Vec::Reg adjustment =
+        _mm_sub_epi16(Vec::lookUpBytes(Vec::byteTable(kAdjustmentPlusOne), code), Vec::set1(16));
+    const Vec::Reg halves = lookUpDiffHalves(Vec::add(v.index, code));
+    v.sample = _mm_adds_epi16(_mm_adds_epi16(v.sample, Vec::bitAnd(halves, low16)), Vec::shiftRight<16>(halves));
+    v.usedIndex = v.index;
+    v.adjustment = adjustment;
+    v.index = _mm_max_epi16(_mm_adds_epi16(v.index, adjustment), Vec::set1(kIndexBias));
     return v.sample;
 }
 
@@ -4071,21 +4227,33 @@ struct DviKernelBase : LaneKernel<Layout> {
     using LaneKernel<Layout>::kLanes;
 
     ADPCMDEC_LANE_FN static void store(const DviRegisters &r, DviADPCM_ChannelState *ch) {
-        DviLaneValues<kLanes> v;
-        Vec::storeInts(v.index, r.index);
-        Vec::storeInts(v.sample, r.sample);
-        v.to(ch);
+        int32_t used[kLanes], adjustment[kLanes], sample[kLanes];
+        Vec::storeInts(used, r.usedIndex);
+        Vec::storeInts(adjustment, r.adjustment);
+        Vec::storeInts(sample, r.sample);
+        for (unsigned lane = 0; lane < kLanes; ++lane)
+            ch[lane] = {(used[lane] - kIndexBias + static_cast<int16_t>(adjustment[lane])) / 16,
+                        static_cast<int16_t>(sample[lane])};
     }
     ADPCMDEC_LANE_FN static DviRegisters load(const DviADPCM_ChannelState *ch) {
-        const auto v = DviLaneValues<kLanes>::of(ch);
-        return {Vec::loadInts(v.index), Vec::loadInts(v.sample)};
+        int32_t index[kLanes], adjustment[kLanes], sample[kLanes];
+        for (unsigned lane = 0; lane < kLanes; ++lane) {
+            const int32_t clamped = clampDviIndex(ch[lane].index);
+            index[lane] = 16 * clamped + kIndexBias;
+            // What the stored index adds to its clamped value (at most 255 - 88).
+            adjustment[lane] = static_cast<uint16_t>(16 * (ch[lane].index - clamped));
+            sample[lane] = static_cast<uint16_t>(ch[lane].sample);
+        }
+        const Vec::Reg i = Vec::loadInts(index);
+        return {i, Vec::loadInts(sample), i, Vec::loadInts(adjustment)};
     }
 
     // The steps in order (a braced list is evaluated left to right).
     ADPCMDEC_LANE_FN static void pairsOfSteps(DviRegisters &v, Vec::Reg word, Vec::Reg (&p)[4]) {
         const Vec::Reg s[8] = {dviStep<0>(v, word),  dviStep<4>(v, word),  dviStep<8>(v, word),  dviStep<12>(v, word),
                                dviStep<16>(v, word), dviStep<20>(v, word), dviStep<24>(v, word), dviStep<28>(v, word)};
-        for (unsigned k = 0; k < 4; ++k) p[k] = Vec::packSaturated(s[2 * k], s[2 * k + 1]);
+        // A sample's high 16 bits are 0: the unsigned pack keeps its 16 bits.
+        for (unsigned k = 0; k < 4; ++k) p[k] = _mm_packus_epi32(s[2 * k], s[2 * k + 1]);
     }
 };
 
@@ -4154,9 +4322,45 @@ struct DviKernel<DviStereoLayout> : DviKernelBase<DviStereoLayout> {
 #define ADPCMDEC_X86_SI(op) _mm256_##op##_si256
 
 #if ADPCMDEC_X86_BUILT
+namespace adpcmdec_vorn::avx2 {
+
+template <class Layout_>
+struct DviDriver {
+    using Layout = Layout_;
+    using Lanes = typename Layout::Lanes;
+    using Two = LaneDriver<TwoGroups<sse41::DviKernel<Layout>>>;
+    using One = LaneDriver<sse41::DviKernel<Layout>>;
+    static constexpr unsigned kLanes = Two::kLanes;
+    static constexpr unsigned kHalf = One::kLanes;
+    static_assert(kLanes == 2 * kHalf);
+
+    ADPCMDEC_LANE_TARGET static void run(typename Lanes::Channel (&ch)[kLanes], const uint8_t *in,
+                                         const LaneOffsets<kLanes> &lo, uint32_t words,
+                                         int16_t *(&out)[kLanes / Lanes::channels]) {
+        // The upper lanes repeat the last block of the lower ones.
+        if (lo.at[kHalf] != lo.at[kHalf - Lanes::channels]) {
+            Two::run(ch, in, lo, words, out);
+            return;
+        }
+        typename Lanes::Channel half[kHalf];
+        LaneOffsets<kHalf> halfAt;
+        int16_t *halfOut[kHalf / Lanes::channels];
+        for (unsigned lane = 0; lane < kHalf; ++lane) {
+            half[lane] = ch[lane];
+            halfAt.at[lane] = lo.at[lane];
+        }
+        for (unsigned k = 0; k < kHalf / Lanes::channels; ++k) halfOut[k] = out[k];
+        One::run(half, in, halfAt, words, halfOut);
+        for (unsigned lane = 0; lane < kLanes; ++lane)
+            ch[lane] = half[lane < kHalf ? lane : kHalf - Lanes::channels + lane % Lanes::channels];
+    }
+};
+
+}  // namespace adpcmdec_vorn::avx2
+
 namespace adpcmdec_vorn {
 
-ADPCMDEC_LANE_ROW(BackEnd::avx2, Dvi, avx2::LaneDriver<avx2::TwoGroups<sse41::DviKernel<Layout>>>);
+ADPCMDEC_LANE_ROW(BackEnd::avx2, Dvi, avx2::DviDriver<Layout>);
 
 }  // namespace adpcmdec_vorn
 #endif

@@ -87,10 +87,12 @@ struct BackEndRow {
 //   to 0.96 times the throughput of one, since their state and constants do not fit the sixteen registers and the chain
 //   no longer leaves a wait to fill. IMA's lanes wait on their lookups, not on a chain, and keep to the AVX2 row.
 // - AVX2: a call's rest of at most four channel-blocks decodes as fast in
-//   128-bit lanes (within 4 % either way for Microsoft ADPCM; IMA runs two
-//   groups of the 128-bit lanes, so half-filled it does twice the work);
-//   five to seven decode 1.5 to 2 times faster in one part group than in a
-//   128-bit group and its rest.
+//   128-bit lanes (within 4 % either way for Microsoft ADPCM); five to
+//   seven decode 1.5 to 2 times faster in one part group than in a 128-bit
+//   group and its rest. IMA runs two groups of the 128-bit lanes, and a
+//   group of three or four channel-blocks in the first alone, which, in
+//   the AVX2 encoding, decodes them 1.02 to 1.05 times as fast as the
+//   SSE4.1 row (AMD Zen 5), so this row takes IMA from three on.
 // - SSE4.1 (the call-shape grid, bench/call_shape_grid.cpp, on calls of one
 //   stereo or two mono blocks): both formats from three channel-blocks on.
 //   Microsoft ADPCM: one stereo block in the lanes runs at 0.85 to 0.86
@@ -145,11 +147,11 @@ inline constexpr uint8_t kNeonImaMinChannelBlocks = 5;
 // the thirty-two lanes, which did them before; a part group costs what a
 // whole one does, so this holds from five on, where the thirty-two lanes
 // took over from the AVX2 row (1.04 to 1.3 times as fast as it). Four
-// channel-blocks (stereo 2048 at 4 KiB, mono 4096 at 16 KiB) run at 0.88
-// to 0.94 times the SSE4.1 group's speed in it, so they stay with that
-// row. The thirty-two lanes take IMA from nine channel-blocks on, where
-// the narrow row would need a group and a rest (not timed apart: the grid's
-// calls hold powers of two of blocks).
+// channel-blocks (stereo 2048 at 4 KiB, mono 1024 at 4 KiB) run at 0.77
+// to 0.83 times the speed of one group of the x86 lanes in it, so they
+// stay with the AVX2 row. The thirty-two lanes take IMA from nine
+// channel-blocks on, where the narrow row would need a group and a rest
+// (not timed apart: the grid's calls hold powers of two of blocks).
 // Its sixteen Microsoft ADPCM lanes are the AVX2 lockstep's two groups in
 // one register, so below it (the narrow row has no Microsoft ADPCM lanes)
 // comes plain AVX2: the lockstep row serves processors with slow vector
@@ -165,7 +167,7 @@ inline constexpr BackEndRow kBackEnds[] = {
     {BackEnd::avx512,       "avx512",        ADPCMDEC_HAVE_AVX512_PATHS, kCpuAvx512Row,                                 kAvx512MsLanes, kAvx512ImaLanes,               BackEnd::avx512Narrow},
     {BackEnd::avx512Narrow, "avx512-narrow", ADPCMDEC_HAVE_AVX512_PATHS, kCpuAvx512Row,                                 {0, 0},         kAvx512NarrowImaLanes,         BackEnd::avx2},
     {BackEnd::avx2Lockstep, "avx2-lockstep", ADPCMDEC_HAVE_AVX2_PATHS,   kCpuAvx2 | kCpuSse41 | kCpuSlowVectorChains,   {16, 10},       {0, 0},                        BackEnd::avx2},
-    {BackEnd::avx2,         "avx2",          ADPCMDEC_HAVE_AVX2_PATHS,   kCpuAvx2 | kCpuSse41,                          {8, 5},         {8, 5},                        BackEnd::sse41},
+    {BackEnd::avx2,         "avx2",          ADPCMDEC_HAVE_AVX2_PATHS,   kCpuAvx2 | kCpuSse41,                          {8, 5},         {8, 3},                        BackEnd::sse41},
     {BackEnd::sse41,        "sse4.1",        ADPCMDEC_HAVE_SSE41_PATHS,  kCpuSse41,                                     {4, 3},         {4, 3},                        BackEnd::portable},
     {BackEnd::neon,         "neon",          ADPCMDEC_HAVE_NEON_PATHS,   kCpuNeon,                                      kNeonMsLanes,   {8, kNeonImaMinChannelBlocks}, BackEnd::neonNarrow},
     {BackEnd::neonNarrow,   "neon-narrow",   ADPCMDEC_HAVE_NEON_PATHS,   kCpuNeon,                                      {4, 2},         {4, 2},                        BackEnd::portable},

@@ -72,15 +72,52 @@ inline constexpr std::array<int16_t, 32> kAdjustments = [] {
     return t;
 }();
 
+// The magnitude of a difference, the step's shift-and-add terms summed with
+// each term truncated on its own, in a form of few shifts and masks (the
+// two vector pipes that take shifts, permutes and masks bound the step on
+// AMD Zen 5): with step = 8t + r (r below 8) and the code's magnitude bits
+// m (b2 b1 b0),
+//   (step >> 3) + b2 step + b1 (step >> 1) + b0 (step >> 2)
+//     = t (2m + 1) + b2 r + b1 (r >> 1) + b0 (r >> 2),
+// a multiply by the code's odd factor and a remainder looked up by 8m + r
+// (checked below for every step of the table).
+constexpr int32_t dviMagnitude(int32_t step, unsigned m) {
+    return (step >> 3) * static_cast<int32_t>(2 * m + 1) + ((m & 4u) ? step & 7 : 0) +
+           ((m & 2u) ? (step & 7) >> 1 : 0) + ((m & 1u) ? (step & 7) >> 2 : 0);
+}
+static_assert([] {
+    for (const int16_t step : DviADPCM_StepTable)
+        for (unsigned code = 0; code < 8; ++code)
+            if (dviMagnitude(step, code) != dviDifference(step, code)) return false;
+    return true;
+}());
+
+// The odd factor 2m + 1 by code, twice (as kAdjustments).
+inline constexpr std::array<int16_t, 32> kOddFactors = [] {
+    std::array<int16_t, 32> t{};
+    for (unsigned k = 0; k < 32; ++k) t[k] = static_cast<int16_t>(2 * (k % 8) + 1);
+    return t;
+}();
+
+// The remainder's terms by 8m + r.
+inline constexpr std::array<int16_t, 64> kRemainders = [] {
+    std::array<int16_t, 64> t{};
+    for (unsigned m = 0; m < 8; ++m)
+        for (int32_t r = 0; r < 8; ++r) t[8 * m + static_cast<unsigned>(r)] = static_cast<int16_t>(dviMagnitude(r, m));
+    return t;
+}();
+
 ADPCMDEC_LANE_FN __m512i loadTable(const int16_t *t) { return _mm512_loadu_si512(t); }
 
 struct Tables {
-    __m512i stepLow, stepHigh0, stepHigh1, adjustment;
+    __m512i stepLow, stepHigh0, stepHigh1, adjustment, oddFactor, remainder0, remainder1;
 };
 
 ADPCMDEC_LANE_FN Tables loadTables() {
-    return {loadTable(kStepPlanes.low.data()), loadTable(kStepPlanes.high.data()),
-            loadTable(kStepPlanes.high.data() + 32), loadTable(kAdjustments.data())};
+    return {loadTable(kStepPlanes.low.data()),       loadTable(kStepPlanes.high.data()),
+            loadTable(kStepPlanes.high.data() + 32), loadTable(kAdjustments.data()),
+            loadTable(kOddFactors.data()),           loadTable(kRemainders.data()),
+            loadTable(kRemainders.data() + 32)};
 }
 
 struct Registers {
@@ -96,20 +133,24 @@ struct Registers {
 template <int q>
 ADPCMDEC_LANE_FN __m512i dviStep(Registers &v, const Tables &t, __m512i codes) {
     const __m512i code = q == 0 ? codes : _mm512_srli_epi16(codes, 4 * q);
+    // 8m, the code's magnitude bits three places up.
+    __m512i m8;
+    if constexpr (q == 0)
+        m8 = _mm512_slli_epi16(codes, 3);
+    else
+        m8 = _mm512_srli_epi16(codes, 4 * q - 3);
+    m8 = _mm512_and_si512(m8, _mm512_set1_epi16(0x38));
     const __m512i adjustment = _mm512_permutexvar_epi16(code, t.adjustment);
+    const __m512i oddFactor = _mm512_permutexvar_epi16(code, t.oddFactor);
     const __mmask32 negative = _mm512_test_epi16_mask(code, _mm512_set1_epi16(8));
-    const __mmask32 bit2 = _mm512_test_epi16_mask(code, _mm512_set1_epi16(4));
-    const __mmask32 bit1 = _mm512_test_epi16_mask(code, _mm512_set1_epi16(2));
-    const __mmask32 bit0 = _mm512_test_epi16_mask(code, _mm512_set1_epi16(1));
 
     const __mmask32 low = _mm512_testn_epi16_mask(v.index, _mm512_set1_epi16(64));
     const __m512i high = _mm512_permutex2var_epi16(t.stepHigh0, v.index, t.stepHigh1);
     const __m512i step = _mm512_mask_permutexvar_epi16(high, low, v.index, t.stepLow);
-    // Each term truncated on its own; the sum fits 16 unsigned bits.
-    __m512i magnitude = _mm512_srli_epi16(step, 3);
-    magnitude = _mm512_mask_add_epi16(magnitude, bit2, magnitude, step);
-    magnitude = _mm512_mask_add_epi16(magnitude, bit1, magnitude, _mm512_srli_epi16(step, 1));
-    magnitude = _mm512_mask_add_epi16(magnitude, bit0, magnitude, _mm512_srli_epi16(step, 2));
+    // At most 4095 * 15 + 11: the magnitude fits 16 unsigned bits.
+    const __m512i remainder = _mm512_permutex2var_epi16(
+        t.remainder0, _mm512_ternarylogic_epi32(step, _mm512_set1_epi16(7), m8, 0xEA), t.remainder1);
+    const __m512i magnitude = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_srli_epi16(step, 3), oddFactor), remainder);
 
     v.sample = _mm512_mask_subs_epu16(_mm512_adds_epu16(v.sample, magnitude), negative, v.sample, magnitude);
     v.usedIndex = v.index;

@@ -32,6 +32,17 @@ ADPCMDEC_STEP inline int32_t dviDifferenceAt(int32_t clampedIndex, unsigned code
 #endif
 }
 
+// The same by the table row, kDviRowScale times the clamped index: the row
+// of DviADPCM_DiffTable, or in the compact build the index itself.
+inline constexpr std::ptrdiff_t kDviRowScale = ADPCMDEC_COMPACT ? 1 : 16;
+ADPCMDEC_STEP inline int32_t dviDifferenceInRow(std::ptrdiff_t row, unsigned code) {
+#if ADPCMDEC_COMPACT
+    return dviDifference(DviADPCM_StepTable[static_cast<std::size_t>(row)], code);
+#else
+    return DviADPCM_DiffTable[static_cast<std::size_t>(row) + code];
+#endif
+}
+
 ADPCMDEC_STEP inline int16_t DviADPCM_DecodeNibble(DviADPCM_ChannelState &ch, unsigned code) {
     const int32_t i = clampDviIndex(ch.index);
     const int16_t sample = saturateToInt16(ch.sample + dviDifferenceAt(i, code));

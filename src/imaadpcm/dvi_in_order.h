@@ -16,6 +16,15 @@
 // samples are those of DviADPCM_DecodeNibble
 // (dvi_decode_nibble.h): clamping the stored index at its next use and
 // clamping it at once select the same steps.
+//
+// The index is kept times 16, pointer-sized: the row of DviADPCM_DiffTable,
+// to which the code adds its column with no shift or widening on the way;
+// with the output written through an advancing pointer, mono decoding runs
+// 1.13 to 1.24 times and stereo 1.35 to 1.37 times as fast as with the
+// index itself (AMD Zen 5). The compact build, which looks up steps rather
+// than differences, keeps the index itself. Two whole mono blocks decode
+// side by side, two chains in one loop (1.11 to 1.15 times one block after
+// the other).
 #pragma once
 
 #include <array>
@@ -32,29 +41,44 @@
 
 namespace adpcmdec_vorn {
 
+// The index adjustment by code, times kDviRowScale: the step keeps the
+// index times 16, the row of DviADPCM_DiffTable, so that the row plus the
+// code is the difference's entry with no shift or widening on the way (the
+// compact build, which has no such table, keeps the index itself).
+inline constexpr std::array<std::ptrdiff_t, 16> kDviRowAdjustments = [] {
+    std::array<std::ptrdiff_t, 16> t{};
+    for (std::size_t c = 0; c < 16; ++c) t[c] = kDviRowScale * std::ptrdiff_t{DviADPCM_IndexTable[c]};
+    return t;
+}();
+
 // One channel's state as the in-order steps keep it.
 struct DviChain {
-    int32_t clamped;  // the index within 0..88
-    int32_t index;    // as the record stores it: the last clamped index plus its adjustment
+    std::ptrdiff_t row;   // kDviRowScale times the index within 0..88
+    std::ptrdiff_t next;  // the same of the index as the record stores it: the last row plus its adjustment
     int32_t sample;
 
     explicit DviChain(const DviADPCM_ChannelState &ch)
-        : clamped(ch.index < 0              ? 0
-                  : ch.index > kDviMaxIndex ? kDviMaxIndex
-                                            : ch.index),
-          index(ch.index),
+        : row(kDviRowScale * std::ptrdiff_t{ch.index < 0              ? 0
+                                            : ch.index > kDviMaxIndex ? kDviMaxIndex
+                                                                      : ch.index}),
+          next(kDviRowScale * std::ptrdiff_t{ch.index}),
           sample(ch.sample) {}
-    void to(DviADPCM_ChannelState &ch) const { ch = {index, sample}; }
+    void to(DviADPCM_ChannelState &ch) const { ch = {static_cast<int32_t>(next / kDviRowScale), sample}; }
 
     ADPCMDEC_STEP int16_t step(std::size_t code) {
-        const int32_t difference = dviDifferenceAt(clamped, static_cast<unsigned>(code));
-        index = clamped + DviADPCM_IndexTable[code];
-#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
-        const int32_t bound = ~(index >> 31) & kDviMaxIndex;
-        clamped = ADPCMDEC_UNPREDICTABLE(static_cast<uint32_t>(index) > uint32_t{kDviMaxIndex}) ? bound : index;
+        constexpr std::ptrdiff_t kTop = kDviRowScale * kDviMaxIndex;
+        const int32_t difference = dviDifferenceInRow(row, static_cast<unsigned>(code));
+#if ADPCMDEC_COMPACT
+        next = row + DviADPCM_IndexTable[code];  // no second table
 #else
-        clamped = ADPCMDEC_UNPREDICTABLE(index < 0) ? 0 : index;
-        if (ADPCMDEC_RARELY(clamped > kDviMaxIndex)) clamped = kDviMaxIndex;
+        next = row + kDviRowAdjustments[code];
+#endif
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+        const std::ptrdiff_t bound = ~(next >> (8 * sizeof next - 1)) & kTop;
+        row = ADPCMDEC_UNPREDICTABLE(static_cast<std::size_t>(next) > std::size_t{kTop}) ? bound : next;
+#else
+        row = ADPCMDEC_UNPREDICTABLE(next < 0) ? 0 : next;
+        if (ADPCMDEC_RARELY(row > kTop)) row = kTop;
 #endif
         sample = saturateToInt16(sample + difference);
         return static_cast<int16_t>(sample);
@@ -64,12 +88,28 @@ struct DviChain {
 // n data bytes of a mono block, two samples each, low nibble first.
 inline void dviMonoInOrder(DviADPCM_ChannelState &record, const uint8_t *in, uint32_t n, int16_t *out) {
     DviChain c(record);
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint8_t byte = in[i];
-        out[2 * i] = c.step(byte & 15u);
-        out[2 * i + 1] = c.step(byte >> 4u);
+    for (const uint8_t *const end = in + n; in != end; ++in, out += 2) {
+        const uint8_t byte = *in;
+        out[0] = c.step(byte & 15u);
+        out[1] = c.step(byte >> 4u);
     }
     c.to(record);
+}
+
+// n data bytes of each of two mono blocks, their chains side by side.
+inline void dviMonoPairInOrder(DviADPCM_ChannelState &firstRecord, DviADPCM_ChannelState &secondRecord,
+                               const uint8_t *first, const uint8_t *second, uint32_t n, int16_t *firstOut,
+                               int16_t *secondOut) {
+    DviChain a(firstRecord), b(secondRecord);
+    for (uint32_t i = 0; i < n; ++i, firstOut += 2, secondOut += 2) {
+        const uint8_t x = first[i], y = second[i];
+        firstOut[0] = a.step(x & 15u);
+        secondOut[0] = b.step(y & 15u);
+        firstOut[1] = a.step(x >> 4u);
+        secondOut[1] = b.step(y >> 4u);
+    }
+    a.to(firstRecord);
+    b.to(secondRecord);
 }
 
 // n stereo units (four bytes of left codes, then four of right, low nibble

@@ -71,6 +71,23 @@ struct DviMonoLayout : LayoutFraming<Format::imaAdpcm, 1> {
         dviMonoInOrder(st.dvi[0], in, n, out);
     }
 
+#if !ADPCMDEC_COMPACT
+    // Two whole blocks in order, their chains side by side; the channel
+    // record ends as the second block leaves it. (Not in the compact build,
+    // which decodes one block after the other in less code.)
+    static void twoBlocks(ADPCM_DecState &st, const uint8_t *in, uint32_t blockAlign, int16_t *out) {
+        const uint32_t n = blockAlign - headerSize;
+        int16_t *const second = out + headerSamples + n * unitSamples;
+        header(st, in, st.stage);
+        writeStagedHeader<DviMonoLayout>(st, out);
+        DviADPCM_ChannelState first = st.dvi[0];
+        header(st, in + blockAlign, st.stage);
+        writeStagedHeader<DviMonoLayout>(st, second);
+        dviMonoPairInOrder(first, st.dvi[0], in + headerSize, in + blockAlign + headerSize, n, out + headerSamples,
+                           second + headerSamples);
+    }
+#endif
+
     // Whole blocks in lanes: one block a lane, four bytes (eight codes) a pass.
     struct Lanes : DviLanes {
         static constexpr unsigned channels = 1;
