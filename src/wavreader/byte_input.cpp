@@ -10,20 +10,18 @@ constexpr size_t kReadChunk = 16384;
 
 }  // namespace
 
-void ByteInput::openMemory(const uint8_t *data, size_t size) {
-    openCallbacks(ADPCM_WavIO{}, 0, 0);
-    memory_ = data;
-    tail_ = size;
-    ended_ = true;
-}
-
-void ByteInput::openCallbacks(const ADPCM_WavIO &io, uint32_t bufferOffset, uint32_t capacity) {
-    memory_ = nullptr;
-    io_ = io;
-    emptyAt(0);
+void ByteInput::open(const ADPCM_WavIO *io, const uint8_t *memory, size_t size, uint32_t bufferOffset,
+                     uint32_t capacity) {
+    *this = ByteInput{};
     bufferOffset_ = bufferOffset;
     capacity_ = capacity;
-    unplaced_ = false;
+    if (io != nullptr) {
+        io_ = *io;
+        return;
+    }
+    memory_ = memory;
+    tail_ = size;
+    ended_ = true;
 }
 
 uint64_t ByteInput::totalSize() const {

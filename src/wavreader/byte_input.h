@@ -25,11 +25,12 @@ constexpr bool isKnown(uint64_t v) { return !isUnknown(v); }
 // position arithmetic inline at every use.
 class ByteInput {
 public:
-    void openMemory(const uint8_t *data, size_t size);
-    // The buffer is `capacity` bytes at `bufferOffset` bytes from this
-    // object, in the same block of caller memory: an offset rather than a
-    // pointer, so that the reader holds no pointer into itself.
-    void openCallbacks(const ADPCM_WavIO &io, uint32_t bufferOffset, uint32_t capacity);
+    // Opens the input: the `size` bytes at `memory` when `io` is null (memory
+    // not null), else through the callbacks `io` into a buffer of `capacity`
+    // bytes at `bufferOffset` bytes from this object, in the same block of
+    // caller memory: an offset rather than a pointer, so that the reader
+    // holds no pointer into itself.
+    void open(const ADPCM_WavIO *io, const uint8_t *memory, size_t size, uint32_t bufferOffset, uint32_t capacity);
 
     bool isMemory() const { return memory_ != nullptr; }
     [[gnu::noinline]] bool canSeek() const { return memory_ != nullptr || io_.seek != nullptr; }

@@ -33,5 +33,10 @@ struct HeaderFacts {
 // lists the other chunks before the data in `chunks`. Returns 0 or the
 // error; the format itself is not judged here.
 int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, ChunkList &chunks);
+// Lists the chunks from input offset `from` (after the data chunk) to the end
+// of the input, seeking over their bodies; stops at an RF64 size that only a
+// ds64 table gives, and at bytes that are not a chunk header. Leaves the
+// input anywhere after `from`; 0 or the input's error.
+int32_t listChunksFrom(ByteInput &in, uint64_t from, bool rf64, uint64_t inputSize, ChunkList &list);
 
 }  // namespace adpcmdec_wav

@@ -66,10 +66,8 @@ ADPCM_WavReader *open(void *mem, uint32_t memSize, const ADPCM_WavIO *io, const 
         static const uint8_t kNothing = 0;
         const auto inputAt =
             static_cast<uint32_t>(reinterpret_cast<unsigned char *>(&r->input) - reinterpret_cast<unsigned char *>(r));
-        if (fromMemory)
-            r->input.openMemory(data != nullptr ? static_cast<const uint8_t *>(data) : &kNothing, size);
-        else
-            r->input.openCallbacks(*io, plan.windowOffset - inputAt, plan.windowBytes);
+        r->input.open(io, data != nullptr ? static_cast<const uint8_t *>(data) : &kNothing, size,
+                      plan.windowOffset - inputAt, plan.windowBytes);
         err = openReader(*r);
         if (info != nullptr) *info = r->info;
     }
