@@ -75,23 +75,21 @@ const uint8_t *ByteInput::need(uint32_t n, int32_t shortError, int32_t &err) {
 }
 
 int32_t ByteInput::lookAhead(uint64_t want, uint64_t end, uint64_t &have) {
-    if (holds(want) || io_.seek == nullptr) {
-        const int32_t err = fill(static_cast<size_t>(want < capacity_ ? want : capacity_), end);
-        have = ready(end);
-        return err;
-    }
-    // More than the window holds: count the bytes as they pass, then go back.
+    // More than the window holds, on input that can seek: count the bytes
+    // as they pass, then go back. Else what one fill gives.
+    const bool passing = !holds(want) && io_.seek != nullptr;
     const uint64_t start = pos_;
     have = 0;
-    int32_t err = ADPCM_WAV_OK;
-    while (have < want) {
+    int32_t err;
+    do {
         const uint64_t missing = want - have;
         if ((err = fill(static_cast<size_t>(missing < capacity_ ? missing : capacity_), end)) != ADPCM_WAV_OK) break;
         const size_t n = ready(end);
-        if (n == 0) break;
         have += n;
+        if (!passing || n == 0) break;
         consume(n);
-    }
+    } while (have < want);
+    if (!passing) return err;
     const int32_t back = moveTo(start);
     if (back != ADPCM_WAV_OK) {
         // Still at `start` as far as the reader is concerned: the next fill

@@ -63,7 +63,7 @@ public:
     // How many bytes the input holds from position() on, up to `want` and
     // not past `end`: from the window where they fit, else by reading on and
     // coming back through the seek callback. Input that cannot seek counts
-    // no more than fits the window. 0 or the input's error.
+    // no more than fits the window. 0 (`have` set) or the input's error.
     int32_t lookAhead(uint64_t want, uint64_t end, uint64_t &have);
     // Drops `n` bytes of the window (n <= ready()).
     [[gnu::noinline]] void consume(size_t n) {

@@ -15,7 +15,8 @@ void ChunkList::note(const uint8_t *head, uint64_t body, uint64_t inputSize) {
     std::memcpy(e.id, head, 4);
     e.offset = body;
     e.size = readLe32(head + 4);
-    if (isKnown(inputSize) && e.size > inputSize - body) e.size = static_cast<uint32_t>(inputSize - body);
+    // An unknown size (kUnknown) is beyond any body's end.
+    if (e.size > inputSize - body) e.size = static_cast<uint32_t>(inputSize - body);
 }
 
 }  // namespace adpcmdec_wav

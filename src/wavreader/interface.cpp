@@ -51,7 +51,7 @@ ADPCM_WavReader *open(void *mem, uint32_t memSize, const ADPCM_WavIO *io, const 
                       ADPCM_WavInfo *info, int32_t *error) {
     const bool fromMemory = io == nullptr;
     const bool argsOk = fromMemory ? data != nullptr || size == 0 : io->read != nullptr;
-    MemoryPlan plan{};
+    MemoryPlan plan;  // set where it is used
     int32_t err = ADPCM_WAV_ERR_ARGUMENT;
     auto *r = static_cast<ADPCM_WavReader *>(mem);
     if (mem != nullptr && reinterpret_cast<uintptr_t>(mem) % alignof(ADPCM_WavReader) == 0) {
