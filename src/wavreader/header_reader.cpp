@@ -24,10 +24,11 @@ constexpr uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x0
 void keepExtra(ADPCM_WavInfo &info, const uint8_t *lead, uint32_t leadBytes, const uint8_t *bytes, uint32_t kept,
                uint32_t found) {
     info.extraSize = leadBytes + found;
-    std::memset(info.extraData, 0, sizeof info.extraData);
-    std::memcpy(info.extraData, lead, leadBytes);
-    if (kept > ADPCM_WAV_EXTRA_KEPT - leadBytes) kept = ADPCM_WAV_EXTRA_KEPT - leadBytes;
-    std::memcpy(info.extraData + leadBytes, bytes, kept);
+    // One pass over the kept bytes costs less code than three calls.
+    for (uint32_t i = 0; i < ADPCM_WAV_EXTRA_KEPT; ++i) {
+        const uint32_t j = i - leadBytes;  // wraps round below leadBytes
+        info.extraData[i] = i < leadBytes ? lead[i] : j < kept ? bytes[j] : 0;
+    }
 }
 
 // Which of the two WAVE_FORMAT_EXTENSIBLE layouts a file uses. Both put the
