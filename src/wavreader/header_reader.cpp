@@ -116,21 +116,6 @@ bool looksLikeId(const uint8_t *id) {
     return true;
 }
 
-// One walk over chunk headers serves both ends of the data: before it, up
-// to the data chunk, reading fmt, fact and ds64 on the way; after it (the
-// input can seek), listing chunks to the end of the input.
-struct ChunkWalk {
-    ByteInput &in;
-    ChunkList &chunks;
-    ADPCM_WavInfo *info;  // before the data only
-    HeaderFacts *facts;   // before the data only
-    uint64_t inputSize;   // kUnknown before the data: a chunk there past the input's end would leave no data chunk
-    bool afterData, rf64;
-    bool haveFormat = false, haveDs64 = false, haveFactChunk = false;
-    uint32_t factValue = 0;
-    uint64_t ds64Data = 0, ds64Samples = 0;
-};
-
 // The data chunk, its body at `body` and its header's size field `size`:
 // what its size and the fact count say.
 int32_t takeData(const ChunkWalk &s, uint32_t size, uint64_t body, ADPCM_WavInfo &info, HeaderFacts &facts) {
@@ -168,7 +153,7 @@ int32_t walkChunks(ChunkWalk &w) {
         in.consume(8);
         const uint64_t body = in.position();
 
-        if (!w.afterData && kind == kData) return takeData(w, size, body, *w.info, *w.facts);
+        if (!w.afterData && kind == kData) return takeData(w, size, body, w.info, w.facts);
         if (w.rf64 && size == 0xFFFFFFFFu) return w.afterData ? ADPCM_WAV_OK : ADPCM_WAV_ERR_CHUNK_SIZE;
         if (kind == kOther) {
             w.chunks.note(at, body, w.inputSize);
@@ -176,7 +161,7 @@ int32_t walkChunks(ChunkWalk &w) {
         } else if (kind == kFmt && !w.haveFormat) {
             const uint32_t want = size < kFmtBytesRead ? size : kFmtBytesRead;
             if ((at = in.need(want, ADPCM_WAV_ERR_FMT_CUT, err)) == nullptr) return err;
-            if ((err = parseFormat(at, want, size, *w.info)) != ADPCM_WAV_OK) return err;
+            if ((err = parseFormat(at, want, size, w.info)) != ADPCM_WAV_OK) return err;
             w.haveFormat = true;
         } else if (kind == kFact && size >= 4 && !w.haveFactChunk) {
             if ((at = in.need(4, ADPCM_WAV_ERR_FACT_CUT, err)) == nullptr) return err;
@@ -198,22 +183,22 @@ int32_t walkChunks(ChunkWalk &w) {
 
 }  // namespace
 
-int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, ChunkList &chunks) {
+int32_t readHeader(ChunkWalk &w) {
     int32_t err;
-    const uint8_t *riff = in.need(12, ADPCM_WAV_ERR_NOT_WAVE, err);
+    const uint8_t *riff = w.in.need(12, ADPCM_WAV_ERR_NOT_WAVE, err);
     if (riff == nullptr) return err;
-    const bool rf64 = sameId(riff, "RF64") || sameId(riff, "BW64");
-    if ((!sameId(riff, "RIFF") && !rf64) || !sameId(riff + 8, "WAVE")) return ADPCM_WAV_ERR_NOT_WAVE;
-    info.container = rf64 ? ADPCM_WAV_CONTAINER_RF64 : ADPCM_WAV_CONTAINER_RIFF;
-    in.consume(12);
-    ChunkWalk w{in, chunks, &info, &facts, kUnknown, false, rf64};
+    w.rf64 = sameId(riff, "RF64") || sameId(riff, "BW64");
+    if ((!sameId(riff, "RIFF") && !w.rf64) || !sameId(riff + 8, "WAVE")) return ADPCM_WAV_ERR_NOT_WAVE;
+    w.info.container = w.rf64 ? ADPCM_WAV_CONTAINER_RF64 : ADPCM_WAV_CONTAINER_RIFF;
+    w.in.consume(12);
     return walkChunks(w);
 }
 
-int32_t listChunksFrom(ByteInput &in, uint64_t from, bool rf64, uint64_t inputSize, ChunkList &list) {
-    const int32_t err = in.moveTo(from);
+int32_t listChunksFrom(ChunkWalk &w, uint64_t from, uint64_t inputSize) {
+    const int32_t err = w.in.moveTo(from);
     if (err != ADPCM_WAV_OK) return err;
-    ChunkWalk w{in, list, nullptr, nullptr, inputSize, true, rf64};
+    w.afterData = true;
+    w.inputSize = inputSize;
     return walkChunks(w);
 }
 

@@ -43,14 +43,19 @@ namespace {
 // 64-bit integer, which malloc and new give everywhere.
 static_assert(alignof(ADPCM_WavReader) <= (alignof(void *) > kU64Align ? alignof(void *) : kU64Align));
 
-// Opens a reader in `mem`: of the bytes `data` (`size` of them) when `io` is
-// null, else through the callbacks `io`. A refused open leaves no reader
+// What the callback opens give as `data` to open(), no memory input; and
+// the memory input of no bytes, in place of a null `data`.
+const uint8_t kNothing = 0;
+const void *const kCallbacks = &kNothing;
+
+// Opens a reader in `mem`: of the bytes `data` (`size` of them), or, when
+// `data` is kCallbacks, through the callbacks `io`. A refused open leaves no reader
 // behind in memory that held one; one refused before the header is read
 // (the arguments, the memory) leaves `info` as it is.
 ADPCM_WavReader *open(void *mem, uint32_t memSize, const ADPCM_WavIO *io, const void *data, size_t size,
                       ADPCM_WavInfo *info, int32_t *error) {
-    const bool fromMemory = io == nullptr;
-    const bool argsOk = fromMemory ? data != nullptr || size == 0 : io->read != nullptr;
+    const bool fromMemory = data != kCallbacks;
+    const bool argsOk = fromMemory ? data != nullptr || size == 0 : io != nullptr && io->read != nullptr;
     MemoryPlan plan;  // set where it is used
     int32_t err = ADPCM_WAV_ERR_ARGUMENT;
     auto *r = static_cast<ADPCM_WavReader *>(mem);
@@ -63,10 +68,9 @@ ADPCM_WavReader *open(void *mem, uint32_t memSize, const ADPCM_WavIO *io, const 
     if (err == ADPCM_WAV_OK) {
         r->stageOffset = plan.stageOffset;
         r->stageSamples = plan.stageSamples;
-        static const uint8_t kNothing = 0;
         const auto inputAt =
             static_cast<uint32_t>(reinterpret_cast<unsigned char *>(&r->input) - reinterpret_cast<unsigned char *>(r));
-        r->input.open(io, data != nullptr ? static_cast<const uint8_t *>(data) : &kNothing, size,
+        r->input.open(fromMemory ? nullptr : io, data != nullptr ? static_cast<const uint8_t *>(data) : &kNothing, size,
                       plan.windowOffset - inputAt, plan.windowBytes);
         err = openReader(*r);
         if (info != nullptr) *info = r->info;
@@ -74,9 +78,6 @@ ADPCM_WavReader *open(void *mem, uint32_t memSize, const ADPCM_WavIO *io, const 
     if (error != nullptr) *error = err;
     return err == ADPCM_WAV_OK ? r : nullptr;
 }
-
-// What a null `io` of the callback opens stands for: no read callback.
-constexpr ADPCM_WavIO kNoCallbacks{};
 
 bool isOpen(const ADPCM_WavReader *r) { return r != nullptr && r->magic == kReaderMagic; }
 
@@ -107,7 +108,7 @@ ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpen(void *mem, const ADPCM_WavIO *io, A
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenIn(void *mem, uint32_t memSize, const ADPCM_WavIO *io, ADPCM_WavInfo *info,
                                                int32_t *error) {
-    return open(mem, memSize, io != nullptr ? io : &kNoCallbacks, nullptr, 0, info, error);
+    return open(mem, memSize, io, kCallbacks, 0, info, error);
 }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenMemory(void *mem, const void *data, size_t size, ADPCM_WavInfo *info,
