@@ -113,16 +113,21 @@ int32_t ByteInput::seekCallback(uint64_t offset) {
     return ADPCM_WAV_OK;
 }
 
-int32_t ByteInput::skipTo(uint64_t offset) {
-    if (offset <= pos_) return ADPCM_WAV_OK;
-    if (offset - pos_ <= tail_ - head_) {
-        consume(static_cast<size_t>(offset - pos_));
-        return ADPCM_WAV_OK;
-    }
+int32_t ByteInput::moveTo(uint64_t offset) {
     if (isMemory()) {
         // Past the end of the memory: nothing there.
         pos_ = offset;
-        head_ = tail_;
+        head_ = offset < tail_ ? static_cast<size_t>(offset) : tail_;
+        return ADPCM_WAV_OK;
+    }
+    const bool back = offset < pos_;
+    if (back && io_.seek == nullptr) return ADPCM_WAV_ERR_SEEK_BACKWARD;
+    // Within the window, either way (bytes already consumed but still in the
+    // buffer are reused going back): window offsets from its first byte.
+    const uint64_t at = offset - (pos_ - head_);
+    if (at <= tail_) {
+        head_ = static_cast<size_t>(at);
+        pos_ = offset;
         return ADPCM_WAV_OK;
     }
     if (io_.seek != nullptr) return seekCallback(offset);
@@ -134,23 +139,6 @@ int32_t ByteInput::skipTo(uint64_t offset) {
     }
     if (pos_ < offset) consume(tail_ - head_);
     return ADPCM_WAV_OK;
-}
-
-int32_t ByteInput::moveTo(uint64_t offset) {
-    if (offset >= pos_) return skipTo(offset);
-    if (isMemory()) {
-        pos_ = offset;
-        head_ = offset < tail_ ? static_cast<size_t>(offset) : tail_;
-        return ADPCM_WAV_OK;
-    }
-    if (io_.seek == nullptr) return ADPCM_WAV_ERR_SEEK_BACKWARD;
-    // Bytes already consumed but still in the buffer are reused.
-    if (pos_ - offset <= head_) {
-        head_ -= static_cast<size_t>(pos_ - offset);
-        pos_ = offset;
-        return ADPCM_WAV_OK;
-    }
-    return seekCallback(offset);
 }
 
 }  // namespace adpcmdec_wav

@@ -70,12 +70,11 @@ public:
         pos_ += n;
         head_ += n;
     }
-    // Moves forward to `offset`: within the window, by the seek callback, or
-    // by reading and dropping. On input that ends first, stops at its end
-    // (position() < offset). 0, ADPCM_WAV_ERR_READ or ADPCM_WAV_ERR_SEEK.
-    int32_t skipTo(uint64_t offset);
-    // Moves to `offset` in either direction; backward needs a seek callback
-    // (else ADPCM_WAV_ERR_SEEK_BACKWARD, nothing changed).
+    // Moves to `offset`: within the window, by the seek callback, or (forward
+    // only) by reading and dropping; on input that ends first, stops at its
+    // end (position() < offset). Backward needs a seek callback (else
+    // ADPCM_WAV_ERR_SEEK_BACKWARD, nothing changed). 0, ADPCM_WAV_ERR_READ or
+    // ADPCM_WAV_ERR_SEEK.
     int32_t moveTo(uint64_t offset);
 
 private:

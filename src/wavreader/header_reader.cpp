@@ -177,7 +177,7 @@ int32_t walkChunks(ChunkWalk &w) {
             w.haveDs64 = true;
         }
         // The chunk is padded to an even length.
-        if ((err = in.skipTo(body + size + (size & 1))) != ADPCM_WAV_OK) return err;
+        if ((err = in.moveTo(body + size + (size & 1))) != ADPCM_WAV_OK) return err;
     }
 }
 
