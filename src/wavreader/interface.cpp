@@ -84,14 +84,16 @@ bool isOpen(const ADPCM_WavReader *r) { return r != nullptr && r->magic == kRead
 // Both reads: the error tells about this call, so one that an earlier call
 // left (a seek past the end) must not make a read that stops at the end
 // look failed. Out of line: each read is then only the call.
-[[gnu::noinline]] size_t readChecked(ADPCM_WavReader *r, Samples out, size_t frames) {
+[[gnu::noinline]] size_t readChecked(ADPCM_WavReader *r, void *out, size_t frames, bool f32) {
     if (!isOpen(r)) return 0;
     r->lastError = ADPCM_WAV_OK;
-    if (out.s16 == nullptr && out.f32 == nullptr && frames != 0) {
+    if (out == nullptr && frames != 0) {
         r->lastError = ADPCM_WAV_ERR_ARGUMENT;
         return 0;
     }
-    return readFrames(*r, out, frames);
+    Samples samples{static_cast<int16_t *>(out), nullptr};
+    if (f32) samples = {nullptr, static_cast<float *>(out)};
+    return readFrames(*r, samples, frames);
 }
 
 }  // namespace
@@ -128,11 +130,11 @@ ADPCM_WAV_API int32_t ADPCM_WavGetInfo(const ADPCM_WavReader *r, ADPCM_WavInfo *
 }
 
 ADPCM_WAV_API size_t ADPCM_WavReadFrames(ADPCM_WavReader *r, int16_t *out, size_t frames) {
-    return readChecked(r, {out, nullptr}, frames);
+    return readChecked(r, out, frames, false);
 }
 
 ADPCM_WAV_API size_t ADPCM_WavReadFramesF32(ADPCM_WavReader *r, float *out, size_t frames) {
-    return readChecked(r, {nullptr, out}, frames);
+    return readChecked(r, out, frames, true);
 }
 
 ADPCM_WAV_API int32_t ADPCM_WavSeekFrame(ADPCM_WavReader *r, uint64_t frame) {
