@@ -100,12 +100,12 @@ bool isOpen(const ADPCM_WavReader *r) { return r != nullptr && r->magic == kRead
 
 extern "C" {
 
-ADPCM_WAV_API uint32_t ADPCM_WavGetReaderSize(void) { return readerSizeFor(0); }
+ADPCM_WAV_API uint32_t ADPCM_WavGetReaderSize(void) { return kDefaultReaderBytes; }
 
 ADPCM_WAV_API uint32_t ADPCM_WavGetReaderSizeFor(uint32_t windowBytes) { return readerSizeFor(windowBytes); }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpen(void *mem, const ADPCM_WavIO *io, ADPCM_WavInfo *info, int32_t *error) {
-    return ADPCM_WavOpenIn(mem, readerSizeFor(0), io, info, error);
+    return ADPCM_WavOpenIn(mem, kDefaultReaderBytes, io, info, error);
 }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenIn(void *mem, uint32_t memSize, const ADPCM_WavIO *io, ADPCM_WavInfo *info,
@@ -115,7 +115,7 @@ ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenIn(void *mem, uint32_t memSize, cons
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenMemory(void *mem, const void *data, size_t size, ADPCM_WavInfo *info,
                                                    int32_t *error) {
-    return ADPCM_WavOpenMemoryIn(mem, readerSizeFor(0), data, size, info, error);
+    return ADPCM_WavOpenMemoryIn(mem, kDefaultReaderBytes, data, size, info, error);
 }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenMemoryIn(void *mem, uint32_t memSize, const void *data, size_t size,
