@@ -38,8 +38,8 @@ size_t ByteInput::ready(uint64_t end) const {
 int32_t ByteInput::fill(size_t want, uint64_t end) {
     if (want > capacity_) want = capacity_;
     if (unplaced_) {
-        if (io_.seek(io_.user, pos_) != 0) return ADPCM_WAV_ERR_SEEK;
-        unplaced_ = false;
+        const int32_t err = seekCallback(pos_);  // the window is empty at pos_ already
+        if (err != ADPCM_WAV_OK) return err;
     }
     uint8_t *const buf = buffer();
     while (tail_ - head_ < want && !ended_) {
