@@ -67,11 +67,11 @@ int32_t ByteInput::fill(size_t want, uint64_t end) {
 const uint8_t *ByteInput::need(uint32_t n, int32_t shortError, int32_t &err) {
     err = fill(n);
     if (err != ADPCM_WAV_OK) return nullptr;
-    if (ready() < n) {
+    if (tail_ - head_ < n) {
         err = shortError;
         return nullptr;
     }
-    return bytes();
+    return base() + head_;
 }
 
 int32_t ByteInput::lookAhead(uint64_t want, uint64_t end, uint64_t &have) {
