@@ -10,20 +10,6 @@ constexpr size_t kReadChunk = 16384;
 
 }  // namespace
 
-void ByteInput::open(const ADPCM_WavIO *io, const uint8_t *memory, size_t size, uint32_t bufferOffset,
-                     uint32_t capacity) {
-    *this = ByteInput{};
-    bufferOffset_ = bufferOffset;
-    capacity_ = capacity;
-    if (io != nullptr) {
-        io_ = *io;
-        return;
-    }
-    memory_ = memory;
-    tail_ = size;
-    ended_ = true;
-}
-
 uint64_t ByteInput::totalSize() const {
     if (isMemory()) return tail_;
     return io_.size != nullptr ? io_.size(io_.user) : kUnknown;

@@ -30,7 +30,18 @@ public:
     // bytes at `bufferOffset` bytes from this object, in the same block of
     // caller memory: an offset rather than a pointer, so that the reader
     // holds no pointer into itself.
-    void open(const ADPCM_WavIO *io, const uint8_t *memory, size_t size, uint32_t bufferOffset, uint32_t capacity);
+    void open(const ADPCM_WavIO *io, const uint8_t *memory, size_t size, uint32_t bufferOffset, uint32_t capacity) {
+        *this = ByteInput{};
+        bufferOffset_ = bufferOffset;
+        capacity_ = capacity;
+        if (io != nullptr) {
+            io_ = *io;
+            return;
+        }
+        memory_ = memory;
+        tail_ = size;
+        ended_ = true;
+    }
 
     bool isMemory() const { return memory_ != nullptr; }
     [[gnu::noinline]] bool canSeek() const { return memory_ != nullptr || io_.seek != nullptr; }
