@@ -56,22 +56,17 @@ ADPCM_WavReader *open(void *mem, uint32_t memSize, const ADPCM_WavIO *io, const 
                       ADPCM_WavInfo *info, int32_t *error) {
     const bool fromMemory = data != kCallbacks;
     const bool argsOk = fromMemory ? data != nullptr || size == 0 : io != nullptr && io->read != nullptr;
-    MemoryPlan plan;  // set where it is used
     int32_t err = ADPCM_WAV_ERR_ARGUMENT;
     auto *r = static_cast<ADPCM_WavReader *>(mem);
     if (mem != nullptr && reinterpret_cast<uintptr_t>(mem) % alignof(ADPCM_WavReader) == 0) {
         if (memSize >= sizeof r->magic) r->magic = 0;
-        err = !argsOk                               ? ADPCM_WAV_ERR_ARGUMENT
-              : planFor(memSize, !fromMemory, plan) ? ADPCM_WAV_OK
-                                                    : ADPCM_WAV_ERR_MEMORY;
+        err = !argsOk ? ADPCM_WAV_ERR_ARGUMENT
+              : placeReader(*r, memSize, fromMemory ? nullptr : io,
+                            data != nullptr ? static_cast<const uint8_t *>(data) : &kNothing, size)
+                  ? ADPCM_WAV_OK
+                  : ADPCM_WAV_ERR_MEMORY;
     }
     if (err == ADPCM_WAV_OK) {
-        r->stageOffset = plan.stageOffset;
-        r->stageSamples = plan.stageSamples;
-        const auto inputAt =
-            static_cast<uint32_t>(reinterpret_cast<unsigned char *>(&r->input) - reinterpret_cast<unsigned char *>(r));
-        r->input.open(fromMemory ? nullptr : io, data != nullptr ? static_cast<const uint8_t *>(data) : &kNothing, size,
-                      plan.windowOffset - inputAt, plan.windowBytes);
         err = openReader(*r);
         if (info != nullptr) *info = r->info;
     }

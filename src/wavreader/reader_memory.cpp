@@ -72,29 +72,27 @@ uint32_t readerSizeFor(uint32_t windowBytes) {
     return (window + kRecordBytes + 2 * stageSamplesFor(window) + 15) & ~15u;
 }
 
-bool planFor(uint32_t mem, bool withWindow, MemoryPlan &plan) {
-    plan.stageOffset = kRecordBytes;
-    if (!withWindow) {
+bool placeReader(ADPCM_WavReader &r, uint32_t mem, const ADPCM_WavIO *io, const uint8_t *data, size_t size) {
+    uint32_t samples, window = 0;
+    if (io == nullptr) {
         if (mem < kRecordBytes + 2 * kSmallestStageSamples) return false;
-        uint32_t samples = (mem - kRecordBytes) / 2 / 2 * 2;
+        samples = (mem - kRecordBytes) / 2 / 2 * 2;
         if (samples > kDefaultStageSamples) samples = kDefaultStageSamples;
-        plan.stageSamples = samples;
-        plan.windowOffset = plan.windowBytes = 0;
-        return true;
-    }
-    if (mem < totalFor(kSmallestWindow)) return false;
-    // The largest window whose reader fits: beyond the window that fills
-    // the stage, all the rest of the memory; below it, solved for.
-    const uint32_t room = (mem & ~15u) - kRecordBytes;
-    uint32_t window;
-    if (mem >= totalFor(kFullStageWindow)) {
-        window = room - 2 * kDefaultStageSamples;
     } else {
-        window = largestWindowBelowFullStage(room);
+        if (mem < totalFor(kSmallestWindow)) return false;
+        // The largest window whose reader fits: beyond the window that fills
+        // the stage, all the rest of the memory; below it, solved for.
+        const uint32_t room = (mem & ~15u) - kRecordBytes;
+        window =
+            mem >= totalFor(kFullStageWindow) ? room - 2 * kDefaultStageSamples : largestWindowBelowFullStage(room);
+        samples = stageSamplesFor(window);
     }
-    plan.stageSamples = stageSamplesFor(window);
-    plan.windowOffset = kRecordBytes + 2 * plan.stageSamples;
-    plan.windowBytes = window;
+    r.stageOffset = kRecordBytes;
+    r.stageSamples = samples;
+    // The window follows the stage.
+    const auto inputAt =
+        static_cast<uint32_t>(reinterpret_cast<unsigned char *>(&r.input) - reinterpret_cast<unsigned char *>(&r));
+    r.input.open(io, data, size, kRecordBytes + 2 * samples - inputAt, window);
     return true;
 }
 

@@ -55,17 +55,13 @@ constexpr uint64_t totalFor(uint32_t windowBytes) {
 // The default reader's bytes (ADPCM_WavGetReaderSize).
 inline constexpr uint32_t kDefaultReaderBytes = static_cast<uint32_t>(totalFor(kDefaultWindow));
 
-struct MemoryPlan {
-    uint32_t stageOffset, stageSamples;
-    uint32_t windowOffset, windowBytes;  // 0 bytes: no window (memory input)
-};
-
 // Bytes a reader with a window of `windowBytes` needs (0: the default
 // reader), a multiple of 16; 0 when that is beyond 32 bits.
 uint32_t readerSizeFor(uint32_t windowBytes);
-// The largest stage and window that `memSize` bytes hold (`withWindow`
-// false: a memory input, all of it for the stage). False when they hold
-// less than the smallest reader.
-bool planFor(uint32_t memSize, bool withWindow, MemoryPlan &plan);
+// Gives the reader in `r` the largest stage and window that `memSize` bytes
+// hold (for input in memory, `io` null, all of it for the stage) and opens its
+// input (ByteInput::open). False, nothing written, when they hold less than
+// the smallest reader.
+bool placeReader(ADPCM_WavReader &r, uint32_t memSize, const ADPCM_WavIO *io, const uint8_t *data, size_t size);
 
 }  // namespace adpcmdec_wav
