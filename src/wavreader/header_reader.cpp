@@ -47,7 +47,7 @@ bool isFfmpegLayout(const ADPCM_WavInfo &info, uint16_t unionWord, const uint8_t
                     uint32_t afterFound) {
     const bool ms = info.formatTag == kTagMsAdpcm;
     const uint32_t leading = ms ? 4 : 2;
-    if (afterFound < leading || afterKept < leading) return false;
+    if (afterKept < leading) return false;  // afterKept <= afterFound
     if (ms && afterFound < 4u + 4u * readLe16(after + 2)) return false;
     BlockLayout layout;  // read only where blockLayoutFor sets it
     const uint32_t expected = blockLayoutFor(decoderTagOf(info.formatTag), info.channels, info.blockAlign, layout)
