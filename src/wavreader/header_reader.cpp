@@ -27,8 +27,9 @@ void keepExtra(ADPCM_WavInfo &info, const uint8_t *lead, uint32_t leadBytes, con
     // One pass over the kept bytes costs less code than three calls.
     for (uint32_t i = 0; i < ADPCM_WAV_EXTRA_KEPT; ++i) {
         const uint32_t j = i - leadBytes;  // wraps round below leadBytes
-        info.extraData[i] = i < leadBytes ? lead[i] : j < kept ? bytes[j] : 0;
+        info.extraData[i] = j < kept ? bytes[j] : 0;
     }
+    for (uint32_t i = 0; i < leadBytes; ++i) info.extraData[i] = lead[i];
 }
 
 // Which of the two WAVE_FORMAT_EXTENSIBLE layouts a file uses. Both put the
