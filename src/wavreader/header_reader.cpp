@@ -122,18 +122,21 @@ bool looksLikeId(const uint8_t *id) {
 int32_t takeData(const ChunkWalk &s, uint32_t size, uint64_t body, ADPCM_WavInfo &info, HeaderFacts &facts) {
     if (!s.haveFormat) return ADPCM_WAV_ERR_FMT_AFTER_DATA;
     info.dataOffset = body;
-    const bool sizeInDs64 = s.rf64 && size == 0xFFFFFFFFu;
-    if (sizeInDs64 && !s.haveDs64) return ADPCM_WAV_ERR_DS64;
-    const uint64_t claimed = sizeInDs64 ? s.ds64Data : size;
+    uint64_t claimed = size;
+    if (s.rf64 && size == 0xFFFFFFFFu) {
+        if (!s.haveDs64) return ADPCM_WAV_ERR_DS64;
+        claimed = s.ds64Data;
+    }
     // Streaming writers leave the size at 0 or 0xFFFFFFFF (RF64: 0 in ds64).
-    facts.claimedBytes = (claimed == 0 || claimed == 0xFFFFFFFFu || isUnknown(claimed)) ? kUnknown : claimed;
-    info.dataBytesClaimed = facts.claimedBytes;
+    if (claimed == 0 || claimed == 0xFFFFFFFFu || isUnknown(claimed)) claimed = kUnknown;
+    info.dataBytesClaimed = facts.claimedBytes = claimed;
     if (s.haveFactChunk) {
-        const uint64_t fact = s.rf64 && s.factValue == 0xFFFFFFFFu && s.haveDs64 ? s.ds64Samples : s.factValue;
+        uint64_t fact = s.factValue;
+        if (s.rf64 && fact == 0xFFFFFFFFu && s.haveDs64) fact = s.ds64Samples;
         info.factFrames = fact;
         // A zero count in a stream of unknown length is a streaming
         // writer's placeholder, not a count.
-        facts.haveFact = fact != 0 || isKnown(facts.claimedBytes);
+        facts.haveFact = fact != 0 || isKnown(claimed);
     }
     return ADPCM_WAV_OK;
 }
