@@ -1959,9 +1959,13 @@ bool placeReader(ADPCM_WavReader &r, uint32_t mem, const ADPCM_WavIO *io, const 
         // The largest window whose reader fits: beyond the window that fills
         // the stage, all the rest of the memory; below it, solved for.
         const uint32_t room = (mem & ~15u) - kRecordBytes;
-        window =
-            mem >= totalFor(kFullStageWindow) ? room - 2 * kDefaultStageSamples : largestWindowBelowFullStage(room);
-        samples = stageSamplesFor(window);
+        samples = kDefaultStageSamples;
+        if (mem >= totalFor(kFullStageWindow)) {
+            window = room - 2 * kDefaultStageSamples;  // at least kFullStageWindow: the default stage
+        } else {
+            window = largestWindowBelowFullStage(room);
+            samples = stageSamplesFor(window);
+        }
     }
     r.stageOffset = kRecordBytes;
     r.stageSamples = samples;
