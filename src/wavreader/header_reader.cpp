@@ -146,7 +146,8 @@ int32_t walkChunks(ChunkWalk &w) {
 
     for (;;) {
         // After the data, the end of the input ends the list.
-        int32_t err = w.afterData ? ADPCM_WAV_OK : w.haveFormat ? ADPCM_WAV_ERR_NO_DATA : ADPCM_WAV_ERR_NO_FMT;
+        static_assert(ADPCM_WAV_ERR_NO_DATA == ADPCM_WAV_ERR_NO_FMT + 2);
+        int32_t err = w.afterData ? ADPCM_WAV_OK : ADPCM_WAV_ERR_NO_FMT + 2 * w.haveFormat;
         const uint8_t *at = in.need(8, err, err);
         if (at == nullptr) return err;
         // `at` stays valid until the next read: the list takes the header
