@@ -152,7 +152,9 @@ int32_t ByteInput::fill(size_t want, uint64_t end) {
     while (tail_ - head_ < want && !ended_) {
         const uint64_t bufferedEnd = pos_ + (tail_ - head_);
         if (bufferedEnd >= end) break;
-        if (capacity_ - tail_ < want - (tail_ - head_) || tail_ == capacity_) {
+        // (A full buffer is the case of no room: less than the one byte
+        // still wanted.)
+        if (capacity_ - tail_ < want - (tail_ - head_)) {
             std::memmove(buf, buf + head_, tail_ - head_);
             tail_ -= head_;
             head_ = 0;
@@ -164,7 +166,7 @@ int32_t ByteInput::fill(size_t want, uint64_t end) {
         if (n > kReadChunk && missing <= kReadChunk) n = kReadChunk;
         if (end - bufferedEnd < n) n = static_cast<size_t>(end - bufferedEnd);
         const size_t got = io_.read(io_.user, buf + tail_, n);
-        if (got == static_cast<size_t>(-1) || got > n) return ADPCM_WAV_ERR_READ;
+        if (got > n) return ADPCM_WAV_ERR_READ;  // (size_t)-1, the callback's error, among them
         if (got == 0) ended_ = true;
         tail_ += got;
     }
