@@ -35,11 +35,23 @@ constexpr bool isKnown(uint64_t v) { return !isUnknown(v); }
 // position arithmetic inline at every use.
 class ByteInput {
 public:
-    void openMemory(const uint8_t *data, size_t size);
-    // The buffer is `capacity` bytes at `bufferOffset` bytes from this
-    // object, in the same block of caller memory: an offset rather than a
-    // pointer, so that the reader holds no pointer into itself.
-    void openCallbacks(const ADPCM_WavIO &io, uint32_t bufferOffset, uint32_t capacity);
+    // Opens the input: the `size` bytes at `memory` when `io` is null (memory
+    // not null), else through the callbacks `io` into a buffer of `capacity`
+    // bytes at `bufferOffset` bytes from this object, in the same block of
+    // caller memory: an offset rather than a pointer, so that the reader
+    // holds no pointer into itself.
+    void open(const ADPCM_WavIO *io, const uint8_t *memory, size_t size, uint32_t bufferOffset, uint32_t capacity) {
+        *this = ByteInput{};
+        bufferOffset_ = bufferOffset;
+        capacity_ = capacity;
+        if (io != nullptr) {
+            io_ = *io;
+            return;
+        }
+        memory_ = memory;
+        tail_ = size;
+        ended_ = true;
+    }
 
     bool isMemory() const { return memory_ != nullptr; }
     [[gnu::noinline]] bool canSeek() const { return memory_ != nullptr || io_.seek != nullptr; }
@@ -72,19 +84,18 @@ public:
     // How many bytes the input holds from position() on, up to `want` and
     // not past `end`: from the window where they fit, else by reading on and
     // coming back through the seek callback. Input that cannot seek counts
-    // no more than fits the window. 0 or the input's error.
+    // no more than fits the window. 0 (`have` set) or the input's error.
     int32_t lookAhead(uint64_t want, uint64_t end, uint64_t &have);
     // Drops `n` bytes of the window (n <= ready()).
     [[gnu::noinline]] void consume(size_t n) {
         pos_ += n;
         head_ += n;
     }
-    // Moves forward to `offset`: within the window, by the seek callback, or
-    // by reading and dropping. On input that ends first, stops at its end
-    // (position() < offset). 0, ADPCM_WAV_ERR_READ or ADPCM_WAV_ERR_SEEK.
-    int32_t skipTo(uint64_t offset);
-    // Moves to `offset` in either direction; backward needs a seek callback
-    // (else ADPCM_WAV_ERR_SEEK_BACKWARD, nothing changed).
+    // Moves to `offset`: within the window, by the seek callback, or (forward
+    // only) by reading and dropping; on input that ends first, stops at its
+    // end (position() < offset). Backward needs a seek callback (else
+    // ADPCM_WAV_ERR_SEEK_BACKWARD, nothing changed). 0, ADPCM_WAV_ERR_READ or
+    // ADPCM_WAV_ERR_SEEK.
     int32_t moveTo(uint64_t offset);
 
 private:
@@ -120,22 +131,6 @@ constexpr size_t kReadChunk = 16384;
 
 }  // namespace
 
-void ByteInput::openMemory(const uint8_t *data, size_t size) {
-    openCallbacks(ADPCM_WavIO{}, 0, 0);
-    memory_ = data;
-    tail_ = size;
-    ended_ = true;
-}
-
-void ByteInput::openCallbacks(const ADPCM_WavIO &io, uint32_t bufferOffset, uint32_t capacity) {
-    memory_ = nullptr;
-    io_ = io;
-    emptyAt(0);
-    bufferOffset_ = bufferOffset;
-    capacity_ = capacity;
-    unplaced_ = false;
-}
-
 uint64_t ByteInput::totalSize() const {
     if (isMemory()) return tail_;
     return io_.size != nullptr ? io_.size(io_.user) : kUnknown;
@@ -150,14 +145,16 @@ size_t ByteInput::ready(uint64_t end) const {
 int32_t ByteInput::fill(size_t want, uint64_t end) {
     if (want > capacity_) want = capacity_;
     if (unplaced_) {
-        if (io_.seek(io_.user, pos_) != 0) return ADPCM_WAV_ERR_SEEK;
-        unplaced_ = false;
+        const int32_t err = seekCallback(pos_);  // the window is empty at pos_ already
+        if (err != ADPCM_WAV_OK) return err;
     }
     uint8_t *const buf = buffer();
     while (tail_ - head_ < want && !ended_) {
         const uint64_t bufferedEnd = pos_ + (tail_ - head_);
         if (bufferedEnd >= end) break;
-        if (capacity_ - tail_ < want - (tail_ - head_) || tail_ == capacity_) {
+        // (A full buffer is the case of no room: less than the one byte
+        // still wanted.)
+        if (capacity_ - tail_ < want - (tail_ - head_)) {
             std::memmove(buf, buf + head_, tail_ - head_);
             tail_ -= head_;
             head_ = 0;
@@ -169,7 +166,7 @@ int32_t ByteInput::fill(size_t want, uint64_t end) {
         if (n > kReadChunk && missing <= kReadChunk) n = kReadChunk;
         if (end - bufferedEnd < n) n = static_cast<size_t>(end - bufferedEnd);
         const size_t got = io_.read(io_.user, buf + tail_, n);
-        if (got == static_cast<size_t>(-1) || got > n) return ADPCM_WAV_ERR_READ;
+        if (got > n) return ADPCM_WAV_ERR_READ;  // (size_t)-1, the callback's error, among them
         if (got == 0) ended_ = true;
         tail_ += got;
     }
@@ -179,31 +176,29 @@ int32_t ByteInput::fill(size_t want, uint64_t end) {
 const uint8_t *ByteInput::need(uint32_t n, int32_t shortError, int32_t &err) {
     err = fill(n);
     if (err != ADPCM_WAV_OK) return nullptr;
-    if (ready() < n) {
+    if (tail_ - head_ < n) {
         err = shortError;
         return nullptr;
     }
-    return bytes();
+    return base() + head_;
 }
 
 int32_t ByteInput::lookAhead(uint64_t want, uint64_t end, uint64_t &have) {
-    if (holds(want) || io_.seek == nullptr) {
-        const int32_t err = fill(static_cast<size_t>(want < capacity_ ? want : capacity_), end);
-        have = ready(end);
-        return err;
-    }
-    // More than the window holds: count the bytes as they pass, then go back.
+    // More than the window holds, on input that can seek: count the bytes
+    // as they pass, then go back. Else what one fill gives.
+    const bool passing = !holds(want) && io_.seek != nullptr;
     const uint64_t start = pos_;
     have = 0;
-    int32_t err = ADPCM_WAV_OK;
-    while (have < want) {
+    int32_t err;
+    do {
         const uint64_t missing = want - have;
         if ((err = fill(static_cast<size_t>(missing < capacity_ ? missing : capacity_), end)) != ADPCM_WAV_OK) break;
         const size_t n = ready(end);
-        if (n == 0) break;
         have += n;
+        if (!passing || n == 0) break;
         consume(n);
-    }
+    } while (have < want);
+    if (!passing) return err;
     const int32_t back = moveTo(start);
     if (back != ADPCM_WAV_OK) {
         // Still at `start` as far as the reader is concerned: the next fill
@@ -227,16 +222,21 @@ int32_t ByteInput::seekCallback(uint64_t offset) {
     return ADPCM_WAV_OK;
 }
 
-int32_t ByteInput::skipTo(uint64_t offset) {
-    if (offset <= pos_) return ADPCM_WAV_OK;
-    if (offset - pos_ <= tail_ - head_) {
-        consume(static_cast<size_t>(offset - pos_));
-        return ADPCM_WAV_OK;
-    }
+int32_t ByteInput::moveTo(uint64_t offset) {
     if (isMemory()) {
         // Past the end of the memory: nothing there.
         pos_ = offset;
-        head_ = tail_;
+        head_ = offset < tail_ ? static_cast<size_t>(offset) : tail_;
+        return ADPCM_WAV_OK;
+    }
+    const bool back = offset < pos_;
+    if (back && io_.seek == nullptr) return ADPCM_WAV_ERR_SEEK_BACKWARD;
+    // Within the window, either way (bytes already consumed but still in the
+    // buffer are reused going back): window offsets from its first byte.
+    const uint64_t at = offset - (pos_ - head_);
+    if (at <= tail_) {
+        head_ = static_cast<size_t>(at);
+        pos_ = offset;
         return ADPCM_WAV_OK;
     }
     if (io_.seek != nullptr) return seekCallback(offset);
@@ -248,23 +248,6 @@ int32_t ByteInput::skipTo(uint64_t offset) {
     }
     if (pos_ < offset) consume(tail_ - head_);
     return ADPCM_WAV_OK;
-}
-
-int32_t ByteInput::moveTo(uint64_t offset) {
-    if (offset >= pos_) return skipTo(offset);
-    if (isMemory()) {
-        pos_ = offset;
-        head_ = offset < tail_ ? static_cast<size_t>(offset) : tail_;
-        return ADPCM_WAV_OK;
-    }
-    if (io_.seek == nullptr) return ADPCM_WAV_ERR_SEEK_BACKWARD;
-    // Bytes already consumed but still in the buffer are reused.
-    if (pos_ - offset <= head_) {
-        head_ -= static_cast<size_t>(pos_ - offset);
-        pos_ = offset;
-        return ADPCM_WAV_OK;
-    }
-    return seekCallback(offset);
 }
 
 }  // namespace adpcmdec_wav
@@ -513,19 +496,14 @@ class ChunkList {
 public:
     explicit ChunkList(ADPCM_WavReader &r) : r_(r) {}
     // Lists the chunk whose 8-byte header is `head` and whose body starts at
-    // input offset `body`, unless it is fmt, fact, data or ds64. `inputSize`
+    // input offset `body` (the caller leaves out fmt, fact, data and ds64,
+    // which the reader reads itself). `inputSize`
     // (kUnknown when not known) cuts a size that claims more than is there.
     void note(const uint8_t *head, uint64_t body, uint64_t inputSize);
 
 private:
     ADPCM_WavReader &r_;
 };
-
-// Lists the chunks from input offset `from` (after the data chunk) to the end
-// of the input, seeking over their bodies; stops at an RF64 size that only a
-// ds64 table gives, and at bytes that are not a chunk header. Leaves the
-// input anywhere after `from`; 0 or the input's error.
-int32_t listChunksFrom(ByteInput &in, uint64_t from, bool rf64, uint64_t inputSize, ChunkList &list);
 
 }  // namespace adpcmdec_wav
 
@@ -574,20 +552,7 @@ inline bool sameId(const uint8_t *p, const char (&id)[5]) {
 }  // namespace adpcmdec_wav
 
 namespace adpcmdec_wav {
-namespace {
-
-// A RIFF chunk id is four printable ASCII characters; anything else after
-// the data is a writer's padding or junk, not a chunk.
-bool looksLikeId(const uint8_t *id) {
-    for (int i = 0; i < 4; ++i)
-        if (id[i] < 0x20 || id[i] > 0x7E) return false;
-    return true;
-}
-
-}  // namespace
-
 void ChunkList::note(const uint8_t *head, uint64_t body, uint64_t inputSize) {
-    if (sameId(head, "fmt ") || sameId(head, "fact") || sameId(head, "data") || sameId(head, "ds64")) return;
     if (r_.chunkCount == ADPCM_WAV_CHUNKS_LISTED) {
         r_.info.warnings |= ADPCM_WAV_WARN_CHUNKS_LEFT_OUT;
         return;
@@ -596,25 +561,8 @@ void ChunkList::note(const uint8_t *head, uint64_t body, uint64_t inputSize) {
     std::memcpy(e.id, head, 4);
     e.offset = body;
     e.size = readLe32(head + 4);
-    if (isKnown(inputSize) && e.size > inputSize - body) e.size = static_cast<uint32_t>(inputSize - body);
-}
-
-int32_t listChunksFrom(ByteInput &in, uint64_t from, bool rf64, uint64_t inputSize, ChunkList &list) {
-    int32_t err = in.moveTo(from);
-    while (err == ADPCM_WAV_OK && in.position() == from) {
-        const uint8_t *at = in.need(8, ADPCM_WAV_OK, err);  // the end of the input ends the list
-        if (at == nullptr) break;
-        uint8_t head[8];
-        std::memcpy(head, at, 8);
-        const uint32_t size = readLe32(head + 4);
-        if (!looksLikeId(head) || (rf64 && size == 0xFFFFFFFFu)) break;
-        in.consume(8);
-        const uint64_t body = in.position();
-        list.note(head, body, inputSize);
-        from = body + size + (size & 1);
-        err = in.skipTo(from);
-    }
-    return err;
+    // An unknown size (kUnknown) is beyond any body's end.
+    if (e.size > inputSize - body) e.size = static_cast<uint32_t>(inputSize - body);
 }
 
 }  // namespace adpcmdec_wav
@@ -1093,6 +1041,7 @@ static_assert(shapesHold());
 
 #include <cstdint>
 
+
 namespace adpcmdec_wav {
 
 // One whole block (at most 65535 bytes) and the next block's header fit,
@@ -1115,18 +1064,36 @@ inline constexpr uint32_t kDefaultStageSamples = 32768;
 inline constexpr uint32_t kSmallestStageSamples = 64;
 static_assert(kSmallestStageSamples * 2 >= 56 && kSmallestStageSamples % 2 == 0);
 
-struct MemoryPlan {
-    uint32_t stageOffset, stageSamples;
-    uint32_t windowOffset, windowBytes;  // 0 bytes: no window (memory input)
-};
+constexpr uint64_t roundUp(uint64_t n, uint64_t to) { return (n + to - 1) / to * to; }
+
+inline constexpr uint32_t kRecordBytes = static_cast<uint32_t>(roundUp(sizeof(ADPCM_WavReader), 16));
+
+// The stage grows with the window, a sample for each byte of the window
+// beyond the smallest stage, up to the default stage: in a few KiB it then
+// holds a lane group of the usual block sizes, which the decoder's vector
+// code decodes side by side.
+constexpr uint32_t stageSamplesFor(uint32_t windowBytes) {
+    const uint32_t samples = windowBytes > kSmallestStageSamples ? (windowBytes - kSmallestStageSamples) / 2 * 2 : 0;
+    return samples < kSmallestStageSamples  ? kSmallestStageSamples
+           : samples > kDefaultStageSamples ? kDefaultStageSamples
+                                            : samples;
+}
+
+constexpr uint64_t totalFor(uint32_t windowBytes) {
+    return roundUp(uint64_t{windowBytes} + kRecordBytes + 2 * stageSamplesFor(windowBytes), 16);
+}
+
+// The default reader's bytes (ADPCM_WavGetReaderSize).
+inline constexpr uint32_t kDefaultReaderBytes = static_cast<uint32_t>(totalFor(kDefaultWindow));
 
 // Bytes a reader with a window of `windowBytes` needs (0: the default
 // reader), a multiple of 16; 0 when that is beyond 32 bits.
 uint32_t readerSizeFor(uint32_t windowBytes);
-// The largest stage and window that `memSize` bytes hold (`withWindow`
-// false: a memory input, all of it for the stage). False when they hold
-// less than the smallest reader.
-bool planFor(uint32_t memSize, bool withWindow, MemoryPlan &plan);
+// Gives the reader in `r` the largest stage and window that `memSize` bytes
+// hold (for input in memory, `io` null, all of it for the stage) and opens its
+// input (ByteInput::open). False, nothing written, when they hold less than
+// the smallest reader.
+bool placeReader(ADPCM_WavReader &r, uint32_t memSize, const ADPCM_WavIO *io, const uint8_t *data, size_t size);
 
 }  // namespace adpcmdec_wav
 
@@ -1514,11 +1481,33 @@ struct HeaderFacts {
     uint64_t claimedBytes = kUnknown;
 };
 
-// Fills the fmt-chunk fields of `info`, factFrames, dataBytesClaimed,
-// dataOffset and container, leaving the input at the first data byte, and
-// lists the other chunks before the data in `chunks`. Returns 0 or the
+// One walk over chunk headers serves both ends of the data: before it, up
+// to the data chunk, reading fmt, fact and ds64 on the way (readHeader);
+// after it, on input that can seek, listing chunks to the end of the input
+// (listChunksFrom).
+struct ChunkWalk {
+    ByteInput &in;
+    ChunkList &chunks;
+    ADPCM_WavInfo &info;
+    HeaderFacts facts;
+    uint64_t inputSize = kUnknown;  // kUnknown before the data: a chunk there past the input's end would leave no data
+    bool afterData = false, rf64 = false;
+    bool haveFormat = false, haveDs64 = false, haveFactChunk = false;
+    uint32_t factValue = 0;
+    uint64_t ds64Data = 0, ds64Samples = 0;
+};
+
+// Fills the fmt-chunk fields of `w.info`, factFrames, dataBytesClaimed,
+// dataOffset and container, and `w.facts`, leaving the input at the first
+// data byte, and lists the other chunks before the data. Returns 0 or the
 // error; the format itself is not judged here.
-int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, ChunkList &chunks);
+int32_t readHeader(ChunkWalk &w);
+// Lists the chunks from input offset `from` (after the data chunk) to the end
+// of the input (`inputSize`, kUnknown when not known, cuts a size that claims
+// more than is there), seeking over their bodies; stops at an RF64 size that
+// only a ds64 table gives, and at bytes that are not a chunk header. Leaves
+// the input anywhere after `from`; 0 or the input's error.
+int32_t listChunksFrom(ChunkWalk &w, uint64_t from, uint64_t inputSize);
 
 }  // namespace adpcmdec_wav
 
@@ -1543,10 +1532,12 @@ constexpr uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x0
 void keepExtra(ADPCM_WavInfo &info, const uint8_t *lead, uint32_t leadBytes, const uint8_t *bytes, uint32_t kept,
                uint32_t found) {
     info.extraSize = leadBytes + found;
-    std::memset(info.extraData, 0, sizeof info.extraData);
-    std::memcpy(info.extraData, lead, leadBytes);
-    if (kept > ADPCM_WAV_EXTRA_KEPT - leadBytes) kept = ADPCM_WAV_EXTRA_KEPT - leadBytes;
-    std::memcpy(info.extraData + leadBytes, bytes, kept);
+    // One pass over the kept bytes costs less code than three calls.
+    for (uint32_t i = 0; i < ADPCM_WAV_EXTRA_KEPT; ++i) {
+        const uint32_t j = i - leadBytes;  // wraps round below leadBytes
+        info.extraData[i] = j < kept ? bytes[j] : 0;
+    }
+    for (uint32_t i = 0; i < leadBytes; ++i) info.extraData[i] = lead[i];
 }
 
 // Which of the two WAVE_FORMAT_EXTENSIBLE layouts a file uses. Both put the
@@ -1565,7 +1556,7 @@ bool isFfmpegLayout(const ADPCM_WavInfo &info, uint16_t unionWord, const uint8_t
                     uint32_t afterFound) {
     const bool ms = info.formatTag == kTagMsAdpcm;
     const uint32_t leading = ms ? 4 : 2;
-    if (afterFound < leading || afterKept < leading) return false;
+    if (afterKept < leading) return false;  // afterKept <= afterFound
     if (ms && afterFound < 4u + 4u * readLe16(after + 2)) return false;
     BlockLayout layout;  // read only where blockLayoutFor sets it
     const uint32_t expected = blockLayoutFor(decoderTagOf(info.formatTag), info.channels, info.blockAlign, layout)
@@ -1611,82 +1602,117 @@ int32_t parseFormat(const uint8_t *body, uint32_t kept, uint32_t size, ADPCM_Wav
     return ADPCM_WAV_OK;
 }
 
-// What the chunks before the data have said.
-struct HeaderState {
-    bool rf64 = false, haveFormat = false, haveDs64 = false, haveFactChunk = false;
-    uint32_t factValue = 0;
-    uint64_t ds64Data = 0, ds64Samples = 0;
-};
+// A chunk id compared as one word (le_bytes.h), in the order of ChunkKind.
+constexpr char kReadIds[] = "datafmt factds64";
+enum ChunkKind : unsigned { kData, kFmt, kFact, kDs64, kOther };
+
+ChunkKind kindOf(const uint8_t *id) {
+    uint32_t have, known;
+    std::memcpy(&have, id, 4);
+    unsigned k = 0;
+    for (; k < kOther; ++k) {
+        std::memcpy(&known, kReadIds + 4 * k, 4);
+        if (have == known) break;
+    }
+    return static_cast<ChunkKind>(k);
+}
+
+// A RIFF chunk id is four printable ASCII characters; anything else after
+// the data is a writer's padding or junk, not a chunk.
+bool looksLikeId(const uint8_t *id) {
+    for (int i = 0; i < 4; ++i)
+        if (id[i] < 0x20 || id[i] > 0x7E) return false;
+    return true;
+}
 
 // The data chunk, its body at `body` and its header's size field `size`:
-// what its size and the fact count say. Out of line, so that the walk keeps
-// one copy of it.
-[[gnu::noinline]] int32_t takeData(const HeaderState &s, uint32_t size, uint64_t body, ADPCM_WavInfo &info,
-                                   HeaderFacts &facts) {
+// what its size and the fact count say.
+int32_t takeData(const ChunkWalk &s, uint32_t size, uint64_t body, ADPCM_WavInfo &info, HeaderFacts &facts) {
     if (!s.haveFormat) return ADPCM_WAV_ERR_FMT_AFTER_DATA;
     info.dataOffset = body;
-    const bool sizeInDs64 = s.rf64 && size == 0xFFFFFFFFu;
-    if (sizeInDs64 && !s.haveDs64) return ADPCM_WAV_ERR_DS64;
-    const uint64_t claimed = sizeInDs64 ? s.ds64Data : size;
+    uint64_t claimed = size;
+    if (s.rf64 && size == 0xFFFFFFFFu) {
+        if (!s.haveDs64) return ADPCM_WAV_ERR_DS64;
+        claimed = s.ds64Data;
+    }
     // Streaming writers leave the size at 0 or 0xFFFFFFFF (RF64: 0 in ds64).
-    facts.claimedBytes = (claimed == 0 || claimed == 0xFFFFFFFFu || isUnknown(claimed)) ? kUnknown : claimed;
-    info.dataBytesClaimed = facts.claimedBytes;
+    if (claimed == 0 || claimed == 0xFFFFFFFFu || isUnknown(claimed)) claimed = kUnknown;
+    info.dataBytesClaimed = facts.claimedBytes = claimed;
     if (s.haveFactChunk) {
-        const uint64_t fact = s.rf64 && s.factValue == 0xFFFFFFFFu && s.haveDs64 ? s.ds64Samples : s.factValue;
+        uint64_t fact = s.factValue;
+        if (s.rf64 && fact == 0xFFFFFFFFu && s.haveDs64) fact = s.ds64Samples;
         info.factFrames = fact;
         // A zero count in a stream of unknown length is a streaming
         // writer's placeholder, not a count.
-        facts.haveFact = fact != 0 || isKnown(facts.claimedBytes);
+        facts.haveFact = fact != 0 || isKnown(claimed);
     }
     return ADPCM_WAV_OK;
 }
 
-}  // namespace
-
-int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, ChunkList &chunks) {
-    int32_t err;
-    const uint8_t *riff = in.need(12, ADPCM_WAV_ERR_NOT_WAVE, err);
-    if (riff == nullptr) return err;
-    HeaderState s;
-    s.rf64 = sameId(riff, "RF64") || sameId(riff, "BW64");
-    if ((!sameId(riff, "RIFF") && !s.rf64) || !sameId(riff + 8, "WAVE")) return ADPCM_WAV_ERR_NOT_WAVE;
-    info.container = s.rf64 ? ADPCM_WAV_CONTAINER_RF64 : ADPCM_WAV_CONTAINER_RIFF;
-    in.consume(12);
+int32_t walkChunks(ChunkWalk &w) {
+    ByteInput &in = w.in;
 
     for (;;) {
-        const uint8_t *at = in.need(8, s.haveFormat ? ADPCM_WAV_ERR_NO_DATA : ADPCM_WAV_ERR_NO_FMT, err);
+        // After the data, the end of the input ends the list.
+        static_assert(ADPCM_WAV_ERR_NO_DATA == ADPCM_WAV_ERR_NO_FMT + 2);
+        int32_t err = w.afterData ? ADPCM_WAV_OK : ADPCM_WAV_ERR_NO_FMT + 2 * w.haveFormat;
+        const uint8_t *at = in.need(8, err, err);
         if (at == nullptr) return err;
-        uint8_t head[8];
-        std::memcpy(head, at, 8);
+        // `at` stays valid until the next read: the list takes the header
+        // before the body is read.
+        const uint32_t size = readLe32(at + 4);
+        if (w.afterData && !looksLikeId(at)) return ADPCM_WAV_OK;
+        const ChunkKind kind = kindOf(at);
         in.consume(8);
-        const uint32_t size = readLe32(head + 4);
         const uint64_t body = in.position();
 
-        if (sameId(head, "data")) return takeData(s, size, body, info, facts);
-        if (s.rf64 && size == 0xFFFFFFFFu) return ADPCM_WAV_ERR_CHUNK_SIZE;
-        chunks.note(head, body, kUnknown);  // a chunk past the input's end would leave no data chunk
-
-        if (sameId(head, "fmt ") && !s.haveFormat) {
+        if (!w.afterData && kind == kData) return takeData(w, size, body, w.info, w.facts);
+        if (w.rf64 && size == 0xFFFFFFFFu) return w.afterData ? ADPCM_WAV_OK : ADPCM_WAV_ERR_CHUNK_SIZE;
+        if (kind == kOther) {
+            w.chunks.note(at, body, w.inputSize);
+        } else if (w.afterData) {
+        } else if (kind == kFmt && !w.haveFormat) {
             const uint32_t want = size < kFmtBytesRead ? size : kFmtBytesRead;
             if ((at = in.need(want, ADPCM_WAV_ERR_FMT_CUT, err)) == nullptr) return err;
-            if ((err = parseFormat(at, want, size, info)) != ADPCM_WAV_OK) return err;
-            s.haveFormat = true;
-        } else if (sameId(head, "fact") && size >= 4 && !s.haveFactChunk) {
+            if ((err = parseFormat(at, want, size, w.info)) != ADPCM_WAV_OK) return err;
+            w.haveFormat = true;
+        } else if (kind == kFact && size >= 4 && !w.haveFactChunk) {
             if ((at = in.need(4, ADPCM_WAV_ERR_FACT_CUT, err)) == nullptr) return err;
-            s.factValue = readLe32(at);
-            s.haveFactChunk = true;
-        } else if (sameId(head, "ds64") && s.rf64 && !s.haveDs64) {
+            w.factValue = readLe32(at);
+            w.haveFactChunk = true;
+        } else if (kind == kDs64 && w.rf64 && !w.haveDs64) {
             // RIFF size, data size, sample count (64 bits each), then a table
             // of other chunks' sizes.
             if (size < 24) return ADPCM_WAV_ERR_DS64;
             if ((at = in.need(24, ADPCM_WAV_ERR_DS64, err)) == nullptr) return err;
-            s.ds64Data = readLe64(at + 8);
-            s.ds64Samples = readLe64(at + 16);
-            s.haveDs64 = true;
+            w.ds64Data = readLe64(at + 8);
+            w.ds64Samples = readLe64(at + 16);
+            w.haveDs64 = true;
         }
         // The chunk is padded to an even length.
-        if ((err = in.skipTo(body + size + (size & 1))) != ADPCM_WAV_OK) return err;
+        if ((err = in.moveTo(body + size + (size & 1))) != ADPCM_WAV_OK) return err;
     }
+}
+
+}  // namespace
+
+int32_t readHeader(ChunkWalk &w) {
+    int32_t err;
+    const uint8_t *riff = w.in.need(12, ADPCM_WAV_ERR_NOT_WAVE, err);
+    if (riff == nullptr) return err;
+    w.rf64 = sameId(riff, "RF64") || sameId(riff, "BW64");
+    if ((!sameId(riff, "RIFF") && !w.rf64) || !sameId(riff + 8, "WAVE")) return ADPCM_WAV_ERR_NOT_WAVE;
+    w.info.container = w.rf64 ? ADPCM_WAV_CONTAINER_RF64 : ADPCM_WAV_CONTAINER_RIFF;
+    w.in.consume(12);
+    return walkChunks(w);
+}
+
+int32_t listChunksFrom(ChunkWalk &w, uint64_t from, uint64_t inputSize) {
+    const int32_t err = w.in.moveTo(from);
+    if (err != ADPCM_WAV_OK) return err;
+    w.afterData = true;
+    w.inputSize = inputSize;
+    return walkChunks(w);
 }
 
 }  // namespace adpcmdec_wav
@@ -1732,33 +1758,30 @@ namespace {
 // 64-bit integer, which malloc and new give everywhere.
 static_assert(alignof(ADPCM_WavReader) <= (alignof(void *) > kU64Align ? alignof(void *) : kU64Align));
 
-// Opens a reader in `mem`: of the bytes `data` (`size` of them) when `io` is
-// null, else through the callbacks `io`. A refused open leaves no reader
+// What the callback opens give as `data` to open(), no memory input; and
+// the memory input of no bytes, in place of a null `data`.
+const uint8_t kNothing = 0;
+const void *const kCallbacks = &kNothing;
+
+// Opens a reader in `mem`: of the bytes `data` (`size` of them), or, when
+// `data` is kCallbacks, through the callbacks `io`. A refused open leaves no reader
 // behind in memory that held one; one refused before the header is read
 // (the arguments, the memory) leaves `info` as it is.
 ADPCM_WavReader *open(void *mem, uint32_t memSize, const ADPCM_WavIO *io, const void *data, size_t size,
                       ADPCM_WavInfo *info, int32_t *error) {
-    const bool fromMemory = io == nullptr;
-    const bool argsOk = fromMemory ? data != nullptr || size == 0 : io->read != nullptr;
-    MemoryPlan plan{};
+    const bool fromMemory = data != kCallbacks;
+    const bool argsOk = fromMemory ? data != nullptr || size == 0 : io != nullptr && io->read != nullptr;
     int32_t err = ADPCM_WAV_ERR_ARGUMENT;
     auto *r = static_cast<ADPCM_WavReader *>(mem);
     if (mem != nullptr && reinterpret_cast<uintptr_t>(mem) % alignof(ADPCM_WavReader) == 0) {
         if (memSize >= sizeof r->magic) r->magic = 0;
-        err = !argsOk                               ? ADPCM_WAV_ERR_ARGUMENT
-              : planFor(memSize, !fromMemory, plan) ? ADPCM_WAV_OK
-                                                    : ADPCM_WAV_ERR_MEMORY;
+        err = !argsOk ? ADPCM_WAV_ERR_ARGUMENT
+              : placeReader(*r, memSize, fromMemory ? nullptr : io,
+                            data != nullptr ? static_cast<const uint8_t *>(data) : &kNothing, size)
+                  ? ADPCM_WAV_OK
+                  : ADPCM_WAV_ERR_MEMORY;
     }
     if (err == ADPCM_WAV_OK) {
-        r->stageOffset = plan.stageOffset;
-        r->stageSamples = plan.stageSamples;
-        static const uint8_t kNothing = 0;
-        const auto inputAt =
-            static_cast<uint32_t>(reinterpret_cast<unsigned char *>(&r->input) - reinterpret_cast<unsigned char *>(r));
-        if (fromMemory)
-            r->input.openMemory(data != nullptr ? static_cast<const uint8_t *>(data) : &kNothing, size);
-        else
-            r->input.openCallbacks(*io, plan.windowOffset - inputAt, plan.windowBytes);
         err = openReader(*r);
         if (info != nullptr) *info = r->info;
     }
@@ -1766,44 +1789,43 @@ ADPCM_WavReader *open(void *mem, uint32_t memSize, const ADPCM_WavIO *io, const 
     return err == ADPCM_WAV_OK ? r : nullptr;
 }
 
-// What a null `io` of the callback opens stands for: no read callback.
-constexpr ADPCM_WavIO kNoCallbacks{};
-
 bool isOpen(const ADPCM_WavReader *r) { return r != nullptr && r->magic == kReaderMagic; }
 
 // Both reads: the error tells about this call, so one that an earlier call
 // left (a seek past the end) must not make a read that stops at the end
 // look failed. Out of line: each read is then only the call.
-[[gnu::noinline]] size_t readChecked(ADPCM_WavReader *r, Samples out, size_t frames) {
+[[gnu::noinline]] size_t readChecked(ADPCM_WavReader *r, void *out, size_t frames, bool f32) {
     if (!isOpen(r)) return 0;
     r->lastError = ADPCM_WAV_OK;
-    if (out.s16 == nullptr && out.f32 == nullptr && frames != 0) {
+    if (out == nullptr && frames != 0) {
         r->lastError = ADPCM_WAV_ERR_ARGUMENT;
         return 0;
     }
-    return readFrames(*r, out, frames);
+    Samples samples{static_cast<int16_t *>(out), nullptr};
+    if (f32) samples = {nullptr, static_cast<float *>(out)};
+    return readFrames(*r, samples, frames);
 }
 
 }  // namespace
 
 extern "C" {
 
-ADPCM_WAV_API uint32_t ADPCM_WavGetReaderSize(void) { return readerSizeFor(0); }
+ADPCM_WAV_API uint32_t ADPCM_WavGetReaderSize(void) { return kDefaultReaderBytes; }
 
 ADPCM_WAV_API uint32_t ADPCM_WavGetReaderSizeFor(uint32_t windowBytes) { return readerSizeFor(windowBytes); }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpen(void *mem, const ADPCM_WavIO *io, ADPCM_WavInfo *info, int32_t *error) {
-    return ADPCM_WavOpenIn(mem, readerSizeFor(0), io, info, error);
+    return ADPCM_WavOpenIn(mem, kDefaultReaderBytes, io, info, error);
 }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenIn(void *mem, uint32_t memSize, const ADPCM_WavIO *io, ADPCM_WavInfo *info,
                                                int32_t *error) {
-    return open(mem, memSize, io != nullptr ? io : &kNoCallbacks, nullptr, 0, info, error);
+    return open(mem, memSize, io, kCallbacks, 0, info, error);
 }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenMemory(void *mem, const void *data, size_t size, ADPCM_WavInfo *info,
                                                    int32_t *error) {
-    return ADPCM_WavOpenMemoryIn(mem, readerSizeFor(0), data, size, info, error);
+    return ADPCM_WavOpenMemoryIn(mem, kDefaultReaderBytes, data, size, info, error);
 }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenMemoryIn(void *mem, uint32_t memSize, const void *data, size_t size,
@@ -1818,11 +1840,11 @@ ADPCM_WAV_API int32_t ADPCM_WavGetInfo(const ADPCM_WavReader *r, ADPCM_WavInfo *
 }
 
 ADPCM_WAV_API size_t ADPCM_WavReadFrames(ADPCM_WavReader *r, int16_t *out, size_t frames) {
-    return readChecked(r, {out, nullptr}, frames);
+    return readChecked(r, out, frames, false);
 }
 
 ADPCM_WAV_API size_t ADPCM_WavReadFramesF32(ADPCM_WavReader *r, float *out, size_t frames) {
-    return readChecked(r, {nullptr, out}, frames);
+    return readChecked(r, out, frames, true);
 }
 
 ADPCM_WAV_API int32_t ADPCM_WavSeekFrame(ADPCM_WavReader *r, uint64_t frame) {
@@ -1853,25 +1875,6 @@ ADPCM_WAV_API int32_t ADPCM_WavChunkAt(const ADPCM_WavReader *r, uint32_t index,
 
 namespace adpcmdec_wav {
 namespace {
-
-constexpr uint64_t roundUp(uint64_t n, uint64_t to) { return (n + to - 1) / to * to; }
-
-constexpr uint32_t kRecordBytes = static_cast<uint32_t>(roundUp(sizeof(ADPCM_WavReader), 16));
-
-// The stage grows with the window, a sample for each byte of the window
-// beyond the smallest stage, up to the default stage: in a few KiB it then
-// holds a lane group of the usual block sizes, which the decoder's vector
-// code decodes side by side.
-constexpr uint32_t stageSamplesFor(uint32_t windowBytes) {
-    const uint32_t samples = windowBytes > kSmallestStageSamples ? (windowBytes - kSmallestStageSamples) / 2 * 2 : 0;
-    return samples < kSmallestStageSamples  ? kSmallestStageSamples
-           : samples > kDefaultStageSamples ? kDefaultStageSamples
-                                            : samples;
-}
-
-constexpr uint64_t totalFor(uint32_t windowBytes) {
-    return roundUp(uint64_t{windowBytes} + kRecordBytes + 2 * stageSamplesFor(windowBytes), 16);
-}
 
 // Below kFullStageWindow (and from kSmallestWindow on) the window and its
 // stage take w + 2 * ((w - 64) & ~1) bytes: 3w - 128 for an even window, 3w
@@ -1927,36 +1930,43 @@ static_assert(kRecordBytes % 2 == 0);
 
 }  // namespace
 
+// The largest window whose reader's size is within 32 bits: there and below
+// the sums stay within 32 bits too.
+constexpr uint32_t kLargestWindow = 0xFFFFFFF0u - kRecordBytes - 2 * kDefaultStageSamples;
+static_assert(totalFor(kLargestWindow) <= UINT32_MAX && totalFor(kLargestWindow + 1) > UINT32_MAX);
+
 uint32_t readerSizeFor(uint32_t windowBytes) {
     uint32_t window = windowBytes == 0 ? kDefaultWindow : windowBytes;
     if (window < kSmallestWindow) window = kSmallestWindow;
-    const uint64_t total = totalFor(window);
-    return total <= UINT32_MAX ? static_cast<uint32_t>(total) : 0;
+    if (window > kLargestWindow) return 0;
+    return (window + kRecordBytes + 2 * stageSamplesFor(window) + 15) & ~15u;
 }
 
-bool planFor(uint32_t mem, bool withWindow, MemoryPlan &plan) {
-    plan.stageOffset = kRecordBytes;
-    if (!withWindow) {
+bool placeReader(ADPCM_WavReader &r, uint32_t mem, const ADPCM_WavIO *io, const uint8_t *data, size_t size) {
+    uint32_t samples, window = 0;
+    if (io == nullptr) {
         if (mem < kRecordBytes + 2 * kSmallestStageSamples) return false;
-        uint32_t samples = (mem - kRecordBytes) / 2 / 2 * 2;
+        samples = (mem - kRecordBytes) / 2 / 2 * 2;
         if (samples > kDefaultStageSamples) samples = kDefaultStageSamples;
-        plan.stageSamples = samples;
-        plan.windowOffset = plan.windowBytes = 0;
-        return true;
-    }
-    if (mem < totalFor(kSmallestWindow)) return false;
-    // The largest window whose reader fits: beyond the window that fills
-    // the stage, all the rest of the memory; below it, solved for.
-    const uint32_t room = (mem & ~15u) - kRecordBytes;
-    uint32_t window;
-    if (mem >= totalFor(kFullStageWindow)) {
-        window = room - 2 * kDefaultStageSamples;
     } else {
-        window = largestWindowBelowFullStage(room);
+        if (mem < totalFor(kSmallestWindow)) return false;
+        // The largest window whose reader fits: beyond the window that fills
+        // the stage, all the rest of the memory; below it, solved for.
+        const uint32_t room = (mem & ~15u) - kRecordBytes;
+        samples = kDefaultStageSamples;
+        if (mem >= totalFor(kFullStageWindow)) {
+            window = room - 2 * kDefaultStageSamples;  // at least kFullStageWindow: the default stage
+        } else {
+            window = largestWindowBelowFullStage(room);
+            samples = stageSamplesFor(window);
+        }
     }
-    plan.stageSamples = stageSamplesFor(window);
-    plan.windowOffset = kRecordBytes + 2 * plan.stageSamples;
-    plan.windowBytes = window;
+    r.stageOffset = kRecordBytes;
+    r.stageSamples = samples;
+    // The window follows the stage.
+    const auto inputAt =
+        static_cast<uint32_t>(reinterpret_cast<unsigned char *>(&r.input) - reinterpret_cast<unsigned char *>(&r));
+    r.input.open(io, data, size, kRecordBytes + 2 * samples - inputAt, window);
     return true;
 }
 
@@ -2063,9 +2073,10 @@ int32_t openReader(ADPCM_WavReader &r) {
     info.frames = info.dataBytes = info.dataBytesClaimed = info.factFrames = kUnknown;
     r.dataEnd = r.endFrame = kUnknown;
 
-    HeaderFacts facts;
     ChunkList chunks(r);
-    int32_t err = readHeader(r.input, info, facts, chunks);
+    ChunkWalk walk{r.input, chunks, info, {}};
+    const HeaderFacts &facts = walk.facts;
+    int32_t err = readHeader(walk);
     if (err != ADPCM_WAV_OK) return err;
 
     // The data bytes: as claimed, cut to what the input holds when its size
@@ -2120,8 +2131,7 @@ int32_t openReader(ADPCM_WavReader &r) {
     }
     if (r.input.canSeek() && isKnown(present) && present == facts.claimedBytes) {
         // The chunks after the data; a walk that fails ends the list there.
-        listChunksFrom(r.input, info.dataOffset + present + (present & 1), info.container == ADPCM_WAV_CONTAINER_RF64,
-                       inputSize, chunks);
+        listChunksFrom(walk, info.dataOffset + present + (present & 1), inputSize);
         if ((err = r.input.moveTo(info.dataOffset)) != ADPCM_WAV_OK) return err;
     }
     r.magic = kReaderMagic;

@@ -10,22 +10,6 @@ constexpr size_t kReadChunk = 16384;
 
 }  // namespace
 
-void ByteInput::openMemory(const uint8_t *data, size_t size) {
-    openCallbacks(ADPCM_WavIO{}, 0, 0);
-    memory_ = data;
-    tail_ = size;
-    ended_ = true;
-}
-
-void ByteInput::openCallbacks(const ADPCM_WavIO &io, uint32_t bufferOffset, uint32_t capacity) {
-    memory_ = nullptr;
-    io_ = io;
-    emptyAt(0);
-    bufferOffset_ = bufferOffset;
-    capacity_ = capacity;
-    unplaced_ = false;
-}
-
 uint64_t ByteInput::totalSize() const {
     if (isMemory()) return tail_;
     return io_.size != nullptr ? io_.size(io_.user) : kUnknown;
@@ -40,14 +24,16 @@ size_t ByteInput::ready(uint64_t end) const {
 int32_t ByteInput::fill(size_t want, uint64_t end) {
     if (want > capacity_) want = capacity_;
     if (unplaced_) {
-        if (io_.seek(io_.user, pos_) != 0) return ADPCM_WAV_ERR_SEEK;
-        unplaced_ = false;
+        const int32_t err = seekCallback(pos_);  // the window is empty at pos_ already
+        if (err != ADPCM_WAV_OK) return err;
     }
     uint8_t *const buf = buffer();
     while (tail_ - head_ < want && !ended_) {
         const uint64_t bufferedEnd = pos_ + (tail_ - head_);
         if (bufferedEnd >= end) break;
-        if (capacity_ - tail_ < want - (tail_ - head_) || tail_ == capacity_) {
+        // (A full buffer is the case of no room: less than the one byte
+        // still wanted.)
+        if (capacity_ - tail_ < want - (tail_ - head_)) {
             std::memmove(buf, buf + head_, tail_ - head_);
             tail_ -= head_;
             head_ = 0;
@@ -59,7 +45,7 @@ int32_t ByteInput::fill(size_t want, uint64_t end) {
         if (n > kReadChunk && missing <= kReadChunk) n = kReadChunk;
         if (end - bufferedEnd < n) n = static_cast<size_t>(end - bufferedEnd);
         const size_t got = io_.read(io_.user, buf + tail_, n);
-        if (got == static_cast<size_t>(-1) || got > n) return ADPCM_WAV_ERR_READ;
+        if (got > n) return ADPCM_WAV_ERR_READ;  // (size_t)-1, the callback's error, among them
         if (got == 0) ended_ = true;
         tail_ += got;
     }
@@ -69,31 +55,29 @@ int32_t ByteInput::fill(size_t want, uint64_t end) {
 const uint8_t *ByteInput::need(uint32_t n, int32_t shortError, int32_t &err) {
     err = fill(n);
     if (err != ADPCM_WAV_OK) return nullptr;
-    if (ready() < n) {
+    if (tail_ - head_ < n) {
         err = shortError;
         return nullptr;
     }
-    return bytes();
+    return base() + head_;
 }
 
 int32_t ByteInput::lookAhead(uint64_t want, uint64_t end, uint64_t &have) {
-    if (holds(want) || io_.seek == nullptr) {
-        const int32_t err = fill(static_cast<size_t>(want < capacity_ ? want : capacity_), end);
-        have = ready(end);
-        return err;
-    }
-    // More than the window holds: count the bytes as they pass, then go back.
+    // More than the window holds, on input that can seek: count the bytes
+    // as they pass, then go back. Else what one fill gives.
+    const bool passing = !holds(want) && io_.seek != nullptr;
     const uint64_t start = pos_;
     have = 0;
-    int32_t err = ADPCM_WAV_OK;
-    while (have < want) {
+    int32_t err;
+    do {
         const uint64_t missing = want - have;
         if ((err = fill(static_cast<size_t>(missing < capacity_ ? missing : capacity_), end)) != ADPCM_WAV_OK) break;
         const size_t n = ready(end);
-        if (n == 0) break;
         have += n;
+        if (!passing || n == 0) break;
         consume(n);
-    }
+    } while (have < want);
+    if (!passing) return err;
     const int32_t back = moveTo(start);
     if (back != ADPCM_WAV_OK) {
         // Still at `start` as far as the reader is concerned: the next fill
@@ -117,16 +101,21 @@ int32_t ByteInput::seekCallback(uint64_t offset) {
     return ADPCM_WAV_OK;
 }
 
-int32_t ByteInput::skipTo(uint64_t offset) {
-    if (offset <= pos_) return ADPCM_WAV_OK;
-    if (offset - pos_ <= tail_ - head_) {
-        consume(static_cast<size_t>(offset - pos_));
-        return ADPCM_WAV_OK;
-    }
+int32_t ByteInput::moveTo(uint64_t offset) {
     if (isMemory()) {
         // Past the end of the memory: nothing there.
         pos_ = offset;
-        head_ = tail_;
+        head_ = offset < tail_ ? static_cast<size_t>(offset) : tail_;
+        return ADPCM_WAV_OK;
+    }
+    const bool back = offset < pos_;
+    if (back && io_.seek == nullptr) return ADPCM_WAV_ERR_SEEK_BACKWARD;
+    // Within the window, either way (bytes already consumed but still in the
+    // buffer are reused going back): window offsets from its first byte.
+    const uint64_t at = offset - (pos_ - head_);
+    if (at <= tail_) {
+        head_ = static_cast<size_t>(at);
+        pos_ = offset;
         return ADPCM_WAV_OK;
     }
     if (io_.seek != nullptr) return seekCallback(offset);
@@ -138,23 +127,6 @@ int32_t ByteInput::skipTo(uint64_t offset) {
     }
     if (pos_ < offset) consume(tail_ - head_);
     return ADPCM_WAV_OK;
-}
-
-int32_t ByteInput::moveTo(uint64_t offset) {
-    if (offset >= pos_) return skipTo(offset);
-    if (isMemory()) {
-        pos_ = offset;
-        head_ = offset < tail_ ? static_cast<size_t>(offset) : tail_;
-        return ADPCM_WAV_OK;
-    }
-    if (io_.seek == nullptr) return ADPCM_WAV_ERR_SEEK_BACKWARD;
-    // Bytes already consumed but still in the buffer are reused.
-    if (pos_ - offset <= head_) {
-        head_ -= static_cast<size_t>(pos_ - offset);
-        pos_ = offset;
-        return ADPCM_WAV_OK;
-    }
-    return seekCallback(offset);
 }
 
 }  // namespace adpcmdec_wav

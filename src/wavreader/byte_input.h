@@ -25,11 +25,23 @@ constexpr bool isKnown(uint64_t v) { return !isUnknown(v); }
 // position arithmetic inline at every use.
 class ByteInput {
 public:
-    void openMemory(const uint8_t *data, size_t size);
-    // The buffer is `capacity` bytes at `bufferOffset` bytes from this
-    // object, in the same block of caller memory: an offset rather than a
-    // pointer, so that the reader holds no pointer into itself.
-    void openCallbacks(const ADPCM_WavIO &io, uint32_t bufferOffset, uint32_t capacity);
+    // Opens the input: the `size` bytes at `memory` when `io` is null (memory
+    // not null), else through the callbacks `io` into a buffer of `capacity`
+    // bytes at `bufferOffset` bytes from this object, in the same block of
+    // caller memory: an offset rather than a pointer, so that the reader
+    // holds no pointer into itself.
+    void open(const ADPCM_WavIO *io, const uint8_t *memory, size_t size, uint32_t bufferOffset, uint32_t capacity) {
+        *this = ByteInput{};
+        bufferOffset_ = bufferOffset;
+        capacity_ = capacity;
+        if (io != nullptr) {
+            io_ = *io;
+            return;
+        }
+        memory_ = memory;
+        tail_ = size;
+        ended_ = true;
+    }
 
     bool isMemory() const { return memory_ != nullptr; }
     [[gnu::noinline]] bool canSeek() const { return memory_ != nullptr || io_.seek != nullptr; }
@@ -62,19 +74,18 @@ public:
     // How many bytes the input holds from position() on, up to `want` and
     // not past `end`: from the window where they fit, else by reading on and
     // coming back through the seek callback. Input that cannot seek counts
-    // no more than fits the window. 0 or the input's error.
+    // no more than fits the window. 0 (`have` set) or the input's error.
     int32_t lookAhead(uint64_t want, uint64_t end, uint64_t &have);
     // Drops `n` bytes of the window (n <= ready()).
     [[gnu::noinline]] void consume(size_t n) {
         pos_ += n;
         head_ += n;
     }
-    // Moves forward to `offset`: within the window, by the seek callback, or
-    // by reading and dropping. On input that ends first, stops at its end
-    // (position() < offset). 0, ADPCM_WAV_ERR_READ or ADPCM_WAV_ERR_SEEK.
-    int32_t skipTo(uint64_t offset);
-    // Moves to `offset` in either direction; backward needs a seek callback
-    // (else ADPCM_WAV_ERR_SEEK_BACKWARD, nothing changed).
+    // Moves to `offset`: within the window, by the seek callback, or (forward
+    // only) by reading and dropping; on input that ends first, stops at its
+    // end (position() < offset). Backward needs a seek callback (else
+    // ADPCM_WAV_ERR_SEEK_BACKWARD, nothing changed). 0, ADPCM_WAV_ERR_READ or
+    // ADPCM_WAV_ERR_SEEK.
     int32_t moveTo(uint64_t offset);
 
 private:

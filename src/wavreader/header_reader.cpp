@@ -24,10 +24,12 @@ constexpr uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x0
 void keepExtra(ADPCM_WavInfo &info, const uint8_t *lead, uint32_t leadBytes, const uint8_t *bytes, uint32_t kept,
                uint32_t found) {
     info.extraSize = leadBytes + found;
-    std::memset(info.extraData, 0, sizeof info.extraData);
-    std::memcpy(info.extraData, lead, leadBytes);
-    if (kept > ADPCM_WAV_EXTRA_KEPT - leadBytes) kept = ADPCM_WAV_EXTRA_KEPT - leadBytes;
-    std::memcpy(info.extraData + leadBytes, bytes, kept);
+    // One pass over the kept bytes costs less code than three calls.
+    for (uint32_t i = 0; i < ADPCM_WAV_EXTRA_KEPT; ++i) {
+        const uint32_t j = i - leadBytes;  // wraps round below leadBytes
+        info.extraData[i] = j < kept ? bytes[j] : 0;
+    }
+    for (uint32_t i = 0; i < leadBytes; ++i) info.extraData[i] = lead[i];
 }
 
 // Which of the two WAVE_FORMAT_EXTENSIBLE layouts a file uses. Both put the
@@ -46,7 +48,7 @@ bool isFfmpegLayout(const ADPCM_WavInfo &info, uint16_t unionWord, const uint8_t
                     uint32_t afterFound) {
     const bool ms = info.formatTag == kTagMsAdpcm;
     const uint32_t leading = ms ? 4 : 2;
-    if (afterFound < leading || afterKept < leading) return false;
+    if (afterKept < leading) return false;  // afterKept <= afterFound
     if (ms && afterFound < 4u + 4u * readLe16(after + 2)) return false;
     BlockLayout layout;  // read only where blockLayoutFor sets it
     const uint32_t expected = blockLayoutFor(decoderTagOf(info.formatTag), info.channels, info.blockAlign, layout)
@@ -92,82 +94,117 @@ int32_t parseFormat(const uint8_t *body, uint32_t kept, uint32_t size, ADPCM_Wav
     return ADPCM_WAV_OK;
 }
 
-// What the chunks before the data have said.
-struct HeaderState {
-    bool rf64 = false, haveFormat = false, haveDs64 = false, haveFactChunk = false;
-    uint32_t factValue = 0;
-    uint64_t ds64Data = 0, ds64Samples = 0;
-};
+// A chunk id compared as one word (le_bytes.h), in the order of ChunkKind.
+constexpr char kReadIds[] = "datafmt factds64";
+enum ChunkKind : unsigned { kData, kFmt, kFact, kDs64, kOther };
+
+ChunkKind kindOf(const uint8_t *id) {
+    uint32_t have, known;
+    std::memcpy(&have, id, 4);
+    unsigned k = 0;
+    for (; k < kOther; ++k) {
+        std::memcpy(&known, kReadIds + 4 * k, 4);
+        if (have == known) break;
+    }
+    return static_cast<ChunkKind>(k);
+}
+
+// A RIFF chunk id is four printable ASCII characters; anything else after
+// the data is a writer's padding or junk, not a chunk.
+bool looksLikeId(const uint8_t *id) {
+    for (int i = 0; i < 4; ++i)
+        if (id[i] < 0x20 || id[i] > 0x7E) return false;
+    return true;
+}
 
 // The data chunk, its body at `body` and its header's size field `size`:
-// what its size and the fact count say. Out of line, so that the walk keeps
-// one copy of it.
-[[gnu::noinline]] int32_t takeData(const HeaderState &s, uint32_t size, uint64_t body, ADPCM_WavInfo &info,
-                                   HeaderFacts &facts) {
+// what its size and the fact count say.
+int32_t takeData(const ChunkWalk &s, uint32_t size, uint64_t body, ADPCM_WavInfo &info, HeaderFacts &facts) {
     if (!s.haveFormat) return ADPCM_WAV_ERR_FMT_AFTER_DATA;
     info.dataOffset = body;
-    const bool sizeInDs64 = s.rf64 && size == 0xFFFFFFFFu;
-    if (sizeInDs64 && !s.haveDs64) return ADPCM_WAV_ERR_DS64;
-    const uint64_t claimed = sizeInDs64 ? s.ds64Data : size;
+    uint64_t claimed = size;
+    if (s.rf64 && size == 0xFFFFFFFFu) {
+        if (!s.haveDs64) return ADPCM_WAV_ERR_DS64;
+        claimed = s.ds64Data;
+    }
     // Streaming writers leave the size at 0 or 0xFFFFFFFF (RF64: 0 in ds64).
-    facts.claimedBytes = (claimed == 0 || claimed == 0xFFFFFFFFu || isUnknown(claimed)) ? kUnknown : claimed;
-    info.dataBytesClaimed = facts.claimedBytes;
+    if (claimed == 0 || claimed == 0xFFFFFFFFu || isUnknown(claimed)) claimed = kUnknown;
+    info.dataBytesClaimed = facts.claimedBytes = claimed;
     if (s.haveFactChunk) {
-        const uint64_t fact = s.rf64 && s.factValue == 0xFFFFFFFFu && s.haveDs64 ? s.ds64Samples : s.factValue;
+        uint64_t fact = s.factValue;
+        if (s.rf64 && fact == 0xFFFFFFFFu && s.haveDs64) fact = s.ds64Samples;
         info.factFrames = fact;
         // A zero count in a stream of unknown length is a streaming
         // writer's placeholder, not a count.
-        facts.haveFact = fact != 0 || isKnown(facts.claimedBytes);
+        facts.haveFact = fact != 0 || isKnown(claimed);
     }
     return ADPCM_WAV_OK;
 }
 
-}  // namespace
-
-int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, ChunkList &chunks) {
-    int32_t err;
-    const uint8_t *riff = in.need(12, ADPCM_WAV_ERR_NOT_WAVE, err);
-    if (riff == nullptr) return err;
-    HeaderState s;
-    s.rf64 = sameId(riff, "RF64") || sameId(riff, "BW64");
-    if ((!sameId(riff, "RIFF") && !s.rf64) || !sameId(riff + 8, "WAVE")) return ADPCM_WAV_ERR_NOT_WAVE;
-    info.container = s.rf64 ? ADPCM_WAV_CONTAINER_RF64 : ADPCM_WAV_CONTAINER_RIFF;
-    in.consume(12);
+int32_t walkChunks(ChunkWalk &w) {
+    ByteInput &in = w.in;
 
     for (;;) {
-        const uint8_t *at = in.need(8, s.haveFormat ? ADPCM_WAV_ERR_NO_DATA : ADPCM_WAV_ERR_NO_FMT, err);
+        // After the data, the end of the input ends the list.
+        static_assert(ADPCM_WAV_ERR_NO_DATA == ADPCM_WAV_ERR_NO_FMT + 2);
+        int32_t err = w.afterData ? ADPCM_WAV_OK : ADPCM_WAV_ERR_NO_FMT + 2 * w.haveFormat;
+        const uint8_t *at = in.need(8, err, err);
         if (at == nullptr) return err;
-        uint8_t head[8];
-        std::memcpy(head, at, 8);
+        // `at` stays valid until the next read: the list takes the header
+        // before the body is read.
+        const uint32_t size = readLe32(at + 4);
+        if (w.afterData && !looksLikeId(at)) return ADPCM_WAV_OK;
+        const ChunkKind kind = kindOf(at);
         in.consume(8);
-        const uint32_t size = readLe32(head + 4);
         const uint64_t body = in.position();
 
-        if (sameId(head, "data")) return takeData(s, size, body, info, facts);
-        if (s.rf64 && size == 0xFFFFFFFFu) return ADPCM_WAV_ERR_CHUNK_SIZE;
-        chunks.note(head, body, kUnknown);  // a chunk past the input's end would leave no data chunk
-
-        if (sameId(head, "fmt ") && !s.haveFormat) {
+        if (!w.afterData && kind == kData) return takeData(w, size, body, w.info, w.facts);
+        if (w.rf64 && size == 0xFFFFFFFFu) return w.afterData ? ADPCM_WAV_OK : ADPCM_WAV_ERR_CHUNK_SIZE;
+        if (kind == kOther) {
+            w.chunks.note(at, body, w.inputSize);
+        } else if (w.afterData) {
+        } else if (kind == kFmt && !w.haveFormat) {
             const uint32_t want = size < kFmtBytesRead ? size : kFmtBytesRead;
             if ((at = in.need(want, ADPCM_WAV_ERR_FMT_CUT, err)) == nullptr) return err;
-            if ((err = parseFormat(at, want, size, info)) != ADPCM_WAV_OK) return err;
-            s.haveFormat = true;
-        } else if (sameId(head, "fact") && size >= 4 && !s.haveFactChunk) {
+            if ((err = parseFormat(at, want, size, w.info)) != ADPCM_WAV_OK) return err;
+            w.haveFormat = true;
+        } else if (kind == kFact && size >= 4 && !w.haveFactChunk) {
             if ((at = in.need(4, ADPCM_WAV_ERR_FACT_CUT, err)) == nullptr) return err;
-            s.factValue = readLe32(at);
-            s.haveFactChunk = true;
-        } else if (sameId(head, "ds64") && s.rf64 && !s.haveDs64) {
+            w.factValue = readLe32(at);
+            w.haveFactChunk = true;
+        } else if (kind == kDs64 && w.rf64 && !w.haveDs64) {
             // RIFF size, data size, sample count (64 bits each), then a table
             // of other chunks' sizes.
             if (size < 24) return ADPCM_WAV_ERR_DS64;
             if ((at = in.need(24, ADPCM_WAV_ERR_DS64, err)) == nullptr) return err;
-            s.ds64Data = readLe64(at + 8);
-            s.ds64Samples = readLe64(at + 16);
-            s.haveDs64 = true;
+            w.ds64Data = readLe64(at + 8);
+            w.ds64Samples = readLe64(at + 16);
+            w.haveDs64 = true;
         }
         // The chunk is padded to an even length.
-        if ((err = in.skipTo(body + size + (size & 1))) != ADPCM_WAV_OK) return err;
+        if ((err = in.moveTo(body + size + (size & 1))) != ADPCM_WAV_OK) return err;
     }
+}
+
+}  // namespace
+
+int32_t readHeader(ChunkWalk &w) {
+    int32_t err;
+    const uint8_t *riff = w.in.need(12, ADPCM_WAV_ERR_NOT_WAVE, err);
+    if (riff == nullptr) return err;
+    w.rf64 = sameId(riff, "RF64") || sameId(riff, "BW64");
+    if ((!sameId(riff, "RIFF") && !w.rf64) || !sameId(riff + 8, "WAVE")) return ADPCM_WAV_ERR_NOT_WAVE;
+    w.info.container = w.rf64 ? ADPCM_WAV_CONTAINER_RF64 : ADPCM_WAV_CONTAINER_RIFF;
+    w.in.consume(12);
+    return walkChunks(w);
+}
+
+int32_t listChunksFrom(ChunkWalk &w, uint64_t from, uint64_t inputSize) {
+    const int32_t err = w.in.moveTo(from);
+    if (err != ADPCM_WAV_OK) return err;
+    w.afterData = true;
+    w.inputSize = inputSize;
+    return walkChunks(w);
 }
 
 }  // namespace adpcmdec_wav

@@ -28,10 +28,32 @@ struct HeaderFacts {
     uint64_t claimedBytes = kUnknown;
 };
 
-// Fills the fmt-chunk fields of `info`, factFrames, dataBytesClaimed,
-// dataOffset and container, leaving the input at the first data byte, and
-// lists the other chunks before the data in `chunks`. Returns 0 or the
+// One walk over chunk headers serves both ends of the data: before it, up
+// to the data chunk, reading fmt, fact and ds64 on the way (readHeader);
+// after it, on input that can seek, listing chunks to the end of the input
+// (listChunksFrom).
+struct ChunkWalk {
+    ByteInput &in;
+    ChunkList &chunks;
+    ADPCM_WavInfo &info;
+    HeaderFacts facts;
+    uint64_t inputSize = kUnknown;  // kUnknown before the data: a chunk there past the input's end would leave no data
+    bool afterData = false, rf64 = false;
+    bool haveFormat = false, haveDs64 = false, haveFactChunk = false;
+    uint32_t factValue = 0;
+    uint64_t ds64Data = 0, ds64Samples = 0;
+};
+
+// Fills the fmt-chunk fields of `w.info`, factFrames, dataBytesClaimed,
+// dataOffset and container, and `w.facts`, leaving the input at the first
+// data byte, and lists the other chunks before the data. Returns 0 or the
 // error; the format itself is not judged here.
-int32_t readHeader(ByteInput &in, ADPCM_WavInfo &info, HeaderFacts &facts, ChunkList &chunks);
+int32_t readHeader(ChunkWalk &w);
+// Lists the chunks from input offset `from` (after the data chunk) to the end
+// of the input (`inputSize`, kUnknown when not known, cuts a size that claims
+// more than is there), seeking over their bodies; stops at an RF64 size that
+// only a ds64 table gives, and at bytes that are not a chunk header. Leaves
+// the input anywhere after `from`; 0 or the input's error.
+int32_t listChunksFrom(ChunkWalk &w, uint64_t from, uint64_t inputSize);
 
 }  // namespace adpcmdec_wav

@@ -43,33 +43,30 @@ namespace {
 // 64-bit integer, which malloc and new give everywhere.
 static_assert(alignof(ADPCM_WavReader) <= (alignof(void *) > kU64Align ? alignof(void *) : kU64Align));
 
-// Opens a reader in `mem`: of the bytes `data` (`size` of them) when `io` is
-// null, else through the callbacks `io`. A refused open leaves no reader
+// What the callback opens give as `data` to open(), no memory input; and
+// the memory input of no bytes, in place of a null `data`.
+const uint8_t kNothing = 0;
+const void *const kCallbacks = &kNothing;
+
+// Opens a reader in `mem`: of the bytes `data` (`size` of them), or, when
+// `data` is kCallbacks, through the callbacks `io`. A refused open leaves no reader
 // behind in memory that held one; one refused before the header is read
 // (the arguments, the memory) leaves `info` as it is.
 ADPCM_WavReader *open(void *mem, uint32_t memSize, const ADPCM_WavIO *io, const void *data, size_t size,
                       ADPCM_WavInfo *info, int32_t *error) {
-    const bool fromMemory = io == nullptr;
-    const bool argsOk = fromMemory ? data != nullptr || size == 0 : io->read != nullptr;
-    MemoryPlan plan{};
+    const bool fromMemory = data != kCallbacks;
+    const bool argsOk = fromMemory ? data != nullptr || size == 0 : io != nullptr && io->read != nullptr;
     int32_t err = ADPCM_WAV_ERR_ARGUMENT;
     auto *r = static_cast<ADPCM_WavReader *>(mem);
     if (mem != nullptr && reinterpret_cast<uintptr_t>(mem) % alignof(ADPCM_WavReader) == 0) {
         if (memSize >= sizeof r->magic) r->magic = 0;
-        err = !argsOk                               ? ADPCM_WAV_ERR_ARGUMENT
-              : planFor(memSize, !fromMemory, plan) ? ADPCM_WAV_OK
-                                                    : ADPCM_WAV_ERR_MEMORY;
+        err = !argsOk ? ADPCM_WAV_ERR_ARGUMENT
+              : placeReader(*r, memSize, fromMemory ? nullptr : io,
+                            data != nullptr ? static_cast<const uint8_t *>(data) : &kNothing, size)
+                  ? ADPCM_WAV_OK
+                  : ADPCM_WAV_ERR_MEMORY;
     }
     if (err == ADPCM_WAV_OK) {
-        r->stageOffset = plan.stageOffset;
-        r->stageSamples = plan.stageSamples;
-        static const uint8_t kNothing = 0;
-        const auto inputAt =
-            static_cast<uint32_t>(reinterpret_cast<unsigned char *>(&r->input) - reinterpret_cast<unsigned char *>(r));
-        if (fromMemory)
-            r->input.openMemory(data != nullptr ? static_cast<const uint8_t *>(data) : &kNothing, size);
-        else
-            r->input.openCallbacks(*io, plan.windowOffset - inputAt, plan.windowBytes);
         err = openReader(*r);
         if (info != nullptr) *info = r->info;
     }
@@ -77,44 +74,43 @@ ADPCM_WavReader *open(void *mem, uint32_t memSize, const ADPCM_WavIO *io, const 
     return err == ADPCM_WAV_OK ? r : nullptr;
 }
 
-// What a null `io` of the callback opens stands for: no read callback.
-constexpr ADPCM_WavIO kNoCallbacks{};
-
 bool isOpen(const ADPCM_WavReader *r) { return r != nullptr && r->magic == kReaderMagic; }
 
 // Both reads: the error tells about this call, so one that an earlier call
 // left (a seek past the end) must not make a read that stops at the end
 // look failed. Out of line: each read is then only the call.
-[[gnu::noinline]] size_t readChecked(ADPCM_WavReader *r, Samples out, size_t frames) {
+[[gnu::noinline]] size_t readChecked(ADPCM_WavReader *r, void *out, size_t frames, bool f32) {
     if (!isOpen(r)) return 0;
     r->lastError = ADPCM_WAV_OK;
-    if (out.s16 == nullptr && out.f32 == nullptr && frames != 0) {
+    if (out == nullptr && frames != 0) {
         r->lastError = ADPCM_WAV_ERR_ARGUMENT;
         return 0;
     }
-    return readFrames(*r, out, frames);
+    Samples samples{static_cast<int16_t *>(out), nullptr};
+    if (f32) samples = {nullptr, static_cast<float *>(out)};
+    return readFrames(*r, samples, frames);
 }
 
 }  // namespace
 
 extern "C" {
 
-ADPCM_WAV_API uint32_t ADPCM_WavGetReaderSize(void) { return readerSizeFor(0); }
+ADPCM_WAV_API uint32_t ADPCM_WavGetReaderSize(void) { return kDefaultReaderBytes; }
 
 ADPCM_WAV_API uint32_t ADPCM_WavGetReaderSizeFor(uint32_t windowBytes) { return readerSizeFor(windowBytes); }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpen(void *mem, const ADPCM_WavIO *io, ADPCM_WavInfo *info, int32_t *error) {
-    return ADPCM_WavOpenIn(mem, readerSizeFor(0), io, info, error);
+    return ADPCM_WavOpenIn(mem, kDefaultReaderBytes, io, info, error);
 }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenIn(void *mem, uint32_t memSize, const ADPCM_WavIO *io, ADPCM_WavInfo *info,
                                                int32_t *error) {
-    return open(mem, memSize, io != nullptr ? io : &kNoCallbacks, nullptr, 0, info, error);
+    return open(mem, memSize, io, kCallbacks, 0, info, error);
 }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenMemory(void *mem, const void *data, size_t size, ADPCM_WavInfo *info,
                                                    int32_t *error) {
-    return ADPCM_WavOpenMemoryIn(mem, readerSizeFor(0), data, size, info, error);
+    return ADPCM_WavOpenMemoryIn(mem, kDefaultReaderBytes, data, size, info, error);
 }
 
 ADPCM_WAV_API ADPCM_WavReader *ADPCM_WavOpenMemoryIn(void *mem, uint32_t memSize, const void *data, size_t size,
@@ -129,11 +125,11 @@ ADPCM_WAV_API int32_t ADPCM_WavGetInfo(const ADPCM_WavReader *r, ADPCM_WavInfo *
 }
 
 ADPCM_WAV_API size_t ADPCM_WavReadFrames(ADPCM_WavReader *r, int16_t *out, size_t frames) {
-    return readChecked(r, {out, nullptr}, frames);
+    return readChecked(r, out, frames, false);
 }
 
 ADPCM_WAV_API size_t ADPCM_WavReadFramesF32(ADPCM_WavReader *r, float *out, size_t frames) {
-    return readChecked(r, {nullptr, out}, frames);
+    return readChecked(r, out, frames, true);
 }
 
 ADPCM_WAV_API int32_t ADPCM_WavSeekFrame(ADPCM_WavReader *r, uint64_t frame) {

@@ -6,25 +6,6 @@
 namespace adpcmdec_wav {
 namespace {
 
-constexpr uint64_t roundUp(uint64_t n, uint64_t to) { return (n + to - 1) / to * to; }
-
-constexpr uint32_t kRecordBytes = static_cast<uint32_t>(roundUp(sizeof(ADPCM_WavReader), 16));
-
-// The stage grows with the window, a sample for each byte of the window
-// beyond the smallest stage, up to the default stage: in a few KiB it then
-// holds a lane group of the usual block sizes, which the decoder's vector
-// code decodes side by side.
-constexpr uint32_t stageSamplesFor(uint32_t windowBytes) {
-    const uint32_t samples = windowBytes > kSmallestStageSamples ? (windowBytes - kSmallestStageSamples) / 2 * 2 : 0;
-    return samples < kSmallestStageSamples  ? kSmallestStageSamples
-           : samples > kDefaultStageSamples ? kDefaultStageSamples
-                                            : samples;
-}
-
-constexpr uint64_t totalFor(uint32_t windowBytes) {
-    return roundUp(uint64_t{windowBytes} + kRecordBytes + 2 * stageSamplesFor(windowBytes), 16);
-}
-
 // Below kFullStageWindow (and from kSmallestWindow on) the window and its
 // stage take w + 2 * ((w - 64) & ~1) bytes: 3w - 128 for an even window, 3w
 // - 130 for an odd one, rising with w. A reader fits in memory of `mem`
@@ -79,36 +60,43 @@ static_assert(kRecordBytes % 2 == 0);
 
 }  // namespace
 
+// The largest window whose reader's size is within 32 bits: there and below
+// the sums stay within 32 bits too.
+constexpr uint32_t kLargestWindow = 0xFFFFFFF0u - kRecordBytes - 2 * kDefaultStageSamples;
+static_assert(totalFor(kLargestWindow) <= UINT32_MAX && totalFor(kLargestWindow + 1) > UINT32_MAX);
+
 uint32_t readerSizeFor(uint32_t windowBytes) {
     uint32_t window = windowBytes == 0 ? kDefaultWindow : windowBytes;
     if (window < kSmallestWindow) window = kSmallestWindow;
-    const uint64_t total = totalFor(window);
-    return total <= UINT32_MAX ? static_cast<uint32_t>(total) : 0;
+    if (window > kLargestWindow) return 0;
+    return (window + kRecordBytes + 2 * stageSamplesFor(window) + 15) & ~15u;
 }
 
-bool planFor(uint32_t mem, bool withWindow, MemoryPlan &plan) {
-    plan.stageOffset = kRecordBytes;
-    if (!withWindow) {
+bool placeReader(ADPCM_WavReader &r, uint32_t mem, const ADPCM_WavIO *io, const uint8_t *data, size_t size) {
+    uint32_t samples, window = 0;
+    if (io == nullptr) {
         if (mem < kRecordBytes + 2 * kSmallestStageSamples) return false;
-        uint32_t samples = (mem - kRecordBytes) / 2 / 2 * 2;
+        samples = (mem - kRecordBytes) / 2 / 2 * 2;
         if (samples > kDefaultStageSamples) samples = kDefaultStageSamples;
-        plan.stageSamples = samples;
-        plan.windowOffset = plan.windowBytes = 0;
-        return true;
-    }
-    if (mem < totalFor(kSmallestWindow)) return false;
-    // The largest window whose reader fits: beyond the window that fills
-    // the stage, all the rest of the memory; below it, solved for.
-    const uint32_t room = (mem & ~15u) - kRecordBytes;
-    uint32_t window;
-    if (mem >= totalFor(kFullStageWindow)) {
-        window = room - 2 * kDefaultStageSamples;
     } else {
-        window = largestWindowBelowFullStage(room);
+        if (mem < totalFor(kSmallestWindow)) return false;
+        // The largest window whose reader fits: beyond the window that fills
+        // the stage, all the rest of the memory; below it, solved for.
+        const uint32_t room = (mem & ~15u) - kRecordBytes;
+        samples = kDefaultStageSamples;
+        if (mem >= totalFor(kFullStageWindow)) {
+            window = room - 2 * kDefaultStageSamples;  // at least kFullStageWindow: the default stage
+        } else {
+            window = largestWindowBelowFullStage(room);
+            samples = stageSamplesFor(window);
+        }
     }
-    plan.stageSamples = stageSamplesFor(window);
-    plan.windowOffset = kRecordBytes + 2 * plan.stageSamples;
-    plan.windowBytes = window;
+    r.stageOffset = kRecordBytes;
+    r.stageSamples = samples;
+    // The window follows the stage.
+    const auto inputAt =
+        static_cast<uint32_t>(reinterpret_cast<unsigned char *>(&r.input) - reinterpret_cast<unsigned char *>(&r));
+    r.input.open(io, data, size, kRecordBytes + 2 * samples - inputAt, window);
     return true;
 }
 

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "reader_state.h"
+
 namespace adpcmdec_wav {
 
 // One whole block (at most 65535 bytes) and the next block's header fit,
@@ -31,17 +33,35 @@ inline constexpr uint32_t kDefaultStageSamples = 32768;
 inline constexpr uint32_t kSmallestStageSamples = 64;
 static_assert(kSmallestStageSamples * 2 >= 56 && kSmallestStageSamples % 2 == 0);
 
-struct MemoryPlan {
-    uint32_t stageOffset, stageSamples;
-    uint32_t windowOffset, windowBytes;  // 0 bytes: no window (memory input)
-};
+constexpr uint64_t roundUp(uint64_t n, uint64_t to) { return (n + to - 1) / to * to; }
+
+inline constexpr uint32_t kRecordBytes = static_cast<uint32_t>(roundUp(sizeof(ADPCM_WavReader), 16));
+
+// The stage grows with the window, a sample for each byte of the window
+// beyond the smallest stage, up to the default stage: in a few KiB it then
+// holds a lane group of the usual block sizes, which the decoder's vector
+// code decodes side by side.
+constexpr uint32_t stageSamplesFor(uint32_t windowBytes) {
+    const uint32_t samples = windowBytes > kSmallestStageSamples ? (windowBytes - kSmallestStageSamples) / 2 * 2 : 0;
+    return samples < kSmallestStageSamples  ? kSmallestStageSamples
+           : samples > kDefaultStageSamples ? kDefaultStageSamples
+                                            : samples;
+}
+
+constexpr uint64_t totalFor(uint32_t windowBytes) {
+    return roundUp(uint64_t{windowBytes} + kRecordBytes + 2 * stageSamplesFor(windowBytes), 16);
+}
+
+// The default reader's bytes (ADPCM_WavGetReaderSize).
+inline constexpr uint32_t kDefaultReaderBytes = static_cast<uint32_t>(totalFor(kDefaultWindow));
 
 // Bytes a reader with a window of `windowBytes` needs (0: the default
 // reader), a multiple of 16; 0 when that is beyond 32 bits.
 uint32_t readerSizeFor(uint32_t windowBytes);
-// The largest stage and window that `memSize` bytes hold (`withWindow`
-// false: a memory input, all of it for the stage). False when they hold
-// less than the smallest reader.
-bool planFor(uint32_t memSize, bool withWindow, MemoryPlan &plan);
+// Gives the reader in `r` the largest stage and window that `memSize` bytes
+// hold (for input in memory, `io` null, all of it for the stage) and opens its
+// input (ByteInput::open). False, nothing written, when they hold less than
+// the smallest reader.
+bool placeReader(ADPCM_WavReader &r, uint32_t memSize, const ADPCM_WavIO *io, const uint8_t *data, size_t size);
 
 }  // namespace adpcmdec_wav

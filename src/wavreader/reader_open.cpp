@@ -109,9 +109,10 @@ int32_t openReader(ADPCM_WavReader &r) {
     info.frames = info.dataBytes = info.dataBytesClaimed = info.factFrames = kUnknown;
     r.dataEnd = r.endFrame = kUnknown;
 
-    HeaderFacts facts;
     ChunkList chunks(r);
-    int32_t err = readHeader(r.input, info, facts, chunks);
+    ChunkWalk walk{r.input, chunks, info, {}};
+    const HeaderFacts &facts = walk.facts;
+    int32_t err = readHeader(walk);
     if (err != ADPCM_WAV_OK) return err;
 
     // The data bytes: as claimed, cut to what the input holds when its size
@@ -166,8 +167,7 @@ int32_t openReader(ADPCM_WavReader &r) {
     }
     if (r.input.canSeek() && isKnown(present) && present == facts.claimedBytes) {
         // The chunks after the data; a walk that fails ends the list there.
-        listChunksFrom(r.input, info.dataOffset + present + (present & 1), info.container == ADPCM_WAV_CONTAINER_RF64,
-                       inputSize, chunks);
+        listChunksFrom(walk, info.dataOffset + present + (present & 1), inputSize);
         if ((err = r.input.moveTo(info.dataOffset)) != ADPCM_WAV_OK) return err;
     }
     r.magic = kReaderMagic;
