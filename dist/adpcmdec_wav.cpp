@@ -918,6 +918,16 @@ struct BackEndRow {
 //   More interleaved scalar chains do not pay: a scalar step is about 20
 //   instructions to a lane's 5, so from two chains on they are bound by
 //   the work, not the chain. The WebAssembly build runs this row.
+//   Folding the code's step into the prediction with AVX512_VNNI (vpdpwssd
+//   on 128-bit registers, its accumulator e * delta << 8; the chain then
+//   vpdpwssd, shift, blend; exact without a bound on the pairs, since a sum
+//   that wraps leaves 16 bits and the word is decoded again) ran the lanes'
+//   step 1.10 times as fast on its own and four channel-blocks a call
+//   (stereo 2048 at 4 KiB) 1.05 to 1.09 times, on AMD Zen 5: too little for
+//   a row and a CPU feature of its own. Keeping the two samples in lanes of
+//   their own (multiply-add, add, shift on the chain, no blend) did not pay:
+//   0.91 times in this row's encoding, and the speed of the present step
+//   when both were built for AVX-512's thirty-two registers.
 // - NEON: eight channel-blocks a group (IMA in eight 16-bit lanes, Microsoft
 //   ADPCM in two groups of four 32-bit lanes in lockstep on aarch64; 32-bit
 //   ARM has the registers for one group only). The narrow row is one group
