@@ -35,7 +35,7 @@ struct ADPCM_WavReader {
     // or store of a byte within 32 bytes of the record's start, or of a word
     // within 124, is an instruction of half the size.
     uint32_t magic;
-    // From here to `stageOffset` the open starts from zeros (openReader).
+    // From here to `stageSamples` the open starts from zeros (openReader).
     bool framesExact;  // info.frames and info.dataBytes are final
     bool factPending;  // the fact rule waits for the end of the data to show
     bool factTrims;    // endFrame comes from the fact count
@@ -52,7 +52,7 @@ struct ADPCM_WavReader {
     uint64_t endFrame;      // no frame at or after it is handed out; kUnknown while not known
     uint64_t decodedFrame;  // the frame the decoder's next sample belongs to
     uint64_t position;      // the frame the next read hands out
-    uint32_t stageOffset;   // the stage, in bytes from the start of this record
+    uint32_t spare;         // unused: keeps the record's size, and so every reader size, on all targets
     uint32_t stageSamples;  // its capacity
     adpcmdec_wav::ByteInput input;
     adpcmdec_wav::ChunkEntry chunks[ADPCM_WAV_CHUNKS_LISTED];
@@ -63,9 +63,12 @@ struct ADPCM_DecState;
 
 namespace adpcmdec_wav {
 
+// The record's bytes in the caller's memory: the stage follows them.
+inline constexpr uint32_t kRecordBytes = (sizeof(ADPCM_WavReader) + 15) / 16 * 16;
+
 inline ADPCM_DecState *decoderOf(ADPCM_WavReader &r) { return reinterpret_cast<ADPCM_DecState *>(r.decoder); }
 inline int16_t *stageOf(ADPCM_WavReader &r) {
-    return reinterpret_cast<int16_t *>(reinterpret_cast<unsigned char *>(&r) + r.stageOffset);
+    return reinterpret_cast<int16_t *>(reinterpret_cast<unsigned char *>(&r) + kRecordBytes);
 }
 
 // Reads the header through r.input (already opened) and sets up the rest.
