@@ -104,7 +104,7 @@ int32_t setUpDecoder(ADPCM_WavReader &r) {
 int32_t openReader(ADPCM_WavReader &r) {
     r.magic = 0;
     auto *const cleared = reinterpret_cast<unsigned char *>(&r.framesExact);
-    std::memset(cleared, 0, static_cast<size_t>(reinterpret_cast<unsigned char *>(&r.stageSamples) - cleared));
+    std::memset(cleared, 0, static_cast<size_t>(reinterpret_cast<unsigned char *>(&r.spare) - cleared));
     ADPCM_WavInfo &info = r.info;
     info.frames = info.dataBytes = info.dataBytesClaimed = info.factFrames = kUnknown;
     r.dataEnd = r.endFrame = kUnknown;
