@@ -104,7 +104,7 @@ int32_t setUpDecoder(ADPCM_WavReader &r) {
 int32_t openReader(ADPCM_WavReader &r) {
     r.magic = 0;
     auto *const cleared = reinterpret_cast<unsigned char *>(&r.framesExact);
-    std::memset(cleared, 0, static_cast<size_t>(reinterpret_cast<unsigned char *>(&r.spare) - cleared));
+    std::memset(cleared, 0, static_cast<size_t>(reinterpret_cast<unsigned char *>(&r.headerFrames) - cleared));
     ADPCM_WavInfo &info = r.info;
     info.frames = info.dataBytes = info.dataBytesClaimed = info.factFrames = kUnknown;
     r.dataEnd = r.endFrame = kUnknown;
@@ -121,6 +121,10 @@ int32_t openReader(ADPCM_WavReader &r) {
     // left there) is data to the end of whatever input there is.
     const uint64_t room = info.dataOffset < kLargestDataEnd ? kLargestDataEnd - info.dataOffset : 0;
     uint64_t present = facts.claimedBytes;
+    // The bytes a seek may reach (in frames below): the claimed ones;
+    // without a claim, no more than any input holds (a frame's block offset
+    // would wrap).
+    r.headerFrames = present < room ? present : room;
     if (isKnown(present) && present > room) present = room;
     const uint64_t inputSize = r.input.totalSize();
     if (isKnown(inputSize)) {
@@ -147,6 +151,7 @@ int32_t openReader(ADPCM_WavReader &r) {
     if ((err = setUpDecoder(r)) != ADPCM_WAV_OK) return err;
     const BlockLayout &layout = r.layout;
     info.framesPerBlock = layout.framesPerBlock;
+    r.headerFrames = layout.framesInData(r.headerFrames);
     planLaneGroups(r);
     if (!declaredFramesAgree(info, layout.framesPerBlock)) info.warnings |= ADPCM_WAV_WARN_FRAMES_PER_BLOCK;
 

@@ -36,7 +36,7 @@ struct ADPCM_WavReader {
     // within 124, is an instruction of half the size.
     uint32_t magic;
     uint32_t stageSamples;  // the stage's capacity (the stage follows the record: stageOf)
-    // From here to `spare` the open starts from zeros (openReader).
+    // From here to `headerFrames` the open starts from zeros (openReader).
     bool framesExact;  // info.frames and info.dataBytes are final
     bool factPending;  // the fact rule waits for the end of the data to show
     bool factTrims;    // endFrame comes from the fact count
@@ -53,7 +53,7 @@ struct ADPCM_WavReader {
     uint64_t endFrame;      // no frame at or after it is handed out; kUnknown while not known
     uint64_t decodedFrame;  // the frame the decoder's next sample belongs to
     uint64_t position;      // the frame the next read hands out
-    uint32_t spare;         // unused: keeps the record's size, and so every reader size, on all targets
+    uint64_t headerFrames;  // the frames the data chunk's header leaves possible (a seek's bound)
     adpcmdec_wav::ByteInput input;
     adpcmdec_wav::ChunkEntry chunks[ADPCM_WAV_CHUNKS_LISTED];
     alignas(void *) unsigned char decoder[adpcmdec_wav::kDecoderRoom];  // the decoder asks pointer alignment
