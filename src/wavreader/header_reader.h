@@ -31,7 +31,7 @@ struct HeaderFacts {
 // One walk over chunk headers serves both ends of the data: before it, up
 // to the data chunk, reading fmt, fact and ds64 on the way (readHeader);
 // after it, on input that can seek, listing chunks to the end of the input
-// (listChunksFrom).
+// (walkChunks).
 struct ChunkWalk {
     ByteInput &in;
     ChunkList &chunks;
@@ -49,11 +49,12 @@ struct ChunkWalk {
 // data byte, and lists the other chunks before the data. Returns 0 or the
 // error; the format itself is not judged here.
 int32_t readHeader(ChunkWalk &w);
-// Lists the chunks from input offset `from` (after the data chunk) to the end
-// of the input (`inputSize`, kUnknown when not known, cuts a size that claims
-// more than is there), seeking over their bodies; stops at an RF64 size that
-// only a ds64 table gives, and at bytes that are not a chunk header. Leaves
-// the input anywhere after `from`; 0 or the input's error.
-int32_t listChunksFrom(ChunkWalk &w, uint64_t from, uint64_t inputSize);
+// With `w.afterData` set and the input moved after the data chunk: lists
+// the chunks from there to the end of the input (`w.inputSize`, kUnknown
+// when not known, cuts a size that claims more than is there), seeking over
+// their bodies; stops at an RF64 size that only a ds64 table gives, and at
+// bytes that are not a chunk header. Leaves the input anywhere after where
+// it started; 0 or the input's error.
+int32_t walkChunks(ChunkWalk &w);
 
 }  // namespace adpcmdec_wav

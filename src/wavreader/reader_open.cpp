@@ -172,7 +172,9 @@ int32_t openReader(ADPCM_WavReader &r) {
     }
     if (r.input.canSeek() && isKnown(present) && present == facts.claimedBytes) {
         // The chunks after the data; a walk that fails ends the list there.
-        listChunksFrom(walk, info.dataOffset + present + (present & 1), inputSize);
+        walk.afterData = true;
+        walk.inputSize = inputSize;
+        if (r.input.moveTo(info.dataOffset + present + (present & 1)) == ADPCM_WAV_OK) walkChunks(walk);
         if ((err = r.input.moveTo(info.dataOffset)) != ADPCM_WAV_OK) return err;
     }
     r.magic = kReaderMagic;
