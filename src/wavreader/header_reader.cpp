@@ -188,15 +188,4 @@ int32_t walkChunks(ChunkWalk &w) {
     }
 }
 
-int32_t readHeader(ChunkWalk &w) {
-    int32_t err;
-    const uint8_t *riff = w.in.need(12, ADPCM_WAV_ERR_NOT_WAVE, err);
-    if (riff == nullptr) return err;
-    w.rf64 = sameId(riff, "RF64") || sameId(riff, "BW64");
-    if ((!sameId(riff, "RIFF") && !w.rf64) || !sameId(riff + 8, "WAVE")) return ADPCM_WAV_ERR_NOT_WAVE;
-    w.info.container = w.rf64 ? ADPCM_WAV_CONTAINER_RF64 : ADPCM_WAV_CONTAINER_RIFF;
-    w.in.consume(12);
-    return walkChunks(w);
-}
-
 }  // namespace adpcmdec_wav

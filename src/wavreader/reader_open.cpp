@@ -99,6 +99,19 @@ int32_t setUpDecoder(ADPCM_WavReader &r) {
     return ADPCM_InitDecoder(r.decoder, &description) != nullptr ? ADPCM_WAV_OK : ADPCM_WAV_ERR_DECODER;
 }
 
+// Reads a RIFF or RF64 WAVE header up to the first byte of the data chunk
+// (walkChunks), setting the container.
+int32_t readHeader(ChunkWalk &w) {
+    int32_t err;
+    const uint8_t *riff = w.in.need(12, ADPCM_WAV_ERR_NOT_WAVE, err);
+    if (riff == nullptr) return err;
+    w.rf64 = sameId(riff, "RF64") || sameId(riff, "BW64");
+    if ((!sameId(riff, "RIFF") && !w.rf64) || !sameId(riff + 8, "WAVE")) return ADPCM_WAV_ERR_NOT_WAVE;
+    w.info.container = w.rf64 ? ADPCM_WAV_CONTAINER_RF64 : ADPCM_WAV_CONTAINER_RIFF;
+    w.in.consume(12);
+    return walkChunks(w);
+}
+
 }  // namespace
 
 int32_t openReader(ADPCM_WavReader &r) {
