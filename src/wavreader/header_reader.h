@@ -25,8 +25,8 @@ inline constexpr uint16_t kTagExtensible = 0xFFFE;
 inline uint32_t decoderTagOf(uint32_t formatTag) { return formatTag == kTagXboxAdpcm ? kTagImaAdpcm : formatTag; }
 
 struct HeaderFacts {
-    bool haveFact = false;  // a fact count to apply (see factFrames)
-    uint64_t claimedBytes = kUnknown;
+    bool haveFact = false;      // a fact count to apply (see factFrames)
+    uint64_t claimedBytes = 0;  // set where the walk reaches the data (info.dataBytesClaimed)
 };
 
 // One walk over chunk headers (walkChunks) serves both ends of the data:
