@@ -34,7 +34,7 @@ struct HeaderFacts {
 // after it, on input that can seek, listing chunks to the end of the input.
 struct ChunkWalk {
     ByteInput &in;
-    ChunkList &chunks;
+    ChunkList chunks;
     ADPCM_WavInfo &info;
     HeaderFacts facts;
     uint64_t inputSize = kUnknown;  // kUnknown before the data: a chunk there past the input's end would leave no data

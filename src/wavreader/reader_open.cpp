@@ -122,8 +122,7 @@ int32_t openReader(ADPCM_WavReader &r) {
     info.frames = info.dataBytes = info.dataBytesClaimed = info.factFrames = kUnknown;
     r.dataEnd = r.endFrame = kUnknown;
 
-    ChunkList chunks(r);
-    ChunkWalk walk{r.input, chunks, info, {}};
+    ChunkWalk walk{r.input, ChunkList(r), info, {}};
     const HeaderFacts &facts = walk.facts;
     int32_t err = readHeader(walk);
     if (err != ADPCM_WAV_OK) return err;
