@@ -115,7 +115,6 @@ int32_t readHeader(ChunkWalk &w) {
 }  // namespace
 
 int32_t openReader(ADPCM_WavReader &r) {
-    r.magic = 0;
     auto *const cleared = reinterpret_cast<unsigned char *>(&r.framesExact);
     std::memset(cleared, 0, static_cast<size_t>(reinterpret_cast<unsigned char *>(&r.headerFrames) - cleared));
     ADPCM_WavInfo &info = r.info;

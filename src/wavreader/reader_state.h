@@ -71,7 +71,8 @@ inline int16_t *stageOf(ADPCM_WavReader &r) {
     return reinterpret_cast<int16_t *>(reinterpret_cast<unsigned char *>(&r) + kRecordBytes);
 }
 
-// Reads the header through r.input (already opened) and sets up the rest.
+// Reads the header through r.input (already opened) and sets up the rest;
+// the caller has cleared r.magic, which marks the reader open on success.
 int32_t openReader(ADPCM_WavReader &r);
 // Where a read puts its frames: 16-bit samples, or floats (samples / 32768)
 // when f32 is set.
