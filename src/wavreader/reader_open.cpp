@@ -73,7 +73,7 @@ void planLaneGroups(ADPCM_WavReader &r) {
 }
 
 int32_t setUpDecoder(ADPCM_WavReader &r) {
-    uint32_t outRoom = 0, stateSize = 0;
+    uint32_t outRoom, stateSize;  // both set where the call succeeds
     if (ADPCM_GetDecBufferSize(4096, &outRoom, &stateSize) == 0 || stateSize > kDecoderRoom)
         return ADPCM_WAV_ERR_DECODER;
     const ADPCM_WavInfo &info = r.info;
