@@ -478,7 +478,8 @@ inline int16_t *stageOf(ADPCM_WavReader &r) {
     return reinterpret_cast<int16_t *>(reinterpret_cast<unsigned char *>(&r) + kRecordBytes);
 }
 
-// Reads the header through r.input (already opened) and sets up the rest.
+// Reads the header through r.input (already opened) and sets up the rest;
+// the caller has cleared r.magic, which marks the reader open on success.
 int32_t openReader(ADPCM_WavReader &r);
 // Where a read puts its frames: 16-bit samples, or floats (samples / 32768)
 // when f32 is set.
@@ -2019,7 +2020,7 @@ void planLaneGroups(ADPCM_WavReader &r) {
 }
 
 int32_t setUpDecoder(ADPCM_WavReader &r) {
-    uint32_t outRoom = 0, stateSize = 0;
+    uint32_t outRoom, stateSize;  // both set where the call succeeds
     if (ADPCM_GetDecBufferSize(4096, &outRoom, &stateSize) == 0 || stateSize > kDecoderRoom)
         return ADPCM_WAV_ERR_DECODER;
     const ADPCM_WavInfo &info = r.info;
@@ -2061,7 +2062,6 @@ int32_t readHeader(ChunkWalk &w) {
 }  // namespace
 
 int32_t openReader(ADPCM_WavReader &r) {
-    r.magic = 0;
     auto *const cleared = reinterpret_cast<unsigned char *>(&r.framesExact);
     std::memset(cleared, 0, static_cast<size_t>(reinterpret_cast<unsigned char *>(&r.headerFrames) - cleared));
     ADPCM_WavInfo &info = r.info;
