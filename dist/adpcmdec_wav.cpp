@@ -442,7 +442,8 @@ struct ADPCM_WavReader {
     // or store of a byte within 32 bytes of the record's start, or of a word
     // within 124, is an instruction of half the size.
     uint32_t magic;
-    // From here to `stageOffset` the open starts from zeros (openReader).
+    uint32_t stageSamples;  // the stage's capacity (the stage follows the record: stageOf)
+    // From here to `headerFrames` the open starts from zeros (openReader).
     bool framesExact;  // info.frames and info.dataBytes are final
     bool factPending;  // the fact rule waits for the end of the data to show
     bool factTrims;    // endFrame comes from the fact count
@@ -459,8 +460,7 @@ struct ADPCM_WavReader {
     uint64_t endFrame;      // no frame at or after it is handed out; kUnknown while not known
     uint64_t decodedFrame;  // the frame the decoder's next sample belongs to
     uint64_t position;      // the frame the next read hands out
-    uint32_t stageOffset;   // the stage, in bytes from the start of this record
-    uint32_t stageSamples;  // its capacity
+    uint64_t headerFrames;  // the frames the data chunk's header leaves possible (a seek's bound)
     adpcmdec_wav::ByteInput input;
     adpcmdec_wav::ChunkEntry chunks[ADPCM_WAV_CHUNKS_LISTED];
     alignas(void *) unsigned char decoder[adpcmdec_wav::kDecoderRoom];  // the decoder asks pointer alignment
@@ -470,12 +470,16 @@ struct ADPCM_DecState;
 
 namespace adpcmdec_wav {
 
+// The record's bytes in the caller's memory: the stage follows them.
+inline constexpr uint32_t kRecordBytes = (sizeof(ADPCM_WavReader) + 15) / 16 * 16;
+
 inline ADPCM_DecState *decoderOf(ADPCM_WavReader &r) { return reinterpret_cast<ADPCM_DecState *>(r.decoder); }
 inline int16_t *stageOf(ADPCM_WavReader &r) {
-    return reinterpret_cast<int16_t *>(reinterpret_cast<unsigned char *>(&r) + r.stageOffset);
+    return reinterpret_cast<int16_t *>(reinterpret_cast<unsigned char *>(&r) + kRecordBytes);
 }
 
-// Reads the header through r.input (already opened) and sets up the rest.
+// Reads the header through r.input (already opened) and sets up the rest;
+// the caller has cleared r.magic, which marks the reader open on success.
 int32_t openReader(ADPCM_WavReader &r);
 // Where a read puts its frames: 16-bit samples, or floats (samples / 32768)
 // when f32 is set.
@@ -1076,8 +1080,6 @@ static_assert(kSmallestStageSamples * 2 >= 56 && kSmallestStageSamples % 2 == 0)
 
 constexpr uint64_t roundUp(uint64_t n, uint64_t to) { return (n + to - 1) / to * to; }
 
-inline constexpr uint32_t kRecordBytes = static_cast<uint32_t>(roundUp(sizeof(ADPCM_WavReader), 16));
-
 // The stage grows with the window, a sample for each byte of the window
 // beyond the smallest stage, up to the default stage: in a few KiB it then
 // holds a lane group of the usual block sizes, which the decoder's vector
@@ -1466,7 +1468,8 @@ extern "C" ADPCM_WAV_API const char *ADPCM_WavFormatName(uint32_t formatTag) {
 }
 // ---- src/wavreader/header_reader.cpp ----
 // ---- src/wavreader/header_reader.h ----
-// Reading a RIFF or RF64 WAVE header up to the first byte of the data chunk.
+// The walk over a RIFF or RF64 WAVE file's chunks, up to the first byte of
+// the data chunk and after it.
 
 #include <cstdint>
 
@@ -1487,17 +1490,16 @@ inline constexpr uint16_t kTagExtensible = 0xFFFE;
 inline uint32_t decoderTagOf(uint32_t formatTag) { return formatTag == kTagXboxAdpcm ? kTagImaAdpcm : formatTag; }
 
 struct HeaderFacts {
-    bool haveFact = false;  // a fact count to apply (see factFrames)
-    uint64_t claimedBytes = kUnknown;
+    bool haveFact = false;      // a fact count to apply (see factFrames)
+    uint64_t claimedBytes = 0;  // set where the walk reaches the data (info.dataBytesClaimed)
 };
 
-// One walk over chunk headers serves both ends of the data: before it, up
-// to the data chunk, reading fmt, fact and ds64 on the way (readHeader);
-// after it, on input that can seek, listing chunks to the end of the input
-// (listChunksFrom).
+// One walk over chunk headers (walkChunks) serves both ends of the data:
+// before it, up to the data chunk, reading fmt, fact and ds64 on the way;
+// after it, on input that can seek, listing chunks to the end of the input.
 struct ChunkWalk {
     ByteInput &in;
-    ChunkList &chunks;
+    ChunkList chunks;
     ADPCM_WavInfo &info;
     HeaderFacts facts;
     uint64_t inputSize = kUnknown;  // kUnknown before the data: a chunk there past the input's end would leave no data
@@ -1507,17 +1509,18 @@ struct ChunkWalk {
     uint64_t ds64Data = 0, ds64Samples = 0;
 };
 
-// Fills the fmt-chunk fields of `w.info`, factFrames, dataBytesClaimed,
-// dataOffset and container, and `w.facts`, leaving the input at the first
-// data byte, and lists the other chunks before the data. Returns 0 or the
-// error; the format itself is not judged here.
-int32_t readHeader(ChunkWalk &w);
-// Lists the chunks from input offset `from` (after the data chunk) to the end
-// of the input (`inputSize`, kUnknown when not known, cuts a size that claims
-// more than is there), seeking over their bodies; stops at an RF64 size that
-// only a ds64 table gives, and at bytes that are not a chunk header. Leaves
-// the input anywhere after `from`; 0 or the input's error.
-int32_t listChunksFrom(ChunkWalk &w, uint64_t from, uint64_t inputSize);
+// The walk from the input's position. Before the data (the input after the
+// RIFF header): fills the fmt-chunk fields of `w.info`, factFrames,
+// dataBytesClaimed and dataOffset, and `w.facts`, leaving the input at the
+// first data byte, and lists the other chunks before the data; returns 0 or
+// the error, the format itself not judged here. With `w.afterData` set and
+// the input moved after the data chunk: lists the chunks from there to the
+// end of the input (`w.inputSize`, kUnknown when not known, cuts a size
+// that claims more than is there), seeking over their bodies; stops at an
+// RF64 size that only a ds64 table gives, and at bytes that are not a chunk
+// header. Leaves the input anywhere after where it started; 0 or the
+// input's error.
+int32_t walkChunks(ChunkWalk &w);
 
 }  // namespace adpcmdec_wav
 
@@ -1659,6 +1662,8 @@ int32_t takeData(const ChunkWalk &s, uint32_t size, uint64_t body, ADPCM_WavInfo
     return ADPCM_WAV_OK;
 }
 
+}  // namespace
+
 int32_t walkChunks(ChunkWalk &w) {
     ByteInput &in = w.in;
 
@@ -1702,27 +1707,6 @@ int32_t walkChunks(ChunkWalk &w) {
         // The chunk is padded to an even length.
         if ((err = in.moveTo(body + size + (size & 1))) != ADPCM_WAV_OK) return err;
     }
-}
-
-}  // namespace
-
-int32_t readHeader(ChunkWalk &w) {
-    int32_t err;
-    const uint8_t *riff = w.in.need(12, ADPCM_WAV_ERR_NOT_WAVE, err);
-    if (riff == nullptr) return err;
-    w.rf64 = sameId(riff, "RF64") || sameId(riff, "BW64");
-    if ((!sameId(riff, "RIFF") && !w.rf64) || !sameId(riff + 8, "WAVE")) return ADPCM_WAV_ERR_NOT_WAVE;
-    w.info.container = w.rf64 ? ADPCM_WAV_CONTAINER_RF64 : ADPCM_WAV_CONTAINER_RIFF;
-    w.in.consume(12);
-    return walkChunks(w);
-}
-
-int32_t listChunksFrom(ChunkWalk &w, uint64_t from, uint64_t inputSize) {
-    const int32_t err = w.in.moveTo(from);
-    if (err != ADPCM_WAV_OK) return err;
-    w.afterData = true;
-    w.inputSize = inputSize;
-    return walkChunks(w);
 }
 
 }  // namespace adpcmdec_wav
@@ -1971,7 +1955,6 @@ bool placeReader(ADPCM_WavReader &r, uint32_t mem, const ADPCM_WavIO *io, const 
             samples = stageSamplesFor(window);
         }
     }
-    r.stageOffset = kRecordBytes;
     r.stageSamples = samples;
     // The window follows the stage.
     const auto inputAt =
@@ -2047,7 +2030,7 @@ void planLaneGroups(ADPCM_WavReader &r) {
 }
 
 int32_t setUpDecoder(ADPCM_WavReader &r) {
-    uint32_t outRoom = 0, stateSize = 0;
+    uint32_t outRoom, stateSize;  // both set where the call succeeds
     if (ADPCM_GetDecBufferSize(4096, &outRoom, &stateSize) == 0 || stateSize > kDecoderRoom)
         return ADPCM_WAV_ERR_DECODER;
     const ADPCM_WavInfo &info = r.info;
@@ -2073,18 +2056,29 @@ int32_t setUpDecoder(ADPCM_WavReader &r) {
     return ADPCM_InitDecoder(r.decoder, &description) != nullptr ? ADPCM_WAV_OK : ADPCM_WAV_ERR_DECODER;
 }
 
+// Reads a RIFF or RF64 WAVE header up to the first byte of the data chunk
+// (walkChunks), setting the container.
+int32_t readHeader(ChunkWalk &w) {
+    int32_t err;
+    const uint8_t *riff = w.in.need(12, ADPCM_WAV_ERR_NOT_WAVE, err);
+    if (riff == nullptr) return err;
+    w.rf64 = sameId(riff, "RF64") || sameId(riff, "BW64");
+    if ((!sameId(riff, "RIFF") && !w.rf64) || !sameId(riff + 8, "WAVE")) return ADPCM_WAV_ERR_NOT_WAVE;
+    w.info.container = w.rf64 ? ADPCM_WAV_CONTAINER_RF64 : ADPCM_WAV_CONTAINER_RIFF;
+    w.in.consume(12);
+    return walkChunks(w);
+}
+
 }  // namespace
 
 int32_t openReader(ADPCM_WavReader &r) {
-    r.magic = 0;
     auto *const cleared = reinterpret_cast<unsigned char *>(&r.framesExact);
-    std::memset(cleared, 0, static_cast<size_t>(reinterpret_cast<unsigned char *>(&r.stageOffset) - cleared));
+    std::memset(cleared, 0, static_cast<size_t>(reinterpret_cast<unsigned char *>(&r.headerFrames) - cleared));
     ADPCM_WavInfo &info = r.info;
     info.frames = info.dataBytes = info.dataBytesClaimed = info.factFrames = kUnknown;
     r.dataEnd = r.endFrame = kUnknown;
 
-    ChunkList chunks(r);
-    ChunkWalk walk{r.input, chunks, info, {}};
+    ChunkWalk walk{r.input, ChunkList(r), info, {}};
     const HeaderFacts &facts = walk.facts;
     int32_t err = readHeader(walk);
     if (err != ADPCM_WAV_OK) return err;
@@ -2095,6 +2089,10 @@ int32_t openReader(ADPCM_WavReader &r) {
     // left there) is data to the end of whatever input there is.
     const uint64_t room = info.dataOffset < kLargestDataEnd ? kLargestDataEnd - info.dataOffset : 0;
     uint64_t present = facts.claimedBytes;
+    // The bytes a seek may reach (in frames below): the claimed ones;
+    // without a claim, no more than any input holds (a frame's block offset
+    // would wrap).
+    r.headerFrames = present < room ? present : room;
     if (isKnown(present) && present > room) present = room;
     const uint64_t inputSize = r.input.totalSize();
     if (isKnown(inputSize)) {
@@ -2121,6 +2119,7 @@ int32_t openReader(ADPCM_WavReader &r) {
     if ((err = setUpDecoder(r)) != ADPCM_WAV_OK) return err;
     const BlockLayout &layout = r.layout;
     info.framesPerBlock = layout.framesPerBlock;
+    r.headerFrames = layout.framesInData(r.headerFrames);
     planLaneGroups(r);
     if (!declaredFramesAgree(info, layout.framesPerBlock)) info.warnings |= ADPCM_WAV_WARN_FRAMES_PER_BLOCK;
 
@@ -2141,7 +2140,9 @@ int32_t openReader(ADPCM_WavReader &r) {
     }
     if (r.input.canSeek() && isKnown(present) && present == facts.claimedBytes) {
         // The chunks after the data; a walk that fails ends the list there.
-        listChunksFrom(walk, info.dataOffset + present + (present & 1), inputSize);
+        walk.afterData = true;
+        walk.inputSize = inputSize;
+        if (r.input.moveTo(info.dataOffset + present + (present & 1)) == ADPCM_WAV_OK) walkChunks(walk);
         if ((err = r.input.moveTo(info.dataOffset)) != ADPCM_WAV_OK) return err;
     }
     r.magic = kReaderMagic;
@@ -2212,15 +2213,6 @@ int32_t moveToBlock(ADPCM_WavReader &r, uint64_t block) {
     return ADPCM_WAV_OK;
 }
 
-// Frames the data chunk's header leaves possible: what its claimed size
-// holds, and without one no more than any input holds (a frame's block
-// offset would wrap).
-uint64_t framesTheHeaderAllows(const ADPCM_WavReader &r) {
-    const uint64_t room = r.info.dataOffset < kLargestDataEnd ? kLargestDataEnd - r.info.dataOffset : 0;
-    const uint64_t claimed = r.info.dataBytesClaimed;
-    return r.layout.framesInData(claimed < room ? claimed : room);
-}
-
 // With the input moved to `offset` (past the first data byte) and no byte
 // there: whether the input ends exactly at `offset`, or before it, the seek
 // callback having succeeded beyond the end of the input (as fseek does).
@@ -2284,7 +2276,7 @@ int32_t confirmTarget(ADPCM_WavReader &r, uint64_t target) {
 // The refusals that need no move of the input: a target past the end, or
 // before the position on input without a seek callback.
 int32_t refusal(ADPCM_WavReader &r, uint64_t target) {
-    if (target > framesTheHeaderAllows(r)) return ADPCM_WAV_ERR_SEEK_PAST_END;
+    if (target > r.headerFrames) return ADPCM_WAV_ERR_SEEK_PAST_END;
     // Input that cannot seek, asked for a frame past an end that the header
     // did not show, reads on to the end and stays there, as it does when it
     // must read on to find the end. Where it stops so does not depend on how

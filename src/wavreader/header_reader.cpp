@@ -141,6 +141,8 @@ int32_t takeData(const ChunkWalk &s, uint32_t size, uint64_t body, ADPCM_WavInfo
     return ADPCM_WAV_OK;
 }
 
+}  // namespace
+
 int32_t walkChunks(ChunkWalk &w) {
     ByteInput &in = w.in;
 
@@ -184,27 +186,6 @@ int32_t walkChunks(ChunkWalk &w) {
         // The chunk is padded to an even length.
         if ((err = in.moveTo(body + size + (size & 1))) != ADPCM_WAV_OK) return err;
     }
-}
-
-}  // namespace
-
-int32_t readHeader(ChunkWalk &w) {
-    int32_t err;
-    const uint8_t *riff = w.in.need(12, ADPCM_WAV_ERR_NOT_WAVE, err);
-    if (riff == nullptr) return err;
-    w.rf64 = sameId(riff, "RF64") || sameId(riff, "BW64");
-    if ((!sameId(riff, "RIFF") && !w.rf64) || !sameId(riff + 8, "WAVE")) return ADPCM_WAV_ERR_NOT_WAVE;
-    w.info.container = w.rf64 ? ADPCM_WAV_CONTAINER_RF64 : ADPCM_WAV_CONTAINER_RIFF;
-    w.in.consume(12);
-    return walkChunks(w);
-}
-
-int32_t listChunksFrom(ChunkWalk &w, uint64_t from, uint64_t inputSize) {
-    const int32_t err = w.in.moveTo(from);
-    if (err != ADPCM_WAV_OK) return err;
-    w.afterData = true;
-    w.inputSize = inputSize;
-    return walkChunks(w);
 }
 
 }  // namespace adpcmdec_wav

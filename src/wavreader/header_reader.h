@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Reading a RIFF or RF64 WAVE header up to the first byte of the data chunk.
+// The walk over a RIFF or RF64 WAVE file's chunks, up to the first byte of
+// the data chunk and after it.
 #pragma once
 
 #include <cstdint>
@@ -24,17 +25,16 @@ inline constexpr uint16_t kTagExtensible = 0xFFFE;
 inline uint32_t decoderTagOf(uint32_t formatTag) { return formatTag == kTagXboxAdpcm ? kTagImaAdpcm : formatTag; }
 
 struct HeaderFacts {
-    bool haveFact = false;  // a fact count to apply (see factFrames)
-    uint64_t claimedBytes = kUnknown;
+    bool haveFact = false;      // a fact count to apply (see factFrames)
+    uint64_t claimedBytes = 0;  // set where the walk reaches the data (info.dataBytesClaimed)
 };
 
-// One walk over chunk headers serves both ends of the data: before it, up
-// to the data chunk, reading fmt, fact and ds64 on the way (readHeader);
-// after it, on input that can seek, listing chunks to the end of the input
-// (listChunksFrom).
+// One walk over chunk headers (walkChunks) serves both ends of the data:
+// before it, up to the data chunk, reading fmt, fact and ds64 on the way;
+// after it, on input that can seek, listing chunks to the end of the input.
 struct ChunkWalk {
     ByteInput &in;
-    ChunkList &chunks;
+    ChunkList chunks;
     ADPCM_WavInfo &info;
     HeaderFacts facts;
     uint64_t inputSize = kUnknown;  // kUnknown before the data: a chunk there past the input's end would leave no data
@@ -44,16 +44,17 @@ struct ChunkWalk {
     uint64_t ds64Data = 0, ds64Samples = 0;
 };
 
-// Fills the fmt-chunk fields of `w.info`, factFrames, dataBytesClaimed,
-// dataOffset and container, and `w.facts`, leaving the input at the first
-// data byte, and lists the other chunks before the data. Returns 0 or the
-// error; the format itself is not judged here.
-int32_t readHeader(ChunkWalk &w);
-// Lists the chunks from input offset `from` (after the data chunk) to the end
-// of the input (`inputSize`, kUnknown when not known, cuts a size that claims
-// more than is there), seeking over their bodies; stops at an RF64 size that
-// only a ds64 table gives, and at bytes that are not a chunk header. Leaves
-// the input anywhere after `from`; 0 or the input's error.
-int32_t listChunksFrom(ChunkWalk &w, uint64_t from, uint64_t inputSize);
+// The walk from the input's position. Before the data (the input after the
+// RIFF header): fills the fmt-chunk fields of `w.info`, factFrames,
+// dataBytesClaimed and dataOffset, and `w.facts`, leaving the input at the
+// first data byte, and lists the other chunks before the data; returns 0 or
+// the error, the format itself not judged here. With `w.afterData` set and
+// the input moved after the data chunk: lists the chunks from there to the
+// end of the input (`w.inputSize`, kUnknown when not known, cuts a size
+// that claims more than is there), seeking over their bodies; stops at an
+// RF64 size that only a ds64 table gives, and at bytes that are not a chunk
+// header. Leaves the input anywhere after where it started; 0 or the
+// input's error.
+int32_t walkChunks(ChunkWalk &w);
 
 }  // namespace adpcmdec_wav

@@ -91,7 +91,6 @@ bool placeReader(ADPCM_WavReader &r, uint32_t mem, const ADPCM_WavIO *io, const 
             samples = stageSamplesFor(window);
         }
     }
-    r.stageOffset = kRecordBytes;
     r.stageSamples = samples;
     // The window follows the stage.
     const auto inputAt =

@@ -35,8 +35,6 @@ static_assert(kSmallestStageSamples * 2 >= 56 && kSmallestStageSamples % 2 == 0)
 
 constexpr uint64_t roundUp(uint64_t n, uint64_t to) { return (n + to - 1) / to * to; }
 
-inline constexpr uint32_t kRecordBytes = static_cast<uint32_t>(roundUp(sizeof(ADPCM_WavReader), 16));
-
 // The stage grows with the window, a sample for each byte of the window
 // beyond the smallest stage, up to the default stage: in a few KiB it then
 // holds a lane group of the usual block sizes, which the decoder's vector

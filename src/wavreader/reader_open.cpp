@@ -73,7 +73,7 @@ void planLaneGroups(ADPCM_WavReader &r) {
 }
 
 int32_t setUpDecoder(ADPCM_WavReader &r) {
-    uint32_t outRoom = 0, stateSize = 0;
+    uint32_t outRoom, stateSize;  // both set where the call succeeds
     if (ADPCM_GetDecBufferSize(4096, &outRoom, &stateSize) == 0 || stateSize > kDecoderRoom)
         return ADPCM_WAV_ERR_DECODER;
     const ADPCM_WavInfo &info = r.info;
@@ -99,18 +99,29 @@ int32_t setUpDecoder(ADPCM_WavReader &r) {
     return ADPCM_InitDecoder(r.decoder, &description) != nullptr ? ADPCM_WAV_OK : ADPCM_WAV_ERR_DECODER;
 }
 
+// Reads a RIFF or RF64 WAVE header up to the first byte of the data chunk
+// (walkChunks), setting the container.
+int32_t readHeader(ChunkWalk &w) {
+    int32_t err;
+    const uint8_t *riff = w.in.need(12, ADPCM_WAV_ERR_NOT_WAVE, err);
+    if (riff == nullptr) return err;
+    w.rf64 = sameId(riff, "RF64") || sameId(riff, "BW64");
+    if ((!sameId(riff, "RIFF") && !w.rf64) || !sameId(riff + 8, "WAVE")) return ADPCM_WAV_ERR_NOT_WAVE;
+    w.info.container = w.rf64 ? ADPCM_WAV_CONTAINER_RF64 : ADPCM_WAV_CONTAINER_RIFF;
+    w.in.consume(12);
+    return walkChunks(w);
+}
+
 }  // namespace
 
 int32_t openReader(ADPCM_WavReader &r) {
-    r.magic = 0;
     auto *const cleared = reinterpret_cast<unsigned char *>(&r.framesExact);
-    std::memset(cleared, 0, static_cast<size_t>(reinterpret_cast<unsigned char *>(&r.stageOffset) - cleared));
+    std::memset(cleared, 0, static_cast<size_t>(reinterpret_cast<unsigned char *>(&r.headerFrames) - cleared));
     ADPCM_WavInfo &info = r.info;
     info.frames = info.dataBytes = info.dataBytesClaimed = info.factFrames = kUnknown;
     r.dataEnd = r.endFrame = kUnknown;
 
-    ChunkList chunks(r);
-    ChunkWalk walk{r.input, chunks, info, {}};
+    ChunkWalk walk{r.input, ChunkList(r), info, {}};
     const HeaderFacts &facts = walk.facts;
     int32_t err = readHeader(walk);
     if (err != ADPCM_WAV_OK) return err;
@@ -121,6 +132,10 @@ int32_t openReader(ADPCM_WavReader &r) {
     // left there) is data to the end of whatever input there is.
     const uint64_t room = info.dataOffset < kLargestDataEnd ? kLargestDataEnd - info.dataOffset : 0;
     uint64_t present = facts.claimedBytes;
+    // The bytes a seek may reach (in frames below): the claimed ones;
+    // without a claim, no more than any input holds (a frame's block offset
+    // would wrap).
+    r.headerFrames = present < room ? present : room;
     if (isKnown(present) && present > room) present = room;
     const uint64_t inputSize = r.input.totalSize();
     if (isKnown(inputSize)) {
@@ -147,6 +162,7 @@ int32_t openReader(ADPCM_WavReader &r) {
     if ((err = setUpDecoder(r)) != ADPCM_WAV_OK) return err;
     const BlockLayout &layout = r.layout;
     info.framesPerBlock = layout.framesPerBlock;
+    r.headerFrames = layout.framesInData(r.headerFrames);
     planLaneGroups(r);
     if (!declaredFramesAgree(info, layout.framesPerBlock)) info.warnings |= ADPCM_WAV_WARN_FRAMES_PER_BLOCK;
 
@@ -167,7 +183,9 @@ int32_t openReader(ADPCM_WavReader &r) {
     }
     if (r.input.canSeek() && isKnown(present) && present == facts.claimedBytes) {
         // The chunks after the data; a walk that fails ends the list there.
-        listChunksFrom(walk, info.dataOffset + present + (present & 1), inputSize);
+        walk.afterData = true;
+        walk.inputSize = inputSize;
+        if (r.input.moveTo(info.dataOffset + present + (present & 1)) == ADPCM_WAV_OK) walkChunks(walk);
         if ((err = r.input.moveTo(info.dataOffset)) != ADPCM_WAV_OK) return err;
     }
     r.magic = kReaderMagic;

@@ -35,7 +35,8 @@ struct ADPCM_WavReader {
     // or store of a byte within 32 bytes of the record's start, or of a word
     // within 124, is an instruction of half the size.
     uint32_t magic;
-    // From here to `stageOffset` the open starts from zeros (openReader).
+    uint32_t stageSamples;  // the stage's capacity (the stage follows the record: stageOf)
+    // From here to `headerFrames` the open starts from zeros (openReader).
     bool framesExact;  // info.frames and info.dataBytes are final
     bool factPending;  // the fact rule waits for the end of the data to show
     bool factTrims;    // endFrame comes from the fact count
@@ -52,8 +53,7 @@ struct ADPCM_WavReader {
     uint64_t endFrame;      // no frame at or after it is handed out; kUnknown while not known
     uint64_t decodedFrame;  // the frame the decoder's next sample belongs to
     uint64_t position;      // the frame the next read hands out
-    uint32_t stageOffset;   // the stage, in bytes from the start of this record
-    uint32_t stageSamples;  // its capacity
+    uint64_t headerFrames;  // the frames the data chunk's header leaves possible (a seek's bound)
     adpcmdec_wav::ByteInput input;
     adpcmdec_wav::ChunkEntry chunks[ADPCM_WAV_CHUNKS_LISTED];
     alignas(void *) unsigned char decoder[adpcmdec_wav::kDecoderRoom];  // the decoder asks pointer alignment
@@ -63,12 +63,16 @@ struct ADPCM_DecState;
 
 namespace adpcmdec_wav {
 
+// The record's bytes in the caller's memory: the stage follows them.
+inline constexpr uint32_t kRecordBytes = (sizeof(ADPCM_WavReader) + 15) / 16 * 16;
+
 inline ADPCM_DecState *decoderOf(ADPCM_WavReader &r) { return reinterpret_cast<ADPCM_DecState *>(r.decoder); }
 inline int16_t *stageOf(ADPCM_WavReader &r) {
-    return reinterpret_cast<int16_t *>(reinterpret_cast<unsigned char *>(&r) + r.stageOffset);
+    return reinterpret_cast<int16_t *>(reinterpret_cast<unsigned char *>(&r) + kRecordBytes);
 }
 
-// Reads the header through r.input (already opened) and sets up the rest.
+// Reads the header through r.input (already opened) and sets up the rest;
+// the caller has cleared r.magic, which marks the reader open on success.
 int32_t openReader(ADPCM_WavReader &r);
 // Where a read puts its frames: 16-bit samples, or floats (samples / 32768)
 // when f32 is set.

@@ -24,15 +24,6 @@ int32_t moveToBlock(ADPCM_WavReader &r, uint64_t block) {
     return ADPCM_WAV_OK;
 }
 
-// Frames the data chunk's header leaves possible: what its claimed size
-// holds, and without one no more than any input holds (a frame's block
-// offset would wrap).
-uint64_t framesTheHeaderAllows(const ADPCM_WavReader &r) {
-    const uint64_t room = r.info.dataOffset < kLargestDataEnd ? kLargestDataEnd - r.info.dataOffset : 0;
-    const uint64_t claimed = r.info.dataBytesClaimed;
-    return r.layout.framesInData(claimed < room ? claimed : room);
-}
-
 // With the input moved to `offset` (past the first data byte) and no byte
 // there: whether the input ends exactly at `offset`, or before it, the seek
 // callback having succeeded beyond the end of the input (as fseek does).
@@ -96,7 +87,7 @@ int32_t confirmTarget(ADPCM_WavReader &r, uint64_t target) {
 // The refusals that need no move of the input: a target past the end, or
 // before the position on input without a seek callback.
 int32_t refusal(ADPCM_WavReader &r, uint64_t target) {
-    if (target > framesTheHeaderAllows(r)) return ADPCM_WAV_ERR_SEEK_PAST_END;
+    if (target > r.headerFrames) return ADPCM_WAV_ERR_SEEK_PAST_END;
     // Input that cannot seek, asked for a frame past an end that the header
     // did not show, reads on to the end and stays there, as it does when it
     // must read on to find the end. Where it stops so does not depend on how
